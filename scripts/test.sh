@@ -4,6 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
+"$top/scripts/install-player.sh"
 dir="$top/build-test"
 "$top/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVANIX_SANITIZE=ON
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

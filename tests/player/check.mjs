@@ -1,0 +1,52 @@
+// Plays every case of a manifest and checks what the player reports.
+// usage: node check.mjs MANIFEST.json
+// The manifest is a list of cases:
+//   { "name", "swf" (path, relative to the manifest), "width", "height", "fps", "version",
+//     "pixels": {"x,y": "rrggbb"}, "traces": ["line", ...], "ms" }
+// Colours match within a small tolerance (anti-aliasing and colour conversion in the player).
+import fs from 'node:fs';
+import path from 'node:path';
+import { withPlayer } from './player.mjs';
+
+const manifestPath = process.argv[2];
+const cases = JSON.parse(fs.readFileSync(manifestPath, 'utf8'));
+const dir = path.dirname(manifestPath);
+
+function near(got, want) {
+  if (!/^[0-9a-f]{6}$/.test(got || '')) return false;
+  for (let i = 0; i < 6; i += 2) {
+    if (Math.abs(parseInt(got.slice(i, i + 2), 16) - parseInt(want.slice(i, i + 2), 16)) > 8) return false;
+  }
+  return true;
+}
+
+function problems(c, out) {
+  const p = [];
+  if (!out.loaded) p.push('the player did not load the movie');
+  if (out.errors.length) p.push('player errors: ' + out.errors.join(' | '));
+  if (out.loaded) {
+    for (const k of ['width', 'height', 'fps', 'version']) {
+      if (c[k] !== undefined && out.loaded[k] !== c[k]) p.push(`${k} ${out.loaded[k]}, expected ${c[k]}`);
+    }
+  }
+  for (const [pt, want] of Object.entries(c.pixels || {})) {
+    if (!near(out.pixels[pt], want)) p.push(`pixel ${pt} is ${out.pixels[pt]}, expected ${want}`);
+  }
+  if (c.traces && JSON.stringify(out.traces) !== JSON.stringify(c.traces)) {
+    p.push(`traces ${JSON.stringify(out.traces)}, expected ${JSON.stringify(c.traces)}`);
+  }
+  return p;
+}
+
+let passed = 0, failed = 0;
+await withPlayer(async play => {
+  for (const c of cases) {
+    const swf = fs.readFileSync(path.resolve(dir, c.swf));
+    const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}) });
+    const p = problems(c, out);
+    if (p.length) { failed++; console.log(`FAIL ${c.name}: ${p.join('; ')}`); }
+    else { passed++; console.log(`ok   ${c.name}`); }
+  }
+});
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
