@@ -1,0 +1,86 @@
+// Thin wrappers over the C library's stdio streams, whole-file loading and
+// saving, text files read with byte-order-mark detection, file removal and
+// temporary files.
+//
+// Wide paths are UTF-16 and reach the C library as UTF-8. The modes are those
+// of the C library ("rb", "wb", "ab", ...). A mode without 'b' that reads
+// ("r", "r+") gives a text-mode stream: CR LF pairs are read as LF, and its
+// positions (llFileSeek, llFileTell) are byte offsets of the file. Writes are
+// never translated.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+class MFileClass;
+
+// --- streams ---------------------------------------------------------------
+FILE* llFileOpenA(const char* path, const char* mode);
+FILE* llFileOpenW(const char16_t* path, const char16_t* mode);
+// fclose; 0 on success, EOF on failure (a null stream gives EOF).
+int llFileClose(FILE* stream);
+// Writes until all n bytes are written; n on success, 0 when n is 0, -1 when
+// a write delivers nothing.
+int64_t llFileWriteAll(FILE* stream, const void* bytes, size_t n);
+// Reads until n bytes are read or the stream ends; the bytes read (0 when the
+// end-of-file indicator was already set), -1 when a read fails with the
+// error indicator set.
+int64_t llFileReadAll(FILE* stream, void* destination, size_t n);
+// One byte: 1, 0 at end of file, -1 on error.
+int llFileReadByte(FILE* stream, uint8_t* destination);
+// Nonzero when the stream's error indicator is set.
+int llFileError(FILE* stream);
+// 1 when the stream's end-of-file indicator is set, else 0.
+int llFileEOF(FILE* stream);
+// origin 0 start, 1 current, 2 end; 1 on success, 0 when the seek fails, -1
+// for another origin (the stream is not touched).
+int llFileSeek(FILE* stream, int64_t offset, int origin);
+// ftell; -1 on failure.
+int64_t llFileTell(FILE* stream);
+// 1 when fflush succeeds, else 0.
+int llFileFlush(FILE* stream);
+// The C library's fprintf and vfprintf.
+int llFilePrintfA(FILE* stream, const char* format, ...);
+int llFileVPrintfA(FILE* stream, const char* format, va_list arguments);
+// Formats wide text with the C library's wide conventions (%s wide, %hs
+// 8-bit) and writes it as UTF-8. The characters written, -1 on failure.
+int llFileVPrintfW(FILE* stream, const char16_t* format, va_list arguments);
+// Opens the file with mode "a", formats into it as llFileVPrintfW does,
+// closes it; 1 when something was written, 0 when the file cannot be opened
+// or nothing was written.
+int llFileAppendPrintfW(const char16_t* path, const char16_t* format, ...);
+
+// --- whole files --------------------------------------------------------------
+// Creates or truncates the file and writes the bytes; 1 on success, 0 when
+// the file cannot be opened, the write fails or n is 0.
+int llFileSaveW(const char16_t* path, const void* bytes, uint32_t n);
+// The whole stream as a new block (no terminator), its length in *size when
+// size is not null; null on failure.
+uint8_t* llFileLoad(FILE* stream, uint32_t* size);
+// llFileLoad of the file opened "rb"; null when it cannot be opened.
+uint8_t* llFileLoadW(const char16_t* path, uint32_t* size);
+
+// --- text files (byte-order mark: UTF-8, UTF-16 LE, UTF-16 BE; otherwise
+// each byte becomes the character of the same value) ---------------------
+// The whole stream as new terminated wide text; the character count in
+// *count when count is not null. Release with llMemFree. Null on failure.
+char16_t* llTextLoad(FILE* stream, uint32_t* count);
+char16_t* llTextLoadA(const char* path, uint32_t* count);
+char16_t* llTextLoadW(const char16_t* path, uint32_t* count);
+// The same decoding, stored with its terminator at the MFileClass position
+// (position and size are not advanced); the address of the text in the
+// block, null on failure. The address suits char16_t access only when the
+// position is even.
+char16_t* llTextLoadM(FILE* stream, MFileClass* file, uint32_t* count);
+char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count);
+
+// --- names ----------------------------------------------------------------------
+// Deletes the file; 1 on success, 0 otherwise.
+int llFileRemoveA(const char* path);
+int llFileRemoveW(const char16_t* path);
+// Creates a new empty file of its own (mode 0600) in the platform's
+// temporary directory, named with the prefix "____tmp", and returns its
+// 8-bit name; the caller releases the name with llMemFree and removes the
+// file. Null on failure.
+char* llTempName();

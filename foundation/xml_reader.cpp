@@ -1,0 +1,342 @@
+// XMLReaderClass: loading, the frame stack and the getters of the current
+// element. The walk itself is in xml_reader_walk.cpp.
+#include "foundation/xml_reader.h"
+
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+
+namespace {
+
+constexpr uint32_t kFrameStoreInitial = 14336;  // 128 frames
+constexpr uint32_t kFrameStoreStep = 28672;
+constexpr float kFrameStoreFactor = 1.5f;
+constexpr uint32_t kScratchInitial = 8192;
+constexpr float kScratchFactor = 2.0f;
+
+// Longest text (in characters) the scratch is asked to hold, so that byte
+// counts stay within 32 bits.
+constexpr int64_t kScratchMaxCharacters = 0x3FFFFFF0;
+
+static_assert(sizeof(XMLElementFrame) == 112, "frames are 4 words and 48 characters");
+
+inline bool IsBlank(char16_t c) { return c >= 1 && c <= 32; }
+
+int32_t Clamp(int64_t value, int32_t low, int32_t high) {
+  if (value < low) return low;
+  if (value > high) return high;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+XMLReaderClass::XMLReaderClass()
+    : frames(kFrameStoreInitial, kFrameStoreStep, kFrameStoreFactor),
+      scratch(kScratchInitial, kScratchInitial, kScratchFactor) {
+  frames.mcreate();
+  scratch.mcreate();
+}
+
+XMLReaderClass::~XMLReaderClass() { FreeText(); }
+
+// ------------------------------------------------------------------ loading
+
+int XMLReaderClass::SetText(const char16_t* text, int32_t count) {
+  // The copy is made before the old document goes, so a caller may pass a
+  // text that lies inside it.
+  char16_t* copy = nullptr;
+  if (text) {
+    if (count < 0) count = llStrLenW(text);
+    if (count < kScratchMaxCharacters) {
+      copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+    }
+    if (copy) {
+      llMemCopy(copy, text, static_cast<size_t>(count) * 2);
+      copy[count] = 0;
+    }
+  }
+  FreeText();
+  Reset();
+  if (!copy) return 0;
+  document = copy;
+  length = count;
+  return 1;
+}
+
+int XMLReaderClass::SetTextA(const char* text, int32_t count) {
+  char16_t* copy = nullptr;
+  int32_t n = 0;
+  if (text) {
+    if (count < 0) count = llStrLenA(text);
+    if (count < kScratchMaxCharacters) {
+      copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+    }
+    if (copy) {
+      // Windows-1252, a space for the undefined bytes; a zero byte ends it.
+      while (n < count && text[n]) {
+        copy[n] = llCharFromCP1252(static_cast<unsigned char>(text[n]), u' ');
+        ++n;
+      }
+      copy[n] = 0;
+    }
+  }
+  FreeText();
+  Reset();
+  if (!copy) return 0;
+  document = copy;
+  length = n;
+  return 1;
+}
+
+int XMLReaderClass::LoadFile(const char16_t* fileName) {
+  uint32_t count = 0;
+  char16_t* text = fileName ? llTextLoadW(fileName, &count) : nullptr;
+  FreeText();
+  Reset();
+  if (!text) return 0;
+  if (count >= static_cast<uint32_t>(kScratchMaxCharacters)) {
+    llMemFree(text);
+    return 0;
+  }
+  document = text;
+  length = static_cast<int32_t>(count);
+  return 1;
+}
+
+void XMLReaderClass::FreeText() {
+  llMemFree(document);
+  document = nullptr;
+  length = 0;
+}
+
+char16_t* XMLReaderClass::GetDocumentCopy() {
+  if (!document) return nullptr;
+  scratch.mcreate();
+  return CopyToScratch(0, length, 0);
+}
+
+// -------------------------------------------------------------- frame stack
+
+void XMLReaderClass::Reset() {
+  frames.count = 0;
+  if (frames.store) frames.store->mclear();
+}
+
+XMLElementFrame* XMLReaderClass::Top() {
+  return frames.count ? &frames[frames.count - 1] : nullptr;
+}
+
+int XMLReaderClass::Push(const XMLElementFrame* frame) {
+  if (!frame) frame = Top();
+  if (!frame) return 0;
+  const XMLElementFrame copy = *frame;  // the frame may lie in the store
+  if (frames.store) frames.store->mseek(frames.count * sizeof(XMLElementFrame));
+  return frames.madd(copy) >= 0 ? 1 : 0;
+}
+
+int XMLReaderClass::PopFrame(XMLElementFrame* destination) {
+  if (!frames.count) return 0;
+  if (destination) *destination = frames[frames.count - 1];
+  --frames.count;
+  frames.store->mtruncate(frames.count * sizeof(XMLElementFrame));
+  return 1;
+}
+
+int XMLReaderClass::SwapTop() {
+  if (frames.count < 2) return 0;
+  XMLElementFrame& a = frames[frames.count - 1];
+  XMLElementFrame& b = frames[frames.count - 2];
+  const XMLElementFrame t = a;
+  a = b;
+  b = t;
+  return 1;
+}
+
+int XMLReaderClass::UngetTag() {
+  XMLElementFrame* top = Top();
+  if (!top) return 0;
+  if (top->tagStart > INT32_MIN) top->tagStart -= 1;
+  top->tagLength = 0;
+  top->nameEnd = top->tagStart;
+  return 1;
+}
+
+// ---------------------------------------------------------- current element
+
+const char16_t* XMLReaderClass::GetName() {
+  XMLElementFrame* top = Top();
+  return top ? top->name : nullptr;
+}
+
+int XMLReaderClass::HasContent() {
+  XMLElementFrame* top = Top();
+  return top ? top->content : 0;
+}
+
+int32_t XMLReaderClass::GetLineNumber() {
+  XMLElementFrame* top = Top();
+  return top ? CountLines(top->tagStart) : -1;
+}
+
+int32_t XMLReaderClass::CountLines(int32_t offset) {
+  if (!document || offset <= 0 || offset >= length) return 0;
+  int32_t lines = 0;
+  for (int32_t i = 0; i < offset; ++i) {
+    const char16_t c = document[i];
+    if (c != u'\r' && c != u'\n') continue;
+    ++lines;
+    // CR LF and LF CR count once.
+    const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+    if (i + 1 < offset && document[i + 1] == pair) ++i;
+  }
+  return lines;
+}
+
+int32_t XMLReaderClass::TagEnd(const XMLElementFrame& frame) const {
+  return Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength, 0, length);
+}
+
+int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
+                                  int32_t* valueStart, int32_t* valueEnd) {
+  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
+  const int32_t from = Clamp(frame->nameEnd, 0, length);
+  // The search stops before the tag's '>'.
+  const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
+  if (from >= to) return 0;
+  const char16_t* end = document + to;
+  const int32_t nameLength = llStrLenW(attributeName);
+  const char16_t* p = document + from;
+  const char16_t* value = nullptr;
+  while (const char16_t* match = llStrStrInsensitiveRangeW(p, attributeName, end)) {
+    p = match + 1;
+    if (match == document || !IsBlank(match[-1])) continue;
+    const char16_t* q = match + nameLength;
+    while (IsBlank(*q)) ++q;
+    if (*q != u'=') continue;
+    ++q;
+    while (IsBlank(*q)) ++q;
+    value = q;
+    break;
+  }
+  if (!value) return 0;
+
+  const char16_t* documentEnd = document + length;
+  const char16_t* start;
+  const char16_t* stop;
+  if (*value == u'"' || *value == u'\'') {
+    // Quoted: to the next quote of the same kind, wherever it is.
+    start = value + 1;
+    stop = start;
+    while (stop < documentEnd && *stop != *value) ++stop;
+  } else {
+    // Bare: to the first character 0-32, but not past the first '>' that is
+    // not escaped by a backslash, nor over a '/' right before that '>'.
+    start = value;
+    stop = start;
+    while (*stop > 32) {
+      if (*stop == u'>' && stop[-1] != u'\\') {
+        if (stop > start && stop[-1] == u'/') --stop;
+        break;
+      }
+      ++stop;
+    }
+  }
+  if (valueStart) *valueStart = static_cast<int32_t>(start - document);
+  if (valueEnd) *valueEnd = static_cast<int32_t>(stop - document);
+  return 1;
+}
+
+// -------------------------------------------------------------------- texts
+
+char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode) {
+  if (!document) return nullptr;
+  start = Clamp(start, 0, length);
+  end = Clamp(end, start, length);
+  const uint32_t bytes = static_cast<uint32_t>(end - start) * 2;
+  scratch.mclear();
+  if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
+  if (!scratch.mputwc(0)) return nullptr;
+  char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
+  if (decode) llXMLDecodeTextW(text);
+  return text;
+}
+
+char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame,
+                                      const char16_t* attributeName) {
+  int32_t start = 0;
+  int32_t end = 0;
+  if (!FindAttribute(frame, attributeName, &start, &end)) return nullptr;
+  return CopyToScratch(start, end, 1);
+}
+
+int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const {
+  if (!document || offset >= length) return length;
+  const char16_t* tag = llXMLFindTagW(document + (offset < 0 ? 0 : offset), u"<");
+  return tag ? static_cast<int32_t>(tag - document) : length;
+}
+
+char16_t* XMLReaderClass::GetAttribute(const char16_t* attributeName) {
+  XMLElementFrame* top = Top();
+  if (!top) return nullptr;
+  if (attributeName) return AttributeOf(top, attributeName);
+  if (!top->content) return nullptr;
+  const int32_t start = TagEnd(*top);
+  return CopyToScratch(start, NextTagOrEnd(start), 1);
+}
+
+char16_t* XMLReaderClass::GetAttributeTrim(const char16_t* attributeName) {
+  char16_t* value = GetAttribute(attributeName);
+  return value ? llStrTrimW(value) : nullptr;
+}
+
+char* XMLReaderClass::GetAttributeA(const char16_t* attributeName) {
+  int32_t start = 0;
+  int32_t end = 0;
+  if (!FindAttribute(Top(), attributeName, &start, &end)) return nullptr;
+  if (!CopyToScratch(start, end, 0)) return nullptr;
+  // The 8-bit copy goes after the wide one.
+  const uint32_t wideBytes = static_cast<uint32_t>(end - start + 1) * 2;
+  const uint32_t narrowBytes = static_cast<uint32_t>(end - start + 1);
+  scratch.mseek(wideBytes);
+  if (scratch.position != wideBytes || !scratch.mgrow(narrowBytes)) return nullptr;
+  uint8_t* base = scratch.mgetstartpointer();
+  char* text = reinterpret_cast<char*>(base + wideBytes);
+  llStrConvertAW(text, reinterpret_cast<const char16_t*>(base), static_cast<int>(narrowBytes), ' ');
+  llXMLDecodeTextA(text);
+  return text;
+}
+
+char* XMLReaderClass::GetAttributeTrimA(const char16_t* attributeName) {
+  char* value = GetAttributeA(attributeName);
+  return value ? llStrTrimA(value) : nullptr;
+}
+
+char16_t* XMLReaderClass::GetText(int decode) {
+  XMLElementFrame* top = Top();
+  if (!top || !top->content) return nullptr;
+  // The first closing tag of the same name; nesting is not counted.
+  char16_t closing[kXMLNameSize + 1];
+  closing[0] = u'/';
+  llStrCopyNW(closing + 1, top->name, kXMLNameSize * 2);
+  const int32_t start = TagEnd(*top);
+  XMLElementFrame close;
+  if (!ScanTagLimited(start, closing, kXMLNameSize, &close)) return nullptr;
+  return CopyToScratch(start, close.tagStart, decode);
+}
+
+char16_t* XMLReaderClass::GetInnerText(int decode) {
+  XMLElementFrame* top = Top();
+  if (!top || !top->content) return nullptr;
+  const int32_t start = TagEnd(*top);
+  XMLElementFrame close = *top;
+  if (!FindClose(&close)) return nullptr;
+  return CopyToScratch(start, close.tagStart, decode);
+}
+
+char16_t* XMLReaderClass::GetLeadingText(int decode) {
+  XMLElementFrame* top = Top();
+  if (!top || !document) return nullptr;
+  const int32_t start = TagEnd(*top);
+  return CopyToScratch(start, NextTagOrEnd(start), decode);
+}

@@ -1,0 +1,141 @@
+// XMLReaderClass: the pull reader every template, data set and registry file
+// is read with.
+//
+// The reader keeps a private wide copy of the document and a stack of element
+// frames (offsets into that copy); it builds no tree and reports no syntax
+// errors. The dialect it reads:
+//  - a tag ends at the first '>' after its name, also inside a quoted value
+//    (templates write '>' in values as "&gt;");
+//  - tag and attribute names compare without regard to case; attributes are
+//    found as substrings that stand after a blank and are followed by '=';
+//  - processing instructions and declarations are elements with content;
+//  - CDATA sections and comments are skipped when looking for tags;
+//  - CR, LF, CR LF and LF CR each count as one line break.
+// Every text a getter returns lives in one scratch buffer and stays valid only
+// until the next call that returns text.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/mfile.h"
+#include "foundation/mvector.h"
+
+// Longest element name kept in a frame (longer names are cut).
+constexpr int32_t kXMLNameMax = 47;
+// Size of a name buffer in characters, terminator included.
+constexpr int32_t kXMLNameSize = 48;
+
+// One element of the reader's position stack. Offsets and lengths count
+// characters of the document.
+struct XMLElementFrame {
+  int32_t content;   // 1 for a start tag not ending in "/>", else 0
+  int32_t tagStart;  // index of the tag's '<'
+  int32_t tagLength; // characters from the '<' through the first '>' after the name
+  int32_t nameEnd;   // index of the character after the name, plus one
+  char16_t name[kXMLNameSize];  // as written ("/x" for a closing tag), terminated
+};
+
+class XMLReaderClass {
+ public:
+  XMLReaderClass();
+  ~XMLReaderClass();
+  XMLReaderClass(const XMLReaderClass&) = delete;
+  XMLReaderClass& operator=(const XMLReaderClass&) = delete;
+
+  // Loading. Each frees any document and empties the frame stack; 0 when
+  // memory runs out (or the file cannot be read), else 1.
+  int SetText(const char16_t* text, int32_t count = -1);
+  int SetTextA(const char* text, int32_t count = -1);  // Windows-1252
+  int LoadFile(const char16_t* fileName);
+  void FreeText();
+  const char16_t* GetDocument() const { return document; }
+  int32_t GetLength() const { return length; }
+  // A copy of the whole document in a freshly created scratch buffer.
+  char16_t* GetDocumentCopy();
+
+  // Frame stack.
+  void Reset();
+  XMLElementFrame* Top();
+  int32_t Depth() const { return static_cast<int32_t>(frames.count); }
+  int Push(const XMLElementFrame* frame = nullptr);
+  int PopFrame(XMLElementFrame* destination);
+  int Pop() { return PopFrame(nullptr); }
+  int SwapTop();
+  int UngetTag();
+
+  // Walking: each returns the new current frame, or null when nothing is
+  // found. Name buffers hold kXMLNameSize characters and may be null.
+  XMLElementFrame* NextChild(char16_t* name, int descend, int32_t depthLimit = -1);
+  XMLElementFrame* FindChild(const char16_t* name, const char16_t* attributeName,
+                             const char16_t* attributeValue, int caseInsensitive,
+                             int32_t depthLimit = -1);
+  XMLElementFrame* FindNext(char16_t* outName, const char16_t* name,
+                            const char16_t* attributeName = nullptr,
+                            const char16_t* attributeValue = nullptr,
+                            int caseInsensitive = 0);
+  int FindClose(XMLElementFrame* frame);
+  int ScanTag(int32_t offset, const char16_t* name, XMLElementFrame* frame);
+
+  // Current element.
+  const char16_t* GetName();
+  int HasContent();
+  int32_t GetLineNumber();
+  int32_t CountLines(int32_t offset);
+  // Locates an attribute's value as document offsets [valueStart, valueEnd).
+  int FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
+                    int32_t* valueStart, int32_t* valueEnd);
+  // The attribute's decoded value; with a null name the element's text up to
+  // the next tag. Null when absent.
+  char16_t* GetAttribute(const char16_t* attributeName);
+  char16_t* GetAttributeTrim(const char16_t* attributeName);
+  char* GetAttributeA(const char16_t* attributeName);
+  char* GetAttributeTrimA(const char16_t* attributeName);
+  char16_t* GetText(int decode);
+  char16_t* GetInnerText(int decode);
+  char16_t* GetLeadingText(int decode);
+
+ private:
+  // The text [start, end) of the document in the scratch, terminated, and
+  // decoded when asked; null when the scratch cannot hold it.
+  char16_t* CopyToScratch(int32_t start, int32_t end, int decode);
+  // The decoded value of an attribute of the given frame.
+  char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName);
+  // The end of the text that follows offset: the next tag, else the
+  // document's end.
+  int32_t NextTagOrEnd(int32_t offset) const;
+  // The offset after a frame's tag, within the document.
+  int32_t TagEnd(const XMLElementFrame& frame) const;
+  int ScanTagLimited(int32_t offset, const char16_t* name, int32_t nameMax,
+                     XMLElementFrame* frame);
+
+  char16_t* document = nullptr;  // private terminated copy, owned
+  int32_t length = 0;            // in characters
+  MVector<XMLElementFrame> frames;  // the position stack; top is current
+  MFileClass scratch;               // texts returned by the getters
+};
+
+// The next '<' whose following text starts with the pattern's part after '<'
+// (case-insensitive), skipping CDATA sections and comments. The pattern "<"
+// matches any tag. Null when there is none or a section or comment is not
+// terminated.
+const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern);
+inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern) {
+  return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
+}
+
+// In place: removes the markers around each CDATA section (its content stays)
+// and each whole comment. An unterminated section or comment stops the work
+// and stays. Returns the new length.
+int32_t llXMLStripMarkupW(char16_t* text);
+int32_t llXMLStripMarkupA(char* text);
+
+// In place, one pass: CDATA content is kept verbatim (markers removed),
+// comments are dropped, and entities are decoded only outside both. This is
+// how the reader's getters decode text. Returns the new length.
+int32_t llXMLDecodeTextW(char16_t* text);
+int32_t llXMLDecodeTextA(char* text);
+
+// The first case-insensitive occurrence of the pattern that starts before
+// end (and within the text); null for an empty pattern or none.
+const char16_t* llStrStrInsensitiveRangeW(const char16_t* text, const char16_t* pattern,
+                                          const char16_t* end);

@@ -1,0 +1,257 @@
+#include "foundation/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/memory.h"
+#include "foundation/mfile.h"
+#include "temp_dir.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
+    TempDir dir;
+};
+
+} // namespace
+
+// --- text files ------------------------------------------------------------------
+
+TEST_F(FileStreamTest, TextLoadDetectsTheByteOrderMark)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"empty file", "", u""},
+        {"one byte", "A", u"A"},
+        {"mark only", "\xEF\xBB\xBF", u""},
+        {"UTF-8", "\xEF\xBB\xBFh\xC3\xA9llo", u"h\u00E9llo"},
+        {"UTF-8 four-byte sequence", "\xEF\xBB\xBF" "a\xF0\x9F\x98\x80" "b", u"a\U0001F600b"},
+        {"UTF-8 stray byte", "\xEF\xBB\xBF" "a\x80" "b", u"a\uFFFDb"},
+        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\x01\x20", 6), u"a\u2001"},
+        {"UTF-16 LE odd length", std::string("\xFF\xFE" "a\0b", 5), u"a"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0a\x20\x01", 6), u"a\u2001"},
+        {"mark of two bytes only", "\xFF\xFE", u""},
+        {"no mark: bytes as Latin-1", "\x80\xE9z", u"\u0080\u00E9z"},
+        {"EF BB alone", "\xEF\xBB", u"\u00EF\u00BB"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("t.txt"), c.bytes);
+        uint32_t count = 12345;
+        char16_t* text = llTextLoadW(dir.wide("t.txt").c_str(), &count);
+        ASSERT_NE(text, nullptr) << c.what;
+        EXPECT_EQ(std::u16string(text), c.text) << c.what;
+        EXPECT_EQ(count, c.text.size()) << c.what;
+        llMemFree(text);
+
+        char16_t* viaA = llTextLoadA(dir.file("t.txt").c_str(), nullptr);
+        ASSERT_NE(viaA, nullptr) << c.what;
+        EXPECT_EQ(std::u16string(viaA), c.text) << c.what;
+        llMemFree(viaA);
+    }
+    EXPECT_EQ(llTextLoadW(dir.wide("missing.txt").c_str(), nullptr), nullptr);
+}
+
+TEST_F(FileStreamTest, TextLoadIntoMFileStoresAtThePositionWithoutAdvancing)
+{
+    writeFile(dir.file("t.txt"), "\xEF\xBB\xBFxyz");
+    MFileClass f(8, 8, 1.0f);
+    f.mwrite("ab", 2);
+    uint32_t count = 0;
+    char16_t* text = llTextLoadMW(dir.wide("t.txt").c_str(), &f, &count);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(text), f.mgetstartpointer() + 2);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(std::u16string(text), u"xyz");
+    EXPECT_EQ(f.position, 2u);
+    EXPECT_EQ(f.size, 2u);
+    EXPECT_GE(f.capacity, 2u + 8u);
+    EXPECT_EQ(llTextLoadMW(dir.wide("missing.txt").c_str(), &f, &count), nullptr);
+}
+
+// --- whole files -------------------------------------------------------------------
+
+TEST_F(FileStreamTest, SaveAndLoadWholeFiles)
+{
+    std::u16string path = dir.wide("data.bin");
+    std::string bytes("a\0b\xFF", 4);
+    EXPECT_EQ(llFileSaveW(path.c_str(), bytes.data(), 4), 1);
+    uint32_t size = 0;
+    uint8_t* block = llFileLoadW(path.c_str(), &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::memcmp(block, bytes.data(), 4), 0);
+    llMemFree(block);
+
+    // n = 0 still creates (truncates) the file but reports failure.
+    EXPECT_EQ(llFileSaveW(path.c_str(), bytes.data(), 0), 0);
+    EXPECT_EQ(readFile(dir.file("data.bin")), "");
+    block = llFileLoadW(path.c_str(), &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 0u);
+    llMemFree(block);
+
+    EXPECT_EQ(llFileSaveW(dir.wide("no/such/dir").c_str(), "x", 1), 0);
+    EXPECT_EQ(llFileLoadW(dir.wide("missing").c_str(), &size), nullptr);
+}
+
+TEST_F(FileStreamTest, NonAsciiPathsReachTheFileSystemAsUtf8)
+{
+    std::u16string path = dir.wide("") + u"caf\u00E9-\U0001F600.txt";
+    EXPECT_EQ(llFileSaveW(path.c_str(), "ok", 2), 1);
+    EXPECT_EQ(readFile(dir.file("caf\xC3\xA9-\xF0\x9F\x98\x80.txt")), "ok");
+    EXPECT_EQ(llFileRemoveW(path.c_str()), 1);
+    EXPECT_EQ(llFileRemoveW(path.c_str()), 0);
+}
+
+TEST_F(FileStreamTest, PathsTooLongAreRefusedNotCut)
+{
+    std::u16string path = dir.wide("") + std::u16string(5000, u'a');
+    EXPECT_EQ(llFileOpenW(path.c_str(), u"wb"), nullptr);
+    EXPECT_EQ(llFileSaveW(path.c_str(), "x", 1), 0);
+}
+
+// --- streams ------------------------------------------------------------------------
+
+TEST_F(FileStreamTest, ReadAllReportsEndOfFile)
+{
+    writeFile(dir.file("r.bin"), "abc");
+    FILE* f = llFileOpenW(dir.wide("r.bin").c_str(), u"rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(llFileReadAll(f, buf, 2), 2);
+    EXPECT_EQ(llFileReadAll(f, buf, 8), 1);
+    EXPECT_EQ(buf[0], 'c');
+    EXPECT_EQ(llFileEOF(f), 1);
+    uint8_t byte = 0;
+    EXPECT_EQ(llFileReadByte(f, &byte), 0);
+    EXPECT_EQ(llFileError(f), 0);
+    EXPECT_EQ(llFileSeek(f, 1, 0), 1);
+    EXPECT_EQ(llFileEOF(f), 0);
+    EXPECT_EQ(llFileReadByte(f, &byte), 1);
+    EXPECT_EQ(byte, 'b');
+    EXPECT_EQ(llFileTell(f), 2);
+    EXPECT_EQ(llFileSeek(f, 0, 3), -1); // unknown origin: stream untouched
+    EXPECT_EQ(llFileTell(f), 2);
+    EXPECT_EQ(llFileSeek(f, -1, 2), 1);
+    EXPECT_EQ(llFileTell(f), 2);
+    EXPECT_EQ(llFileSeek(f, -10, 0), 0);
+    EXPECT_EQ(llFileClose(f), 0);
+}
+
+TEST_F(FileStreamTest, WriteAllAndPrintf)
+{
+    FILE* f = llFileOpenA(dir.file("w.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(llFileWriteAll(f, "abc", 3), 3);
+    EXPECT_EQ(llFileWriteAll(f, "abc", 0), 0);
+    EXPECT_EQ(llFilePrintfA(f, "[%d|%.2f]", 7, 0.5), 8);
+    EXPECT_EQ(llFileFlush(f), 1);
+    EXPECT_EQ(llFileClose(f), 0);
+    EXPECT_EQ(readFile(dir.file("w.txt")), "abc[7|0.50]");
+}
+
+TEST_F(FileStreamTest, TextModeReadsCrLfAsLf)
+{
+    writeFile(dir.file("t.txt"), "a\r\nb\rc\r\n\r\n");
+    FILE* f = llFileOpenW(dir.wide("t.txt").c_str(), u"r");
+    ASSERT_NE(f, nullptr);
+    char buf[32] = {};
+    EXPECT_EQ(llFileReadAll(f, buf, sizeof buf), 7);
+    EXPECT_EQ(std::string(buf, 7), "a\nb\rc\n\n");
+    EXPECT_EQ(llFileSeek(f, 0, 2), 1);
+    EXPECT_EQ(llFileTell(f), 10); // positions are those of the file
+    EXPECT_EQ(llFileSeek(f, 3, 0), 1);
+    EXPECT_EQ(llFileReadAll(f, buf, 1), 1);
+    EXPECT_EQ(buf[0], 'b');
+    EXPECT_EQ(llFileClose(f), 0);
+    // Binary mode keeps every byte.
+    f = llFileOpenW(dir.wide("t.txt").c_str(), u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(llFileReadAll(f, buf, sizeof buf), 10);
+    llFileClose(f);
+}
+
+TEST_F(FileStreamTest, AppendPrintfWritesUtf8Lines)
+{
+    std::u16string path = dir.wide("korvane.log");
+    EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u"%hs:\n%ls", "[2026/12/15]", u"caf\u00E9\n"), 1);
+    EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u"%s %d\n", u"next", 2), 1);
+    EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u""), 0); // nothing written
+    EXPECT_EQ(readFile(dir.file("korvane.log")), "[2026/12/15]:\ncaf\xC3\xA9\nnext 2\n");
+    EXPECT_EQ(llFileAppendPrintfW(dir.wide("no/dir/log").c_str(), u"x"), 0);
+
+    // A text longer than the first formatting buffer is written whole.
+    std::u16string big(5000, u'\u00E9');
+    EXPECT_EQ(llFileAppendPrintfW(dir.wide("big.log").c_str(), u"<%s>", big.c_str()), 1);
+    std::string expected = "<";
+    for (int i = 0; i < 5000; ++i) expected += "\xC3\xA9";
+    EXPECT_EQ(readFile(dir.file("big.log")), expected + ">");
+}
+
+TEST_F(FileStreamTest, OpenRejectsBadModes)
+{
+    const char16_t* bad[] = {u"", u"q", u"rz", u"r\u00E9"};
+    for (const char16_t* mode : bad) EXPECT_EQ(llFileOpenW(dir.wide("x").c_str(), mode), nullptr);
+    EXPECT_EQ(llFileOpenW(nullptr, u"rb"), nullptr);
+}
+
+// --- names ----------------------------------------------------------------------------
+
+TEST_F(FileStreamTest, RemoveDeletesFilesOnly)
+{
+    writeFile(dir.file("gone"), "x");
+    EXPECT_EQ(llFileRemoveA(dir.file("gone").c_str()), 1);
+    EXPECT_EQ(llFileRemoveA(dir.file("gone").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    EXPECT_EQ(llFileRemoveW(dir.wide("sub").c_str()), 0);
+}
+
+TEST_F(FileStreamTest, TempNameCreatesAPrivateFileOfItsOwn)
+{
+    const char* saved = getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    char* a = llTempName();
+    char* b = llTempName();
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STRNE(a, b);
+    std::string name(a);
+    EXPECT_EQ(name.rfind(dir.path() + "/____tmp", 0), 0u) << name;
+    struct stat st;
+    ASSERT_EQ(stat(a, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(llFileRemoveA(a), 1);
+    EXPECT_EQ(llFileRemoveA(b), 1);
+    llMemFree(a);
+    llMemFree(b);
+}
