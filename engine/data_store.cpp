@@ -1,0 +1,305 @@
+// The variable store: entries in one growable buffer, chained per bucket of
+// the name hash; values in a second buffer that only grows.
+#include "engine/data_store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
+#include "foundation/formatter.h"
+#include "foundation/hashes.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+#include "foundation/tick_count.h"
+
+namespace {
+
+// Offsets into the buffers are 32-bit signed values.
+constexpr uint32_t kMaxOffset = 0x7fffffffu;
+
+// Makes every store's seed differ, also for stores created in the same
+// second on different threads.
+std::atomic<uint32_t> storeSeedCounter{0};
+
+int IsNameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'&';
+}
+
+int IsNameChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'#' || c == u'$' || c == u'.' || c == u'[' || c == u']' || c == u'_';
+}
+
+}  // namespace
+
+DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
+    : entries(entryCount * uint32_t(sizeof(datastoreentry)),
+              entryCount * uint32_t(sizeof(datastoreentry)), 2.0f),
+      values(valueBytes, valueBytes, 2.0f),
+      scratch(valueBytes / 2 < 128 ? 128 : valueBytes / 2, valueBytes / 2 < 128 ? 128 : valueBytes / 2,
+              2.0f),
+      columnnames(512, 1024, 1.5f),
+      columncount(0),
+      datasetrow(-1),
+      colorresult(0)
+{
+    entries.mcreate();
+    values.mcreate();
+    scratch.mcreate();
+    columnnames.mcreate();
+    for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = -1;
+    datasetname[0] = 0;
+
+    uint32_t seed = uint32_t(time(nullptr)) + uint32_t(llRandom()) + llTickCount() +
+                    storeSeedCounter.fetch_add(7919u);
+    llRandomSeed(&random, seed);
+    MakeRandomDigits(sessionrandom);
+}
+
+DataStoreClass::~DataStoreClass()
+{
+    // Column names of an open data set are owned by the store.
+    const uint8_t* block = columnnames.mgetstartpointer();
+    if (block) {
+        for (uint32_t i = 0; i < columncount && (i + 1) * sizeof(char16_t*) <= columnnames.size; i++) {
+            char16_t* name;
+            llMemCopy(&name, block + i * sizeof(char16_t*), sizeof(name));
+            llMemFree(name);
+        }
+    }
+}
+
+// Six digits from two draws of 0-999: the draw below 500 comes first.
+void DataStoreClass::MakeRandomDigits(char16_t* out)
+{
+    unsigned first = unsigned(llRandomNext(&random)) % 1000u;
+    unsigned second = unsigned(llRandomNext(&random)) % 1000u;
+    char text[16];
+    if (first < 500)
+        llSPrintfA(text, sizeof(text), "%.*u%.*u", 3, first, 3, second);
+    else
+        llSPrintfA(text, sizeof(text), "%.*u%.*u", 3, second, 3, first);
+    llStrConvertWA(out, text, 7 * 2, u' ');
+}
+
+void DataStoreClass::SetSessionRandom(const char16_t* digits)
+{
+    llStrCopyNW(sessionrandom, digits ? digits : u"", int(sizeof(sessionrandom)));
+}
+
+datastoreentry* DataStoreClass::EntryAt(int32_t offset) const
+{
+    if (offset < 0 || !entries.buffer || uint32_t(offset) + sizeof(datastoreentry) > entries.size)
+        return nullptr;
+    return reinterpret_cast<datastoreentry*>(entries.buffer + offset);
+}
+
+int32_t DataStoreClass::FindEntry(const char16_t* name) const
+{
+    if (!name || !name[0] || llStrLenW(name) > kMaxNameLength) return -1;
+    int32_t offset = buckets[llHashStrLowercaseW(name, kBucketCount)];
+    while (offset >= 0) {
+        const datastoreentry* e = EntryAt(offset);
+        if (!e) return -1;
+        if (e->name[0] && llStrCmpInsensitiveW(e->name, name)) return offset;
+        offset = e->next;
+    }
+    return -1;
+}
+
+// Appends a value on an even offset. The bytes may lie inside the values
+// buffer itself (a value copied from another variable).
+int DataStoreClass::AppendValue(const void* bytes, uint32_t length, int32_t* offset)
+{
+    uint32_t start = values.size + (values.size & 1u);
+    if (start > kMaxOffset || length > kMaxOffset - start) return 0;
+
+    const uint8_t* source = static_cast<const uint8_t*>(bytes);
+    int inside = 0;
+    uint32_t sourceOffset = 0;
+    if (source && values.buffer && source >= values.buffer && source < values.buffer + values.size) {
+        inside = 1;
+        sourceOffset = uint32_t(source - values.buffer);
+    }
+
+    values.mseek(values.size);
+    if (!values.mgrow(start - values.size + length)) return 0;
+    if (inside) source = values.buffer + sourceOffset;
+    if (start != values.size) values.mputc(0);
+    if (length) values.mwrite(source, length);
+    *offset = int32_t(start);
+    return 1;
+}
+
+int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t length)
+{
+    if (!name || !name[0]) return 0;
+    if (!bytes && length) return 0;
+    int nameLength = llStrLenW(name);
+    if (nameLength > kMaxNameLength) return 0;
+    // The name may point into the entries buffer, which may move below.
+    char16_t ownName[kMaxNameLength + 1];
+    llStrCopyNW(ownName, name, int(sizeof(ownName)));
+
+    uint32_t bucket = llHashStrLowercaseW(ownName, kBucketCount);
+    int32_t found = -1, reusable = -1, last = -1;
+    for (int32_t offset = buckets[bucket]; offset >= 0;) {
+        datastoreentry* e = EntryAt(offset);
+        if (!e) break;
+        if (e->name[0]) {
+            if (llStrCmpInsensitiveW(e->name, ownName)) {
+                found = offset;
+                break;
+            }
+        } else if (reusable < 0) {
+            reusable = offset;
+        }
+        last = offset;
+        offset = e->next;
+    }
+
+    int32_t target = found >= 0 ? found : reusable;
+    if (target < 0) {
+        if (entries.size > kMaxOffset - sizeof(datastoreentry)) return 0;
+        datastoreentry fresh;
+        llMemSet(&fresh, 0, sizeof(fresh));
+        fresh.valueoffset = -1;
+        fresh.valuelength = 0;
+        fresh.next = -1;
+        entries.mseek(entries.size);
+        if (entries.mwrite(&fresh, sizeof(fresh)) != sizeof(fresh)) return 0;
+        target = int32_t(entries.size - sizeof(fresh));
+        if (last < 0)
+            buckets[bucket] = target;
+        else
+            EntryAt(last)->next = target;
+    }
+
+    datastoreentry* e = EntryAt(target);
+    if (e->valueoffset < 0 || length > e->valuelength) {
+        int32_t valueOffset;
+        if (!AppendValue(bytes, length, &valueOffset)) return 0;
+        e = EntryAt(target);
+        e->valueoffset = valueOffset;
+    } else if (length) {
+        llMemMove(values.buffer + e->valueoffset, bytes, length);
+    }
+    e->valuelength = length;
+    if (found < 0) llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
+    return 1;
+}
+
+int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
+{
+    if (!value) {
+        DeleteVar(name);
+        return 1;
+    }
+    uint32_t length = uint32_t(llStrLenW(value));
+    if (length >= kMaxOffset / 2) return 0;
+    return SetVar(name, value, (length + 1) * 2);
+}
+
+datastoreentry* DataStoreClass::GetEntry(const char16_t* name)
+{
+    checkBuiltIns(name);
+    return EntryAt(FindEntry(name));
+}
+
+const uint8_t* DataStoreClass::GetVarBin(const char16_t* name, uint32_t* length)
+{
+    datastoreentry* e = GetEntry(name);
+    if (!e || e->valueoffset < 0 || !values.buffer) return nullptr;
+    if (length) *length = e->valuelength;
+    return values.buffer + e->valueoffset;
+}
+
+const char16_t* DataStoreClass::GetVarString(const char16_t* name)
+{
+    uint32_t length = 0;
+    const uint8_t* bytes = GetVarBin(name, &length);
+    // Text is whole UTF-16 units ending in a zero unit; values start on even
+    // offsets, so the pointer is aligned.
+    if (!bytes || length < 2 || (length & 1u) || bytes[length - 1] || bytes[length - 2])
+        return nullptr;
+    return reinterpret_cast<const char16_t*>(bytes);
+}
+
+int DataStoreClass::GetVarDouble(const char16_t* name, double* out)
+{
+    const char16_t* text = GetVarString(name);
+    if (!text) return 0;
+    return llStrToDoubleW(text, out) ? 1 : 0;
+}
+
+int DataStoreClass::DeleteVar(const char16_t* name)
+{
+    checkBuiltIns(name);
+    datastoreentry* e = EntryAt(FindEntry(name));
+    if (!e) return 0;
+    e->name[0] = 0;
+    return 1;
+}
+
+int DataStoreClass::CopyFrom(const DataStoreClass& other)
+{
+    if (&other == this) return 1;
+    entries.mclear();
+    values.mclear();
+    int ok = 1;
+    if (other.entries.size && entries.mwrite(other.entries.buffer, other.entries.size) != other.entries.size)
+        ok = 0;
+    if (ok && other.values.size && values.mwrite(other.values.buffer, other.values.size) != other.values.size)
+        ok = 0;
+    if (!ok) {
+        entries.mclear();
+        values.mclear();
+        for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = -1;
+        return 0;
+    }
+    for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = other.buckets[i];
+    return 1;
+}
+
+int DataStoreClass::CheckName(const char16_t* text, int mustExist)
+{
+    if (!text) return 0;
+    const char16_t* p = text;
+    if (*p == u'{') p++;
+    if (!IsNameStart(*p)) return 0;
+    p++;
+    while (*p && *p != u'}') {
+        if (!IsNameChar(*p)) return 0;
+        p++;
+    }
+    if (p - text > kMaxNameLength) return 0;
+    if (!mustExist) return 1;
+    char16_t name[kMaxNameLength + 1];
+    GetRefName(text, name);
+    return GetEntry(name) ? 1 : 0;
+}
+
+int DataStoreClass::GetRefName(const char16_t* reference, char16_t* outName)
+{
+    const char16_t* p = reference ? reference : u"";
+    if (*p == u'{') {
+        p++;
+        if (*p == u'&') p++;
+    } else if (*p == u'&') {
+        p++;
+    }
+    int n = 0;
+    while (p[n] && p[n] != u'}') {
+        if (n == kMaxNameLength) {
+            outName[n] = 0;
+            return 0;
+        }
+        outName[n] = p[n];
+        n++;
+    }
+    outName[n] = 0;
+    return 1;
+}

@@ -1,0 +1,164 @@
+// The variable store: an untyped map from case-insensitive names to byte
+// values. Text values are UTF-16 strings stored with their terminator.
+// Every session has one (inside its EnvStoreClass); the process has one more,
+// the system store, filled from the settings file and copied into each session.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/mfile.h"
+#include "foundation/random.h"
+
+// One variable, kept in the entries buffer and addressed by its offset there.
+struct datastoreentry {
+    int32_t valueoffset;   // offset of the value in the values buffer, -1 when none
+    uint32_t valuelength;  // in bytes (a text value counts its terminator)
+    int32_t next;          // offset of the next entry of the same bucket, -1 at the end
+    char16_t name[52];     // terminated; an empty name marks a deleted entry
+};
+
+class DataStoreClass {
+public:
+    // Longest variable name, in characters.
+    static constexpr int kMaxNameLength = 51;
+    static constexpr uint32_t kBucketCount = 513;
+    // Nesting limit of expressions (parentheses, unary operators, function
+    // arguments); deeper expressions are syntax errors.
+    static constexpr int kMaxExpressionDepth = 100;
+
+    // Results of Evaluate.
+    enum {
+        kEvalOk = 1,
+        kEvalSyntax = -1,         // also a variable whose text is not a number
+        kEvalNoValue = -2,        // a variable that is missing or holds no text
+        kEvalDivideByZero = -3,   // divisor magnitude below 1e-9
+        kEvalUnknownFunction = -4,
+        kEvalBadArgument = -5,    // too few arguments or outside the domain
+    };
+
+    // An empty store with room for the given entries and value bytes, and its
+    // session random text (six digits).
+    explicit DataStoreClass(uint32_t entries = 128, uint32_t valueBytes = 4096);
+    ~DataStoreClass();
+    DataStoreClass(const DataStoreClass&) = delete;
+    DataStoreClass& operator=(const DataStoreClass&) = delete;
+
+    // --- variables ---------------------------------------------------------
+
+    // Sets a variable to a copy of the bytes. 1; 0 when memory fails, when the
+    // values would grow past 32-bit offsets, or when the name is empty or longer
+    // than 51 characters (callers report a too-long name as engine error 2).
+    int SetVar(const char16_t* name, const void* bytes, uint32_t length);
+    // Stores a text value with its terminator (null deletes the variable).
+    int SetVarString(const char16_t* name, const char16_t* value);
+    // The live entry of the name, or null; computed variables are refreshed
+    // first. Pointers into the store stay valid until its next write (reading
+    // a time.* or random.* variable writes too).
+    datastoreentry* GetEntry(const char16_t* name);
+    // The value bytes and their length, or null. Valid until the next write.
+    const uint8_t* GetVarBin(const char16_t* name, uint32_t* length);
+    // The value when it is text: whole UTF-16 units (at least one) ending in a
+    // zero unit; else null.
+    const char16_t* GetVarString(const char16_t* name);
+    // 1 with the number when the value is text that reads as a number.
+    int GetVarDouble(const char16_t* name, double* out);
+    // 1 when a live entry was deleted (its name emptied), 0 when none.
+    int DeleteVar(const char16_t* name);
+    // Entries, values and bucket heads become a copy of the other store's; the
+    // data-set state is untouched. 0 (and an empty store) when memory fails.
+    int CopyFrom(const DataStoreClass& other);
+
+    // 1 when the text is a variable name: an optional '{', then a letter, '_'
+    // or '&', then letters, digits, '#', '$', '.', '[', ']' or '_', ending at
+    // the end of the text or at '}', at most 51 characters up to there. With
+    // mustExist the variable must also exist.
+    int CheckName(const char16_t* text, int mustExist);
+    // The bare name of a reference: without a leading '{' or "{&" (or a leading
+    // '&') and the closing '}'. outName holds 52 characters; returns 1, or 0
+    // when the name had to be cut.
+    static int GetRefName(const char16_t* reference, char16_t* outName);
+
+    // Reads name=value lines (the settings-file format). 1; 0 only when a
+    // write fails, which stops the reading.
+    int LoadSettings(const char16_t* text);
+
+    // --- computed variables -------------------------------------------------
+
+    // Computes a time.* or random.* variable into the store: 1 when the name is
+    // one of them, else 0 and nothing is stored. time.* reads the local time
+    // through llLocalTimeNow (time_stamp.h), whose source tests can replace.
+    int checkBuiltIns(const char16_t* name);
+    // Replaces the session random text (six decimal digits; longer text is cut).
+    void SetSessionRandom(const char16_t* digits);
+    const char16_t* GetSessionRandom() const { return sessionrandom; }
+
+    // --- template expansion and expressions --------------------------------
+
+    // Appends the expanded text to out (see the reference rules in
+    // template_expansion.cpp). With keepTerminator the zero character stays
+    // counted; otherwise the position is left before it. Always 1. out must
+    // not be one of the store's own buffers.
+    int Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator);
+    // '{' name '}', '{' '&' name '}' or '&' name: 1 when the variable was
+    // inserted, 0 when it was unknown (written back unless dropUnknown).
+    int SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown,
+                            int keepTerminator);
+    // '{' '=' expression '}' or '=' expression: 1 when the value was inserted,
+    // 0 when evaluation failed (written back unless dropUnknown).
+    int SubstituteExpression(const char16_t* reference, MFileClass* out, int dropUnknown,
+                             int keepTerminator);
+    // The same for a reference of the given length that need not be terminated.
+    int SubstituteExpressionN(const char16_t* reference, uint32_t length, MFileClass* out,
+                              int dropUnknown, int keepTerminator);
+    // Evaluates the expression at *cursor; the cursor is left after it.
+    // Returns kEvalOk or a negative code. Sets colorresult when the expression
+    // met a colour.
+    int Evaluate(const char16_t** cursor, double* out);
+    // 1 when the text starts with '=' or with '{' and '='.
+    static int IsExpression(const char16_t* text);
+    // 1 when the text holds a '{' that starts a valid name or an expression.
+    int HasReference(const char16_t* text);
+    // Scans the text that follows a '{': returns the next unescaped '}' with
+    // *isClosing 1, or an unescaped '{' met first with *isClosing 0, or null
+    // when the text ends.
+    static const char16_t* FindClosingBrace(const char16_t* text, int* isClosing);
+    // Prints a number the way variables hold numbers: "%.16g" of the C
+    // conversion, independent of any locale. out holds at least 32
+    // characters; returns the length.
+    static int PrintDouble(double value, char16_t* out);
+
+    // --- state (read directly by the engine and the data-set operations) ----
+
+    char16_t sessionrandom[7];  // six decimal digits and a terminator
+    MFileClass entries;         // datastoreentry records
+    MFileClass values;          // value bytes (every value starts on an even offset)
+    MFileClass scratch;         // the store's own text work
+    int32_t buckets[kBucketCount];
+    // Data sets are variables of the store (name, #name, name$column.row);
+    // these fields hold the one data set open for row-by-row filling.
+    char16_t datasetname[52];   // current data set, empty when none
+    MFileClass columnnames;     // char16_t* column names (owned) of the current data set
+    uint32_t columncount;
+    int32_t datasetrow;         // -1 when no data set is open
+    int colorresult;            // set by an expression whose result is a colour
+    RandomGenerator random;     // the store's own generator (random.* and the session text)
+
+private:
+    int32_t FindEntry(const char16_t* name) const;
+    datastoreentry* EntryAt(int32_t offset) const;
+    int AppendValue(const void* bytes, uint32_t length, int32_t* offset);
+    int EvalLevel(int level, const char16_t** cursor, double* out, int depth);
+    int EvalPrimary(const char16_t** cursor, double* out, int depth);
+    int EvalVariable(const char16_t* name, double* out);
+    int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
+    int HoldsText(const void* text) const;
+    int WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
+    int EvalFunction(const char16_t* name, const char16_t** cursor, double* out, int depth);
+    int ComputeTime(const char16_t* rest);
+    int ComputeRandom(const char16_t* name, const char16_t* rest);
+    void MakeRandomDigits(char16_t* out);
+};
+
+// Removes the backslash before every occurrence of the character after the
+// first position of the text (in place); returns the new length.
+uint32_t llStrUnescapeCharW(char16_t* text, char16_t character);

@@ -1,0 +1,147 @@
+// The per-engine environment that every parser, importer and writer receives:
+// path resolution (with the path prefixes and downloads), the stack of files
+// being included, the session's log, the session's variable store, the lib and
+// base directories, the compatibility level and the process-wide stores.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "engine/data_store.h"
+#include "engine/log_record.h"
+#include "foundation/mfile.h"
+
+class FontStore;
+class ComponentRegistryClass;
+
+// One downloaded URL of the session and the temporary file that holds it.
+struct downloadpair {
+    char16_t* url;   // owned, or null for a temporary file not (yet) bound to a URL
+    char16_t* path;  // owned temporary file name, '/' separators
+};
+
+// Fetches a URL into an existing file; 1 on success, 0 on failure (the file
+// may then hold anything; the caller deletes it).
+typedef int (*EnvDownloadFunc)(void* context, const char16_t* url, const char16_t* path);
+
+class EnvStoreClass {
+public:
+    static constexpr int kPathChars = 260;      // path buffers, terminator included
+    static constexpr int kBaseURLChars = 2084;  // base URL buffer, terminator included
+    static constexpr int kMessageChars = 4096;  // log messages keep at most 4,095
+    static constexpr int32_t kNewestCompatibility = 0x7fffffff;
+
+    EnvStoreClass();
+    ~EnvStoreClass();
+    EnvStoreClass(const EnvStoreClass&) = delete;
+    EnvStoreClass& operator=(const EnvStoreClass&) = delete;
+
+    // Deletes the downloaded files, empties downloads, log, include stack and
+    // both directories; the mark becomes -1. The variable store is kept.
+    void Clear();
+
+    // Base directory (backslashes become '/', '/' appended unless empty) and
+    // lib directory (the same; empty becomes "/"; null means base + "lib/").
+    // 1; 0 when a directory is longer than 259 characters (it is left empty).
+    int SetDirectories(const char16_t* base, const char16_t* lib);
+    // Copies the URL; 1, or 0 (and an empty base URL) when it is longer than
+    // 2,083 characters.
+    int SetBaseURL(const char16_t* url);
+
+    // Include stack (outermost first). Names starting with "*/" name no file.
+    int PushInclude(const char16_t* path);
+    void PopInclude();
+    // The directory (with a trailing '/') of the innermost / outermost real
+    // include; 0 when there is none. out holds 260 characters.
+    int GetIncludeDir(char16_t* out);
+    int GetFirstIncludeDir(char16_t* out);
+    // 1 when an equal path (case-insensitive) is on the stack.
+    int IsIncluded(const char16_t* path);
+    uint32_t GetIncludeCount() const { return includecount; }
+
+    // Registers a download pair (copies both texts); its index, or -1.
+    int AddDownload(const char16_t* url, const char16_t* tempPath);
+    // A new temporary file, created exclusively and registered as a pair
+    // without URL; its name (owned by the environment), or null.
+    const char16_t* NewTempFile();
+    uint32_t GetDownloadCount() const { return downloadcount; }
+    // The fetcher used for "http://" paths (null: such paths fail with a
+    // logged error). New environments start with the process default.
+    void SetDownloader(EnvDownloadFunc func, void* context);
+    static void SetDefaultDownloader(EnvDownloadFunc func, void* context);
+
+    // Resolves a path named by a template or page into out (260 characters):
+    // "http://" URLs (downloaded once per session), the prefixes "~/" (lib
+    // directory), "'/" (base directory) and "^/" (outermost include's
+    // directory), absolute paths, and relative paths against the given
+    // directory or the innermost include. 1 resolved; 0 on failure (also when
+    // the result would be longer than 259 characters).
+    int ResolvePath(const char16_t* path, char16_t* out, const char16_t* directory);
+
+    // The store's expansion of a whole text with the drop-unknown flag.
+    int Substitute(const char16_t* text, MFileClass* out, int keepTerminator);
+
+    // Appends a log record; the message is formatted by llStrFormatW ("%ls"
+    // wide text, "%hs" 8-bit text, "%i", ...). Returns the record's index, 0
+    // when memory fails.
+    int Log(int flags, int frame, int code, const char16_t* format, ...);
+    int VLog(int flags, int frame, int code, const char16_t* format, va_list args);
+    // The level mask of system.log (1 errors, 2 warnings, 4 information).
+    int GetLogLevel();
+    // Marks the log: later GetLogRecord calls see only newer records.
+    void MarkLog();
+    // The first record after the mark whose flags share a bit with the mask's
+    // low 8 bits: its line is appended to text (no terminator) and its fields
+    // handed out (each pointer may be null). 1, or 0 when there is none.
+    int GetLogRecord(int mask, MFileClass* text, int* flags, int* code, const char16_t** message,
+                     int* frame);
+    // Appends the line of every record that passes the log level (no
+    // terminator).
+    void DumpLog(MFileClass* out);
+    // The engine's last-error report: the first error record since the mark.
+    // With fullLine, scratch is emptied and receives the terminated line
+    // (empty when there is none). 1 when there was an error record; code and
+    // message are untouched otherwise.
+    int GetLastLogError(MFileClass* scratch, int* code, const char16_t** message,
+                        const char16_t** fullLine);
+    // At the session end: when system.logto contains "file", appends the lines
+    // that pass the log level to binDirectory + "korvane.log", after the stamp
+    // "[%Y/%m/%d:%H:%M:%S]:" and a line feed, as UTF-8 in one write under a
+    // process-wide lock. 1 written, 0 nothing to write or the file failed.
+    int WriteLogFile(const char16_t* binDirectory);
+
+    uint32_t GetLogCount() const { return logcount; }
+    const LogRecord* GetLogRecordAt(uint32_t index) const;
+
+    // --- state, in the order the engine reads it ----------------------------
+
+    MFileClass downloads;  // downloadpair records
+    uint32_t downloadcount;
+    MFileClass includes;   // owned wide paths
+    uint32_t includecount;
+    MFileClass log;        // LogRecord records
+    uint32_t logcount;
+    char16_t baseurl[kBaseURLChars];
+    DataStoreClass data;   // the session's variable store
+    int dropunknown;       // 0: whole-text expansion keeps unknown references
+    int chainsource;       // 1: a record's source is the whole include chain
+    char16_t libdirectory[kPathChars];
+    char16_t basedirectory[kPathChars];
+    FontStore* fontstore;
+    ComponentRegistryClass* registry;
+    int32_t logmark;       // index of the last record when the operation began, -1 none
+    int32_t compatibility; // kNewestCompatibility until system.compatibility sets it
+
+private:
+    const char16_t* IncludeAt(uint32_t index) const;
+    int FindIncludeDir(int innermost, char16_t* out);
+    downloadpair* DownloadAt(uint32_t index) const;
+    void RemoveDownload(uint32_t index, int deleteFile);
+    int ResolveURL(const char16_t* path, char16_t* out);
+    int ResolveFile(const char16_t* path, char16_t* out, const char16_t* directory);
+    void PrintLogLine(const LogRecord* record, MFileClass* out);
+    char16_t* MakeLogSource();
+
+    EnvDownloadFunc downloader;
+    void* downloadcontext;
+};

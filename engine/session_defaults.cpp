@@ -1,0 +1,101 @@
+// Defaults of the system.* variables (every session start) and of the
+// media.* variables (every generation).
+#include "engine/session_defaults.h"
+
+#include "foundation/formatter.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+
+namespace {
+
+struct DefaultValue {
+    const char16_t* name;
+    const char16_t* value;
+};
+
+// Sets the variable unless it exists.
+int SetDefault(DataStoreClass* store, const char16_t* name, const char16_t* value)
+{
+    if (store->GetEntry(name)) return 1;
+    return store->SetVarString(name, value);
+}
+
+int SetDefaultA(DataStoreClass* store, const char16_t* name, const char* value)
+{
+    char16_t wide[64];
+    llStrConvertWA(wide, value, int(sizeof(wide)), u' ');
+    return SetDefault(store, name, wide);
+}
+
+// The floor of a numeric variable as an integer, else "0".
+int SetFloorDefault(DataStoreClass* store, const char16_t* name, const char16_t* source)
+{
+    double value;
+    int floor = 0;
+    if (store->GetVarDouble(source, &value)) floor = llTruncToInt32(llFloor(value));
+    char text[16];
+    llSPrintfA(text, sizeof(text), "%i", floor);
+    return SetDefaultA(store, name, text);
+}
+
+}  // namespace
+
+int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
+{
+    DataStoreClass* store = &env->data;
+    char color[16];
+    llSPrintfA(color, sizeof(color), "#%0.6x", 0xff000000u);
+    char16_t fontColor[16];
+    llStrConvertWA(fontColor, color, int(sizeof(fontColor)), u' ');
+
+    const DefaultValue defaults[] = {
+        {u"system.imageencodeflags", u"7"},
+        {u"system.imageencodequality", u"80"},
+        {u"system.imagepixelresample", u"0"},
+        {u"system.imagesmooth", u"0"},
+        {u"system.imageresamplemethod", u"2"},
+        {u"system.fontname", defaultFontName && defaultFontName[0] ? defaultFontName : u"Arial"},
+        {u"system.fontsize", u"320"},
+        {u"system.fontstyle", u""},
+        {u"system.fontcolor", fontColor},
+        {u"system.fontcharset", u"-1"},
+        {u"system.zlibcompression", u"6"},
+        {u"system.mmltagrequired", u"0"},
+        {u"system.mmlwarnunknowntags", u"1"},
+        {u"system.log", u"errors,warnings"},
+        {u"system.logto", u"file,media"},
+    };
+    int ok = 1;
+    for (const DefaultValue& d : defaults)
+        if (!SetDefault(store, d.name, d.value)) ok = 0;
+
+    double level;
+    if (store->GetVarDouble(u"system.compatibility", &level)) env->compatibility = llTruncToInt32(llFloor(level));
+    return ok;
+}
+
+int SetMediaDefaults(DataStoreClass* store)
+{
+    int ok = 1;
+    char color[16];
+    llSPrintfA(color, sizeof(color), "#%0.6x", 0xffffffu);
+    if (!SetDefault(store, u"media.flash.version", u"4")) ok = 0;
+    if (!SetDefault(store, u"media.width", u"3520")) ok = 0;
+    if (!SetDefault(store, u"media.height", u"4160")) ok = 0;
+    if (!SetDefault(store, u"media.framerate", u"12")) ok = 0;
+    if (!SetDefaultA(store, u"media.color", color)) ok = 0;
+    if (!SetFloorDefault(store, u"media.debug", u"system.debug")) ok = 0;
+    if (!SetFloorDefault(store, u"media.protect", u"system.protect")) ok = 0;
+    if (!SetFloorDefault(store, u"media.compress", u"system.compress")) ok = 0;
+
+    if (!store->GetEntry(u"media.flash.codepage")) {
+        const char16_t* codepage = store->GetVarString(u"system.flash.codepage");
+        char16_t text[32];
+        int length = llStrCopyNW(text, codepage ? codepage : u"ansi", int(sizeof(text)));
+        // A cut never keeps half of a surrogate pair.
+        if (length > 0 && text[length - 1] >= 0xd800 && text[length - 1] <= 0xdbff) text[length - 1] = 0;
+        if (!store->SetVarString(u"media.flash.codepage", text)) ok = 0;
+    }
+    return ok;
+}

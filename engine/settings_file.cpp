@@ -1,0 +1,38 @@
+// The settings-file text ("korvanix.system.settings" and every variables
+// file): name=value lines, '#' starts a comment line.
+#include "engine/data_store.h"
+
+#include "foundation/string_functions.h"
+
+int DataStoreClass::LoadSettings(const char16_t* text)
+{
+    if (!text) return 1;
+    const char16_t* p = text;
+    while (*p) {
+        const char16_t* line = p;
+        while (*p && *p != u'\r' && *p != u'\n') p++;
+        uint32_t length = uint32_t(p - line);
+        while (*p == u'\r' || *p == u'\n') p++;
+        if (length == 0 || line[0] == u'#') continue;
+
+        // Work on a terminated copy of the line in the scratch buffer; the
+        // store's writes below never touch the scratch buffer.
+        scratch.mclear();
+        if (!scratch.mgrow((length + 1) * 2)) return 0;
+        scratch.mwrite(line, length * 2);
+        scratch.mputwc(0);
+        char16_t* copy = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
+
+        char16_t* equals = llStrChrW(copy, u'=');
+        if (!equals) continue;
+        *equals = 0;
+        char16_t* name = copy;
+        char16_t* value = equals + 1;
+        llStrTrimW(name);
+        llStrTrimCharsW(name, u'{', u'}');
+        if (!CheckName(name, 0)) continue;
+        llStrTrimW(value);
+        if (!SetVarString(name, value)) return 0;
+    }
+    return 1;
+}
