@@ -4,4 +4,4 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh" "$top/build" -DCMAKE_BUILD_TYPE=Release -DKORVANIX_TESTS=OFF
-"$top/build/examples/korvanix_demo" "$@"
+"$top/build/examples/korvanix_demo" "${1:-$top/examples/hello.mml}"
