@@ -1,0 +1,3 @@
+switch (n) { case 1: trace("one"); break; default: trace(n); }
+while (i < 3) { i++; continue; }
+do { j--; } while (j > 0)

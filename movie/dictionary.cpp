@@ -1,0 +1,359 @@
+#include "movie/dictionary.h"
+
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/memory.h"
+#include "foundation/mhash.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+constexpr uint32_t kIdBuckets = 101;
+constexpr uint32_t kKeyBuckets = 101;
+constexpr uint32_t kExportBuckets = 29;
+constexpr int32_t kKeyBytes = 12;
+
+// The key as the 12 bytes that are hashed: the three words, least
+// significant byte first, independent of the struct's layout.
+struct KeyBytes {
+    uint8_t bytes[kKeyBytes];
+};
+
+KeyBytes MakeKeyBytes(const ObjectKey& key)
+{
+    KeyBytes out;
+    const uint32_t words[3] = {key.tag, key.checksum, key.count};
+    for (int w = 0; w < 3; ++w)
+        for (int b = 0; b < 4; ++b)
+            out.bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+    return out;
+}
+
+}  // namespace
+
+DictionaryClass::DictionaryClass()
+    : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
+      exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr)
+{
+    entries.msetowner(&entryData);
+    entries.mcreate();
+    CreateHashes();
+    Clear();
+}
+
+DictionaryClass::~DictionaryClass()
+{
+    Clear();
+    FreeHashes();
+    entries.msetowner<DictionaryEntry*>(nullptr);
+}
+
+void DictionaryClass::CreateHashes()
+{
+    idHash = new (std::nothrow) MHashClass(kIdBuckets, MHASH_KEY_INT, 0);
+    keyHash = new (std::nothrow) MHashClass(kKeyBuckets, kKeyBytes, 0);
+    exportHash = new (std::nothrow) MHashClass(kExportBuckets, MHASH_KEY_TEXTA_INSENSITIVE, 0);
+}
+
+void DictionaryClass::FreeHashes()
+{
+    delete idHash;
+    delete keyHash;
+    delete exportHash;
+    idHash = nullptr;
+    keyHash = nullptr;
+    exportHash = nullptr;
+}
+
+void DictionaryClass::Clear()
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        ReleaseEntry(entryData[i]);
+        llMemFree(entryData[i]);
+    }
+    entries.mclear();
+    count = 0;
+    FreeHashes();
+    CreateHashes();
+    nextId = 1;
+    nextTempId = kFirstTempId;
+    root = nullptr;
+}
+
+int32_t DictionaryClass::NextId()
+{
+    if (nextId > kLastOrdinaryId) return -1;
+    return nextId++;
+}
+
+int32_t DictionaryClass::NextTempId()
+{
+    if (nextTempId == INT32_MAX) return -1;
+    return nextTempId++;
+}
+
+int DictionaryClass::LookupIndex(MHashClass* hash, const void* key, int32_t* index)
+{
+    uintptr_t value = 0;
+    if (!hash || !hash->mfind(key, &value)) return 0;
+    *index = static_cast<int32_t>(value);
+    return 1;
+}
+
+int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id,
+                         DictionaryEntry** outEntry, int32_t* outIndex, int registerKey,
+                         ObjectKey* outKey)
+{
+    if (!object) return DICT_NO_MEMORY;
+    int hasKey = object->ComputeKey() != 0;
+    KeyBytes keyBytes = MakeKeyBytes(object->key);
+
+    if (reuse && hasKey) {
+        int32_t index = -1;
+        DictionaryEntry* found = nullptr;
+        if (LookupIndex(keyHash, keyBytes.bytes, &index)) found = EntryAt(index);
+        // A released entry has nothing left to share.
+        if (found && found->object) {
+            if (id) *id = found->object->id;
+            if (outEntry) *outEntry = found;
+            if (outKey) *outKey = object->key;
+            return DICT_EXISTS;
+        }
+    }
+
+    int32_t requested = id ? *id : -1;
+    int32_t newId;
+    if (requested >= 0)
+        newId = requested;
+    else if (requested == -2)
+        newId = NextTempId();
+    else
+        newId = NextId();
+    if (newId < 0) {
+        if (env)
+            env->Log(1, -1, kDictionaryIdsExhaustedCode,
+                     u"No character id left: a movie holds at most %i characters",
+                     kLastOrdinaryId);
+        return DICT_IDS_EXHAUSTED;
+    }
+    if (!idHash || !keyHash || !exportHash) return DICT_NO_MEMORY;
+
+    DictionaryEntry* entry =
+        static_cast<DictionaryEntry*>(llMemAlloc(sizeof(DictionaryEntry)));
+    if (!entry) return DICT_NO_MEMORY;
+    entry->object = object;
+    entry->families = kDictionaryDefaultFamilies;
+    object->id = newId;
+
+    int32_t index = static_cast<int32_t>(count);
+    if (entries.mwrite(&entry, sizeof(entry)) != sizeof(entry)) {
+        llMemFree(entry);
+        return DICT_NO_MEMORY;
+    }
+    ++count;
+
+    // From here on the entry stays; a failed registration leaves it without
+    // an object, so that the caller keeps (and deletes) its object.
+    if (!idHash->madd(newId, static_cast<uintptr_t>(index))) {
+        entry->object = nullptr;
+        return DICT_NO_MEMORY;
+    }
+    if (hasKey && registerKey) {
+        if (!keyHash->madd(keyBytes.bytes, static_cast<uintptr_t>(index))) {
+            entry->object = nullptr;
+            return DICT_NO_MEMORY;
+        }
+    } else {
+        ObjectKeyZero(&object->key);
+    }
+
+    if (id) *id = newId;
+    if (outEntry) *outEntry = entry;
+    if (outIndex) *outIndex = index;
+    if (outKey) *outKey = object->key;
+    return DICT_ADDED;
+}
+
+void DictionaryClass::ReleaseEntry(DictionaryEntry* entry)
+{
+    if (!entry || !entry->object) return;
+    entry->object->Delete(1);
+    entry->object = nullptr;
+}
+
+DictionaryEntry* DictionaryClass::EntryAt(int32_t index)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= count) return nullptr;
+    return entryData[index];
+}
+
+DictionaryEntry* DictionaryClass::FindById(int32_t id)
+{
+    uintptr_t value = 0;
+    if (!idHash || !idHash->mfind(id, &value)) return nullptr;
+    return EntryAt(static_cast<int32_t>(value));
+}
+
+MovieObjectClass* DictionaryClass::GetObject(int32_t id, int32_t kind)
+{
+    DictionaryEntry* entry = FindById(id);
+    if (!entry || !entry->object) return nullptr;
+    if (kind != 0 && entry->object->kind != kind) return nullptr;
+    return entry->object;
+}
+
+DictionaryEntry* DictionaryClass::FindByKey(const ObjectKey* key)
+{
+    if (!key) return nullptr;
+    KeyBytes bytes = MakeKeyBytes(*key);
+    int32_t index = -1;
+    if (!LookupIndex(keyHash, bytes.bytes, &index)) return nullptr;
+    return EntryAt(index);
+}
+
+MovieObjectClass* DictionaryClass::FindObjectByKey(const ObjectKey* key)
+{
+    DictionaryEntry* entry = FindByKey(key);
+    return entry ? entry->object : nullptr;
+}
+
+int DictionaryClass::SetExportName(DictionaryEntry* entry, const char* name)
+{
+    if (!entry || !entry->object || !name || !exportHash) return 0;
+    uintptr_t value = 0;
+    if (!idHash || !idHash->mfind(entry->object->id, &value)) return 0;
+    int32_t index = static_cast<int32_t>(value);
+    if (EntryAt(index) != entry) {
+        // The id was given twice; find this entry itself.
+        index = -1;
+        for (uint32_t i = 0; i < count; ++i)
+            if (entryData[i] == entry) index = static_cast<int32_t>(i);
+        if (index < 0) return 0;
+    }
+    if (!entry->object->SetAlias(name)) return 0;
+    if (!exportHash->madd(name, static_cast<uintptr_t>(index))) return 0;
+    return 1;
+}
+
+DictionaryEntry* DictionaryClass::FindByExportName(const char* name)
+{
+    if (!name) return nullptr;
+    int32_t index = -1;
+    if (!LookupIndex(exportHash, name, &index)) return nullptr;
+    return EntryAt(index);
+}
+
+DictionaryEntry* DictionaryClass::FindByExportNameW(const char16_t* name)
+{
+    if (!name) return nullptr;
+    int length = llStrLenW(name);
+    if (length <= 255) {
+        char buffer[256];
+        llStrConvertAW(buffer, name, sizeof(buffer), ' ');
+        return FindByExportName(buffer);
+    }
+    char* copy = static_cast<char*>(llMemAlloc(static_cast<size_t>(length) + 1));
+    if (!copy) return nullptr;
+    llStrConvertAW(copy, name, length + 1, ' ');
+    DictionaryEntry* entry = FindByExportName(copy);
+    llMemFree(copy);
+    return entry;
+}
+
+namespace {
+
+struct WalkFrame {
+    int32_t id;
+    uint32_t next;  // offset of the next child in the child store
+    uint32_t end;   // offset after the last child
+    uint32_t start;
+};
+
+int32_t ReadId(const MFileClass& store, uint32_t offset)
+{
+    int32_t value = 0;
+    llMemCopy(&value, store.mgetstartpointer() + offset, 4);
+    return value;
+}
+
+}  // namespace
+
+int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
+{
+    if (!idList) return 0;
+    // Depth-first walk: an id is emitted after everything it references;
+    // an id met again (already emitted, or on the walk's stack: a cycle) is
+    // skipped.
+    MHashClass visited(kIdBuckets, MHASH_KEY_INT, 0);
+    MFileClass children(256, 512, 2.0f);
+    MFileClass order(256, 512, 2.0f);
+    MVector<WalkFrame> stack(256, 512, 2.0f);
+    if (!visited.mok()) return 0;
+
+    auto push = [&](int32_t node) -> bool {
+        if (!visited.madd(node, 1)) return false;
+        WalkFrame frame;
+        frame.id = node;
+        frame.start = children.position;
+        DictionaryEntry* entry = FindById(node);
+        if (entry && entry->object) entry->object->CollectIds(&children);
+        frame.next = frame.start;
+        frame.end = children.position;
+        return stack.madd(frame) >= 0;
+    };
+
+    bool ok = push(id);
+    while (ok && stack.count > 0) {
+        WalkFrame& top = stack[stack.count - 1];
+        if (top.next + 4 <= top.end) {
+            int32_t child = ReadId(children, top.next);
+            top.next += 4;
+            uintptr_t seen = 0;
+            if (visited.mfind(child, &seen)) continue;
+            ok = push(child);
+            continue;
+        }
+        int32_t done = top.id;
+        uint32_t start = top.start;
+        stack.count -= 1;
+        stack.store->mtruncate(stack.count * static_cast<uint32_t>(sizeof(WalkFrame)));
+        children.mtruncate(start);
+        ok = order.mwrite(&done, 4) == 4;
+    }
+    if (!ok) return 0;
+
+    uint32_t n = order.position / 4;
+    uint32_t mark = idList->position;
+    for (uint32_t i = n; i > 0; --i) {
+        int32_t value = ReadId(order, (i - 1) * 4);
+        if (idList->mwrite(&value, 4) != 4) {
+            idList->mtruncate(mark);
+            return 0;
+        }
+    }
+    return static_cast<int>(n);
+}
+
+int DictionaryClass::CreateRoot()
+{
+    if (root) return 1;
+    MovieClipClass* clip = new (std::nothrow) MovieClipClass();
+    if (!clip) return 0;
+    int32_t id = 0;
+    DictionaryEntry* entry = nullptr;
+    if (Add(clip, 0, &id, &entry, nullptr, 0, nullptr) != DICT_ADDED) {
+        clip->Delete(1);
+        return 0;
+    }
+    root = entry;
+    return 1;
+}
+
+MovieClipClass* DictionaryClass::Root() const
+{
+    if (!root || !root->object || root->object->kind != OBJECT_MOVIECLIP) return nullptr;
+    return static_cast<MovieClipClass*>(root->object);
+}

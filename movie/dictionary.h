@@ -1,0 +1,119 @@
+// Character dictionary: owns every character of one movie, gives them their
+// ids and finds them by id, by content key and by export name. The root
+// movie clip is the entry with id 0.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/mfile.h"
+#include "movie/movie_object.h"
+
+class MHashClass;
+class EnvStoreClass;
+class MovieClipClass;
+
+// Output families an entry is defined for (bit n = family n); the Flash
+// writer defines only entries with bit 0.
+constexpr int32_t kDictionaryDefaultFamilies = 0x3b;
+
+// Ordinary ids run from 1 to kLastOrdinaryId; temporary ids (characters
+// written anew at each use) from kFirstTempId.
+constexpr int32_t kLastOrdinaryId = 65000;
+constexpr int32_t kFirstTempId = 0x10000;
+
+// Add results.
+enum DictionaryAddResult : int {
+    DICT_ADDED = 1,
+    DICT_EXISTS = 2,            // identical character returned; caller keeps (deletes) its object
+    DICT_NO_MEMORY = -4,
+    DICT_IDS_EXHAUSTED = -5,    // every ordinary id is taken (logged)
+};
+
+// Log code of the "no character id left" error.
+constexpr int kDictionaryIdsExhaustedCode = 1001;
+
+struct DictionaryEntry {
+    MovieObjectClass* object;  // null after ReleaseEntry
+    int32_t families;
+};
+
+class DictionaryClass {
+public:
+    DictionaryClass();
+    ~DictionaryClass();
+
+    DictionaryClass(const DictionaryClass&) = delete;
+    DictionaryClass& operator=(const DictionaryClass&) = delete;
+
+    // Where errors are logged (optional; not owned).
+    void SetEnvironment(EnvStoreClass* environment) { env = environment; }
+
+    // Adds a new character (see DictionaryAddResult). id: null or -1 asks for
+    // the next ordinary id, -2 for the next temporary id, 0 or more is used as
+    // given; on return it holds the id of the entry returned. With reuse and a
+    // key, an existing character with that key is returned (result 2). With
+    // registerKey the object's key is entered for later sharing; otherwise the
+    // key is zeroed. outKey receives the object's key.
+    int Add(MovieObjectClass* object, int reuse, int32_t* id, DictionaryEntry** outEntry,
+            int32_t* outIndex, int registerKey, ObjectKey* outKey);
+
+    // Deletes the entry's object (slot 0) and sets it to null; the entry, its
+    // id and its registrations stay.
+    void ReleaseEntry(DictionaryEntry* entry);
+
+    // The next ordinary id (1 .. 65000), or -1 once all of them are taken.
+    int32_t NextId();
+    // The next temporary id (65536 upward).
+    int32_t NextTempId();
+
+    DictionaryEntry* FindById(int32_t id);
+    DictionaryEntry* EntryAt(int32_t index);
+    uint32_t EntryCount() const { return count; }
+    // The object of the first entry with the id when kind is 0 or matches.
+    MovieObjectClass* GetObject(int32_t id, int32_t kind);
+    DictionaryEntry* FindByKey(const ObjectKey* key);
+    MovieObjectClass* FindObjectByKey(const ObjectKey* key);
+
+    // Gives the entry's object the export name and registers it. 1; 0 when
+    // the entry has no object, its id is unknown or the name cannot be stored.
+    int SetExportName(DictionaryEntry* entry, const char* name);
+    // Case-insensitive.
+    DictionaryEntry* FindByExportName(const char* name);
+    // The name converted to Windows-1252 (unmappable characters as blanks).
+    DictionaryEntry* FindByExportNameW(const char16_t* name);
+
+    // Fills the list (an MFileClass of 32-bit ids written at its position,
+    // emptied by the caller) with the id and everything it references,
+    // transitively, each id once; reference cycles are cut. The given id is
+    // the first element, and walking the list from its last element back to
+    // its first meets every character after all the characters it needs (the
+    // order in which the Flash writer defines them). Returns the number of
+    // ids in the list (0 when memory fails).
+    int CollectDependencies(int32_t id, MFileClass* idList);
+
+    // Creates the root movie clip with id 0 (1 also when one exists; 0 on
+    // failure).
+    int CreateRoot();
+    DictionaryEntry* RootEntry() const { return root; }
+    MovieClipClass* Root() const;
+
+    // Deletes every object and entry; ids start again at 1 and 65536.
+    void Clear();
+
+    // --- fields ------------------------------------------------------------
+    MFileClass entries;  // DictionaryEntry* in order of addition
+    DictionaryEntry** entryData;
+    uint32_t count;
+    MHashClass* idHash;      // id -> entry index
+    MHashClass* keyHash;     // 12-byte key -> entry index
+    MHashClass* exportHash;  // export name (case-insensitive) -> entry index
+    int32_t nextId;
+    int32_t nextTempId;
+    DictionaryEntry* root;
+    EnvStoreClass* env;
+
+private:
+    void CreateHashes();
+    void FreeHashes();
+    int LookupIndex(MHashClass* hash, const void* key, int32_t* index);
+};
