@@ -127,6 +127,83 @@ public:
     // characters; returns the length.
     static int PrintDouble(double value, char16_t* out);
 
+    // --- data sets -----------------------------------------------------------
+    // A data set called name is three kinds of variables: name holds the
+    // column list (columns separated by ','), #name the row count as decimal
+    // text, and name$column.row one cell (rows from 0). One data set at a time
+    // is open for row-by-row filling.
+
+    // A column is registered for row filling only when the data set's name
+    // and the column together have fewer characters than this.
+    static constexpr int kMaxDataSetColumnName = 44;
+    // Room kept for '$', '.' and the row digits by SetDataSetValue.
+    static constexpr int kCellNameReserve = 12;
+    // Longest column specification of LoadXMLDataSet; ParseColumnSpec's
+    // outputs each hold kColumnSpecSize characters.
+    static constexpr int kMaxColumnSpec = 47;
+    static constexpr int kColumnSpecSize = 48;
+
+    // Closes the open data set, then opens the one of the header: "name:
+    // columns" or only "columns" (the name is then the argument). Name and
+    // columns are lower-cased. 1; 0 when no name results or memory fails.
+    int DefineDataSet(const char16_t* name, const char16_t* header);
+    // Reads one row of comma-separated values (quoted with '"' or U+001F)
+    // into the open data set. 1; 0 when no data set is open or none of its
+    // columns can receive cells.
+    int AddDataSetRow(const char16_t* row);
+    // Stores the open data set's row count in #name and closes it.
+    void CloseDataSet();
+    // The text form: LF-separated lines, '#' comments, "<name: columns>"
+    // headers and rows. 1; 0 only when memory fails.
+    int CreateDataSetFromString(const char16_t* name, const char16_t* text);
+    // Every element named rowTag is a row; the columns come from the
+    // comma-separated specifications (see ParseColumnSpec) or, without them,
+    // from the row element's own text. 1; 0 when the XML cannot be read or
+    // the row tag is empty.
+    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
+                       const char16_t* xml);
+    // Adds the column when the list lacks it, then stores the cell. 1; 0 when
+    // the column cannot be added or the cell name is too long.
+    int AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
+    // Adds the column, then the comma-separated values to consecutive rows
+    // from firstRow; raises the row count past the last value. 1; 0 when the
+    // column cannot be added.
+    int AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
+                         const char16_t* values);
+    // Stores name$column.row (a null value stores empty text) and raises the
+    // row count to row + 1 when needed. 1; 0 for a negative row, when name and
+    // column with 12 more characters exceed 51, or when memory fails.
+    int SetDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
+    // The cell's text, or null. Valid until the store's next write.
+    const char16_t* GetDataSetValue(const char16_t* name, const char16_t* column, int row);
+    // The cell of the column at the given position of the list, or null.
+    const char16_t* GetDataSetValueByIndex(const char16_t* name, int column, int row);
+    // The column at the position (from 0), trimmed at both ends, into outName
+    // (52 characters; a longer column is cut). 1; 0 when the position is
+    // beyond the last column; -1 when the data set is missing.
+    int GetDataSetColumnName(const char16_t* name, int column, char16_t* outName);
+    // 1 + the commas of the column list; 0 when the data set is missing.
+    int GetDataSetColumnCount(const char16_t* name);
+    // The open data set's current row, else the number in #name; -1 when
+    // missing or not a number.
+    int GetDataSetRowCount(const char16_t* name);
+    // Sets #name to the count. 1; 0 when the store write fails.
+    int SetDataSetRowCount(const char16_t* name, int count);
+    // 1 when the variable's text holds the word (case-insensitive) between
+    // separators: start, end, blank or comma.
+    int ListContains(const char16_t* variable, const char16_t* word);
+    // "name" or "name[first]", "name[first..last]", "name[..last]",
+    // "name[first..]": the data set's name into outName (52 characters) and
+    // the rows, clamped to the data set, smaller first. 1; 0 for a malformed
+    // bracket or a number out of range; -1 when the data set has no rows.
+    int ParseDataSetRange(const char16_t* text, int* first, int* last, char16_t* outName);
+    // "element", "element=column", "element#attribute" or
+    // "element#attribute=column" (trimmed). The attribute is empty when none;
+    // the column defaults to the element, or with an attribute to the whole
+    // specification. Each output holds kColumnSpecSize characters. Always 1.
+    static int ParseColumnSpec(const char16_t* spec, char16_t* element, char16_t* attribute,
+                               char16_t* column);
+
     // --- state (read directly by the engine and the data-set operations) ----
 
     char16_t sessionrandom[7];  // six decimal digits and a terminator
@@ -147,6 +224,19 @@ private:
     int32_t FindEntry(const char16_t* name) const;
     datastoreentry* EntryAt(int32_t offset) const;
     int AppendValue(const void* bytes, uint32_t length, int32_t* offset);
+    int RegisterColumns(const char16_t* columns);
+    void FreeColumnNames();
+    int AddRowText(const char16_t* row, const char16_t* end);
+    int AddColumnToList(const char16_t* name, const char16_t* column);
+    // name$column.row into out (52 characters); 0 when it would be longer
+    // than 51 characters or the row is negative.
+    static int MakeCellName(const char16_t* name, const char16_t* column, int row, char16_t* out);
+    // Reads the value at cursor (before end): leading blanks skipped, quoted
+    // with '"' or U+001F or running to the next ','. 0 when the text ends
+    // first; else 1 with the value's [start, stop), *next after its ',' and
+    // *more 1 when a ',' followed.
+    static int ReadDataSetValue(const char16_t* cursor, const char16_t* end, const char16_t** start,
+                                const char16_t** stop, const char16_t** next, int* more);
     int EvalLevel(int level, const char16_t** cursor, double* out, int depth);
     int EvalPrimary(const char16_t** cursor, double* out, int depth);
     int EvalVariable(const char16_t* name, double* out);
