@@ -1,0 +1,117 @@
+// FontClass: the font character (kind 4). It holds the glyphs that the
+// texts and text fields of one movie use: each glyph's code, advance, bounds
+// and outline, the kerning pairs, and a mark per glyph telling whether the
+// movie uses it. A font is either opened on a face through a FontStore, from
+// which glyphs and kerning amounts come on demand, or filled directly with
+// outlines (<Font> markup, imported Flash fonts). Before output it builds its
+// output tables: the used glyphs in the order of their codes in the movie's
+// code page.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/mvector.h"
+#include "movie/font/font_records.h"
+#include "movie/movie_object.h"
+#include "movie/shape.h"
+
+class FontStore;
+
+class FontClass : public MovieObjectClass {
+public:
+    // A font on the given store (which it shares while it lives), or, with
+    // null, on a private store it creates when it is first opened.
+    explicit FontClass(FontStore* store = nullptr);
+    ~FontClass() override;
+
+    // Slot 1: releases the store handle, clears the alias, empties glyphs,
+    // outline, kerning, marks and output tables, clears the flags, the
+    // code-page mode and GenericFlags.
+    void Clear() override;
+    // Slot 2: {4, CRC of (name hash, style, charset), 0}; returns 1.
+    int ComputeKey() override;
+    // Slot 3: BuildOutputTables without kerning.
+    int Prepare() override;
+    // Slot 5.
+    void Dump(FILE* stream, int level) override;
+
+    // 1 on success, 0 when the face cannot be had.
+    int Open(const char16_t* face, int32_t style, int32_t charset, int loadDefault);
+    // For fonts built from outlines; 1 (the handle is -1).
+    int SetInfo(const char16_t* name, int32_t style, int32_t charset, int32_t ascent,
+                int32_t descent, int32_t leading, int32_t defaultChar);
+
+    // advance kFontAdvanceFromStore: keep the old one / ask the store.
+    // bounds null: the copied points' bounds. shape null: no outline.
+    // The glyph's index, or -1.
+    int32_t AddGlyph(uint32_t code, int32_t advance, const Rect* bounds, const ShapeClass* shape,
+                     uint32_t firstCommand, uint32_t commandCount);
+    int AddKerning(uint32_t first, uint32_t second, int32_t amount);
+
+    // Loads the glyph from the store when the font lacks it; with fallback
+    // the default character stands in. Null when nothing.
+    GlyphRecord* GetGlyph(uint32_t code, int fallback);
+    GlyphRecord* FindGlyph(uint32_t code, int fallback);
+    int32_t FindGlyphIndex(uint32_t code, int fallback);
+    int GetGlyphBounds(uint32_t code, int fallback, Rect* out);
+    int GetKerning(uint32_t first, uint32_t second, int32_t* amount);
+    // Index of the glyph loaded from the store, or -1.
+    int32_t LoadGlyph(uint32_t code);
+
+    int32_t MarkGlyph(uint32_t code, int fallback);
+    int MarkString(const char16_t* text, int fallback);
+    int MarkLatin();
+    int32_t MarkAll();
+
+    // Characters of text that fit into maximumWidth (twips); the steps go to
+    // advances when given, their sum to *width. -1 when a glyph is missing.
+    int32_t MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing,
+                          int32_t maximumWidth, int32_t* advances, int32_t* width);
+
+    // The output glyph count when the tables are built, 1 when they were
+    // already built, -1 when memory runs out.
+    int32_t BuildOutputTables(int withKerning);
+    int32_t FindOutputGlyph(uint32_t code, int fallback) const;
+    uint32_t OutputCode(uint32_t code) const;
+
+    static void MakeKey(ObjectKey* key, const char16_t* name, int32_t style, int32_t charset);
+
+    // --- read access for encoders and layout ------------------------------
+    uint32_t GlyphCount() const { return glyphs.count; }
+    const GlyphRecord& GlyphAt(uint32_t i) const { return glyphs[i]; }
+    int IsGlyphUsed(uint32_t i) const { return i < marks.count && marks[i] != 0; }
+    uint32_t OutputGlyphCount() const { return outputGlyphs.count; }
+    const OutputGlyph& OutputGlyphAt(uint32_t i) const { return outputGlyphs[i]; }
+    uint32_t KerningCount() const { return kerning.count; }
+    const KerningPair& KerningAt(uint32_t i) const { return kerning[i]; }
+    int32_t Handle() const { return handle; }
+    FontStore* Store() const { return store; }
+
+    // --- fields, in this order -------------------------------------------
+    FontInfo info;
+    MVector<GlyphRecord> glyphs;
+    ShapeClass outline;
+    MVector<KerningPair> kerning;
+    FontStore* store;        // shared (FontStore::Share) while the font lives
+    int32_t ownsStore;       // the store is the font's private one
+    int32_t handle;          // store handle, -1 when not open in a store
+    MVector<uint8_t> marks;  // 1 per glyph used by the movie
+    MVector<OutputGlyph> outputGlyphs;
+    MVector<CodeMapEntry> codeMap;
+    MVector<uint32_t> kerningIndex;  // indices into kerning
+    int32_t wideCodes;        // a glyph code of 256 or more was added or loaded
+    int32_t languageCode;
+    int32_t tablesBuilt;
+    int32_t codePage;         // FontCodePage
+    int32_t wideOutputCodes;  // an output code exceeds 255
+    int32_t genericFlags;     // FontGenericFlags
+
+private:
+    int32_t InsertGlyph(const GlyphRecord& record);
+    void ClearLists();
+};
+
+// Style bits from a style text: 1 when it contains "bold", 2 when it
+// contains "italic" (case-insensitive), 3 for both.
+int32_t llFontStyleFromStringW(const char16_t* text);

@@ -1,0 +1,241 @@
+// FontStore: construction, shared ownership, the reader/writer lock, the
+// font directory and its font-file mapping.
+#include "movie/font/font_store.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <new>
+
+#include "foundation/directory.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/tick_count.h"
+#include "movie/shape.h"
+
+const char16_t* const kFontDefaultFamilies[3] = {
+    u"Arial Unicode MS|MS Gothic|Arial|Bitstream Vera Sans",
+    u"MS PMincho|Times New Roman|Bitstream Vera Serif",
+    u"MS Mincho|Courier New|Bitstream Vera Sans Mono",
+};
+
+FontStore::FontStore()
+    : readerSemaphore(nullptr),
+      readerCount(0),
+      writerSemaphore(nullptr),
+      families{nullptr, nullptr, nullptr},
+      entries(128 * sizeof(FontCacheEntry), 256 * sizeof(FontCacheEntry), 1.5f),
+      entryCount(0),
+      fontDirectory{0},
+      faceMapping(nullptr),
+      fileMapping(nullptr),
+      sourceFlags(FONT_SOURCE_SYSTEM_FONTS | FONT_SOURCE_FONT_FILES | FONT_SOURCE_DEFAULT_FAMILIES),
+      references(1),
+      clockFunction(nullptr),
+      resolutionCount(0),
+      entryLimit(kFontMaxEntries)
+{
+    entries.mcreate();
+    if (!llSemCreate(&readerSemaphore, 0, 1)) readerSemaphore = nullptr;
+    if (!llSemCreate(&writerSemaphore, 0, 1)) writerSemaphore = nullptr;
+    MakeMappings();
+}
+
+FontStore::~FontStore()
+{
+    Clear();
+    llSemClose(readerSemaphore);
+    llSemClose(writerSemaphore);
+    for (char16_t*& family : families) {
+        llMemFree(family);
+        family = nullptr;
+    }
+    FreeMappings();
+}
+
+FontStore* FontStore::Share()
+{
+    references.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+void FontStore::Unshare(FontStore* store)
+{
+    if (!store) return;
+    if (store->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
+}
+
+int FontStore::IsValid() const
+{
+    return readerSemaphore && writerSemaphore && entries.store && entries.data && faceMapping &&
+           fileMapping;
+}
+
+int FontStore::MakeMappings()
+{
+    faceMapping = new (std::nothrow) MHashClass(73, MHASH_KEY_TEXTW_INSENSITIVE, 1);
+    fileMapping = new (std::nothrow) MHashClass(73, MHASH_KEY_TEXTW_INSENSITIVE, 1);
+    if (faceMapping && !faceMapping->mok()) {
+        delete faceMapping;
+        faceMapping = nullptr;
+    }
+    if (fileMapping && !fileMapping->mok()) {
+        delete fileMapping;
+        fileMapping = nullptr;
+    }
+    resolutionCount = 0;
+    return faceMapping && fileMapping;
+}
+
+void FontStore::FreeMappings()
+{
+    delete faceMapping;
+    faceMapping = nullptr;
+    delete fileMapping;
+    fileMapping = nullptr;
+}
+
+uint32_t FontStore::Now() const
+{
+    return clockFunction ? clockFunction() : llTickCount();
+}
+
+// --- the lock ------------------------------------------------------------------
+
+int FontStore::EnterRead()
+{
+    if (!readerSemaphore || !writerSemaphore) return 0;
+    if (llSemWait(readerSemaphore, 1) != 1) return 0;
+    readerCount++;
+    if (readerCount == 1 && llSemWait(writerSemaphore, 1) != 1) {
+        readerCount--;
+        llSemRelease(readerSemaphore);
+        return 0;
+    }
+    llSemRelease(readerSemaphore);
+    return 1;
+}
+
+int FontStore::LeaveRead()
+{
+    if (!readerSemaphore || !writerSemaphore) return 0;
+    if (llSemWait(readerSemaphore, 1) != 1) return 0;
+    int ok = 1;
+    if (readerCount > 0) {
+        readerCount--;
+        if (readerCount == 0) ok = llSemRelease(writerSemaphore);
+    }
+    llSemRelease(readerSemaphore);
+    return ok;
+}
+
+int FontStore::EnterWrite()
+{
+    if (!writerSemaphore) return 0;
+    return llSemWait(writerSemaphore, 1) == 1 ? 1 : 0;
+}
+
+int FontStore::LeaveWrite()
+{
+    if (!writerSemaphore) return 0;
+    return llSemRelease(writerSemaphore);
+}
+
+// --- clearing ------------------------------------------------------------------
+
+void FontStore::FreeEntry(FontCacheEntry* entry)
+{
+    delete entry->glyphs;
+    entry->glyphs = nullptr;
+    delete entry->outline;
+    entry->outline = nullptr;
+    delete entry->kerning;
+    entry->kerning = nullptr;
+    if (entry->source.kind == FONT_SOURCE_SYSTEM) GdiFontClose(&entry->source);
+    else if (entry->source.kind == FONT_SOURCE_FILE) FontFileClose(&entry->source);
+    entry->source.kind = FONT_SOURCE_NONE;
+}
+
+void FontStore::Clear()
+{
+    int locked = EnterWrite();
+    for (uint32_t i = 0; i < entryCount; ++i) FreeEntry(&entries[i]);
+    entryCount = 0;
+    MVectorClear(&entries);
+    FreeMappings();
+    MakeMappings();
+    if (locked) LeaveWrite();
+}
+
+// --- font directory ------------------------------------------------------------
+
+int FontStore::SetFontDirectory(const char16_t* directory)
+{
+    llStrCopyNW(fontDirectory, directory ? directory : u"", int(sizeof fontDirectory));
+    return ScanFontDirectory();
+}
+
+int FontStore::FontFileRegister(const char16_t* family, int32_t style, const char16_t* path,
+                                int32_t faceIndex)
+{
+    if (!fileMapping || !family || !family[0]) return 0;
+    char16_t key[96];
+    FontKeyMake(key, 96, family, style & 3, -1);
+    char16_t* value = FontFileValueMake(path, faceIndex);
+    if (!value) return 0;
+    if (!fileMapping->madd(key, uintptr_t(value))) {
+        llMemFree(value);
+        return 0;
+    }
+    return 1;
+}
+
+int FontStore::ScanFontDirectory()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return 0;
+    if (!EnterWrite()) {
+        FT_Done_FreeType(library);
+        return 0;
+    }
+    delete fileMapping;
+    fileMapping = new (std::nothrow) MHashClass(73, MHASH_KEY_TEXTW_INSENSITIVE, 1);
+    if (fileMapping && !fileMapping->mok()) {
+        delete fileMapping;
+        fileMapping = nullptr;
+    }
+    int result = 0;
+    lldirectory dir{};
+    if (fileMapping && fontDirectory[0] && llDirFirst(&dir, fontDirectory)) {
+        result = 1;
+        char16_t name[kDirNameChars];
+        int isDirectory = 0;
+        char16_t path[260 + kDirNameChars + 1];
+        while (llDirNext(&dir, name, &isDirectory)) {
+            if (isDirectory) continue;
+            llStrCopyW(path, fontDirectory);
+            int length = llStrLenW(path);
+            if (length > 0 && path[length - 1] != u'/') llStrCatW(path, u"/");
+            llStrCatW(path, name);
+            FontFileScan(this, path, library);
+        }
+        llDirClose(&dir);
+    }
+    LeaveWrite();
+    FT_Done_FreeType(library);
+    return result;
+}
+
+const FontCacheEntry* FontStore::EntryAt(uint32_t index) const
+{
+    return index < entryCount ? &entries[index] : nullptr;
+}
+
+uint32_t FontStore::MappingCount() const
+{
+    if (!faceMapping) return 0;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < faceMapping->entries.count; ++i)
+        if (faceMapping->entries[i].next != HASHENTRY_EMPTY) count++;
+    return count;
+}
