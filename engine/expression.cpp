@@ -278,9 +278,11 @@ int DataStoreClass::EvalVariable(const char16_t* name, double* out)
         return kEvalOk;
     }
     if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        // Read like a hexadecimal literal: up to eight digits, at least one;
+        // what follows them does not matter.
         unsigned int value = 0;
-        const char16_t* digits = text + 2;
-        if (llHexDigitValue(*digits) > 15 || !llStrToHexW(text, &value)) return kEvalSyntax;
+        const char16_t* digits = text;
+        if (llParseHexW(&digits, &value) == 0) return kEvalSyntax;
         *out = double(value);
         return kEvalOk;
     }

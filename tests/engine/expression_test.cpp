@@ -21,6 +21,8 @@ protected:
         store.SetVarString(u"shortcolor", u"#fff");
         store.SetVarString(u"hex", u"0x10");
         store.SetVarString(u"badhex", u"0xg");
+        store.SetVarString(u"hexunit", u"0x10px");
+        store.SetVarString(u"longhex", u"0x123456789");
         store.SetVarString(u"padded", u"  12 ");
         store.SetVarString(u"empty", u"");
         const uint8_t binary[2] = {1, 2};
@@ -76,6 +78,9 @@ TEST_F(ExpressionTest, OperatorsAndPrecedence)
         {u"0x1F", 1, 31}, {u"0XfFfFfFfF", 1, 4294967295.0}, {u".5", 1, 0.5}, {u"1.5e3", 1, 1500},
         {u"  ( 2 )  ", 1, 2}, {u"2 x", 1, 2}, {u"1 2", 1, 1},
         {u"media.width / 20 * 0.95", 1, 167.2}, {u"hex + 1", 1, 17}, {u"padded * 2", 1, 24},
+        // a variable holding "0x" is read like the literal: up to eight
+        // digits, whatever follows them ignored
+        {u"hexunit", 1, 16}, {u"longhex", 1, 305419896},
         // result codes
         {u"0x", -1, 0}, {u"#123", -1, 0}, {u"(1 + 2", -1, 0}, {u"@", -1, 0}, {u"", -1, 0}, {u"1 +", -1, 0},
         {u"word", -1, 0}, {u"badhex", -1, 0}, {u"shortcolor", -1, 0}, {u"empty", -1, 0},

@@ -55,6 +55,25 @@ function takeConsole(out, text) {
   else if (/^\s*WARN/.test(t)) out.warnings.push(t.slice(0, 400));
 }
 
+async function readPixels(page, png, pixels) {
+  return page.evaluate(async ({ b64, pts }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width; canvas.height = img.height;
+    const g = canvas.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const result = {};
+    for (const p of pts) {
+      const [x, y] = p.split(',').map(Number);
+      const d = g.getImageData(x, y, 1, 1).data;
+      result[p] = [d[0], d[1], d[2]].map(v => v.toString(16).padStart(2, '0')).join('');
+    }
+    return result;
+  }, { b64: png.toString('base64'), pts: pixels });
+}
+
 export async function withPlayer(fn) {
   let current = null;
   const server = http.createServer((req, res) => {
@@ -93,24 +112,14 @@ export async function withPlayer(fn) {
       await page.goto(base);
       for (let t = 0; t < 15000 && !out.loaded && !out.errors.length; t += 100) await page.waitForTimeout(100);
       await page.waitForTimeout(ms);
-      const png = await page.screenshot({ path: shot });
-      if (pixels.length) {
-        out.pixels = await page.evaluate(async ({ b64, pts }) => {
-          const img = new Image();
-          img.src = 'data:image/png;base64,' + b64;
-          await img.decode();
-          const canvas = document.createElement('canvas');
-          canvas.width = img.width; canvas.height = img.height;
-          const g = canvas.getContext('2d');
-          g.drawImage(img, 0, 0);
-          const result = {};
-          for (const p of pts) {
-            const [x, y] = p.split(',').map(Number);
-            const d = g.getImageData(x, y, 1, 1).data;
-            result[p] = [d[0], d[1], d[2]].map(v => v.toString(16).padStart(2, '0')).join('');
-          }
-          return result;
-        }, { b64: png.toString('base64'), pts: pixels });
+      // A loaded movie may not have drawn yet on a busy machine: the page's own
+      // grey still shows through. Take the picture again until it has drawn.
+      for (let attempt = 0; ; attempt++) {
+        const png = await page.screenshot({ path: shot });
+        if (pixels.length) out.pixels = await readPixels(page, png, pixels);
+        const undrawn = Object.values(out.pixels).some(c => c === '7f7f7f');
+        if (!undrawn || attempt >= 15) break;
+        await page.waitForTimeout(300);
       }
     } finally {
       await ctx.close();

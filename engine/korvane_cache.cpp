@@ -1,0 +1,333 @@
+// The disk cache: movies stored under bin directory + "cache/" as
+// key + "-" + expiry (14 digits of local time) + the family's extension, and
+// served to later requests until they expire.
+//
+// Keys are made file-name safe: every character outside [A-Za-z0-9_.] is
+// percent-encoded (its UTF-8 bytes as %XX), so a key never holds a separator
+// or a '-', and a name belongs to exactly one key. Files are written under a
+// temporary name in the cache directory and renamed into place, so a reader
+// never sees half a movie.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "engine/data_store.h"
+#include "engine/korvane.h"
+#include "foundation/directory.h"
+#include "foundation/file_stream.h"
+#include "foundation/hashes.h"
+#include "foundation/memory.h"
+#include "foundation/platform_path.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+#include "foundation/time_stamp.h"
+
+namespace {
+
+constexpr int kStampDigits = 14;
+// Compatibility levels above this one move an absolute expiry that is
+// already past to the next unit.
+constexpr int32_t kExpiryRollCompatibility = 70432;
+
+int IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Orders two 14-digit stamps as text.
+int CompareStamps(const char16_t* a, const char16_t* b)
+{
+    for (int i = 0; i < kStampDigits; i++)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+void AppendHex(char16_t* out, uint32_t value)
+{
+    static const char16_t digits[] = u"0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 15];
+}
+
+// The name is key + "-" + 14 digits + extension and nothing more; the
+// digits go to expiry (15 characters).
+int MatchCacheName(const char16_t* name, const char16_t* key, const char16_t* extension, char16_t* expiry)
+{
+    int keyLength = llStrLenW(key);
+    for (int i = 0; i < keyLength; i++)
+        if (name[i] != key[i]) return 0;
+    const char16_t* p = name + keyLength;
+    if (*p++ != u'-') return 0;
+    for (int i = 0; i < kStampDigits; i++)
+        if (!IsDigit(p[i])) return 0;
+    if (!llStrCmpW(p + kStampDigits, extension)) return 0;
+    if (expiry) {
+        for (int i = 0; i < kStampDigits; i++) expiry[i] = p[i];
+        expiry[kStampDigits] = 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+const char16_t* KorvaneClass::GetSessionCacheKey()
+{
+    if (!sessionkey[0]) {
+        const char16_t* script = store->GetVarString(u"media.script");
+        const char16_t* query = store->GetVarString(u"media.query");
+        AppendHex(sessionkey, llHashStrInsensitiveW(basedirectory));
+        AppendHex(sessionkey + 8, llHashStrInsensitiveW(script ? script : u""));
+        AppendHex(sessionkey + 16, llHashStrInsensitiveW(query ? query : u""));
+        sessionkey[24] = 0;
+    }
+    return sessionkey;
+}
+
+int KorvaneClass::CacheKeyFromReference(const char16_t* reference, char16_t* out)
+{
+    if (!reference || !*reference) {
+        llStrCopyW(out, GetSessionCacheKey());
+        return 1;
+    }
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    int length = 0;
+    for (const char16_t* p = reference; *p; p++) {
+        char16_t c = *p;
+        int plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsDigit(c) || c == u'_' || c == u'.';
+        if (plain) {
+            if (length + 1 > korvaneoutputslot::kCacheKeyChars - 1) return 0;
+            out[length++] = c;
+            continue;
+        }
+        char bytes[4];
+        int count = llCharToU8(c, bytes);
+        if (count < 1) {
+            bytes[0] = char(c & 0xff);
+            count = 1;
+        }
+        if (length + 3 * count > korvaneoutputslot::kCacheKeyChars - 1) return 0;
+        for (int i = 0; i < count; i++) {
+            uint8_t b = uint8_t(bytes[i]);
+            out[length++] = u'%';
+            out[length++] = hex[b >> 4];
+            out[length++] = hex[b & 15];
+        }
+    }
+    out[length] = 0;
+    return 1;
+}
+
+int KorvaneClass::CacheDirectory(char16_t* out)
+{
+    if (llStrLenW(bindirectory) + 6 >= kPathChars) return 0;
+    llStrCopyW(out, bindirectory);
+    llStrCatW(out, u"cache/");
+    return 1;
+}
+
+// 1 found (path and expiry filled), 0 none, -1 the directory cannot be listed.
+int KorvaneClass::FindCached(const char16_t* key, int family, char16_t* path, char16_t* expiry)
+{
+    char16_t directory[kPathChars];
+    if (!CacheDirectory(directory)) return -1;
+    lldirectory listing{};
+    if (!llDirFirst(&listing, directory)) return -1;
+    const char16_t* extension = GetFamilyInfo(family).cacheExtension;
+    char16_t name[kDirNameChars];
+    int isDirectory = 0;
+    int found = 0;
+    while (!found && llDirNext(&listing, name, &isDirectory)) {
+        if (isDirectory || !MatchCacheName(name, key, extension, expiry)) continue;
+        if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) continue;
+        llStrCopyW(path, directory);
+        llStrCatW(path, name);
+        found = 1;
+    }
+    llDirClose(&listing);
+    return found;
+}
+
+void KorvaneClass::DeleteOtherCached(const char16_t* key, int family, const char16_t* keepName)
+{
+    char16_t directory[kPathChars];
+    if (!CacheDirectory(directory)) return;
+    lldirectory listing{};
+    if (!llDirFirst(&listing, directory)) return;
+    const char16_t* extension = GetFamilyInfo(family).cacheExtension;
+    char16_t name[kDirNameChars];
+    char16_t path[kPathChars];
+    int isDirectory = 0;
+    while (llDirNext(&listing, name, &isDirectory)) {
+        if (isDirectory || !MatchCacheName(name, key, extension, nullptr)) continue;
+        if (keepName && llStrCmpW(name, keepName)) continue;
+        if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) continue;
+        llStrCopyW(path, directory);
+        llStrCatW(path, name);
+        llFileRemoveW(path);
+    }
+    llDirClose(&listing);
+}
+
+int KorvaneClass::CacheOnGenerate(const char16_t* reference, const char16_t* expiryText, int family)
+{
+    if (!Ready()) return Refuse(0);
+    env.MarkLog();
+    const char16_t* text = expiryText ? expiryText : u"";
+    int length = llStrLenW(text);
+    // Digits, optionally after one or two leading '+' (a duration).
+    int plus = 0;
+    while (plus < 2 && text[plus] == u'+') plus++;
+    int valid = length <= kStampDigits && IsFamilyType(family);
+    for (int i = plus; valid && i < length; i++) valid = IsDigit(text[i]);
+    char16_t key[korvaneoutputslot::kCacheKeyChars];
+    if (!valid || !CacheKeyFromReference(reference, key)) {
+        env.Log(kLogError, -1, 2, u"Invalid cache expiry or reference: %ls", text);
+        lasterror = KORVANE_ERROR_ARGUMENT;
+        return 0;
+    }
+    char16_t now[kStampDigits + 1];
+    if (!llTimeStampW(now)) {
+        lasterror = KORVANE_ERROR_PROCESSING;
+        return 0;
+    }
+    int digits = length - plus;
+    char16_t expiry[kStampDigits + 1];
+    if (plus) {
+        // The digits, right-aligned in a field of zeros, are a duration.
+        char16_t duration[kStampDigits + 1];
+        for (int i = 0; i < kStampDigits; i++) duration[i] = u'0';
+        for (int i = 0; i < digits; i++) duration[kStampDigits - digits + i] = text[plus + i];
+        duration[kStampDigits] = 0;
+        if (!llTimeStampAdd(now, duration, expiry)) {
+            lasterror = KORVANE_ERROR_PROCESSING;
+            return 0;
+        }
+    } else {
+        // The missing leading digits come from now.
+        for (int i = 0; i < kStampDigits - digits; i++) expiry[i] = now[i];
+        for (int i = 0; i < digits; i++) expiry[kStampDigits - digits + i] = text[i];
+        if (env.compatibility > kExpiryRollCompatibility && digits < kStampDigits &&
+            CompareStamps(expiry, now) <= 0) {
+            // Already past: one unit more at the digit left of the given ones.
+            char16_t unit[kStampDigits + 1];
+            for (int i = 0; i < kStampDigits; i++) unit[i] = u'0';
+            unit[kStampDigits - 1 - digits] = u'1';
+            unit[kStampDigits] = 0;
+            llTimeStampAdd(expiry, unit, expiry);
+        }
+    }
+    expiry[kStampDigits] = 0;
+    korvaneoutputslot& slot = slots[family];
+    llStrCopyW(slot.expiry, expiry);
+    llStrCopyW(slot.cachekey, key);
+    return 1;
+}
+
+int KorvaneClass::LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size)
+{
+    if (bytes) *bytes = nullptr;
+    if (size) *size = 0;
+    if (!Ready()) return Refuse(-1);
+    env.MarkLog();
+    char16_t key[korvaneoutputslot::kCacheKeyChars];
+    if (!IsFamilyType(family) || !CacheKeyFromReference(reference, key)) return 0;
+    char16_t path[kPathChars];
+    char16_t expiry[kStampDigits + 1];
+    int found = FindCached(key, family, path, expiry);
+    if (found < 0) {
+        lasterror = KORVANE_ERROR_PATH;
+        return -1;
+    }
+    if (!found) return 0;
+    char16_t now[kStampDigits + 1];
+    if (!llTimeStampW(now)) {
+        lasterror = KORVANE_ERROR_PROCESSING;
+        return -1;
+    }
+    if (CompareStamps(now, expiry) > 0) {
+        llFileRemoveW(path);
+        return 0;
+    }
+    uint32_t length = 0;
+    uint8_t* data = llFileLoadW(path, &length);
+    if (!data) return 0;
+    int ok = length > 0;
+    scratch.mclear();
+    if (ok) ok = scratch.mwrite(data, length) == length;
+    llMemFree(data);
+    if (!ok) return 0;
+    if (bytes) *bytes = scratch.mgetstartpointer();
+    if (size) *size = length;
+    return 1;
+}
+
+int KorvaneClass::DeleteCached(const char16_t* reference, int family)
+{
+    if (!Ready()) return Refuse(-1);
+    env.MarkLog();
+    char16_t key[korvaneoutputslot::kCacheKeyChars];
+    if (!IsFamilyType(family) || !CacheKeyFromReference(reference, key)) return 0;
+    char16_t path[kPathChars];
+    int found = FindCached(key, family, path, nullptr);
+    if (found < 0) {
+        lasterror = KORVANE_ERROR_PATH;
+        return -1;
+    }
+    if (!found) return 0;
+    return llFileRemoveW(path) ? 1 : 0;
+}
+
+int KorvaneClass::WriteCache(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
+                             uint32_t size)
+{
+    if (!Ready()) return Refuse(0);
+    env.MarkLog();
+    char16_t safeKey[korvaneoutputslot::kCacheKeyChars];
+    if (!IsFamilyType(family) || !CacheKeyFromReference(key, safeKey)) return 0;
+    return WriteCacheFile(safeKey, expiry, family, bytes, size);
+}
+
+int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
+                                 uint32_t size)
+{
+    if (!expiry || llStrLenW(expiry) != kStampDigits || !bytes || !size) return 0;
+    for (int i = 0; i < kStampDigits; i++)
+        if (!IsDigit(expiry[i])) return 0;
+    char16_t directory[kPathChars];
+    if (!CacheDirectory(directory)) return 0;
+    char16_t name[kPathChars];
+    if (llStrLenW(key) + 1 + kStampDigits + 4 >= kPathChars) return 0;
+    llStrCopyW(name, key);
+    llStrCatW(name, u"-");
+    llStrCatW(name, expiry);
+    llStrCatW(name, GetFamilyInfo(family).cacheExtension);
+    char16_t path[kPathChars];
+    if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) return 0;
+    llStrCopyW(path, directory);
+    llStrCatW(path, name);
+
+    char finalPath[kPathChars * 3 + 16];
+    if (!llPlatformPathU8(path, finalPath, sizeof(finalPath) - 16)) return 0;
+    // The temporary name never matches a cache name: nothing may follow the
+    // extension of a cache name.
+    char tempPath[sizeof(finalPath)];
+    llStrCopyA(tempPath, finalPath);
+    llStrCatA(tempPath, ".tmpXXXXXX");
+    int fd = mkstemp(tempPath);
+    if (fd < 0) return 0;
+    int ok = 1;
+    const uint8_t* p = bytes;
+    uint32_t left = size;
+    while (ok && left) {
+        ssize_t written = write(fd, p, left);
+        if (written <= 0) ok = 0;
+        else {
+            p += written;
+            left -= uint32_t(written);
+        }
+    }
+    if (close(fd) != 0) ok = 0;
+    if (ok) {
+        DeleteOtherCached(key, family, name);
+        ok = rename(tempPath, finalPath) == 0;
+    }
+    if (!ok) unlink(tempPath);
+    return ok;
+}

@@ -1,0 +1,29 @@
+// The process's bin directory (settings file, plug-in pages, fonts, lib and
+// cache folders), found once per process by the first component.
+#pragma once
+
+#include <string>
+
+namespace Korvane {
+
+class HttpContext;
+
+// The environment variable that names the bin directory (read only).
+constexpr const char* kBinDirectoryVariable = "KORVANIX_BIN_DIRECTORY";
+
+// Finds the bin directory: the environment variable when it is set and not
+// empty (separators normalised, '/' appended); else the folder "korvanix"
+// under the web application's physical root when it exists, else the folder
+// "bin" there when it exists; without a context the two candidates are looked
+// for in the current directory. Empty when nothing is found.
+std::u16string KorvanixASPNETGetBinDirectory(HttpContext* context);
+
+// The process's bin directory: looked up on first use (under a lock, with the
+// thread's current context), then kept for the life of the process.
+std::u16string ProcessBinDirectory();
+
+// Forgets the process's bin directory, so that the next component looks it up
+// again. Only for tests, while no component exists.
+void BinDirectoryDiscard();
+
+}  // namespace Korvane

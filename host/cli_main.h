@@ -1,0 +1,28 @@
+// The korvanix program: `korvanix render`, `korvanix serve`, `--help` and
+// `--version`. The commands run in the library so that tests can call them.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Korvane {
+
+// Exit codes of the commands.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Runs the program; defaultBin is the bin directory used when neither --bin
+// nor KORVANIX_BIN_DIRECTORY names one.
+int KorvanixMain(int argc, char** argv, const char* defaultBin);
+
+// The commands, with the arguments after their name.
+int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Makes dir the process's bin directory for the components to come (through
+// KORVANIX_BIN_DIRECTORY). Call before any component and any thread exists.
+void UseBinDirectory(const std::string& dir);
+
+}  // namespace Korvane

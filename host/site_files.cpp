@@ -1,0 +1,104 @@
+#include "host/site_files.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "host/host_text.h"
+
+namespace Korvane {
+
+namespace {
+
+bool Stat(const std::string& path, struct stat* info) { return stat(path.c_str(), info) == 0; }
+
+std::string Extension(const std::string& file)
+{
+    size_t slash = file.rfind('/');
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    return AsciiLower(file.substr(dot));
+}
+
+bool Inside(const std::string& root, const std::string& path)
+{
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            (root == "/" || path[root.size()] == '/'));
+}
+
+}  // namespace
+
+std::string CanonicalRoot(const std::string& root)
+{
+    char resolved[PATH_MAX];
+    if (root.empty() || !realpath(root.c_str(), resolved)) return std::string();
+    struct stat info;
+    if (!Stat(resolved, &info) || !S_ISDIR(info.st_mode)) return std::string();
+    return resolved;
+}
+
+SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path,
+                               std::string* file)
+{
+    if (canonicalRoot.empty() || path.empty() || path[0] != '/') return SitePathResult::kRefused;
+    if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) {
+        return SitePathResult::kRefused;
+    }
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) {
+            return SitePathResult::kRefused;
+        }
+        start = end + 1;
+    }
+    std::string candidate = canonicalRoot + path;
+    struct stat info;
+    if (!Stat(candidate, &info)) return SitePathResult::kNotFound;
+    if (S_ISDIR(info.st_mode)) {
+        if (candidate.back() != '/') candidate += '/';
+        if (Stat(candidate + "index.mml", &info) && S_ISREG(info.st_mode)) {
+            candidate += "index.mml";
+        } else if (Stat(candidate + "index.html", &info) && S_ISREG(info.st_mode)) {
+            candidate += "index.html";
+        } else {
+            return SitePathResult::kNotFound;
+        }
+    }
+    if (!S_ISREG(info.st_mode)) return SitePathResult::kNotFound;
+    char resolved[PATH_MAX];
+    if (!realpath(candidate.c_str(), resolved)) return SitePathResult::kNotFound;
+    if (!Inside(canonicalRoot, resolved)) return SitePathResult::kRefused;
+    *file = resolved;
+    return SitePathResult::kFile;
+}
+
+std::string StaticContentType(const std::string& file)
+{
+    static const struct {
+        const char* extension;
+        const char* type;
+    } types[] = {
+        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
+        {".txt", "text/plain; charset=utf-8"}, {".css", "text/css"},
+        {".js", "text/javascript"},            {".mjs", "text/javascript"},
+        {".json", "application/json"},         {".wasm", "application/wasm"},
+        {".swf", "application/x-shockwave-flash"},
+        {".png", "image/png"},                 {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},
+        {".mp3", "audio/mpeg"},                {".wav", "audio/wav"},
+        {".xml", "application/xml"},           {".pdf", "application/pdf"},
+    };
+    std::string extension = Extension(file);
+    for (const auto& entry : types) {
+        if (extension == entry.extension) return entry.type;
+    }
+    return "application/octet-stream";
+}
+
+bool IsTemplatePage(const std::string& file) { return Extension(file) == ".mml"; }
+
+}  // namespace Korvane

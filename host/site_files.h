@@ -1,0 +1,32 @@
+// The files of a site served by `korvanix serve`: mapping a request path to a
+// file under the site's root (refusing every path that would leave it) and
+// the content types of the files served as they are.
+#pragma once
+
+#include <string>
+
+namespace Korvane {
+
+enum class SitePathResult {
+    kFile,       // *file names a regular file under the root
+    kNotFound,   // nothing there (or a folder without an index page)
+    kRefused,    // the path leaves the root or is malformed
+};
+
+// The root's canonical form (no trailing '/'), or "" when it is no folder.
+std::string CanonicalRoot(const std::string& root);
+
+// Maps a decoded request path ("/a/b.mml") to a file under the canonical
+// root. Segments "..", backslashes and zero bytes are refused, and so is a
+// file whose real path (links followed) lies outside the root. A folder gives
+// its "index.mml", else its "index.html".
+SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path,
+                               std::string* file);
+
+// The content type of a file served as it is, by its extension.
+std::string StaticContentType(const std::string& file);
+
+// 1 when the file is a template page (".mml").
+bool IsTemplatePage(const std::string& file);
+
+}  // namespace Korvane

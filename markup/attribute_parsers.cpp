@@ -1,0 +1,384 @@
+// Readers of attribute values shared by the tag handlers.
+#include "markup/attribute_parsers.h"
+
+#include <cmath>
+#include <new>
+
+#include "foundation/color.h"
+#include "foundation/mfile.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "movie/shape.h"
+
+namespace {
+
+// The cursor parser, answering whether a digit was read.
+template <class C>
+bool ReadNumber(const C** cursor, double* value)
+{
+    const C* start = *cursor;
+    *value = 0;
+    const C* p = start;
+    double v;
+    if constexpr (sizeof(C) == 1)
+        v = llParseDoubleA(&p);
+    else
+        v = llParseDoubleW(&p);
+    bool digits = false;
+    for (const C* q = start; q < p; ++q)
+        if (*q >= C('0') && *q <= C('9')) digits = true;
+    if (!digits) return false;
+    *cursor = p;
+    *value = v;
+    return true;
+}
+
+template <class C>
+void SkipBlanks(const C** cursor)
+{
+    while (**cursor > 0 && static_cast<unsigned>(**cursor) <= 32u) ++*cursor;
+}
+
+// One part of a pair: trimmed, read when not empty.
+bool ReadPart(char16_t* part, float* out, int* percent)
+{
+    llStrTrimW(part);
+    if (!part[0]) return false;
+    const char16_t* cursor = part;
+    double value;
+    if (!ReadNumber(&cursor, &value)) return false;
+    *out = float(value);
+    if (percent) *percent = *cursor == u'%';
+    return true;
+}
+
+int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes,
+                   float referenceW, float referenceH)
+{
+    char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
+    if (!value) return -1;
+    char16_t* second = llStrChrW(value, u',');
+    if (second) *second++ = 0;
+    int result = 0;
+    int percent = 0;
+    float number;
+    if (ReadPart(value, &number, sizes ? &percent : nullptr)) {
+        *x = percent ? float(double(number) * referenceW * double(0.01f)) : number;
+        result |= 1;
+    }
+    if (second && ReadPart(second, &number, sizes ? &percent : nullptr)) {
+        *y = percent ? float(double(number) * referenceH * double(0.01f)) : number;
+        result |= 2;
+    }
+    return result;
+}
+
+// Reads groups of four numbers; calls take(x1, y1, x2, y2) for each.
+template <class F>
+int ReadRectGroups(XMLReaderClass* reader, const char16_t* name, F take)
+{
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return -1;
+    const char16_t* cursor = value;
+    for (;;) {
+        double v[4];
+        for (int i = 0; i < 4; i++) {
+            SkipBlanks(&cursor);
+            if (!ReadNumber(&cursor, &v[i])) return 0;
+            if (*cursor) ++cursor;  // one separator
+        }
+        take(v[0], v[1], v[2], v[3]);
+    }
+}
+
+// The unsigned number after optional blanks, '(' and blanks.
+unsigned int ReadArgument(const char* p)
+{
+    SkipBlanks(&p);
+    if (*p == '(') ++p;
+    SkipBlanks(&p);
+    return llParseUIntA(&p);
+}
+
+// After a word directly followed by '(': the text inside, cut at ')'.
+const char* FindCall(const char* text, const char* word)
+{
+    const char* at = text;
+    const size_t length = size_t(llStrLenA(word));
+    while ((at = llStrStrInsensitiveA(at, word)) != nullptr) {
+        if (at[length] == '(') return at + length + 1;
+        at += length;
+    }
+    return nullptr;
+}
+
+uint32_t Opaque(uint32_t color, int result) { return result == 1 ? color | 0xFF000000u : color; }
+
+}  // namespace
+
+int16_t MMLClampTerm(double value)
+{
+    const int32_t v = llTruncToInt32(value);
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return int16_t(v);
+}
+
+int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out)
+{
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return -1;
+    if (llStrToFloatW(value, out)) return 1;
+    const char16_t* cursor = value;
+    *out = llParseFloatW(&cursor);
+    return 0;
+}
+
+int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out)
+{
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return -1;
+    int number;
+    if (llStrToIntW(value, &number)) {
+        *out = number;
+        return 1;
+    }
+    const char16_t* cursor = value;
+    *out = llParseIntW(&cursor);
+    return 0;
+}
+
+int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out)
+{
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return -1;
+    unsigned int color = *out;
+    const int result = llStrToColorW(value, &color);
+    *out = color;
+    return result;
+}
+
+int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y)
+{
+    return ReadPairOrSize(reader, name, x, y, false, 0, 0);
+}
+
+int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h,
+                   float referenceW, float referenceH)
+{
+    return ReadPairOrSize(reader, name, w, h, true, referenceW, referenceH);
+}
+
+int MMLGetAttrMatrix(XMLReaderClass* reader, const char16_t* name, FloatMatrix* out)
+{
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return 0;
+    FloatMatrix m;
+    llFloatMatrixIdentity(&m);
+    float* fields[6] = {&m.a, &m.b, &m.c, &m.d, &m.tx, &m.ty};
+    const char16_t* cursor = value;
+    int count = 0;
+    while (count < 6) {
+        double number;
+        if (!ReadNumber(&cursor, &number)) break;
+        *fields[count++] = float(number);
+        SkipBlanks(&cursor);
+        if (*cursor != u',') break;
+        ++cursor;
+        SkipBlanks(&cursor);
+    }
+    if (count) *out = m;
+    return count;
+}
+
+int MMLParseCxform(XMLReaderClass* reader, const char16_t* name, ColorTransform* out)
+{
+    llColorTransformIdentity(out);
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    if (!value) return 0;
+    ColorTransformTerms* terms[4] = {&out->red, &out->green, &out->blue, &out->alpha};
+    const char16_t* cursor = value;
+    int part = 0;   // 0 multipliers, 1 additions
+    int index = 0;  // field within the part
+    int any = 0;
+    while (*cursor) {
+        SkipBlanks(&cursor);
+        if (!*cursor) break;
+        if (*cursor == u';' && part == 0) {
+            part = 1;
+            index = 0;
+            ++cursor;
+            continue;
+        }
+        if (*cursor == u',' || *cursor == u';') {  // an empty field
+            index++;
+            ++cursor;
+            continue;
+        }
+        double number;
+        if (!ReadNumber(&cursor, &number)) break;
+        if (index < 4) {
+            any = 1;
+            if (part == 0) {
+                terms[index]->multiply = MMLClampTerm(number * 256.0);
+                out->flags |= index == 3 ? 5u : 1u;
+            } else {
+                terms[index]->add = MMLClampTerm(number);
+                out->flags |= index == 3 ? 6u : 2u;
+            }
+        } else if (part == 1) {
+            break;
+        }
+        SkipBlanks(&cursor);
+        if (!*cursor) break;
+        if (*cursor == u';' && part == 0) {
+            part = 1;
+            index = 0;
+        } else {
+            index++;
+        }
+        ++cursor;
+    }
+    return any;
+}
+
+int MMLGetAttrRects(XMLReaderClass* reader, const char16_t* name, MFileClass* list, double factor)
+{
+    if (!list) return 0;
+    ReadRectGroups(reader, name, [&](double x1, double y1, double x2, double y2) {
+        Rect r;
+        r.xmin = llRoundToInt32(x1 * factor);
+        r.ymin = llRoundToInt32(y1 * factor);
+        r.xmax = llRoundToInt32(x2 * factor);
+        r.ymax = llRoundToInt32(y2 * factor);
+        if (r.xmin == r.xmax || r.ymin == r.ymax) return;
+        list->mwrite(&r, sizeof(r));
+    });
+    return list->size >= sizeof(Rect) ? 1 : 0;
+}
+
+int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* shape,
+                     int direction, double originX, double originY, double scaleX,
+                     double scaleY, double factor)
+{
+    const int found = ReadRectGroups(reader, name, [&](double x1, double y1, double x2, double y2) {
+        const int32_t ax = llRoundToInt32(factor * scaleX * (originX + x1));
+        const int32_t ay = llRoundToInt32(factor * scaleY * (originY + y1));
+        const int32_t bx = llRoundToInt32(factor * scaleX * (originX + x2));
+        const int32_t by = llRoundToInt32(factor * scaleY * (originY + y2));
+        if (ax == bx || ay == by || !shape) return;
+        shape->Rectangle(ax, ay, bx, by, direction);
+    });
+    return found == -1 ? 0 : 1;
+}
+
+void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
+                int* gray, uint32_t* smoothing)
+{
+    if (!text) return;
+    const char* at = llStrStrInsensitiveA(text, "smooth");
+    if (at && smoothing) *smoothing = ReadArgument(at + 6);
+    if (llStrStrInsensitiveA(text, "gray") && gray) *gray = 1;
+    at = llStrStrInsensitiveA(text, "blackwhite");
+    if (at && threshold) {
+        const char* p = at + 10;
+        SkipBlanks(&p);
+        *threshold = *p == '(' ? uint8_t(ReadArgument(p) & 0xFFu) : uint8_t(128);
+    }
+    at = llStrStrInsensitiveA(text, "alphacolor");
+    if (at) {
+        const char* p = at + 10;
+        SkipBlanks(&p);
+        if (*p == '(') ++p;
+        SkipBlanks(&p);
+        // The argument, cut at ')'.
+        char argument[128];
+        int n = 0;
+        while (p[n] && p[n] != ')' && n < int(sizeof(argument)) - 1) {
+            argument[n] = p[n];
+            n++;
+        }
+        argument[n] = 0;
+        unsigned int tolerant = 0;
+        const char* colorText = argument;
+        if (char* comma = llStrChrA(argument, ',')) {
+            const char* q = argument;
+            tolerant = llParseUIntA(&q);
+            colorText = comma + 1;
+            SkipBlanks(&colorText);
+        }
+        unsigned int color;
+        if (llStrToColorA(colorText, &color)) {
+            if (keyColor) *keyColor = color & 0xFFFFFFu;
+            if (tolerance) *tolerance = tolerant;
+        }
+    }
+}
+
+ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
+{
+    if (!text) text = "";
+    int hasFill = 0;
+    int hasBorder = 0;
+    unsigned int fill = 0;
+    unsigned int border = 0;
+    int32_t width = 0;
+    int32_t space[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    if (text[0] == '#') {
+        const int result = llStrToColorA(text, &fill);
+        if (result) {
+            hasFill = 1;
+            fill = Opaque(fill, result);
+        }
+    } else {
+        if (const char* p = FindCall(text, "color")) {
+            SkipBlanks(&p);
+            const int result = llParseColorA(&p, &fill);
+            if (result) {
+                hasFill = 1;
+                fill = Opaque(fill, result);
+            }
+        }
+        if (const char* p = FindCall(text, "border")) {
+            SkipBlanks(&p);
+            const int result = llParseColorA(&p, &border);
+            if (result) {
+                hasBorder = 1;
+                border = Opaque(border, result);
+                SkipBlanks(&p);
+                double number;
+                if (*p == ',') {
+                    ++p;
+                    SkipBlanks(&p);
+                    if (ReadNumber(&p, &number)) width = llRoundToInt32(number * factor);
+                }
+            }
+        }
+        if (const char* p = FindCall(text, "space")) {
+            double number;
+            int count = 0;
+            while (count < 4) {
+                SkipBlanks(&p);
+                if (!ReadNumber(&p, &number)) break;
+                space[count++] = llRoundToInt32(number * factor);
+                SkipBlanks(&p);
+                if (*p != ',') break;
+                ++p;
+            }
+            if (count == 1) space[1] = space[2] = space[3] = space[0];
+        }
+    }
+    ShapeClass* shape = new (std::nothrow) ShapeClass();
+    if (!shape) return nullptr;
+    if (hasFill) shape->SetSolidFill(fill, 0, 1);
+    if (hasBorder) shape->SetLineStyle(border, width < 0 ? 0u : uint32_t(width), 1);
+    auto clamp = [](int64_t v) {
+        if (v > INT32_MAX) return int32_t(INT32_MAX);
+        if (v < INT32_MIN) return int32_t(INT32_MIN);
+        return int32_t(v);
+    };
+    shape->Rectangle(clamp(int64_t(rect.xmin) - space[0]), clamp(int64_t(rect.ymin) - space[1]),
+                     clamp(int64_t(rect.xmax) + space[2]), clamp(int64_t(rect.ymax) + space[3]), 1);
+    return shape;
+}

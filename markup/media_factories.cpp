@@ -1,0 +1,227 @@
+// The four factories of the include road.
+#include "markup/media_factories.h"
+
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/media_type.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+constexpr const char16_t* kAlreadyIncluded = u"File '%ls' was already included and cannot be included again";
+
+// The markup input for the flags. Generator tags (MEDIA_GENERATORS) are not
+// known to this build, so every document gets the plain markup input.
+MMLMediaInputClass* CreateMarkupInput(uint32_t /*flags*/) { return new (std::nothrow) MMLMediaInputClass(); }
+
+// The Flash input: Flash movies cannot be merged by this build.
+MediaInputClass* CreateFlashInput() { return nullptr; }
+
+// Pops the include pushed by a factory on every way out.
+class IncludeScope {
+public:
+    explicit IncludeScope(EnvStoreClass* environment) : env(environment) {}
+    ~IncludeScope() { env->PopInclude(); }
+    IncludeScope(const IncludeScope&) = delete;
+    IncludeScope& operator=(const IncludeScope&) = delete;
+
+private:
+    EnvStoreClass* env;
+};
+
+class InputScope {
+public:
+    explicit InputScope(MediaInputClass* inputIn) : input(inputIn) {}
+    ~InputScope() { delete input; }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+private:
+    MediaInputClass* input;
+};
+
+// The target entry (the root when none is given) when it holds a clip.
+MovieClipClass* TargetClip(DictionaryEntry** target, DictionaryClass* dictionary)
+{
+    if (!*target) *target = dictionary->RootEntry();
+    DictionaryEntry* entry = *target;
+    if (!entry || !entry->object || entry->object->kind != OBJECT_MOVIECLIP) return nullptr;
+    return static_cast<MovieClipClass*>(entry->object);
+}
+
+void Bind(MediaInputClass* input, MMLMediaInputClass* markup, EnvStoreClass* environment,
+          DictionaryClass* dictionary, double scale, uint32_t flags, const MMLTextFormat* format,
+          const char16_t* stopTag, const char16_t* sourceName, DictionaryEntry* target)
+{
+    input->SetEnvironment(environment);
+    input->SetDictionary(dictionary);
+    input->SetScale(scale);
+    input->SetFlags(flags);
+    if (markup) {
+        markup->SetDefaultFont(format);
+        markup->SetStopTag(stopTag);
+    }
+    input->SetSourceName(sourceName);
+    input->SetTarget(target);
+}
+
+// GotoFrame, ParseAll, the bounds copy and Finish.
+int Run(MediaInputClass* input, MovieClipClass* clip, uint32_t flags, uint32_t frame)
+{
+    clip->GotoFrame(frame, (flags & MEDIA_AT_FRAME_START) ? 0 : 1);
+    if (!input->ParseAll()) return 0;
+    if (flags & MEDIA_COPY_BOUNDS) clip->SetBounds(input->bounds);
+    input->Finish();
+    return 1;
+}
+
+// The file and memory factories after the include was pushed.
+int ParseMedia(int32_t type, const char16_t* creationError, const void* data, uint32_t size,
+               const char16_t* path, const char16_t* sourceName, uint32_t flags,
+               const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
+               DictionaryClass* dictionary, EnvStoreClass* environment)
+{
+    MediaInputClass* input = nullptr;
+    MMLMediaInputClass* markup = nullptr;
+    if (type == MediaTypeUnknown) {
+        input = markup = CreateMarkupInput(flags);
+    } else if (llMediaTypeGroup(type) == MediaGroupFlash) {
+        input = CreateFlashInput();
+    } else {
+        environment->Log(kLogError, -1, 17, u"Unknown Media type");
+        return 0;
+    }
+    if (!input) {
+        environment->Log(kLogError, -1, 18, creationError);
+        return 0;
+    }
+    InputScope inputScope(input);
+    MovieClipClass* clip = TargetClip(&target, dictionary);
+    if (!clip) {
+        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
+        return 0;
+    }
+    Bind(input, markup, environment, dictionary, scale, flags, format, nullptr, sourceName, target);
+    const int opened = input->Reset() && (path ? input->OpenFileW(path) : input->OpenMemory(data, size));
+    if (!opened) {
+        environment->Log(kLogError, -1, 18, u"Error opening media");
+        return 0;
+    }
+    return Run(input, clip, flags, frame);
+}
+
+}  // namespace
+
+int IsIncludedExactly(EnvStoreClass* environment, const char16_t* name)
+{
+    if (!environment || !name) return 0;
+    // The stack holds one owned name pointer per include, outermost first.
+    const uint8_t* base = environment->includes.mgetstartpointer();
+    for (uint32_t i = 0; base && i < environment->includecount; i++) {
+        const char16_t* entry;
+        llMemCopy(&entry, base + i * sizeof(entry), sizeof(entry));
+        if (entry && llStrCmpW(entry, name)) return 1;
+    }
+    return 0;
+}
+
+int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName,
+                  const char16_t* stopTag, uint32_t flags, const MMLTextFormat* format,
+                  double scale, uint32_t frame, DictionaryEntry* target,
+                  DictionaryClass* dictionary, EnvStoreClass* environment)
+{
+    if (!text || !environment || !dictionary) return 0;
+    XMLReaderClass* reader = new (std::nothrow) XMLReaderClass();
+    if (!reader) return 0;
+    int loaded;
+    if (expand) {
+        MFileClass expanded;
+        environment->Substitute(text, &expanded, 1);
+        loaded = expanded.mgetstartpointer() && expanded.position >= 2 &&
+                 reader->SetText(reinterpret_cast<const char16_t*>(expanded.mgetstartpointer()),
+                                 int32_t(expanded.position / 2 - 1));
+    } else {
+        loaded = reader->SetText(text);
+    }
+    // Markup passed unexpanded (generated text holding data values) is never
+    // expanded, also not after a pre-pass that defined variables.
+    int result = 0;
+    if (loaded)
+        result = ParseMMLDocument(reader, sourceName, stopTag, flags, format, scale, frame, target,
+                                  dictionary, environment, expand ? text : nullptr);
+    delete reader;
+    return result;
+}
+
+int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const char16_t* stopTag,
+                     uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
+                     DictionaryEntry* target, DictionaryClass* dictionary,
+                     EnvStoreClass* environment, const char16_t* source)
+{
+    if (!reader || !environment || !dictionary) return 0;
+    if (!sourceName) sourceName = u"";
+    if (!llStrCmpPrefixW(sourceName, u"*/") && IsIncludedExactly(environment, sourceName)) {
+        environment->Log(kLogError, -1, 16, kAlreadyIncluded, sourceName);
+        return 0;
+    }
+    if (!environment->PushInclude(sourceName)) return 0;
+    IncludeScope includeScope(environment);
+
+    MMLMediaInputClass* input = CreateMarkupInput(flags);
+    if (!input) {
+        environment->Log(kLogError, -1, 1001, u"Error creating Media Input");
+        return 0;
+    }
+    InputScope inputScope(input);
+    MovieClipClass* clip = TargetClip(&target, dictionary);
+    if (!clip) {
+        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
+        return 0;
+    }
+    Bind(input, input, environment, dictionary, scale, flags, format, stopTag, sourceName, target);
+    if (!input->Reset()) {
+        environment->Log(kLogError, -1, 1003, u"Error opening media");
+        return 0;
+    }
+    input->AttachReader(reader, source);
+    return Run(input, clip, flags, frame);
+}
+
+int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale,
+                   uint32_t frame, DictionaryEntry* target, DictionaryClass* dictionary,
+                   EnvStoreClass* environment)
+{
+    if (!path || !environment || !dictionary) return 0;
+    if (IsIncludedExactly(environment, path)) {
+        environment->Log(kLogError, -1, 16, kAlreadyIncluded, path);
+        return 0;
+    }
+    if (!environment->PushInclude(path)) return 0;
+    IncludeScope includeScope(environment);
+    const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash);
+    if (type == MediaTypeUnreadable) return 0;
+    return ParseMedia(type, u"Error opening media", nullptr, 0, path, path, flags, format, scale,
+                      frame, target, dictionary, environment);
+}
+
+int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName, uint32_t flags,
+                     const MMLTextFormat* format, double scale, uint32_t frame,
+                     DictionaryEntry* target, DictionaryClass* dictionary,
+                     EnvStoreClass* environment)
+{
+    if (!environment || !dictionary) return 0;
+    if (!data) size = 0;
+    if (!sourceName) sourceName = u"";
+    if (!environment->PushInclude(sourceName)) return 0;
+    IncludeScope includeScope(environment);
+    const int32_t type = llMediaTypeFromHeader(data, int32_t(size < 0x7fffffffu ? size : 0x7fffffffu),
+                                               MediaGroupFlash);
+    return ParseMedia(type, u"Error opening media from memory", data ? data : u"", size, nullptr,
+                      sourceName, flags, format, scale, frame, target, dictionary, environment);
+}

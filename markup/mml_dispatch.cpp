@@ -1,0 +1,125 @@
+// The tag table: every element name of the language with its handler. Names
+// compare without regard to case; prefix entries are tried, in table order,
+// after the exact names ("textfield" before "text").
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+// How a handler's result becomes the dispatcher's.
+enum TagRule : uint8_t {
+    RULE_HANDLER,  // 0 fails the document, anything else is done
+    RULE_ALWAYS,   // done whatever the handler answers
+    RULE_NOTHING,  // no handler: done
+    RULE_STOP,     // the handler runs, then the document stops
+};
+
+enum TagMatch : uint8_t {
+    MATCH_EXACT,
+    MATCH_PREFIX,
+};
+
+using TagHandler = int (MMLMediaInputClass::*)();
+
+struct TagEntry {
+    const char16_t* name;  // lower case
+    TagMatch match;
+    TagRule rule;
+    TagHandler handler;
+};
+
+using M = MMLMediaInputClass;
+
+constexpr TagEntry kTagTable[] = {
+    {u"autolayout", MATCH_EXACT, RULE_HANDLER, &M::ParseAutoLayout},
+    {u"audio", MATCH_EXACT, RULE_HANDLER, &M::ParseAudio},
+    {u"sound", MATCH_EXACT, RULE_HANDLER, &M::ParseAudio},
+    {u"button", MATCH_EXACT, RULE_HANDLER, &M::ParseButton},
+    {u"/button", MATCH_EXACT, RULE_HANDLER, &M::ParseButtonEnd},
+    {u"basedepth", MATCH_EXACT, RULE_HANDLER, &M::ParseBaseDepth},
+    {u"/basedepth", MATCH_EXACT, RULE_HANDLER, &M::ParseBaseDepthEnd},
+    {u"defaulttext", MATCH_EXACT, RULE_HANDLER, &M::ParseDefaultText},
+    {u"font", MATCH_EXACT, RULE_HANDLER, &M::ParseFont},
+    {u"frame", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"/frame", MATCH_EXACT, RULE_HANDLER, &M::ParseFrameEnd},
+    {u"image", MATCH_EXACT, RULE_HANDLER, &M::ParseImage},
+    {u"img", MATCH_EXACT, RULE_HANDLER, &M::ParseImage},
+    {u"include", MATCH_EXACT, RULE_HANDLER, &M::ParseInclude},
+    {u"injectdata", MATCH_EXACT, RULE_ALWAYS, &M::ParseInjectData},
+    {u"label", MATCH_EXACT, RULE_HANDLER, &M::ParseLabel},
+    {u"move", MATCH_EXACT, RULE_HANDLER, &M::ParseMove},
+    {u"movieclip", MATCH_EXACT, RULE_HANDLER, &M::ParseMovieClip},
+    {u"/movieclip", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"mask", MATCH_EXACT, RULE_HANDLER, &M::ParseMask},
+    {u"/mask", MATCH_EXACT, RULE_HANDLER, &M::ParseMaskEnd},
+    {u"media", MATCH_EXACT, RULE_HANDLER, &M::ParseMedia},
+    {u"/media", MATCH_EXACT, RULE_HANDLER, &M::ParseMediaEnd},
+    {u"mml", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"/mml", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"param", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"/place", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"/script", MATCH_EXACT, RULE_NOTHING, nullptr},
+    {u"skiplabel", MATCH_EXACT, RULE_NOTHING, nullptr},  // outside a skip
+    {u"origin", MATCH_EXACT, RULE_HANDLER, &M::ParseOrigin},
+    {u"/origin", MATCH_EXACT, RULE_HANDLER, &M::ParseOriginEnd},
+    {u"place", MATCH_EXACT, RULE_HANDLER, &M::DispatchPlace},
+    {u"publishvar", MATCH_EXACT, RULE_ALWAYS, &M::ParsePublishVar},
+    {u"publishdataset", MATCH_EXACT, RULE_ALWAYS, &M::ParsePublishDataSet},
+    {u"quit", MATCH_EXACT, RULE_STOP, &M::ParseQuit},
+    {u"remove", MATCH_EXACT, RULE_HANDLER, &M::ParseRemove},
+    {u"shape", MATCH_EXACT, RULE_HANDLER, &M::ParseShape},
+    {u"script", MATCH_EXACT, RULE_HANDLER, &M::DispatchScript},
+    {u"state", MATCH_EXACT, RULE_HANDLER, &M::ParseState},
+    {u"/state", MATCH_EXACT, RULE_HANDLER, &M::ParseStateEnd},
+    {u"use", MATCH_EXACT, RULE_HANDLER, &M::ParseUse},
+    {u"video", MATCH_EXACT, RULE_HANDLER, &M::ParseVideo},
+    // Prefixes, in this order.
+    {u"textfield", MATCH_PREFIX, RULE_HANDLER, &M::ParseTextField},
+    {u"text", MATCH_PREFIX, RULE_HANDLER, &M::ParseText},
+    {u"dataset", MATCH_PREFIX, RULE_HANDLER, &M::SkipDataElement},
+    {u"var", MATCH_PREFIX, RULE_HANDLER, &M::SkipDataElement},
+    {u"xmldataset", MATCH_PREFIX, RULE_HANDLER, &M::SkipDataElement},
+    {u"?", MATCH_PREFIX, RULE_NOTHING, nullptr},  // processing instructions
+};
+
+const TagEntry* FindTag(const char16_t* name)
+{
+    for (const TagEntry& entry : kTagTable)
+        if (entry.match == MATCH_EXACT && llStrCmpInsensitiveW(name, entry.name)) return &entry;
+    for (const TagEntry& entry : kTagTable)
+        if (entry.match == MATCH_PREFIX && llStrCmpPrefixInsensitiveW(name, entry.name)) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::DispatchTag(const char16_t* name)
+{
+    element = const_cast<char16_t*>(name);
+    if (HandleConditional(name)) return MML_DISPATCH_DONE;
+
+    if (frameflush) {
+        frameflush = 0;
+        if (!llStrCmpInsensitiveW(name, u"/media") && !llStrCmpInsensitiveW(name, u"/movieclip") &&
+            targetclip && targetclip->ShowFrame() < 0) {
+            ReportError(MML_ERROR, 1000, u"Out of memory (ShowFrame)");
+            return MML_DISPATCH_ERROR;
+        }
+    }
+
+    const TagEntry* entry = FindTag(name);
+    if (!entry) return MML_DISPATCH_UNKNOWN;
+    if (entry->rule == RULE_NOTHING) return MML_DISPATCH_DONE;
+    const int result = (this->*(entry->handler))();
+    if (result == kTagUnsupported) return MML_DISPATCH_UNKNOWN;
+    switch (entry->rule) {
+    case RULE_STOP:
+        return MML_DISPATCH_STOP;
+    case RULE_ALWAYS:
+        return MML_DISPATCH_DONE;
+    default:
+        return result ? MML_DISPATCH_DONE : MML_DISPATCH_ERROR;
+    }
+}

@@ -1,0 +1,281 @@
+// The markup input's life: construction, binding (default text format, stop
+// tag), Reset, the open operations and the end of a parse.
+#include "markup/mml_media_input.h"
+
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
+#include "foundation/xml_reader.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+// Compatibility level from which the text box follows the stage size.
+constexpr int32_t kCompatibilityStageTextBox = 70432;
+
+// A variable's number floored, when it is set and reads as a number.
+int GetFlooredVar(DataStoreClass& data, const char16_t* name, int32_t* out)
+{
+    double value;
+    if (!data.GetVarDouble(name, &value)) return 0;
+    *out = llTruncToInt32(llFloor(value));
+    return 1;
+}
+
+}  // namespace
+
+MMLMediaInputClass::MMLMediaInputClass()
+    : reader(nullptr),
+      readerborrowed(1),
+      currentbutton(nullptr),
+      buttonstates(0),
+      originx(0),
+      originy(0),
+      instancecount(0),
+      ifdepth(0),
+      falsebranch(-1),
+      linenumber(0),
+      linebase(0),
+      frameflush(0),
+      warnunknown(1),
+      hassource(0),
+      prepassing(0),
+      element(nullptr)
+{
+    stoptag[0] = 0;
+    skiplabel[0] = 0;
+    linelocation[0] = 0;
+    llMemSet(&timelinelayout, 0, sizeof(timelinelayout));
+    llMemSet(&buttonlayout, 0, sizeof(buttonlayout));
+}
+
+MMLMediaInputClass::~MMLMediaInputClass() { FreeOwnReader(); }
+
+void MMLMediaInputClass::FreeOwnReader()
+{
+    if (reader && !readerborrowed) delete reader;
+    reader = nullptr;
+    readerborrowed = 1;
+}
+
+int MMLMediaInputClass::SetStopTag(const char16_t* name)
+{
+    stoptag[0] = 0;
+    if (name) llStrCopyNW(stoptag, name, int(sizeof(stoptag)));
+    return 1;
+}
+
+int MMLMediaInputClass::SetDefaultFont(const MMLTextFormat* record)
+{
+    if (record) {
+        llMemCopy(&textformat, record, sizeof(textformat));
+        textformat.inherited = 1;
+        return 1;
+    }
+    llMemSet(&textformat, 0, sizeof(textformat));
+    textformat.color = 0xFF000000u;
+    textformat.size = 320;
+    textformat.charset = -1;
+    textformat.leading = 40;
+    llStrCopyW(textformat.face, u"Arial");
+    if (!env) {
+        textformat.box.xmax = llTruncToInt32(scale * 132);
+        textformat.box.ymax = llTruncToInt32(scale * 156);
+        return 1;
+    }
+    DataStoreClass& data = env->data;
+
+    unsigned int color;
+    const char16_t* text = data.GetVarString(u"system.fontcolor");
+    if (text && llStrToColorW(text, &color)) textformat.color = color <= 0xFFFFFFu ? color | 0xFF000000u : color;
+
+    if (env->compatibility > kCompatibilityStageTextBox) {
+        if (!GetFlooredVar(data, u"media.width", &textformat.box.xmax))
+            textformat.box.xmax = llTruncToInt32(scale * 132);
+        if (!GetFlooredVar(data, u"media.height", &textformat.box.ymax))
+            textformat.box.ymax = llTruncToInt32(scale * 156);
+    } else {
+        textformat.box.xmax = llTruncToInt32(scale * 200);
+        textformat.box.ymax = llTruncToInt32(scale * 150);
+    }
+
+    // The font store's default family is not consulted in this build: the
+    // face falls back to "Arial".
+    text = data.GetVarString(u"system.fontname");
+    if (text) llStrCopyNW(textformat.face, text, int(sizeof(textformat.face)));
+
+    GetFlooredVar(data, u"system.fontsize", &textformat.size);
+    text = data.GetVarString(u"system.fontstyle");
+    if (text) {
+        if (llStrStrInsensitiveW(text, u"bold")) textformat.style |= 1;
+        if (llStrStrInsensitiveW(text, u"italic")) textformat.style |= 2;
+    }
+    GetFlooredVar(data, u"system.fontcharset", &textformat.charset);
+    return 1;
+}
+
+void MMLMediaInputClass::ResetConditionals()
+{
+    ifdepth = 0;
+    falsebranch = -1;
+    skiplabel[0] = 0;
+    linenumber = 0;
+    linebase = 0;
+    linelocation[0] = 0;
+}
+
+int MMLMediaInputClass::Reset()
+{
+    if (!env || !dictionary || !targetentry || !targetclip) return 0;
+    if (reader && !readerborrowed) reader->FreeText();
+
+    currentbutton = nullptr;
+    ClearInstances();
+    maskstack.mclear();
+    placeddepths.mclear();
+    targetclip->SyncDepth();
+    ResetConditionals();
+    frameflush = 0;
+    originx = 0;
+    originy = 0;
+
+    const char16_t* text = env->data.GetVarString(u"System.MMLWarnUnknownTags");
+    warnunknown = text ? llStrBoolW(text, 1) : 1;
+
+    llMemSet(&timelinelayout, 0, sizeof(timelinelayout));
+    text = env->data.GetVarString(u"System.AutoLayout");
+    if (text) {
+        if (llStrStrInsensitiveW(text, u"v")) timelinelayout.type |= 1;
+        if (llStrStrInsensitiveW(text, u"h")) timelinelayout.type |= 2;
+    }
+    timelinelayout.alignx = -1;
+    timelinelayout.aligny = -1;
+    timelinelayout.spacing = llRoundToInt32(scale * 4);
+    return 1;
+}
+
+int MMLMediaInputClass::OpenSourceText(const char16_t* text, uint32_t count)
+{
+    if (!env || count > 0x7ffffffeu) return 0;
+    source.mclear();
+    hassource = 0;
+    if (count && source.mwrite(text, count * 2) != count * 2) return 0;
+    if (!source.mputwc(0)) return 0;
+    hassource = 1;
+
+    MFileClass expanded;
+    const char16_t* start = reinterpret_cast<const char16_t*>(source.mgetstartpointer());
+    env->Substitute(start, &expanded, 1);
+    if (!expanded.mgetstartpointer() || expanded.position < 2) return 0;
+    const char16_t* result = reinterpret_cast<const char16_t*>(expanded.mgetstartpointer());
+    return SetDocumentText(result, int32_t(expanded.position / 2 - 1), start);
+}
+
+int MMLMediaInputClass::OpenMemory(const void* data, uint32_t size)
+{
+    // Copied unit by unit: the block need not be aligned, and nothing past
+    // its size is read.
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    uint32_t count = bytes ? size / 2 : 0;
+    MFileClass text;
+    if (!text.mcreatesize(count * 2 + 2)) return 0;
+    uint32_t used = 0;
+    for (; used < count; used++) {
+        char16_t c;
+        llMemCopy(&c, bytes + used * 2, 2);
+        if (!c) break;
+        text.mputwc(c);
+    }
+    text.mputwc(0);
+    return OpenSourceText(reinterpret_cast<const char16_t*>(text.mgetstartpointer()), used);
+}
+
+int MMLMediaInputClass::OpenTextA(const char* text, int32_t length)
+{
+    if (!text) return 0;
+    if (length < 0) length = llStrLenA(text);
+    MFileClass wide;
+    const uint32_t bytes = (uint32_t(length) + 1) * 2;
+    if (!wide.mcreatesize(bytes)) return 0;
+    // The conversion stops at a zero byte and reads at most `length` bytes.
+    char16_t* out = reinterpret_cast<char16_t*>(wide.mgetstartpointer());
+    MFileClass narrow;
+    if (!narrow.mcreatesize(uint32_t(length) + 1)) return 0;
+    narrow.mwrite(text, uint32_t(length));
+    narrow.mputc(0);
+    // The result counts bytes.
+    const int written = llStrConvertWA(out, reinterpret_cast<const char*>(narrow.mgetstartpointer()), int(bytes), u' ');
+    if (written < 0) return 0;
+    return OpenSourceText(out, uint32_t(written) / 2);
+}
+
+int MMLMediaInputClass::OpenFileW(const char16_t* path)
+{
+    uint32_t count = 0;
+    char16_t* text = path ? llTextLoadW(path, &count) : nullptr;
+    if (!text) return 0;
+    int result = OpenSourceText(text, count);
+    llMemFree(text);
+    return result;
+}
+
+int MMLMediaInputClass::OpenFileA(const char* path)
+{
+    char16_t* wide = path ? llStrDupWA(path) : nullptr;
+    if (!wide) return 0;
+    int result = OpenFileW(wide);
+    llMemFree(wide);
+    return result;
+}
+
+int MMLMediaInputClass::SetDocumentText(const char16_t* text, int32_t length, const char16_t* sourceText)
+{
+    if (!reader || readerborrowed) {
+        reader = new (std::nothrow) XMLReaderClass();
+        readerborrowed = 0;
+    }
+    if (!reader || !reader->SetText(text, length)) {
+        if (env) env->Log(kLogError, -1, 18, u"Error opening media from memory");
+        return 0;
+    }
+    const char16_t* kept = reinterpret_cast<const char16_t*>(source.mgetstartpointer());
+    if (!sourceText) {
+        hassource = 0;
+    } else if (sourceText != kept) {
+        source.mclear();
+        source.mwritestringw(sourceText);
+        hassource = source.mgetstartpointer() && source.position >= 2 ? 1 : 0;
+    }
+    PrePass();
+    return 1;
+}
+
+int MMLMediaInputClass::AttachReader(XMLReaderClass* readerIn, const char16_t* sourceText)
+{
+    FreeOwnReader();
+    reader = readerIn;
+    readerborrowed = 1;
+    source.mclear();
+    hassource = 0;
+    if (sourceText) {
+        source.mwritestringw(sourceText);
+        hassource = source.mgetstartpointer() && source.position >= 2 ? 1 : 0;
+    }
+    PrePass();
+    return 1;
+}
+
+int MMLMediaInputClass::Finish()
+{
+    if (reader && !readerborrowed) reader->FreeText();
+    return 1;
+}
+
+int MMLMediaInputClass::ParseFrame() { return ParseFrames(1) >= 0 ? 1 : 0; }
+
+int MMLMediaInputClass::ParseAll() { return ParseFrames(0xffffffffu) >= 0 ? 1 : 0; }

@@ -1,0 +1,241 @@
+// MMLMediaInputClass: the media input for MML documents. The whole text is
+// expanded and loaded into an XMLReaderClass; a pre-pass defines the
+// document's own variables (and data sets); then every element passes the
+// conditional filter (<If>, <Else>, </If>, <SkipTo>, <SkipLabel>, #line) and
+// the tag table (markup/mml_dispatch.cpp), whose handlers change the movie.
+//
+// Tag handlers are members declared below, one per tag; each returns 1 when
+// done (also after reporting an error: the tag is skipped) and 0 when the
+// whole document must fail. A tag's handler is defined in its own file
+// (markup/tag_<name>.cpp); until one exists, a weak fallback in
+// markup/weak_tag_handlers.cpp skips the element and answers
+// kTagUnsupported, which the loop reports as an unknown tag.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "foundation/mfile.h"
+#include "markup/media_input.h"
+
+class XMLReaderClass;
+class ButtonClass;
+class ShapeClass;
+struct FloatMatrix;
+struct ColorTransform;
+
+// Longest stop tag and skip label (characters, without the terminator).
+constexpr int kMMLStopTagMax = 47;
+constexpr int kMMLSkipLabelMax = 51;
+constexpr int kMMLLocationMax = 259;
+// Messages keep at most this many characters.
+constexpr int kMMLMessageChars = 4096;
+
+// DispatchTag results.
+enum MMLDispatchResult : int {
+    MML_DISPATCH_ERROR = -1,
+    MML_DISPATCH_STOP = 0,
+    MML_DISPATCH_DONE = 1,
+    MML_DISPATCH_UNKNOWN = 2,
+};
+// A tag handler's answer for a tag this build does not carry out (the
+// element is skipped and reported like an unknown tag).
+constexpr int kTagUnsupported = 2;
+
+// Log levels of ReportError (the bits of a log record).
+enum MMLReportLevel : int {
+    MML_ERROR = 1,
+    MML_WARNING = 2,
+    MML_INFO = 4,
+};
+
+// Automatic positioning of placed elements (<AutoLayout>).
+struct AutoLayoutState {
+    int32_t type;     // 1 vertical, 2 horizontal, 4 a default placepoint is set
+    int32_t spacing;  // twips added after each element
+    int32_t cursorx;
+    int32_t cursory;
+    int32_t startx;
+    int32_t starty;
+    int32_t alignx;   // -1 left, 0 centre, 1 right
+    int32_t aligny;   // -1 top, 0 centre, 1 bottom
+};
+
+// One name of a depth (<Place depth="name">).
+struct MMLInstanceRecord {
+    int32_t value;
+    uint32_t hash;  // llHashStrInsensitiveA of the 8-bit name
+};
+
+class MMLMediaInputClass : public MediaInputClass {
+public:
+    MMLMediaInputClass();
+    ~MMLMediaInputClass() override;
+
+    // --- media input operations ---------------------------------------------
+    // 1, or 0 when the environment, dictionary, target entry or target clip
+    // is missing.
+    int Reset() override;
+    // The open operations load the document, expand it once through the
+    // environment's template substitution and run the pre-pass; 0 when the
+    // text cannot be read or loaded.
+    int OpenMemory(const void* data, uint32_t size) override;
+    int OpenTextA(const char* text, int32_t length) override;  // Windows-1252; -1: terminated
+    int OpenFileW(const char16_t* path) override;
+    int OpenFileA(const char* path) override;
+    // ParseFrames(1) >= 0 / ParseFrames(unlimited) >= 0.
+    int ParseFrame() override;
+    int ParseAll() override;
+    // Frees the document text of an own reader; 1.
+    int Finish() override;
+
+    // Slot 10: -1 error, 0 stop, 1 handled, 2 unknown.
+    virtual int DispatchTag(const char16_t* name);
+    // Slot 11: 1 handled, 2 not a data tag, -1 failed.
+    virtual int PrePassElement(const char16_t* name, int* defined);
+
+    // Loads expanded text into the input's own reader (made when there is
+    // none; a borrowed one is let go) and runs the pre-pass. The source is
+    // the document before expansion, kept for the expansion that follows the
+    // pre-pass (null: none known, and the document is not expanded again).
+    int SetDocumentText(const char16_t* text, int32_t length, const char16_t* source = nullptr);
+    // Borrows the caller's reader (an own reader is freed) and runs the
+    // pre-pass; source as for SetDocumentText (null: no source known, so the
+    // document is not expanded again after the pre-pass).
+    int AttachReader(XMLReaderClass* readerIn, const char16_t* source = nullptr);
+    // Closing-tag name at which parsing ends ("/movieclip"); null or empty:
+    // none. Cut to 47 characters.
+    int SetStopTag(const char16_t* name);
+    // Copies the record (inherited = 1), or builds it from the system.* and
+    // media.* variables.
+    int SetDefaultFont(const MMLTextFormat* record);
+
+    // --- the parse loop ----------------------------------------------------------
+    int PrePass();
+    // Frames the target clip closed during the call, or -1 when a handler
+    // failed. A count of 0xffffffff never stops at a frame.
+    int ParseFrames(uint32_t count);
+    // 1 when the conditional filter consumed the element, else 0.
+    int HandleConditional(const char16_t* name);
+
+    // --- names of depths ---------------------------------------------------------
+    int AddInstance(const char* name, int32_t value);
+    int FindInstance(const char* name, int32_t* value);
+    void ClearInstances();
+
+    // --- messages --------------------------------------------------------------------
+    // Logs the formatted message with the element's line ("%ls at line %i",
+    // or "%ls in '%ls' at line %i" after a #line directive) and the target
+    // clip's current frame. Returns the record's index.
+    int ReportError(int level, int code, const char16_t* format, ...);
+    int VReportError(int level, int code, const char16_t* format, va_list args);
+
+    // --- attribute readers that need the input ---------------------------------
+    // "matrix", "angle", "pos", "scale" into the matrix; 1 when the
+    // translation was fixed (six matrix fields or both "pos" numbers).
+    int ParseTransform(XMLReaderClass* in, FloatMatrix* matrix);
+    // "cxform", "alpha", "brightness", "tint".
+    void ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform);
+
+    // --- conditionals -------------------------------------------------------------------
+    void ParseIf();
+    void ParseElse();
+    void ParseEndIf();
+    void ParseSkipTo();
+    void ParseSkipLabel();
+    void ParseLineDirective();
+
+    // --- data tags of the pre-pass (in/out: set when something was stored) ---
+    int ParseVar(int* defined);
+    int ParseDataSet(int* defined);
+    int ParseXMLDataSet(int* defined);
+    // The text of the file named by "src" of a data tag (new wide text, free
+    // with llMemFree): 1 read, 0 no "src", -1 failed (error 19 or 20
+    // logged), -2 out of memory.
+    int ReadDataSource(char16_t** text);
+
+    // --- tag handlers (the dispatcher's table) ------------------------------------
+    int ParseAutoLayout();
+    int ParseAudio();
+    int ParseButton();
+    int ParseButtonEnd();
+    int ParseBaseDepth();
+    int ParseBaseDepthEnd();
+    int ParseDefaultText();
+    int ParseFont();
+    int ParseFrameEnd();
+    int ParseImage();
+    int ParseInclude();
+    int ParseInjectData();
+    int ParseLabel();
+    int ParseMove();
+    int ParseMovieClip();
+    int ParseMask();
+    int ParseMaskEnd();
+    int ParseMedia();
+    int ParseMediaEnd();
+    int ParseOrigin();
+    int ParseOriginEnd();
+    int DispatchPlace();   // <Place>: ParsePlace without a preset
+    int ParsePublishVar();
+    int ParsePublishDataSet();
+    int ParseQuit();
+    int ParseRemove();
+    int ParseShape();
+    int DispatchScript();  // <Script>: ParseScript without a script object
+    int ParseState();
+    int ParseStateEnd();
+    int ParseTextField();
+    int ParseText();
+    int ParseUse();
+    int ParseVideo();
+    // Main-pass handling of <Var>, <DataSet>, <XMLDataSet>: their content was
+    // read by the pre-pass and is skipped here.
+    int SkipDataElement();
+    // Skips the current element's content up to its closing tag: by nesting
+    // count, or (nested = 0) the next closing tag of the element's name.
+    // 1 when the element had content and its closing tag was found.
+    int SkipElementContent(int nested);
+    // Handlers of tags this build does not carry out.
+    int SkipUnsupported(int nested);
+
+    // --- fields, in order ----------------------------------------------------------------
+    XMLReaderClass* reader;
+    int readerborrowed;
+    char16_t stoptag[kMMLStopTagMax + 1];
+    MFileClass placeddepths;   // used by <Place> and <Remove>
+    MFileClass maskstack;      // open <Mask> elements
+    ButtonClass* currentbutton;
+    uint32_t buttonstates;     // 1 up, 2 over, 4 down, 8 hit
+    int32_t originx;
+    int32_t originy;
+    MFileClass originstack;
+    MFileClass basedepthstack;
+    MFileClass instances;      // MMLInstanceRecord
+    uint32_t instancecount;
+    int32_t ifdepth;
+    int32_t falsebranch;       // If depth where the skipped branch began; -1 none
+    char16_t skiplabel[kMMLSkipLabelMax + 1];
+    int32_t linenumber;        // #line: number, reader line at the directive, location
+    int32_t linebase;
+    char16_t linelocation[kMMLLocationMax + 1];
+    int32_t frameflush;
+    int32_t warnunknown;
+    AutoLayoutState timelinelayout;
+    AutoLayoutState buttonlayout;
+
+    // Work state of this build (not part of the record above).
+    MFileClass source;         // the document before expansion, terminated
+    int hassource;
+    int prepassing;            // conditionals stay silent while 1
+    char16_t* element;         // name of the element being handled
+
+protected:
+    // Loads text that is not expanded yet: keeps it as the source, expands it
+    // and hands the result to SetDocumentText.
+    int OpenSourceText(const char16_t* text, uint32_t count);
+    // Resets the conditional state (If depth, skipped branch, skip label,
+    // line directive).
+    void ResetConditionals();
+    void FreeOwnReader();
+};

@@ -1,0 +1,60 @@
+// The pre-pass: before the main pass, every element is walked once so that
+// <Var> (and the data-set tags) define the document's own variables; the
+// document is then expanded again so that references to them anywhere in it,
+// also before their definition, are replaced.
+//
+// The second expansion starts from the document as it was before the first
+// one: expanding the expanded text again would expand the values inserted
+// from variables (request data) a second time and lose their "\{" escapes.
+// Conditionals are evaluated silently here (the main pass reports them) and
+// their state does not carry over into the main pass.
+#include "engine/env_store.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+
+int MMLMediaInputClass::PrePass()
+{
+    if (flags & MEDIA_NO_PREPASS) return 1;
+    if (!reader || !env) return 0;
+
+    int defined = 0;
+    char16_t name[kXMLNameSize];
+    prepassing = 1;
+    reader->Reset();
+    while (reader->FindNext(name, nullptr)) {
+        if (stoptag[0] && llStrCmpInsensitiveW(name, stoptag)) break;
+        PrePassElement(name, &defined);
+    }
+    prepassing = 0;
+    element = nullptr;
+    reader->Reset();
+    ResetConditionals();
+
+    if (!defined || !hassource) return 1;
+    MFileClass expanded;
+    env->Substitute(reinterpret_cast<const char16_t*>(source.mgetstartpointer()), &expanded, 1);
+    if (!expanded.mgetstartpointer() || expanded.position < 2) return 0;
+    const char16_t* text = reinterpret_cast<const char16_t*>(expanded.mgetstartpointer());
+    return reader->SetText(text, int32_t(expanded.position / 2 - 1)) ? 1 : 0;
+}
+
+int MMLMediaInputClass::PrePassElement(const char16_t* name, int* defined)
+{
+    element = const_cast<char16_t*>(name);
+    if (HandleConditional(name)) return 1;
+    if (name[0] == u'/') return 2;
+    int result;
+    if (llStrCmpPrefixInsensitiveW(name, u"var"))
+        result = ParseVar(defined);
+    else if (llStrCmpPrefixInsensitiveW(name, u"dataset"))
+        result = ParseDataSet(defined);
+    else if (llStrCmpPrefixInsensitiveW(name, u"xmldataset"))
+        result = ParseXMLDataSet(defined);
+    else
+        return 2;
+    // The element's content is data (settings lines, rows, an XML payload),
+    // never markup to walk.
+    SkipElementContent(0);
+    return result ? 1 : -1;
+}

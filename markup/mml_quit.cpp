@@ -1,0 +1,9 @@
+// <Quit/>: ends the parse of the current document (the dispatcher stops
+// after the handler); an including document goes on.
+#include "markup/mml_media_input.h"
+
+int MMLMediaInputClass::ParseQuit()
+{
+    if (currentbutton) ReportError(MML_WARNING, 57, u"<Quit/> tag not allowed inside a button");
+    return 1;
+}

@@ -1,0 +1,35 @@
+// Messages of the markup input: the text, then where in the document.
+#include <cstdint>
+
+#include "engine/env_store.h"
+#include "foundation/formatter.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "movie/movie_clip.h"
+
+int MMLMediaInputClass::ReportError(int level, int code, const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = VReportError(level, code, format, args);
+    va_end(args);
+    return result;
+}
+
+int MMLMediaInputClass::VReportError(int level, int code, const char16_t* format, va_list args)
+{
+    if (!env) return 0;
+    char16_t message[kMMLMessageChars];
+    llStrVFormatW(message, uint32_t(sizeof(message)), format, args);
+    const int64_t line = reader ? reader->GetLineNumber() : -1;
+    const int frame = targetclip ? int(targetclip->currentFrame) : -1;
+    auto clamp = [](int64_t value) {
+        if (value > INT32_MAX) return int(INT32_MAX);
+        if (value < INT32_MIN) return int(INT32_MIN);
+        return int(value);
+    };
+    if (linelocation[0])
+        return env->Log(level, frame, code, u"%ls in '%ls' at line %i", message, linelocation,
+                        clamp(int64_t(linenumber) + line - linebase + 1));
+    return env->Log(level, frame, code, u"%ls at line %i", message, clamp(line + 1));
+}

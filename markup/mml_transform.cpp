@@ -1,0 +1,140 @@
+// The transform and colour-transform attributes of placements.
+#include <cmath>
+
+#include "foundation/color.h"
+#include "foundation/geometry.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+
+namespace {
+
+// The single-precision factors of percentages.
+constexpr float kPercentToByte = 2.55f;
+constexpr float kPercentToMultiplier = 2.56f;
+constexpr float kPercent = 0.01f;
+
+// A percentage attribute: 1 read as a plain number, 2 a number followed by
+// other characters, 0 no number at all (read as 0), -1 missing.
+int ReadPercent(XMLReaderClass* reader, const char16_t* name, double* value)
+{
+    char* text = reader->GetAttributeTrimA(name);
+    if (!text) return -1;
+    float number;
+    if (llStrToFloatA(text, &number)) {
+        *value = number;
+        return 1;
+    }
+    const char* cursor = text;
+    number = llParseFloatA(&cursor);
+    bool digits = false;
+    for (const char* p = text; p < cursor; ++p)
+        if (*p >= '0' && *p <= '9') digits = true;
+    *value = digits ? double(number) : 0.0;
+    return digits ? 2 : 0;
+}
+
+int16_t RoundTerm(double value) { return MMLClampTerm(llRound(value)); }
+
+}  // namespace
+
+int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
+{
+    int fixed = 0;
+    const int fields = MMLGetAttrMatrix(in, u"matrix", matrix);
+    if (fields == 0) llFloatMatrixIdentity(matrix);
+    if (fields == 6) fixed = 1;
+
+    float angle;
+    if (MMLGetAttrNumber(in, u"angle", &angle) == 1) {
+        const double r = -double(angle) * 0.017453292519943295;
+        matrix->a = float(std::cos(r));
+        matrix->b = float(-std::sin(r));
+        matrix->c = float(std::sin(r));
+        matrix->d = float(std::cos(r));
+    }
+
+    float x = 0, y = 0;
+    if (MMLGetAttrPair(in, u"pos", &x, &y) == 3) {
+        matrix->tx = x;
+        matrix->ty = y;
+        fixed = 1;
+    }
+
+    float sx = 1, sy = 1;
+    const int scaled = MMLGetAttrPair(in, u"scale", &sx, &sy);
+    if (scaled > 0) {
+        if (scaled == 1) sy = sx;
+        if (scaled == 2) sx = 1;  // only the second number: x stays unscaled
+        matrix->a *= sx;
+        matrix->b *= sx;
+        matrix->c *= sy;
+        matrix->d *= sy;
+    }
+    return fixed;
+}
+
+void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform)
+{
+    if (!MMLParseCxform(in, u"cxform", cxform)) llColorTransformIdentity(cxform);
+
+    double value;
+    int kind = ReadPercent(in, u"alpha", &value);
+    if (kind >= 0) {
+        bool leave = false;
+        if (kind == 1) {
+            leave = value == 100;
+        } else if (kind == 2) {
+            if (value < 0) value = 0;
+            leave = value >= 100;
+        }
+        if (!leave) {
+            cxform->alpha.multiply = RoundTerm(value * double(kPercentToByte));
+            cxform->flags |= 5;
+        }
+    }
+
+    kind = ReadPercent(in, u"brightness", &value);
+    if (kind >= 0) {
+        if (kind == 2) value = value < -100 ? -100 : (value > 100 ? 100 : value);
+        const double k = llRound(value * double(kPercentToByte));
+        ColorTransformTerms* terms[3] = {&cxform->red, &cxform->green, &cxform->blue};
+        for (ColorTransformTerms* t : terms) {
+            if (value >= 0) {
+                t->multiply = MMLClampTerm(255 - k);
+                t->add = MMLClampTerm(k);
+            } else {
+                t->multiply = MMLClampTerm(255 + k);
+            }
+        }
+        cxform->flags |= value >= 0 ? 3 : 1;
+    }
+
+    if (const char* tint = in->GetAttributeTrimA(u"tint")) {
+        const char* cursor = tint;
+        unsigned int color = 0;
+        const int digits = llParseColorA(&cursor, &color);
+        while (*cursor > 0 && *cursor <= ' ') ++cursor;
+        if (*cursor == ':') ++cursor;
+        while (*cursor > 0 && *cursor <= ' ') ++cursor;
+        float percent;
+        if (digits && llStrToFloatA(cursor, &percent) && percent > 0) {
+            double p = percent > 100 ? 100.0 : double(percent);
+            const double k = llRound(p * double(kPercentToMultiplier));
+            const uint32_t channels[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+            ColorTransformTerms* terms[3] = {&cxform->red, &cxform->green, &cxform->blue};
+            for (int i = 0; i < 3; i++) {
+                terms[i]->multiply = MMLClampTerm(256 - k);
+                terms[i]->add = RoundTerm(double(channels[i]) * p * double(kPercent));
+            }
+            cxform->flags |= 3;
+            if (digits == 2) {
+                cxform->alpha.multiply = MMLClampTerm(256 - k);
+                cxform->alpha.add = RoundTerm(double(color >> 24) * p * double(kPercent));
+                cxform->flags |= 4;
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+// <BaseDepth depth> ... </BaseDepth>: automatic depths counted from a base.
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "movie/button.h"
+#include "movie/movie_clip.h"
+
+int MMLMediaInputClass::ParseBaseDepth()
+{
+    const char* text = reader->GetAttributeTrimA(u"depth");
+    if (!text) {
+        ReportError(MML_ERROR, 131, u"<BaseDepth> must have a depth attribute");
+        return 1;
+    }
+    unsigned int number;
+    if (!llStrToUIntA(text, &number)) {
+        ReportError(MML_ERROR, 130, u"<BaseDepth> depth attribute must be a number");
+        return 1;
+    }
+    int32_t& base = currentbutton ? currentbutton->baseDepth : targetclip->baseDepth;
+    if (reader->HasContent()) {
+        basedepthstack.mseek(basedepthstack.size);
+        if (basedepthstack.mwrite(&base, sizeof(base)) != sizeof(base)) {
+            ReportError(MML_ERROR, 1000, u"Out of memory (BaseDepth)");
+            return 0;
+        }
+    }
+    base = int32_t(number);
+    return 1;
+}
+
+int MMLMediaInputClass::ParseBaseDepthEnd()
+{
+    if (basedepthstack.size < sizeof(int32_t)) {
+        ReportError(MML_WARNING, 132, u"Mismatched </BaseDepth> tag");
+        return 1;
+    }
+    const uint32_t at = basedepthstack.size - uint32_t(sizeof(int32_t));
+    int32_t saved;
+    llMemCopy(&saved, basedepthstack.mgetstartpointer() + at, sizeof(saved));
+    basedepthstack.mtruncate(at);
+    int32_t& base = currentbutton ? currentbutton->baseDepth : targetclip->baseDepth;
+    base = saved;
+    return 1;
+}

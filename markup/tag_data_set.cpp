@@ -1,0 +1,101 @@
+// <DataSet> and <XMLDataSet>: data sets defined by the document during the
+// pre-pass, from a file or from the element's content.
+#include "engine/env_store.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+
+namespace {
+
+// Attribute text cut to a buffer of the given characters (terminator
+// included); 0 when the attribute is missing.
+int CopyAttribute(XMLReaderClass* reader, const char16_t* name, char16_t* out, int chars)
+{
+    const char16_t* value = reader->GetAttributeTrim(name);
+    out[0] = 0;
+    if (!value) return 0;
+    llStrCopyNW(out, value, chars * int(sizeof(char16_t)));
+    return 1;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseDataSet(int* defined)
+{
+    char16_t rowTag[kMMLStopTagMax + 1];
+    if (CopyAttribute(reader, u"rowtag", rowTag, kMMLStopTagMax + 1) && rowTag[0])
+        return ParseXMLDataSet(defined);
+
+    char16_t* text = nullptr;
+    const int fromFile = ReadDataSource(&text);
+    if (fromFile == -2) return 0;
+    if (fromFile < 0) return 1;
+    if (!fromFile) {
+        const char16_t* content = reader->GetAttribute(nullptr);
+        if (!content) {
+            ReportError(MML_ERROR, 63, u"Could not read contents of the <DataSet...> tag");
+            return 1;
+        }
+        text = llStrDupW(content);
+        if (!text) return 0;
+    }
+    char16_t name[DataStoreClass::kMaxNameLength + 1];
+    if (!CopyAttribute(reader, u"dataset", name, DataStoreClass::kMaxNameLength + 1)) {
+        llMemFree(text);
+        ReportError(MML_ERROR, 64, u"DataSet attribute must be defined on <DataSet...> tag");
+        return 1;
+    }
+    const int ok = env->data.CreateDataSetFromString(name, text);
+    llMemFree(text);
+    if (!ok) return 0;
+    if (defined) *defined = 1;
+    return 1;
+}
+
+int MMLMediaInputClass::ParseXMLDataSet(int* defined)
+{
+    char16_t name[DataStoreClass::kMaxNameLength + 1];
+    if (!CopyAttribute(reader, u"dataset", name, DataStoreClass::kMaxNameLength + 1) || !name[0]) {
+        ReportError(MML_ERROR, 60, u"DataSet attribute must be defined on <XMLDataSet...> tag");
+        return 1;
+    }
+    char16_t rowTag[kMMLStopTagMax + 1];
+    if (!CopyAttribute(reader, u"rowtag", rowTag, kMMLStopTagMax + 1) || !rowTag[0]) {
+        ReportError(MML_ERROR, 61, u"RowTag attribute must be defined on <XMLDataSet...> tag");
+        return 1;
+    }
+    char16_t* columns = nullptr;
+    if (const char16_t* value = reader->GetAttributeTrim(u"columntags")) {
+        columns = llStrDupW(value);
+        if (!columns) return 0;
+    }
+    char16_t* xml = nullptr;
+    const int fromFile = ReadDataSource(&xml);
+    if (fromFile == -2) {
+        llMemFree(columns);
+        return 0;
+    }
+    if (fromFile < 0) {
+        llMemFree(columns);
+        return 1;
+    }
+    if (!fromFile) {
+        const char16_t* content = reader->GetInnerText(0);
+        if (!content) {
+            llMemFree(columns);
+            ReportError(MML_ERROR, 62, u"Could not read the xml on <XMLDataSet...> tag");
+            return 1;
+        }
+        xml = llStrDupW(content);
+        if (!xml) {
+            llMemFree(columns);
+            return 0;
+        }
+    }
+    env->data.LoadXMLDataSet(name, rowTag, columns ? columns : u"", xml);
+    llMemFree(xml);
+    llMemFree(columns);
+    if (defined) *defined = 1;
+    return 1;
+}

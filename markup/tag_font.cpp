@@ -1,0 +1,155 @@
+// <Font src font style ascent descent leading charset>: a font character
+// made of glyph outlines written in markup (<Glyph> with drawing sub-tags,
+// <Kerning>), inside the element or in the <Font> element of a file. The
+// font is not placed; text tags find it by face, style and character set.
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "movie/dictionary.h"
+#include "movie/font/font.h"
+#include "movie/shape.h"
+
+namespace {
+
+// Reads the <Font> element at (or after) the reader's position and its
+// <Glyph> and <Kerning> children into the font. 1, 0 on failure (reported).
+int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass* font)
+{
+    const char16_t* current = reader->GetName();
+    if (!current || !llStrCmpInsensitiveW(current, u"font")) {
+        if (!reader->FindNext(nullptr, u"font")) return 0;
+    }
+    const int hasContent = reader->HasContent();
+    const char16_t* value = reader->GetAttributeTrim(u"font");
+    if (!value || !value[0]) {
+        input.ReportError(MML_ERROR, 46, u"Parameter font is required on tag <Font>");
+        return 0;
+    }
+    char16_t face[kFontFaceChars + 2];
+    llStrCopyNW(face, value, int(sizeof face));
+    int32_t style = 0;
+    if (const char* text = reader->GetAttributeA(u"style")) {
+        if (llStrStrInsensitiveA(text, "bold")) style |= FONT_STYLE_BOLD;
+        if (llStrStrInsensitiveA(text, "italic")) style |= FONT_STYLE_ITALIC;
+    }
+    int32_t ascent = 0, descent = 0, leading = 0, charset = 0;
+    MMLGetAttrInteger(reader, u"ascent", &ascent);
+    MMLGetAttrInteger(reader, u"descent", &descent);
+    MMLGetAttrInteger(reader, u"leading", &leading);
+    if (MMLGetAttrInteger(reader, u"charset", &charset) != 1) {
+        charset = -1;
+        double number = 0;
+        const char16_t* system = input.env->data.GetVarString(u"system.FontCharSet");
+        if (system && llStrToDoubleW(system, &number)) charset = llTruncToInt32(llFloor(number));
+    }
+    if (font->SetInfo(face, style, charset, ascent, descent, leading, 32) != 1) return 0;
+    if (!hasContent) return 1;  // <Font .../>: no glyphs
+
+    char16_t tag[kXMLNameSize];
+    while (reader->FindNext(tag, nullptr)) {
+        if (input.HandleConditional(tag)) continue;
+        if (llStrCmpInsensitiveW(tag, u"/font")) break;
+        if (llStrCmpInsensitiveW(tag, u"kerning")) {
+            int32_t first = 0, second = 0, delta = 0;
+            if (MMLGetAttrInteger(reader, u"unicode1", &first) == 1 &&
+                MMLGetAttrInteger(reader, u"unicode2", &second) == 1 &&
+                MMLGetAttrInteger(reader, u"delta", &delta) == 1 && first >= 0 && first <= 0xffff &&
+                second >= 0 && second <= 0xffff)
+                font->AddKerning(uint32_t(first), uint32_t(second), delta);
+            continue;
+        }
+        if (!llStrCmpInsensitiveW(tag, u"glyph")) continue;
+
+        int32_t code = -1;
+        int32_t given = 0;
+        if (MMLGetAttrInteger(reader, u"unicode", &given) == 1) {
+            code = given;
+        } else if (const char16_t* character = reader->GetAttribute(u"char")) {
+            if (character[0]) code = character[0];
+        }
+        if (code < 0 && !reader->FindAttribute(reader->Top(), u"unicode", nullptr, nullptr)) {
+            input.ReportError(MML_ERROR, 47,
+                              u"One of \"unicode\" or \"char\" parameters must be specified on tag <Font>");
+            return 0;
+        }
+        const int hasOutline = reader->HasContent();
+        if (code < 0 || code > 0xffff) {
+            // Glyph codes are 16-bit: such a glyph is left out.
+            input.ReportError(MML_ERROR, 47, u"Glyph code %i is out of range on tag <Font>", code);
+            if (hasOutline) reader->FindNext(nullptr, u"/glyph");
+            continue;
+        }
+        int32_t advance = 0;
+        MMLGetAttrInteger(reader, u"advance", &advance);
+
+        ShapeClass outline;
+        // A self-closing <Glyph/> has no outline (what follows is not its).
+        if (hasOutline && ParseShapeElements(input, reader, &outline, u"glyph", 1.0) != 1) {
+            input.ReportError(MML_ERROR, 48, u"Error reading font glyph shape definition on tag <Font>");
+            return 0;
+        }
+        if (outline.IsEmpty()) outline.ZeroBounds();
+        Rect bounds = outline.bounds;
+        if (font->AddGlyph(uint32_t(code), advance, &bounds, &outline, 0, outline.CommandCount()) < 0)
+            return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseFont()
+{
+    FontClass* font = new (std::nothrow) FontClass(env ? env->fontstore : nullptr);
+    if (!font) return 0;
+    const int inlineContent = reader->GetAttribute(u"src") == nullptr;
+    int parsed;
+    if (!inlineContent) {
+        HeldTextW name(llStrDupW(reader->GetAttributeTrim(u"src")));
+        char16_t path[EnvStoreClass::kPathChars];
+        if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
+            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            font->Delete(1);
+            return 1;
+        }
+        // The file is read whole with byte-order-mark detection.
+        XMLReaderClass file;
+        if (!file.LoadFile(path)) {
+            ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
+            font->Delete(1);
+            return 1;
+        }
+        XMLReaderClass* own = reader;
+        reader = &file;
+        parsed = ParseFontGlyphs(*this, &file, font);
+        reader = own;
+        // The element in the document has no content of its own.
+        SkipElementContent(0);
+    } else {
+        const int hasContent = reader->HasContent();
+        parsed = ParseFontGlyphs(*this, reader, font);
+        // After a failure the rest of the element is not markup of the movie.
+        const char16_t* at = reader->GetName();
+        if (!parsed && hasContent && !(at && llStrCmpInsensitiveW(at, u"/font")))
+            reader->FindNext(nullptr, u"/font");
+    }
+    if (!parsed) {
+        font->Delete(1);
+        return 1;
+    }
+    int32_t id = -1;
+    const int added = dictionary->Add(font, 1, &id, nullptr, nullptr, 1, nullptr);
+    if (added == DICT_EXISTS) {
+        font->Delete(1);
+    } else if (added != DICT_ADDED) {
+        font->Delete(1);
+        return 0;
+    }
+    return 1;
+}

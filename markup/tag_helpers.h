@@ -1,0 +1,141 @@
+// The placement, structure and drawing handlers' shared operations: the
+// placement of a character through the <Place> attributes (used by every tag
+// that creates a character and places it at once), the clip scripts and
+// component parameters of a placement, and the drawing sub-tags of <Shape>
+// (also used by the glyph outlines of <Font>).
+//
+// These work on an MMLMediaInputClass and read its current reader; each
+// returns what the comment says and logs through the input's ReportError.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/memory.h"
+
+class MMLMediaInputClass;
+class XMLReaderClass;
+class ShapeClass;
+class MFileClass;
+class ScriptClass;
+struct ClipActionList;
+
+// An owned 8-bit or wide copy of a text (attribute values live in the
+// reader's scratch only until its next call); freed with the holder.
+template <class Char>
+class HeldText {
+public:
+    explicit HeldText(Char* textIn = nullptr) : text(textIn) {}
+    ~HeldText() { llMemFree(text); }
+    HeldText(const HeldText&) = delete;
+    HeldText& operator=(const HeldText&) = delete;
+    Char* get() const { return text; }
+    void reset(Char* textIn) { llMemFree(text); text = textIn; }
+
+private:
+    Char* text;
+};
+using HeldTextA = HeldText<char>;
+using HeldTextW = HeldText<char16_t>;
+
+// --- placement ------------------------------------------------------------------
+
+// What the calling handler decides about a placement.
+enum PlacePresetFlags : uint32_t {
+    PLACE_PRESET_NO_SIZE = 0x1,  // no size fitting (texts)
+    PLACE_PRESET_NO_WRAP = 0x2,  // neither wrapper clip nor background (video frames)
+};
+
+struct PlacePreset {
+    int32_t id;         // -1: the character comes from the "id" attribute
+    int32_t depth;      // -1: chosen
+    int32_t clipDepth;  // -1: none
+    uint32_t flags;     // PlacePresetFlags
+};
+
+// The preset of <Place> itself (-1, -1, -1, 0) and of a caller that gives the
+// character.
+inline PlacePreset PlacePresetNone() { return PlacePreset{-1, -1, -1, 0}; }
+inline PlacePreset PlacePresetId(int32_t id, uint32_t flags = 0) { return PlacePreset{id, -1, -1, flags}; }
+
+// Places a character with the attributes of the reader's current element: a
+// PLACE record in the target clip's current frame, or a button record while a
+// button is being defined. Always 1 (errors are logged and skip the tag).
+// Only <Place> reads the element's children (clip scripts and component
+// parameters); its handler passes readChildren = 1.
+int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChildren = 0);
+
+// The <Script type=...> children of a <Place>, starting at the current
+// element: each compiled script is appended to the list (an initialised
+// header the caller owns). Error 123 when none compiled. 1, or 0 when memory
+// runs out.
+int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list);
+
+// Component parameters (<Param name value> children, starting at the current
+// element, with withParams) as one clip script run on the initialize event,
+// appended to the list. The component is the registry's entry or null (this
+// configuration has no registry). 1, or 0 when the script cannot be built or
+// compiled.
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* component,
+                    int withParams);
+
+// Compiles the clip script of the reader's current <Script> element (its
+// "src" file or its text, or "type=bytecode" hexadecimal bytes) into the
+// script, for Flash version 5, and moves the reader past its </Script>.
+// 1 compiled, 0 not (messages logged).
+int CompileElementScript(MMLMediaInputClass& input, ScriptClass* script);
+
+// A <Param> value as script text appended to out (wide characters, no
+// terminator): "#" and hexadecimal digits as a 0x number, a whole number,
+// text starting with '[' or '{' and the words true and false unchanged,
+// anything else as a string literal in double quotes with backslash escapes.
+// 1, or 0 when memory runs out.
+int MMLParseParamValue(const char16_t* text, MFileClass* out);
+
+// The placed-depth list: 1 when the depth was added (or was there already).
+int AddPlacedDepth(MMLMediaInputClass& input, uint32_t depth);
+// Removes the depth from the list when it is there.
+void RemovePlacedDepth(MMLMediaInputClass& input, uint32_t depth);
+uint32_t PlacedDepthCount(const MMLMediaInputClass& input);
+
+// A "depth" attribute of <Move> and <Remove>: an unsigned number or the name
+// of a depth given by an earlier placement. 1 found, 0 not.
+int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t* depth);
+
+// --- drawing ----------------------------------------------------------------------
+
+// Runs the drawing sub-tags of the element `name` ("shape", "glyph", ...)
+// into the shape: 1 when the element's closing tag was reached, 2 at the end
+// of the document without it, 0 when a sub-tag failed (memory) or the element
+// was not found.
+int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
+                       const char16_t* name, double scale);
+
+// When the shape holds no command yet, selects a line of the default text
+// colour, 1 twip wide.
+void EnsureLineStyle(MMLMediaInputClass& input, ShapeClass* shape);
+
+// The "mapbox" attribute: "pos(x,y)", "size(w,h)" (one number: a square) and
+// "angle(a)" in any order; pos defaults to (0, 0), size to 100 x 100, angle
+// to 0. 1 when the attribute is present, else 0 (nothing written).
+int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* h, float* angle);
+
+// The sub-tag handlers, each 1 (also after a warning: the sub-tag is
+// skipped), 0 only when memory runs out.
+int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                int moveFirst);
+int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                 int moveFirst);
+int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                 int circle);
+// mode 0 <ArcTo>, 1 <Arc>, 2 <Slice>.
+int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+             int mode);
+int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseRectEx(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseLineStyle(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseFillColor(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
+int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
+                      double scale);

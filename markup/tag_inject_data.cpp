@@ -1,0 +1,106 @@
+// <InjectData dataset instance id>: hands a data set to a placed component
+// through markup: the component's inject script from the registry, or the
+// default one that publishes the data set into a named array and gives it to
+// the instance's setDataProvider.
+#include "markup/tag_publish.h"
+
+#include "engine/env_store.h"
+#include "engine/publishing.h"
+#include "foundation/memory.h"
+#include "foundation/mfile.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_escape.h"
+#include "foundation/xml_reader.h"
+#include "markup/media_factories.h"
+#include "markup/mml_media_input.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+constexpr int kNameChars = DataStoreClass::kMaxNameLength + 1;
+
+// The trimmed attribute cut to 51 characters; 1 when present and not empty.
+int ReadName(XMLReaderClass* reader, const char16_t* attribute, char16_t* out)
+{
+    out[0] = 0;
+    const char16_t* value = reader->GetAttributeTrim(attribute);
+    if (!value || !value[0]) return 0;
+    llStrCopyNW(out, value, kNameChars * int(sizeof(char16_t)));
+    return 1;
+}
+
+int Put(MFileClass* out, const char16_t* text)
+{
+    const uint32_t bytes = uint32_t(llStrLenW(text)) * 2;
+    return !bytes || out->mwrite(text, bytes) == bytes ? 1 : 0;
+}
+
+}  // namespace
+
+int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
+{
+    XMLReaderClass* reader = input.reader;
+    char16_t dataSet[kNameChars];
+    char16_t instance[kNameChars];
+    if (!ReadName(reader, u"dataset", dataSet)) {
+        input.ReportError(MML_ERROR, 139, u"DataSet attribute must be defined on <InjectData...> tag");
+        return 0;
+    }
+    if (!ReadName(reader, u"instance", instance)) {
+        input.ReportError(MML_ERROR, 140, u"Instance attribute must be defined on <InjectData...> tag");
+        return 0;
+    }
+    // The instance becomes script code: only a clip path is taken.
+    if (!PublishIsPathName(instance)) {
+        input.ReportError(MML_ERROR, 140, u"Instance attribute is not a clip path on <InjectData...> tag");
+        return 0;
+    }
+
+    // The component: "id", else the export name of the character placed
+    // under the instance name.
+    int haveId = 0;
+    if (const char16_t* id = reader->GetAttributeTrim(u"id")) {
+        haveId = id[0] != 0;
+    } else if (input.targetclip && input.dictionary) {
+        const uint32_t placed = input.targetclip->FindIdByInstanceName(instance);
+        if (placed) {
+            MovieObjectClass* object = input.dictionary->GetObject(int32_t(placed), 0);
+            haveId = object && object->exportName && object->exportName[0];
+        }
+    }
+    // No component registry exists in this configuration, so no component
+    // carries an inject script of its own: the default one is used.
+    if (!haveId)
+        input.ReportError(MML_WARNING, 143,
+                          u"Id attribute not found or could not be calculated on <InjectData...> tag");
+    input.ReportError(MML_INFO, 144, u"Using default inject script on <InjectData...> tag");
+
+    char16_t* escaped = llXMLEscapeDupW(dataSet);
+    if (!escaped) return -1;
+    const int ok = Put(out, u"<publishdataset dataset=\"") && Put(out, escaped) &&
+                   Put(out, u"\" namedarray=\"__korvaneTmp\"/><script>") && Put(out, instance) &&
+                   Put(out, u".setDataProvider(__korvaneTmp);</script>") && out->mputwc(0);
+    llMemFree(escaped);
+    return ok ? 1 : -1;
+}
+
+int MMLMediaInputClass::ParseInjectData()
+{
+    if (!reader || !env) return 0;
+    MFileClass markup;
+    const int built = BuildInjectData(*this, &markup);
+    if (built < 0) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (InjectData)");
+        return 0;
+    }
+    if (built == 0) return 1;
+    const uint32_t frame = targetclip ? targetclip->currentFrame : 0;
+    if (!ParseMMLMedia(0, reinterpret_cast<const char16_t*>(markup.mgetstartpointer()),
+                       u"*/<InjectData> MML", nullptr, kIncludeFlagsInjectData, nullptr, scale, frame,
+                       targetentry, dictionary, env)) {
+        ReportError(MML_ERROR, 1004, u"Error doing ParseMMLMedia\n");
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,123 @@
+// <Media>: the movie's settings (version, stage size, background colour,
+// frame rate, debug, protection, compression). Settings fill only variables
+// the page has not set, and only in a base movie.
+#include "engine/env_store.h"
+#include "foundation/formatter.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "movie/button.h"
+
+namespace {
+
+// Compatibility level from which the default text box follows the stage.
+constexpr int32_t kCompatibilityStageTextBox = 70432;
+// Frame rates below this magnitude are written as 0.
+constexpr double kSmallestFrameRate = 0.0001;
+
+bool IsSet(DataStoreClass& data, const char16_t* name) { return data.GetVarBin(name, nullptr) != nullptr; }
+
+void SetInteger(DataStoreClass& data, const char16_t* name, int32_t value)
+{
+    char16_t text[16];
+    llIntToStrW(value, text, 10);
+    data.SetVarString(name, text);
+}
+
+// A boolean attribute into a variable that is not set yet ("1" or "0").
+void SetBooleanVar(XMLReaderClass* reader, DataStoreClass& data, const char16_t* attribute,
+                   const char16_t* variable)
+{
+    const char16_t* text = reader->GetAttributeTrim(attribute);
+    if (!text || IsSet(data, variable)) return;
+    data.SetVarString(variable, llStrBoolW(text, 1) ? u"1" : u"0");
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseMedia()
+{
+    if (currentbutton) {
+        ReportError(MML_ERROR, 85, u"<Media> tag not allowed inside a button");
+        // The document fails: the button is never finished.
+        delete currentbutton;
+        currentbutton = nullptr;
+        buttonstates = 0;
+        return 0;
+    }
+    DataStoreClass& data = env->data;
+
+    // The version only ever rises.
+    int32_t version;
+    if (MMLGetAttrInteger(reader, u"version", &version) == 1) {
+        double current = 0;
+        int32_t floored = data.GetVarDouble(u"media.flash.version", &current) ? llTruncToInt32(llFloor(current)) : 0;
+        if (version > floored) SetInteger(data, u"media.flash.version", version);
+    }
+
+    // Stage size.
+    float w, h;
+    bool sideX = false, sideY = false;
+    if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
+        bounds.xmax = llRoundToInt32(double(w) * scale);
+        bounds.ymax = llRoundToInt32(double(h) * scale);
+        sideX = sideY = true;
+    } else {
+        if (MMLGetAttrNumber(reader, u"width", &w) == 1) {
+            bounds.xmax = llRoundToInt32(double(w) * scale);
+            sideX = true;
+        }
+        if (MMLGetAttrNumber(reader, u"height", &h) == 1) {
+            bounds.ymax = llRoundToInt32(double(h) * scale);
+            sideY = true;
+        }
+    }
+    if (env->compatibility > kCompatibilityStageTextBox && !textformat.inherited) {
+        if (sideX) textformat.box.xmax = int32_t(int64_t(bounds.xmax) * 3 / 4);
+        if (sideY) textformat.box.ymax = int32_t(int64_t(bounds.ymax) * 3 / 4);
+    }
+
+    if (flags & MEDIA_BASE_MOVIE) {
+        if (bounds.xmax != 0 && !IsSet(data, u"media.width")) SetInteger(data, u"media.width", bounds.xmax);
+        if (bounds.ymax != 0 && !IsSet(data, u"media.height")) SetInteger(data, u"media.height", bounds.ymax);
+
+        uint32_t color;
+        if (MMLGetAttrColor(reader, u"color", &color) >= 1 && !IsSet(data, u"media.color")) {
+            char16_t text[16];
+            llStrFormatW(text, sizeof(text), u"#%0.6x", color & 0xFFFFFFu);
+            data.SetVarString(u"media.color", text);
+        }
+
+        float rate;
+        if (MMLGetAttrNumber(reader, u"framerate", &rate) == 1 && !IsSet(data, u"media.framerate")) {
+            const double value = double(rate);
+            if (value < kSmallestFrameRate && value > -kSmallestFrameRate) {
+                data.SetVarString(u"media.framerate", u"0");
+            } else {
+                char16_t text[40];
+                DataStoreClass::PrintDouble(value, text);
+                data.SetVarString(u"media.framerate", text);
+            }
+        }
+
+        SetBooleanVar(reader, data, u"debug", u"media.debug");
+        SetBooleanVar(reader, data, u"protect", u"media.protect");
+
+        const char16_t* compress = reader->GetAttributeTrim(u"compress");
+        if (compress && !IsSet(data, u"media.compress")) {
+            double number;
+            if (llStrToDoubleStrictW(compress, &number))
+                data.SetVarString(u"media.compress", compress);
+            else
+                data.SetVarString(u"media.compress", llStrBoolW(compress, 1) ? u"6" : u"0");
+        }
+    }
+
+    // Every <Media> starts the display list of this document afresh.
+    placeddepths.mclear();
+    ClearInstances();
+    maskstack.mclear();
+    return 1;
+}

@@ -1,0 +1,533 @@
+// <Place> and the placement every character-making tag shares: the
+// character, its depth, transform, size, background, placepoint, automatic
+// layout, wrapper clip, clip scripts and the record on the timeline or in the
+// button being defined.
+#include <cstdint>
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "movie/button.h"
+#include "movie/clip_actions.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+#include "movie/shape.h"
+
+namespace {
+
+// Button records of a wrapped character in the hit state go this far above
+// the character's own depth.
+constexpr int32_t kHitDepthOffset = 10000;
+
+// Frees the items of a clip-action list on every way out (AddPlace takes
+// them on success and leaves the list empty).
+class ClipActionScope {
+public:
+    ClipActionScope() { ClipActionListInit(&list); }
+    ~ClipActionScope() { FreeClipActions(&list); }
+    ClipActionScope(const ClipActionScope&) = delete;
+    ClipActionScope& operator=(const ClipActionScope&) = delete;
+    ClipActionList list;
+};
+
+int32_t ToFixed(double value) { return llTruncToInt32(value * 65536.0); }
+
+// Sums of coordinates, saturated to 32 bits.
+int32_t Sum(int64_t value)
+{
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
+// The "id" attribute as an exported name, else "#" and a character id.
+DictionaryEntry* FindCharacter(DictionaryClass* dictionary, const char* name)
+{
+    DictionaryEntry* entry = dictionary->FindByExportName(name);
+    if (entry && entry->object) return entry;
+    if (name[0] == '#') {
+        unsigned int id;
+        if (llStrToUIntA(name + 1, &id) && id <= 0x7fffffffu) {
+            entry = dictionary->FindById(int32_t(id));
+            if (entry && entry->object) return entry;
+        }
+    }
+    return nullptr;
+}
+
+// Kinds that the Flash player cannot give an instance name.
+bool NeedsWrapperForName(int32_t kind)
+{
+    return kind == OBJECT_BITMAP || kind == OBJECT_SHAPE || kind == OBJECT_MORPH_SHAPE ||
+           kind == OBJECT_TEXT;
+}
+
+// The "size" attribute against the character's own size (twips): the target
+// width and height in twips. 0 when the attribute gives nothing.
+int ReadPlaceSize(XMLReaderClass* in, double scale, int32_t ownW, int32_t ownH, int32_t* outW,
+                  int32_t* outH)
+{
+    float w = 0, h = 0;
+    const float unitsW = float(double(ownW) / scale);
+    const float unitsH = float(double(ownH) / scale);
+    const int read = MMLGetAttrSize(in, u"size", &w, &h, unitsW, unitsH);
+    if (read <= 0) return 0;
+    int32_t tw, th;
+    if (read == 3) {
+        tw = llTruncToInt32(llFloor(double(w) * scale));
+        th = llTruncToInt32(llFloor(double(h) * scale));
+    } else if (read == 1) {
+        tw = llTruncToInt32(llFloor(double(w) * scale));
+        th = llTruncToInt32(llFloor(double(tw) * double(ownH) / double(ownW)));
+    } else {
+        th = llTruncToInt32(llFloor(double(h) * scale));
+        tw = llTruncToInt32(llFloor(double(th) * double(ownW) / double(ownH)));
+    }
+    const int32_t unit = llTruncToInt32(scale);
+    *outW = tw > 0 ? tw : unit;
+    *outH = th > 0 ? th : unit;
+    return 1;
+}
+
+// Horizontal and vertical alignment words of a placepoint text.
+void ReadAlignment(const char* text, int* h, int* v)
+{
+    *h = llStrStrInsensitiveA(text, "cen") ? 0 : -1;
+    *v = *h;
+    if (llStrStrInsensitiveA(text, "lef"))
+        *h = -1;
+    else if (llStrStrInsensitiveA(text, "rig"))
+        *h = 1;
+    if (llStrStrInsensitiveA(text, "top"))
+        *v = -1;
+    else if (llStrStrInsensitiveA(text, "bot"))
+        *v = 1;
+}
+
+// Raises media.flash.version to 5 when it is unset, not a number or lower.
+void RequireVersion5(EnvStoreClass* env)
+{
+    double version;
+    if (!env->data.GetVarDouble(u"media.flash.version", &version) || version < 5)
+        env->data.SetVarString(u"media.flash.version", u"5");
+}
+
+// The children of a <Place> start tag with content: clip scripts or
+// component parameters. Anything else is turned back for the main loop.
+void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list)
+{
+    XMLReaderClass* in = input.reader;
+    char16_t name[kXMLNameSize];
+    if (!in->FindNext(name, nullptr)) return;
+    if (llStrCmpInsensitiveW(name, u"script") && in->GetAttribute(u"type")) {
+        ParsePlaceScript(input, list);
+    } else if (llStrCmpInsensitiveW(name, u"param")) {
+        ParsePlaceParam(input, list, nullptr, 1);
+    } else {
+        in->UngetTag();
+    }
+}
+
+}  // namespace
+
+int AddPlacedDepth(MMLMediaInputClass& input, uint32_t depth)
+{
+    MFileClass& list = input.placeddepths;
+    const uint32_t count = list.size / 4;
+    const uint8_t* base = list.mgetstartpointer();
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t value;
+        llMemCopy(&value, base + i * 4, 4);
+        if (value == depth) return 1;
+    }
+    list.mseek(count * 4);
+    return list.mwrite(&depth, 4) == 4 ? 1 : 0;
+}
+
+void RemovePlacedDepth(MMLMediaInputClass& input, uint32_t depth)
+{
+    MFileClass& list = input.placeddepths;
+    const uint32_t count = list.size / 4;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t value;
+        llMemCopy(&value, list.mgetstartpointer() + i * 4, 4);
+        if (value == depth) {
+            list.mdelete(i * 4, i * 4 + 4);
+            return;
+        }
+    }
+}
+
+uint32_t PlacedDepthCount(const MMLMediaInputClass& input) { return input.placeddepths.size / 4; }
+
+int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t* depth)
+{
+    unsigned int number;
+    if (llStrToUIntA(text, &number)) {
+        *depth = number;
+        return 1;
+    }
+    int32_t value;
+    if (input.FindInstance(text, &value)) {
+        *depth = uint32_t(value);
+        return 1;
+    }
+    return 0;
+}
+
+int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChildren)
+{
+    XMLReaderClass* in = input.reader;
+    DictionaryClass* dictionary = input.dictionary;
+    EnvStoreClass* env = input.env;
+    const double scale = input.scale;
+    ButtonClass* button = input.currentbutton;
+
+    // 1. The character.
+    DictionaryEntry* entry = nullptr;
+    if (preset.id >= 0) {
+        entry = dictionary->FindById(preset.id);
+        if (!entry || !entry->object) return 1;
+        if (const char* name = in->GetAttributeA(u"id")) {
+            HeldTextA held(llStrDupA(name));
+            if (held.get()) dictionary->SetExportName(entry, held.get());
+        }
+    } else {
+        const char* component = in->GetAttributeA(u"component");
+        if (component && env->registry) {
+            // This configuration never creates a registry; with one, the
+            // component's character would be looked up here.
+            input.ReportError(MML_ERROR, 115, u"Unknown component '%hs'", component);
+            return 1;
+        }
+        const char* name = in->GetAttributeA(u"id");
+        if (!name) {
+            input.ReportError(MML_ERROR, 116, u"Must specify an id");
+            return 1;
+        }
+        entry = FindCharacter(dictionary, name);
+        if (!entry) {
+            input.ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
+            return 1;
+        }
+    }
+    MovieObjectClass* object = entry->object;
+    int32_t id = object->id;
+
+    // 2. Included documents define only.
+    if (input.flags & MEDIA_INCLUDE) return 1;
+
+    // 3. Export.
+    if (const char* name = in->GetAttributeA(u"export")) {
+        if (!input.rootclip->AddExport(uint32_t(id), name)) {
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place export)");
+            return 1;
+        }
+    }
+
+    // 4. Flags.
+    if (const char* flagText = in->GetAttributeA(u"flags")) {
+        if (llStrStrInsensitiveA(flagText, "mask")) return 1;
+        if (llStrStrInsensitiveA(flagText, "define") || llStrStrInsensitiveA(flagText, "noplace")) {
+            if (!input.rootclip->AddRef(uint32_t(id)))
+                input.ReportError(MML_ERROR, 1000, u"Out of memory (Place ref)");
+            return 1;
+        }
+    }
+
+    // 5. Movie clips do not make a hit area.
+    if (button && (input.buttonstates & BUTTON_STATE_HIT) && object->kind == OBJECT_MOVIECLIP)
+        input.ReportError(MML_WARNING, 118,
+                          u"MovieClips should not be placed in the Hit state of a <Button> - to "
+                          u"define the Hit area place the MovieClip contents instead");
+
+    // 6. Depth.
+    int32_t depth;
+    if (const char* depthText = in->GetAttributeA(u"depth")) {
+        unsigned int number;
+        if (llStrToUIntA(depthText, &number)) {
+            depth = int32_t(number);
+        } else if (preset.depth >= 0) {
+            depth = preset.depth;
+        } else {
+            HeldTextA held(llStrDupA(depthText));
+            depth = button ? button->NextDepth() : input.targetclip->NextDepth();
+            if (held.get()) input.AddInstance(held.get(), depth);
+        }
+    } else if (preset.depth >= 0) {
+        depth = preset.depth;
+    } else {
+        depth = button ? button->NextDepth() : input.targetclip->NextDepth();
+    }
+
+    // 7. Ratio.
+    uint32_t placeFlags = PLACE_ID | PLACE_MATRIX;
+    if (preset.clipDepth >= 0) placeFlags |= PLACE_CLIP_DEPTH;
+    int32_t ratio = 0;
+    if (MMLGetAttrInteger(in, u"ratio", &ratio) == 1) {
+        if (button)
+            input.ReportError(MML_WARNING, 119, u"Ratio attribute is not possible inside <Button>");
+        else
+            placeFlags |= PLACE_RATIO;
+    }
+
+    // 8. Transform.
+    FloatMatrix transform;
+    llFloatMatrixIdentity(&transform);
+    int fixed = input.ParseTransform(in, &transform);
+    Matrix matrix;
+    matrix.a = ToFixed(transform.a);
+    matrix.b = ToFixed(transform.b);
+    matrix.c = ToFixed(transform.c);
+    matrix.d = ToFixed(transform.d);
+
+    // 9. Position.
+    AutoLayoutState& layout = button ? input.buttonlayout : input.timelinelayout;
+    int32_t x, y;
+    if (fixed) {
+        x = llTruncToInt32(double(transform.tx) * scale);
+        y = llTruncToInt32(double(transform.ty) * scale);
+        layout.cursorx = x;
+        layout.cursory = y;
+    } else {
+        x = layout.cursorx;
+        y = layout.cursory;
+    }
+    if (!button) {
+        x = Sum(int64_t(x) + input.originx);
+        y = Sum(int64_t(y) + input.originy);
+    }
+
+    // 10. Geometry of characters with an area.
+    Rect own = {0, 0, 0, 0};
+    ShapeClass* box = nullptr;
+    bool hasArea = false;
+    if (object->bounded) {
+        BoundedObjectClass* bounded = static_cast<BoundedObjectClass*>(object);
+        own = *bounded->GetBounds();
+        const bool empty = bounded->IsEmpty() != 0;
+        const bool degenerate = !empty && (own.xmin == own.xmax || own.ymin == own.ymax);
+        hasArea = !empty && (!degenerate || object->kind == OBJECT_BUTTON);
+        // Size fitting and the placepoint need a width and a height.
+        const bool measurable = !empty && !degenerate;
+
+        if (hasArea) {
+            // 11. Size fitting.
+            int32_t tw, th;
+            const int32_t ownW = own.xmax - own.xmin, ownH = own.ymax - own.ymin;
+            if (measurable && !(preset.flags & PLACE_PRESET_NO_SIZE) &&
+                ReadPlaceSize(in, scale, ownW, ownH, &tw, &th)) {
+                const double sx = double(tw) / double(ownW);
+                const double sy = double(th) / double(ownH);
+                if (sx != 1.0 || sy != 1.0) {
+                    transform.a = float(double(transform.a) * sx);
+                    transform.b = float(double(transform.b) * sx);
+                    transform.c = float(double(transform.c) * sy);
+                    transform.d = float(double(transform.d) * sy);
+                    matrix.a = llTruncToInt32(double(matrix.a) * sx);
+                    matrix.b = llTruncToInt32(double(matrix.b) * sx);
+                    matrix.c = llTruncToInt32(double(matrix.c) * sy);
+                    matrix.d = llTruncToInt32(double(matrix.d) * sy);
+                }
+            }
+
+            // 12. Background box.
+            const char* background = in->GetAttributeA(u"background");
+            if (background && background[0]) {
+                if (preset.flags & PLACE_PRESET_NO_WRAP) {
+                    input.ReportError(MML_ERROR, 120, u"Background attribute is not allowed for element");
+                } else {
+                    box = MMLParseBoxStyle(background, own, scale);
+                    if (!box) {
+                        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+                        return 1;
+                    }
+                }
+            }
+
+            // 13. Placepoint.
+            FloatMatrix linear;
+            llMatrixToFloatMatrix(&matrix, &linear);
+            linear.tx = 0;
+            linear.ty = 0;
+            int usePoint = 0, h = -1, v = -1;
+            if (const char* point = in->GetAttributeA(u"placepoint")) {
+                if (llStrStrInsensitiveA(point, "origin")) {
+                    fixed = 1;
+                } else {
+                    ReadAlignment(point, &h, &v);
+                    usePoint = 1;
+                }
+            } else if (!fixed && (layout.type & 4)) {
+                h = layout.alignx;
+                v = layout.aligny;
+                usePoint = 1;
+            } else if (!fixed && layout.type == 0) {
+                fixed = 1;
+            }
+            int32_t px = 0, py = 0;
+            if (usePoint && measurable) {
+                px = own.xmin + (own.xmax - own.xmin) * (h + 1) / 2;
+                py = own.ymin + (own.ymax - own.ymin) * (v + 1) / 2;
+                llFloatMatrixTransformPoint(&linear, &px, &py);
+                x = Sum(int64_t(x) - px);
+                y = Sum(int64_t(y) - py);
+            } else {
+                usePoint = 0;
+            }
+
+            // 14. Automatic layout.
+            Rect mapped = own;
+            llFloatMatrixTransformRect(&linear, &mapped);
+            if (layout.type & 1) {
+                if (fixed) {
+                    layout.cursory = Sum(int64_t(layout.cursory) + layout.spacing + mapped.ymax);
+                } else {
+                    layout.cursory =
+                        Sum(int64_t(layout.cursory) + layout.spacing + mapped.ymax - int64_t(mapped.ymin));
+                    y = Sum(int64_t(y) - mapped.ymin + (usePoint ? py : 0));
+                }
+            }
+            if (layout.type & 2) {
+                if (fixed) {
+                    layout.cursorx = Sum(int64_t(layout.cursorx) + layout.spacing + mapped.xmax);
+                } else {
+                    layout.cursorx =
+                        Sum(int64_t(layout.cursorx) + layout.spacing + mapped.xmax - int64_t(mapped.xmin));
+                    x = Sum(int64_t(x) - mapped.xmin + (usePoint ? px : 0));
+                }
+            }
+
+            // 15. Bounds of the button or of the clip's first frame.
+            Rect placed = mapped;
+            llRectTranslate(&placed, x, y);
+            if (button) {
+                if (input.buttonstates & BUTTON_STATE_UP) button->AddRect(placed);
+            } else if (input.targetclip->currentFrame == 0) {
+                input.targetclip->AddRect(placed);
+            }
+        }
+    }
+    matrix.tx = x;
+    matrix.ty = y;
+
+    // 16. Colour transform.
+    ColorTransform cxform;
+    input.ParseColorTransform(in, &cxform);
+    if (cxform.flags) placeFlags |= PLACE_CXFORM;
+
+    // 17. Instance name.
+    const char* nameText = in->GetAttributeA(u"instance");
+    if (!nameText) nameText = in->GetAttributeA(u"name");
+    HeldTextA instanceName(nameText ? llStrDupA(nameText) : nullptr);
+    if (instanceName.get()) placeFlags |= PLACE_NAME;
+
+    // 18. Wrapper clip.
+    MovieObjectClass* hitObject = nullptr;
+    int32_t hitId = -1;
+    const bool wrap = !(preset.flags & PLACE_PRESET_NO_WRAP) &&
+                      ((instanceName.get() && NeedsWrapperForName(object->kind)) || box);
+    if (wrap) {
+        MovieClipClass* wrapper = new (std::nothrow) MovieClipClass();
+        if (!wrapper) {
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place1)");
+            delete box;
+            return 1;
+        }
+        uint32_t innerDepth = 1;
+        if (box) {
+            int32_t boxId = -1;
+            DictionaryEntry* boxEntry = nullptr;
+            const int added = dictionary->Add(box, 1, &boxId, &boxEntry, nullptr, 1, nullptr);
+            if (added == DICT_EXISTS) {
+                delete box;
+                box = nullptr;
+            } else if (added != DICT_ADDED) {
+                input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+                delete box;
+                delete wrapper;
+                return 1;
+            }
+            box = nullptr;  // the dictionary's now
+            MovieObjectClass* boxObject = boxEntry->object;
+            if (!wrapper->AddPlace(PLACE_ID, 1, uint32_t(boxId), boxObject, nullptr, nullptr, nullptr, 0, 0,
+                                   nullptr)) {
+                input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+                delete wrapper;
+                return 1;
+            }
+            wrapper->AddRect(*static_cast<BoundedObjectClass*>(boxObject)->GetBounds());
+            hitObject = boxObject;
+            hitId = boxId;
+            innerDepth = 2;
+        }
+        if (!wrapper->AddPlace(PLACE_ID, innerDepth, uint32_t(id), object, nullptr, nullptr, nullptr, 0, 0,
+                               nullptr)) {
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place3)");
+            delete wrapper;
+            return 1;
+        }
+        wrapper->AddRect(own);
+        if (!hitObject) {
+            hitObject = object;
+            hitId = id;
+        }
+        int32_t wrapperId = -1;
+        DictionaryEntry* wrapperEntry = nullptr;
+        if (dictionary->Add(wrapper, 0, &wrapperId, &wrapperEntry, nullptr, 0, nullptr) != DICT_ADDED) {
+            delete wrapper;
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place3)");
+            return 1;
+        }
+        object = wrapper;
+        id = wrapperId;
+    }
+
+    // 19. Clip scripts and component parameters.
+    ClipActionScope actions;
+    if (readChildren && in->HasContent()) ReadPlaceChildren(input, &actions.list);
+    if (actions.list.count) {
+        placeFlags |= PLACE_CLIP_ACTIONS;
+        RequireVersion5(env);
+    }
+
+    // 20. The record.
+    const ColorTransform* cxformGiven = (placeFlags & PLACE_CXFORM) ? &cxform : nullptr;
+    if (button) {
+        if (!button->AddRecord(int32_t(input.buttonstates), id, object, depth, &matrix, cxformGiven)) {
+            if (input.buttonstates) input.ReportError(MML_ERROR, 1000, u"Out of memory (Place button)");
+            return 1;
+        }
+        if ((input.buttonstates & BUTTON_STATE_HIT) && wrap &&
+            !button->AddRecord(BUTTON_STATE_HIT, hitId, hitObject, depth + kHitDepthOffset, &matrix,
+                               cxformGiven))
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place button)");
+        return 1;
+    }
+    if (!input.targetclip->AddPlace(placeFlags, uint32_t(depth), uint32_t(id), object, &matrix, cxformGiven,
+                                    instanceName.get(), uint32_t(ratio),
+                                    preset.clipDepth >= 0 ? uint32_t(preset.clipDepth) : 0,
+                                    (placeFlags & PLACE_CLIP_ACTIONS) ? &actions.list : nullptr)) {
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place)");
+        return 1;
+    }
+    AddPlacedDepth(input, uint32_t(depth));
+    return 1;
+}
+
+int MMLMediaInputClass::DispatchPlace()
+{
+    const int32_t start = reader->Top()->tagStart;
+    ParsePlace(*this, PlacePresetNone(), 1);
+    // A placement that was not made (an error, flags that only define, an
+    // included document) leaves its clip scripts unread: they are skipped,
+    // not run as frame scripts.
+    XMLElementFrame* top = reader->Top();
+    if (top && top->tagStart == start && top->content) SkipElementContent(0);
+    return 1;
+}

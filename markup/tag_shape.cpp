@@ -1,0 +1,170 @@
+// <Shape src ...>: a vector shape drawn by the sub-tags inside the element
+// (or inside the <shape> element of a separate file), shared with an
+// identical existing shape, and placed like <Place>.
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "movie/dictionary.h"
+#include "movie/shape.h"
+
+namespace {
+
+// ParseShapeElements' answer when the element is not in the document.
+constexpr int kShapeElementMissing = -1;
+
+int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
+                 double scale);
+
+}  // namespace
+
+int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
+                       const char16_t* name, double scale)
+{
+    const int result = DrawElements(input, reader, shape, name, scale);
+    return result == kShapeElementMissing ? 0 : result;
+}
+
+namespace {
+
+int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* tag,
+                   double scale)
+{
+    struct SubTag {
+        const char16_t* name;
+        int kind;
+        int argument;
+    };
+    enum { ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX };
+    static const SubTag kSubTags[] = {
+        {u"arcto", ARC, 0},          {u"arc", ARC, 1},           {u"slice", ARC, 2},
+        {u"curveto", CURVE, 0},      {u"curve", CURVE, 1},       {u"circle", ELLIPSE, 1},
+        {u"ellipse", ELLIPSE, 0},    {u"fillcolor", FILLCOLOR, 0}, {u"fillclear", FILLCOLOR, 0},
+        {u"fillbitmap", FILLBITMAP, 0}, {u"fillgradient", FILLGRADIENT, 0}, {u"lineto", LINE, 0},
+        {u"line", LINE, 1},          {u"lineclear", LINESTYLE, 0}, {u"moveto", MOVETO, 0},
+        {u"palette", PALETTE, 0},    {u"rect", RECT, 0},         {u"rectex", RECTEX, 0},
+    };
+    int kind = -1, argument = 0;
+    for (const SubTag& entry : kSubTags) {
+        if (llStrCmpInsensitiveW(tag, entry.name)) {
+            kind = entry.kind;
+            argument = entry.argument;
+            break;
+        }
+    }
+    if (kind < 0 && llStrCmpPrefixInsensitiveW(tag, u"linestyle")) kind = LINESTYLE;
+    switch (kind) {
+    case ARC: return ParseArc(input, reader, shape, scale, argument);
+    case CURVE: return ParseCurveTo(input, reader, shape, scale, argument);
+    case ELLIPSE: return ParseEllipse(input, reader, shape, scale, argument);
+    case FILLCOLOR: return ParseFillColor(input, reader, shape, scale);
+    case FILLBITMAP: return ParseFillBitmap(input, reader, shape, scale);
+    case FILLGRADIENT: return ParseFillGradient(input, reader, shape, scale);
+    case LINE: return ParseLineTo(input, reader, shape, scale, argument);
+    case LINESTYLE: return ParseLineStyle(input, reader, shape, scale);
+    case MOVETO: return ParseMoveTo(input, reader, shape, scale);
+    case PALETTE: return ParsePalette(input, reader, shape, scale);
+    case RECT: return ParseRect(input, reader, shape, scale);
+    case RECTEX: return ParseRectEx(input, reader, shape, scale);
+    default:
+        if (input.warnunknown) input.ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", tag);
+        return 1;
+    }
+}
+
+int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
+                 double scale)
+{
+    const char16_t* current = reader->GetName();
+    if (!current || !llStrCmpInsensitiveW(current, name)) {
+        if (!reader->FindNext(nullptr, name)) return kShapeElementMissing;
+    }
+    char16_t closing[kXMLNameSize + 1];
+    closing[0] = u'/';
+    llStrCopyNW(closing + 1, name, int(sizeof(closing) - sizeof(char16_t)));
+
+    char16_t tag[kXMLNameSize];
+    int result = 2;
+    while (reader->FindNext(tag, nullptr)) {
+        if (input.HandleConditional(tag)) continue;
+        if (tag[0] == u'/') {
+            if (llStrCmpInsensitiveW(tag, closing)) {
+                result = 1;
+                break;
+            }
+            continue;
+        }
+        if (!DispatchSubTag(input, reader, shape, tag, scale)) return 0;
+    }
+    if (shape->IsEmpty()) shape->ZeroBounds();
+    return result;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseShape()
+{
+    ShapeClass* shape = new (std::nothrow) ShapeClass();
+    if (!shape) return 0;
+    const XMLElementFrame start = *reader->Top();
+    const int inlineContent = reader->GetAttribute(u"src") == nullptr;
+
+    if (!inlineContent) {
+        HeldTextW name(llStrDupW(reader->GetAttributeTrim(u"src")));
+        char16_t path[EnvStoreClass::kPathChars];
+        if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
+            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            delete shape;
+            return 1;
+        }
+        XMLReaderClass file;
+        if (!file.LoadFile(path)) {
+            ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+            delete shape;
+            return 1;
+        }
+        // The sub-tags (and their conditionals and messages) read the file.
+        XMLReaderClass* own = reader;
+        reader = &file;
+        const int drawn = DrawElements(*this, &file, shape, u"shape", scale);
+        reader = own;
+        if (drawn == kShapeElementMissing) {
+            ReportError(MML_WARNING, 20, u"No <shape> element in '%ls'", path);
+            delete shape;
+            return 1;
+        }
+        if (!drawn) {
+            delete shape;
+            return 0;
+        }
+    } else {
+        // An empty element draws nothing (the elements after it are not its
+        // sub-tags).
+        if (!reader->HasContent() || !ParseShapeElements(*this, reader, shape, u"shape", scale)) {
+            delete shape;
+            return 1;
+        }
+    }
+
+    if (shape->IsEmpty() || shape->IsDegenerate()) {
+        delete shape;
+        return 1;
+    }
+    if (inlineContent) *reader->Top() = start;
+
+    int32_t id = -1;
+    DictionaryEntry* entry = nullptr;
+    const int added = dictionary->Add(shape, 1, &id, &entry, nullptr, 1, nullptr);
+    if (added == DICT_EXISTS) {
+        delete shape;
+    } else if (added != DICT_ADDED) {
+        delete shape;
+        return 0;
+    }
+    ParsePlace(*this, PlacePresetId(id));
+    if (inlineContent) reader->FindNext(nullptr, u"/shape");
+    return 1;
+}

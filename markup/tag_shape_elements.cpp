@@ -1,0 +1,512 @@
+// The drawing sub-tags of <Shape> (and of glyph outlines): palettes, pen
+// moves, lines, curves, circles, ellipses, arcs, rectangles, line styles and
+// solid, bitmap and gradient fills. Coordinates are markup units times the
+// scale, rounded to twips.
+#include <cmath>
+
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "movie/shape.h"
+
+namespace {
+
+constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+// Gradient squares span 32768 units; a map box of w units wide scales them
+// by w / 32768.
+constexpr double kGradientSquare = 32768.0;
+// Map box sizes of 0 or less become this.
+constexpr float kDefaultMapBoxSize = 100.0f;
+
+int32_t Twips(double value, double scale) { return llRoundToInt32(value * scale); }
+
+bool IsBlankA(char c) { return c > 0 && c <= 32; }
+
+bool StartsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+void SkipBlanks(const char** cursor)
+{
+    while (IsBlankA(**cursor)) ++*cursor;
+}
+
+// Numbers of a point list: blanks around each number, and one separator
+// character after it ("10,20 30,40" and "10 20 30 40" read alike).
+class NumberList {
+public:
+    explicit NumberList(const char* text) : cursor(text) {}
+    bool Next(float* value)
+    {
+        SkipBlanks(&cursor);
+        if (!*cursor || !StartsNumber(*cursor)) return false;
+        const char* start = cursor;
+        *value = llParseFloatA(&cursor);
+        if (cursor == start) return false;
+        SkipBlanks(&cursor);
+        if (*cursor && !StartsNumber(*cursor)) ++cursor;
+        return true;
+    }
+    bool NextPoint(float* x, float* y) { return Next(x) && Next(y); }
+
+private:
+    const char* cursor;
+};
+
+// The radii of <Ellipse>, <Arc>, <ArcTo>, <Slice> ("radius", else "size"
+// halved) and of <Circle> ("radius", else "diameter" halved; one radius).
+// 1 read, 0 none.
+int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx, float* ry)
+{
+    int read = MMLGetAttrPair(in, u"radius", rx, ry);
+    if (read < 0 || !(read & 1)) {
+        read = MMLGetAttrPair(in, second, rx, ry);
+        if (read < 0 || !(read & 1)) return 0;
+        *rx /= 2;
+        *ry /= 2;
+    }
+    if (single || !(read & 2)) *ry = *rx;
+    return 1;
+}
+
+// "scale": one number for both radii, two for each.
+void ApplyRadiusScale(XMLReaderClass* in, float* rx, float* ry)
+{
+    float sx = 1, sy = 1;
+    const int read = MMLGetAttrPair(in, u"scale", &sx, &sy);
+    if (read < 0 || !(read & 1)) return;
+    if (!(read & 2)) sy = sx;
+    *rx *= sx;
+    *ry *= sy;
+}
+
+void ReadCenter(XMLReaderClass* in, float* cx, float* cy)
+{
+    *cx = 0;
+    *cy = 0;
+    float x = 0, y = 0;
+    const int read = MMLGetAttrPair(in, u"center", &x, &y);
+    if (read < 0) return;
+    if (read & 1) *cx = x;
+    if (read & 2) *cy = y;
+}
+
+// A colour attribute with the alpha rule of the drawing tags: six digits are
+// opaque, eight keep their alpha. 0 when missing or not a colour.
+int ReadDrawColor(XMLReaderClass* in, const char16_t* name, uint32_t* color, int* hasAlpha)
+{
+    uint32_t value = 0;
+    const int digits = MMLGetAttrColor(in, name, &value);
+    if (digits <= 0) return 0;
+    if (digits == 1) {
+        *color = value | 0xFF000000u;
+        *hasAlpha = 0;
+    } else {
+        *color = value;
+        *hasAlpha = (value >> 24) < 0xFF;
+    }
+    return 1;
+}
+
+int32_t Fixed(double value) { return llTruncToInt32(value * 65536.0); }
+
+// Gradient stops of "control": ratio (percent, or a raw value with '#'),
+// separator, colour, separator. 1 read, 0 empty, -1 a bad colour.
+int ReadGradientStops(const char* text, GradientStop* stops, int* count, int* hasAlpha)
+{
+    *count = 0;
+    *hasAlpha = 0;
+    const char* cursor = text;
+    while (*count < kMaxGradientStops) {
+        SkipBlanks(&cursor);
+        if (!*cursor) break;
+        const char* start = cursor;
+        double ratio = llParseDoubleA(&cursor);
+        if (cursor == start) break;
+        if (*cursor == '#') {
+            ++cursor;
+        } else {
+            if (*cursor == '%') ++cursor;
+            ratio *= 2.55;
+        }
+        SkipBlanks(&cursor);
+        if (*cursor && *cursor != '#' && llHexDigitValue(*cursor) > 15) ++cursor;
+        SkipBlanks(&cursor);
+        unsigned int color = 0;
+        const int digits = llParseColorA(&cursor, &color);
+        if (digits <= 0) return -1;
+        if (digits == 1)
+            color |= 0xFF000000u;
+        else
+            *hasAlpha = 1;
+        SkipBlanks(&cursor);
+        if (*cursor && !StartsNumber(*cursor)) ++cursor;
+        double rounded = llRound(ratio);
+        if (rounded < 0) rounded = 0;
+        if (rounded > 255) rounded = 255;
+        stops[*count].ratio = uint8_t(rounded);
+        stops[*count].color = color;
+        ++*count;
+    }
+    return *count > 0 ? 1 : 0;
+}
+
+// A number after "word(" in a map box text.
+const char* FindMapBoxPart(const char* text, const char* word)
+{
+    const char* at = llStrStrInsensitiveA(text, word);
+    if (!at) return nullptr;
+    return at + llStrLenA(word);
+}
+
+}  // namespace
+
+void EnsureLineStyle(MMLMediaInputClass& input, ShapeClass* shape)
+{
+    if (shape->CommandCount() == 0) shape->SetLineStyle(input.textformat.color, 1, 0);
+}
+
+int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* h, float* angle)
+{
+    const char* text = reader->GetAttributeA(u"mapbox");
+    if (!text) return 0;
+    *x = 0;
+    *y = 0;
+    *w = kDefaultMapBoxSize;
+    *h = kDefaultMapBoxSize;
+    *angle = 0;
+    if (const char* part = FindMapBoxPart(text, "pos(")) {
+        SkipBlanks(&part);
+        *x = llParseFloatA(&part);
+        SkipBlanks(&part);
+        if (*part == ',') ++part;
+        SkipBlanks(&part);
+        *y = llParseFloatA(&part);
+    }
+    if (const char* part = FindMapBoxPart(text, "size(")) {
+        SkipBlanks(&part);
+        *w = llParseFloatA(&part);
+        *h = *w;
+        SkipBlanks(&part);
+        if (*part == ',') {
+            ++part;
+            SkipBlanks(&part);
+            *h = llParseFloatA(&part);
+        }
+    }
+    if (const char* part = FindMapBoxPart(text, "angle(")) {
+        SkipBlanks(&part);
+        *angle = llParseFloatA(&part);
+    }
+    return 1;
+}
+
+int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
+{
+    int32_t index;
+    const int read = MMLGetAttrInteger(reader, u"use", &index);
+    if (read >= 0) {
+        if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
+            input.ReportError(MML_WARNING, 31, u"Palette '%i' is not available", index);
+        return 1;
+    }
+    return shape->NewPalette() ? 1 : 0;
+}
+
+int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
+{
+    EnsureLineStyle(input, shape);
+    float x, y;
+    if (MMLGetAttrPair(reader, u"pos", &x, &y) != 3) {
+        input.ReportError(MML_WARNING, 32, u"Parameter pos is required on tag <Move>");
+        return 1;
+    }
+    return shape->MoveTo(Twips(x, scale), Twips(y, scale));
+}
+
+int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                int moveFirst)
+{
+    EnsureLineStyle(input, shape);
+    const char* path = reader->GetAttributeA(u"path");
+    if (!path) path = reader->GetAttributeA(u"pos");
+    if (!path) {
+        input.ReportError(MML_WARNING, 33, u"Parameter path is required on tag <Line>");
+        return 1;
+    }
+    NumberList points(path);
+    float x, y;
+    bool first = true;
+    while (points.NextPoint(&x, &y)) {
+        const int32_t tx = Twips(x, scale), ty = Twips(y, scale);
+        const int done = (first && moveFirst) ? shape->MoveTo(tx, ty) : shape->LineTo(tx, ty);
+        if (!done) return 0;
+        first = false;
+    }
+    return 1;
+}
+
+int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                 int moveFirst)
+{
+    EnsureLineStyle(input, shape);
+    if (const char* order = reader->GetAttributeA(u"order")) {
+        if (llStrStrInsensitiveA(order, "counter") || llStrStrInsensitiveA(order, "left")) {
+            input.ReportError(MML_WARNING, 34,
+                              u"Parameter \"order\" can only be set to \"right\" or \"clockwise\" on tag <Curve>");
+            return 1;
+        }
+    }
+    int cubic = 0;
+    if (const char* type = reader->GetAttributeTrimA(u"type")) cubic = llStrCmpPrefixInsensitiveA(type, "bezier");
+    const char* path = reader->GetAttributeA(u"path");
+    if (!path) {
+        input.ReportError(MML_WARNING, 35, u"Parameter path is required on tag <Curve>");
+        return 1;
+    }
+    NumberList points(path);
+    float x, y;
+    if (moveFirst) {
+        if (!points.NextPoint(&x, &y)) return 1;
+        if (!shape->MoveTo(Twips(x, scale), Twips(y, scale))) return 0;
+    }
+    for (;;) {
+        int32_t p[6];
+        const int needed = cubic ? 3 : 2;
+        int got = 0;
+        while (got < needed && points.NextPoint(&x, &y)) {
+            p[got * 2] = Twips(x, scale);
+            p[got * 2 + 1] = Twips(y, scale);
+            got++;
+        }
+        if (got < needed) break;
+        const int done = cubic ? shape->CubicTo(p[0], p[1], p[2], p[3], p[4], p[5])
+                               : shape->CurveTo(p[0], p[1], p[2], p[3]);
+        if (!done) return 0;
+    }
+    return 1;
+}
+
+int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
+                 int circle)
+{
+    EnsureLineStyle(input, shape);
+    float rx = 0, ry = 0;
+    if (!ReadRadii(reader, circle ? u"diameter" : u"size", circle, &rx, &ry)) {
+        input.ReportError(MML_WARNING, 36,
+                          circle ? u"Parameter radius or diameter must be specified for tag <Circle>"
+                                 : u"Parameter radius or size must be specified for tag <Ellipse>");
+        return 1;
+    }
+    if (rx == 0 || ry == 0) {
+        input.ReportError(MML_WARNING, 37,
+                          circle ? u"Parameter radius or diameter must not be zero on tag <Circle>"
+                                 : u"Parameter radius or size must not be zero on tag <Ellipse>");
+        return 1;
+    }
+    if (!circle) ApplyRadiusScale(reader, &rx, &ry);
+    float cx, cy;
+    ReadCenter(reader, &cx, &cy);
+    return shape->Ellipse(Twips(cx, scale), Twips(cy, scale), Twips(rx, scale), Twips(ry, scale), 1);
+}
+
+int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int mode)
+{
+    EnsureLineStyle(input, shape);
+    float rx = 0, ry = 0;
+    if (!ReadRadii(reader, u"size", 0, &rx, &ry)) {
+        input.ReportError(MML_WARNING, 38,
+                          u"Parameter radius or size must be specified for tags <Arc>, <ArcTo> or <Slice>");
+        return 1;
+    }
+    if (rx == 0 || ry == 0) {
+        input.ReportError(MML_WARNING, 39,
+                          u"Parameter radius or size must not be zero on tags <Arc>, <ArcTo> or <Slice>");
+        return 1;
+    }
+    float start, end;
+    if (MMLGetAttrNumber(reader, u"startAngle", &start) != 1) {
+        input.ReportError(MML_WARNING, 40, u"Parameter startAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
+        return 1;
+    }
+    if (MMLGetAttrNumber(reader, u"endAngle", &end) != 1) {
+        input.ReportError(MML_WARNING, 41, u"Parameter endAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
+        return 1;
+    }
+    ApplyRadiusScale(reader, &rx, &ry);
+    float cx, cy;
+    ReadCenter(reader, &cx, &cy);
+    const int32_t x = Twips(cx, scale), y = Twips(cy, scale);
+    const int32_t radiusX = Twips(rx, scale), radiusY = Twips(ry, scale);
+    if (mode == 0) return shape->Arc(x, y, radiusX, radiusY, start, end);
+    return shape->Slice(x, y, radiusX, radiusY, start, end, mode == 2 ? 1 : 0);
+}
+
+int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
+{
+    EnsureLineStyle(input, shape);
+    float px = 0, py = 0;
+    float x = 0, y = 0;
+    const int posRead = MMLGetAttrPair(reader, u"pos", &x, &y);
+    if (posRead > 0) {
+        if (posRead & 1) px = x;
+        if (posRead & 2) py = y;
+    }
+    const int32_t x1 = Twips(px, scale), y1 = Twips(py, scale);
+    int32_t x2, y2;
+    float w = 0, h = 0;
+    if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
+        x2 = int32_t(int64_t(x1) + Twips(w, scale) > INT32_MAX ? INT32_MAX : x1 + int64_t(Twips(w, scale)));
+        y2 = int32_t(int64_t(y1) + Twips(h, scale) > INT32_MAX ? INT32_MAX : y1 + int64_t(Twips(h, scale)));
+    } else if (MMLGetAttrPair(reader, u"pos1", &w, &h) == 3) {
+        x2 = Twips(w, scale);
+        y2 = Twips(h, scale);
+    } else {
+        return 1;
+    }
+    if (x1 == x2 || y1 == y2) return 1;
+    return shape->Rectangle(x1, y1, x2, y2, 1);
+}
+
+int ParseRectEx(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
+{
+    EnsureLineStyle(input, shape);
+    if (!MMLDrawAttrRects(reader, u"pos", shape, 1, 0, 0, 1, 1, scale))
+        input.ReportError(MML_WARNING, 42, u"Parameter pos is required on tag <Rectex>");
+    return 1;
+}
+
+int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeClass* shape, double scale)
+{
+    const bool hasColor = reader->GetAttribute(u"color") != nullptr;
+    uint32_t color = 0xFF000000u;
+    int hasAlpha = 0;
+    if (hasColor && !ReadDrawColor(reader, u"color", &color, &hasAlpha)) {
+        color = 0xFF000000u;
+        hasAlpha = 0;
+    }
+    float width = 0;
+    const int widthRead = MMLGetAttrNumber(reader, u"width", &width);
+    if (!hasColor && widthRead < 0) {
+        shape->ClearLineStyle();
+        return 1;
+    }
+    uint32_t twips = 1;
+    if (widthRead >= 0) {
+        const int32_t value = Twips(width, scale);
+        twips = value < 0 ? 0u : (value > 0xFFFF ? 0xFFFFu : uint32_t(value));
+    }
+    return shape->SetLineStyle(color, twips, hasAlpha) >= 0 ? 1 : 0;
+}
+
+int ParseFillColor(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
+{
+    bool left = false, right = false;
+    if (const char* side = reader->GetAttributeA(u"side")) {
+        left = llStrStrInsensitiveA(side, "left") != nullptr;
+        right = llStrStrInsensitiveA(side, "right") != nullptr;
+    }
+    uint32_t color;
+    int hasAlpha;
+    if (!ReadDrawColor(reader, u"color", &color, &hasAlpha)) {
+        if (left || !right) shape->ClearFill(SHAPE_SIDE_LEFT);
+        if (right || !left) shape->ClearFill(SHAPE_SIDE_RIGHT);
+        return 1;
+    }
+    // No side or both sides: the right side only.
+    const int32_t side = (left && !right) ? SHAPE_SIDE_LEFT : SHAPE_SIDE_RIGHT;
+    return shape->SetSolidFill(color, side, hasAlpha) >= 0 ? 1 : 0;
+}
+
+int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* /*shape*/, double /*scale*/)
+{
+    // Bitmaps come from <Image>, which this build does not import, so no
+    // bitmap can be named or loaded here: the fill is skipped.
+    if (input.warnunknown) input.ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", reader->GetName());
+    return 1;
+}
+
+int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
+{
+    const char* control = reader->GetAttributeA(u"control");
+    if (!control) {
+        input.ReportError(MML_WARNING, 43, u"Parameter control is required on tag <FillGradient>");
+        return 1;
+    }
+    GradientStop stops[kMaxGradientStops];
+    int count = 0, hasAlpha = 0;
+    const int read = ReadGradientStops(control, stops, &count, &hasAlpha);
+    if (read < 0) {
+        input.ReportError(MML_WARNING, 44, u"Error reading color in control attribute of <FillGradient> tag");
+        return 1;
+    }
+    if (read == 0) {
+        input.ReportError(MML_WARNING, 45, u"Control attribute is incorrect on tag <FillGradient>");
+        return 1;
+    }
+    int32_t side = SHAPE_SIDE_RIGHT;
+    if (const char* sideText = reader->GetAttributeA(u"side"))
+        if (llStrStrInsensitiveA(sideText, "left")) side = SHAPE_SIDE_LEFT;
+    int32_t type = FillStyle::LINEAR;
+    if (const char* typeText = reader->GetAttributeA(u"type"))
+        if (llStrStrInsensitiveA(typeText, "rad")) type = FillStyle::RADIAL;
+
+    Matrix matrix;
+    float bx, by, bw, bh, angle;
+    if (MMLParseMapBox(reader, &bx, &by, &bw, &bh, &angle)) {
+        if (bw <= 0) bw = kDefaultMapBoxSize;
+        if (bh <= 0) bh = kDefaultMapBoxSize;
+        const double sx = scale * double(bw) / kGradientSquare;
+        const double sy = scale * double(bh) / kGradientSquare;
+        const double hw = double(bw) / 2, hh = double(bh) / 2;
+        if (angle == 0) {
+            matrix.a = Fixed(sx);
+            matrix.b = 0;
+            matrix.c = 0;
+            matrix.d = Fixed(sy);
+            matrix.tx = llTruncToInt32(scale * (double(bx) + hw));
+            matrix.ty = llTruncToInt32(scale * (double(by) + hh));
+        } else {
+            const double r = -double(angle) * kDegreesToRadians;
+            const double cosr = std::cos(r), sinr = std::sin(r);
+            matrix.a = Fixed(cosr * sx);
+            matrix.d = Fixed(cosr * sy);
+            matrix.b = Fixed(-sinr * sx);
+            matrix.c = Fixed(sinr * sy);
+            const double ox = cosr * hw + sinr * hh;
+            const double oy = cosr * hh - sinr * hw;
+            matrix.tx = llTruncToInt32(scale * (double(bx) + ox));
+            matrix.ty = llTruncToInt32(scale * (double(by) + oy));
+        }
+    } else if (reader->GetAttribute(u"_matrix")) {
+        FloatMatrix m;
+        if (!MMLGetAttrMatrix(reader, u"_matrix", &m)) {
+            m.a = m.d = float(100.0 / kGradientSquare);
+            m.b = m.c = 0;
+            m.tx = m.ty = 50;
+        }
+        matrix.a = Fixed(double(m.a) * scale);
+        matrix.b = Fixed(double(m.b) * scale);
+        matrix.c = Fixed(double(m.c) * scale);
+        matrix.d = Fixed(double(m.d) * scale);
+        matrix.tx = llTruncToInt32(double(m.tx) * scale);
+        matrix.ty = llTruncToInt32(double(m.ty) * scale);
+    } else {
+        FloatMatrix m;
+        if (!MMLGetAttrMatrix(reader, u"matrix", &m)) {
+            m.a = m.d = 50;
+            m.b = m.c = 0;
+            m.tx = m.ty = 50;
+        }
+        // Half sizes in markup units over the 16384 units of half a gradient
+        // square, in 16.16 fixed point.
+        matrix.a = llTruncToInt32(double(m.a) * scale * 4.0);
+        matrix.b = llTruncToInt32(double(m.b) * scale * 4.0);
+        matrix.c = llTruncToInt32(double(m.c) * scale * 4.0);
+        matrix.d = llTruncToInt32(double(m.d) * scale * 4.0);
+        matrix.tx = llTruncToInt32(double(m.tx) * scale);
+        matrix.ty = llTruncToInt32(double(m.ty) * scale);
+    }
+    return shape->SetGradientFill(type, count, stops, &matrix, side, hasAlpha) >= 0 ? 1 : 0;
+}

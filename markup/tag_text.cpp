@@ -1,0 +1,274 @@
+// <Text>: a static text character, laid out from rich text or with a
+// position for every character, shared with an identical existing text and
+// placed like <Place> without size fitting. Also the font lookup of the text
+// tags.
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/memory.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "markup/text_tag_fonts.h"
+#include "movie/dictionary.h"
+#include "movie/font/font.h"
+#include "movie/text/text.h"
+#include "movie/text/text_composition.h"
+#include "movie/text/text_field.h"
+
+namespace {
+
+constexpr int32_t kCompatibilityTextBox = 70432;
+constexpr int32_t kUnboundedHeight = 2147483647;
+
+// The face, style, character set and colour of a text tag.
+struct TextFontRequest {
+    char16_t face[kFontFaceChars + 1];
+    int32_t style;
+    int32_t charset;
+    uint32_t color;
+};
+
+// Positions "x,y;x,y;..." in units, one pair per character (blanks allowed
+// before each number); characters beyond the list follow on.
+void ReadCharPositions(const char* text, double scale, int32_t* positions, int count)
+{
+    const char* p = text;
+    for (int i = 0; i < count; ++i) {
+        positions[2 * i] = kTextFollowOn;
+        positions[2 * i + 1] = kTextFollowOn;
+    }
+    for (int i = 0; i < count && p && *p; ++i) {
+        llSkipBlanksA(&p);
+        if (!*p) break;
+        double x = llParseDoubleA(&p);
+        llSkipBlanksA(&p);
+        if (*p == ',') ++p;
+        llSkipBlanksA(&p);
+        double y = llParseDoubleA(&p);
+        positions[2 * i] = llRoundToInt32(x * scale);
+        positions[2 * i + 1] = llRoundToInt32(y * scale);
+        while (*p && *p != ';') ++p;
+        if (*p == ';') ++p;
+    }
+}
+
+}  // namespace
+
+FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style,
+                           int32_t charset, int* fatal)
+{
+    *fatal = 0;
+    if (!face) face = u"";
+    ObjectKey key;
+    FontClass::MakeKey(&key, face, style, charset);
+    FontClass* font = nullptr;
+    MovieObjectClass* found = input.dictionary->FindObjectByKey(&key);
+    if (found && found->kind == OBJECT_FONT) {
+        font = static_cast<FontClass*>(found);
+    } else {
+        font = new (std::nothrow) FontClass(input.env ? input.env->fontstore : nullptr);
+        if (!font) {
+            *fatal = 1;
+            return nullptr;
+        }
+        if (!font->Open(face, style, charset, 1)) {
+            input.ReportError(MML_ERROR, kTextFontErrorCode, u"Error creating font '%ls'", face);
+            font->Delete(1);
+            return nullptr;
+        }
+        if (face[0] != u'_' && !llStrCmpInsensitiveW(font->info.faceName, face))
+            input.ReportError(MML_WARNING, kTextFontWarningCode, u"Font '%ls' not found - using '%ls'", face,
+                              font->info.faceName);
+        int32_t id = -1;
+        if (input.dictionary->Add(font, 0, &id, nullptr, nullptr, 1, nullptr) != DICT_ADDED) {
+            font->Delete(1);
+            *fatal = 1;
+            return nullptr;
+        }
+    }
+    const char16_t* codepage = input.env ? input.env->data.GetVarString(u"media.flash.codepage") : nullptr;
+    if (codepage && llStrStrInsensitiveW(codepage, u"jis")) font->genericFlags |= FONT_FLAG_SHIFT_JIS;
+    return font;
+}
+
+int MMLMediaInputClass::ParseText()
+{
+    const XMLElementFrame start = *reader->Top();
+    const int hasContent = reader->HasContent();
+    auto skipContent = [&]() {
+        if (hasContent) reader->FindNext(nullptr, u"/text");
+    };
+
+    // 1. Font and colour.
+    TextFontRequest request;
+    const char16_t* value = reader->GetAttribute(u"font");
+    if (!value) value = reader->GetAttribute(u"face");
+    llStrCopyNW(request.face, value ? value : textformat.face, int(sizeof request.face));
+    for (char16_t* c = request.face; *c; ++c)
+        if (*c == u',') {
+            *c = 0;
+            break;
+        }
+    llStrTrimW(request.face);
+    value = reader->GetAttribute(u"fontstyle");
+    if (!value) value = reader->GetAttribute(u"style");
+    request.style = value ? llFontStyleFromStringW(value) : textformat.style;
+    request.charset = textformat.charset;
+    MMLGetAttrInteger(reader, u"charset", &request.charset);
+    request.color = textformat.color;
+    uint32_t color = 0;
+    const int colorForm = MMLGetAttrColor(reader, u"color", &color);
+    if (colorForm == 1) request.color = color | 0xff000000u;
+    else if (colorForm == 2) request.color = color;
+
+    int fatal = 0;
+    FontClass* font = MMLFindTextFont(*this, request.face, request.style, request.charset, &fatal);
+    if (!font) {
+        if (fatal) return 0;
+        skipContent();
+        return 1;
+    }
+
+    // 2. The text character.
+    TextClass* text = new (std::nothrow) TextClass();
+    if (!text) return 0;
+
+    // 3. Content: the "src" file, or the element's own.
+    char16_t* fileText = nullptr;
+    const int fromFile = ReadDataSource(&fileText);
+    if (fromFile == -2) {
+        text->Delete(1);
+        return 0;
+    }
+    if (fromFile < 0) {
+        text->Delete(1);
+        skipContent();
+        return 1;
+    }
+    HeldTextW held(fileText);
+
+    const int hasPositions = reader->GetAttribute(u"charpos") != nullptr;
+    float number = 0;
+    int sizeGiven = MMLGetAttrNumber(reader, u"fontsize", &number) == 1 ||
+                    MMLGetAttrNumber(reader, u"size", &number) == 1;
+    int ok = 1;
+    if (hasPositions) {
+        // 4. One position per character, plain text.
+        int32_t height = sizeGiven ? llRoundToInt32(double(number) * scale) : textformat.size;
+        HeldTextW content(llStrDupW(fromFile ? fileText : reader->GetAttribute(nullptr)));
+        HeldTextA positionsText(llStrDupA(reader->GetAttributeA(u"charpos")));
+        int length = llStrLenW(content.get());
+        if (length > 0) {
+            int32_t* positions = static_cast<int32_t*>(llMemAlloc(size_t(length) * 2 * sizeof(int32_t)));
+            if (!positions || !positionsText.get()) {
+                llMemFree(positions);
+                text->Delete(1);
+                return 0;
+            }
+            ReadCharPositions(positionsText.get(), scale, positions, length);
+            const int anyPosition = positionsText.get()[0] != 0 && positions[0] != kTextFollowOn;
+            text->SetFont(uint32_t(font->id), font);
+            text->SetColor(request.color, request.color < 0xff000000u);
+            text->SetHeight(height);
+            if (!text->AddGlyphsAt(content.get(), anyPosition ? positions : nullptr, 1)) {
+                ReportError(MML_ERROR, 135, u"Error creating text block");
+                ok = 0;
+            }
+            llMemFree(positions);
+        }
+    } else {
+        // 5. Rich text.
+        int32_t alignment = textformat.alignment;
+        if (const char16_t* align = reader->GetAttribute(u"align")) alignment = llTextAlignFromStringW(align);
+        int html = 0;
+        int firstLine = 0;
+        if (const char16_t* flags = reader->GetAttribute(u"flags")) {
+            if (llStrStrInsensitiveW(flags, u"pre")) {
+                if (alignment == TEXT_ALIGN_JUSTIFY) alignment = TEXT_ALIGN_LEFT;
+                alignment |= TEXT_ALIGN_PREFORMATTED;
+            }
+            html = llStrStrInsensitiveW(flags, u"html") != nullptr;
+            firstLine = llStrStrInsensitiveW(flags, u"base") != nullptr;
+        }
+        int32_t height = textformat.size;
+        if (sizeGiven) {
+            double units = html ? double(HTMLFontSizeToHeight(llTruncToInt32(llFloor(number)))) : double(number);
+            height = llRoundToInt32(units * scale);
+        }
+        int32_t leading = textformat.leading;
+        if (MMLGetAttrNumber(reader, u"leading", &number) == 1) leading = llRoundToInt32(double(number) * scale);
+        int32_t spacing = 0;
+        if (MMLGetAttrNumber(reader, u"spacing", &number) == 1) spacing = llRoundToInt32(double(number) * scale);
+
+        MFileClass areas;
+        int32_t areaCount = 0;
+        Rect single;
+        if (areas.mcreate() && MMLGetAttrRects(reader, u"bounds", &areas, scale)) {
+            areaCount = int32_t(areas.size / sizeof(Rect));
+        } else {
+            int32_t width;
+            if (MMLGetAttrNumber(reader, u"width", &number) == 1)
+                width = llRoundToInt32(double(number) * scale);
+            else if (env->compatibility > kCompatibilityTextBox)
+                width = textformat.box.xmax - textformat.box.xmin;
+            else
+                width = llRoundToInt32(scale * 400);
+            single = {0, width, 0, kUnboundedHeight};
+        }
+        const Rect* areaList = areaCount ? reinterpret_cast<const Rect*>(areas.mgetstartpointer()) : &single;
+        if (!areaCount) areaCount = 1;
+        TextFormat initial = {font, height, request.color, alignment, spacing, leading};
+
+        XMLReaderClass fileReader;
+        XMLReaderClass* content = reader;
+        if (fromFile) {
+            // The file's text read as if it were the content of an element.
+            MFileClass wrapped;
+            const char16_t* open = u"<text>";
+            const char16_t* close = u"</text>";
+            if (!wrapped.mcreate() || !wrapped.mwrite(open, 12) ||
+                !wrapped.mwrite(fileText, uint32_t(llStrLenW(fileText)) * 2) || !wrapped.mwrite(close, 14)) {
+                ReportError(MML_ERROR, 1000, u"Out of memory (Text1)");
+                text->Delete(1);
+                return 0;
+            }
+            char16_t name[kXMLNameSize];
+            if (!fileReader.SetText(reinterpret_cast<const char16_t*>(wrapped.mgetstartpointer()),
+                                    int32_t(wrapped.size / 2)) ||
+                !fileReader.NextChild(name, 1)) {
+                ReportError(MML_ERROR, 1000, u"Out of memory (Text2)");
+                text->Delete(1);
+                return 0;
+            }
+            content = &fileReader;
+        }
+        ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html,
+                            scale, dictionary, env);
+        *reader->Top() = start;
+    }
+
+    // 6. Shared by content, placed.
+    if (!ok || text->CommandCount() == 0) {
+        text->Delete(1);
+    } else {
+        int32_t id = -1;
+        const int added = dictionary->Add(text, 1, &id, nullptr, nullptr, 1, nullptr);
+        if (added == DICT_EXISTS) {
+            text->Delete(1);
+        } else if (added != DICT_ADDED) {
+            ReportError(MML_ERROR, 1000, u"Out of memory (Text3)");
+            text->Delete(1);
+            return 0;
+        }
+        *reader->Top() = start;
+        ParsePlace(*this, PlacePresetId(id, PLACE_PRESET_NO_SIZE));
+    }
+    // 7. Past the element's content.
+    *reader->Top() = start;
+    if (!fromFile) skipContent();
+    return 1;
+}

@@ -1,0 +1,157 @@
+// <Use>, <Move> and <Remove>: define a character without placing it, change
+// what a depth shows, take placements off the display list.
+#include "engine/env_store.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+// An exported character, else "#" and an id.
+DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name)
+{
+    DictionaryEntry* entry = dictionary->FindByExportName(name);
+    if (entry && entry->object) return entry;
+    if (name[0] == '#') {
+        unsigned int id;
+        if (llStrToUIntA(name + 1, &id) && id <= 0x7fffffffu) {
+            entry = dictionary->FindById(int32_t(id));
+            if (entry && entry->object) return entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseUse()
+{
+    if (flags & MEDIA_INCLUDE) return 1;
+    if (currentbutton) {
+        ReportError(MML_ERROR, 124, u"<Use> tag not allowed inside a button");
+        return 1;
+    }
+    const char* name = reader->GetAttributeA(u"id");
+    HeldTextA held(name ? llStrDupA(name) : nullptr);
+    const char* component = name ? nullptr : reader->GetAttributeA(u"component");
+    if (!held.get() && !component) {
+        ReportError(MML_ERROR, 125, u"Tag <Use> must have an id or component attribute");
+        return 1;
+    }
+    // There is no component registry in this configuration, so a component
+    // name finds no character.
+    if (!held.get()) {
+        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", component);
+        return 1;
+    }
+    DictionaryEntry* entry = FindNamedCharacter(dictionary, held.get());
+    if (!entry) {
+        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", held.get());
+        return 1;
+    }
+    if (!targetclip->AddRef(uint32_t(entry->object->id))) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (Use)");
+        return 0;
+    }
+    return 1;
+}
+
+int MMLMediaInputClass::ParseMove()
+{
+    if (flags & MEDIA_INCLUDE) return 1;
+    if (currentbutton) {
+        ReportError(MML_ERROR, 126, u"<Move> tag not allowed inside a button");
+        return 1;
+    }
+    const char* depthText = reader->GetAttributeA(u"depth");
+    if (!depthText) {
+        ReportError(MML_ERROR, 128, u"Must specify depth");
+        return 1;
+    }
+    uint32_t depth;
+    if (!ResolveDepthAttribute(*this, depthText, &depth)) {
+        ReportError(MML_ERROR, 127, u"Unknown depth");
+        return 1;
+    }
+
+    uint32_t placeFlags = PLACE_MOVE | PLACE_MATRIX;
+    uint32_t id = 0;
+    MovieObjectClass* object = nullptr;
+    if (const char* name = reader->GetAttributeA(u"id")) {
+        DictionaryEntry* entry = dictionary->FindByExportName(name);
+        if (entry && entry->object) {
+            object = entry->object;
+            id = uint32_t(object->id);
+            placeFlags |= PLACE_ID;
+        }
+    }
+
+    FloatMatrix transform;
+    llFloatMatrixIdentity(&transform);
+    ParseTransform(reader, &transform);
+    Matrix matrix;
+    matrix.a = llTruncToInt32(double(transform.a) * 65536.0);
+    matrix.b = llTruncToInt32(double(transform.b) * 65536.0);
+    matrix.c = llTruncToInt32(double(transform.c) * 65536.0);
+    matrix.d = llTruncToInt32(double(transform.d) * 65536.0);
+    matrix.tx = llTruncToInt32(double(transform.tx) * scale);
+    matrix.ty = llTruncToInt32(double(transform.ty) * scale);
+
+    ColorTransform cxform;
+    ParseColorTransform(reader, &cxform);
+    if (cxform.flags) placeFlags |= PLACE_CXFORM;
+
+    if (!targetclip->AddPlace(placeFlags, depth, id, object, &matrix, &cxform, nullptr, 0, 0, nullptr)) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (Move)");
+        return 0;
+    }
+    return 1;
+}
+
+int MMLMediaInputClass::ParseRemove()
+{
+    if (flags & MEDIA_INCLUDE) return 1;
+    if (currentbutton) {
+        ReportError(MML_ERROR, 129, u"<Remove> tag not allowed inside a button");
+        return 1;
+    }
+    if (const char* depthText = reader->GetAttributeA(u"depth")) {
+        uint32_t depth;
+        if (!ResolveDepthAttribute(*this, depthText, &depth)) {
+            ReportError(MML_ERROR, 127, u"Unknown depth");
+            return 1;
+        }
+        uint32_t idGiven = 0, id = 0;
+        if (const char* name = reader->GetAttributeA(u"id")) {
+            DictionaryEntry* entry = dictionary->FindByExportName(name);
+            if (entry && entry->object) {
+                idGiven = 1;
+                id = uint32_t(entry->object->id);
+            }
+        }
+        if (!targetclip->AddRemove(depth, idGiven, id)) {
+            ReportError(MML_ERROR, 1000, u"Out of memory (Remove)");
+            return 0;
+        }
+        RemovePlacedDepth(*this, depth);
+        return 1;
+    }
+
+    // Everything this document placed, newest first.
+    for (uint32_t i = PlacedDepthCount(*this); i-- > 0;) {
+        uint32_t depth;
+        llMemCopy(&depth, placeddepths.mgetstartpointer() + i * 4, 4);
+        if (!targetclip->AddRemove(depth, 0, 0)) {
+            ReportError(MML_ERROR, 1000, u"Out of memory (Remove)");
+            return 0;
+        }
+    }
+    placeddepths.mclear();
+    timelinelayout.cursorx = timelinelayout.startx;
+    timelinelayout.cursory = timelinelayout.starty;
+    return 1;
+}

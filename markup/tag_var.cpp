@@ -1,0 +1,53 @@
+// <Var src>: name=value lines from a file or from the element's text, read
+// into the variable store during the pre-pass.
+#include "engine/env_store.h"
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+
+int MMLMediaInputClass::ReadDataSource(char16_t** text)
+{
+    *text = nullptr;
+    const char16_t* attribute = reader->GetAttributeTrim(u"src");
+    if (!attribute) return 0;
+    char16_t* name = llStrDupW(attribute);
+    if (!name) return -2;
+    char16_t path[EnvStoreClass::kPathChars];
+    const int resolved = env->ResolvePath(name, path, nullptr);
+    if (!resolved) ReportError(MML_ERROR, 19, u"Could not access '%ls'", name);
+    llMemFree(name);
+    if (!resolved) return -1;
+    *text = llTextLoadW(path, nullptr);
+    if (!*text) {
+        ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+        return -1;
+    }
+    return 1;
+}
+
+int MMLMediaInputClass::ParseVar(int* defined)
+{
+    char16_t* text = nullptr;
+    const int fromFile = ReadDataSource(&text);
+    if (fromFile == -2) return 0;
+    if (fromFile < 0) return 1;
+    if (!fromFile) {
+        const char16_t* content = reader->GetAttribute(nullptr);
+        if (!content) {
+            ReportError(MML_ERROR, 58, u"Could not read contents of the <Var...> tag");
+            return 1;
+        }
+        text = llStrDupW(content);
+        if (!text) return 0;
+    }
+    const int ok = env->data.LoadSettings(text);
+    llMemFree(text);
+    if (!ok) {
+        ReportError(MML_ERROR, 59, u"Error while reading Korvane vars from a string");
+        return 0;
+    }
+    if (defined) *defined = 1;
+    return 1;
+}

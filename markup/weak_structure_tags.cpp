@@ -1,0 +1,75 @@
+// Basic handlers of </Frame>, <Label>, </Media> and <Include>: enough for
+// documents to cut and name frames and to include files. They are weak
+// definitions (see weak_tag_handlers.cpp): the structure-tag files replace
+// them with their own when present.
+#include "engine/env_store.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/media_factories.h"
+#include "markup/mml_media_input.h"
+#include "movie/movie_clip.h"
+
+#define KX_FALLBACK __attribute__((weak))
+
+KX_FALLBACK int MMLMediaInputClass::ParseFrameEnd()
+{
+    if (flags & MEDIA_INCLUDE) return 1;
+    if (currentbutton) {
+        ReportError(MML_WARNING, 87, u"</Frame> tag not allowed inside a button");
+        return 1;
+    }
+    // The frame is closed by the next element, so that a document does not
+    // end with an empty frame.
+    frameflush = 1;
+    return 1;
+}
+
+KX_FALLBACK int MMLMediaInputClass::ParseLabel()
+{
+    if (flags & MEDIA_INCLUDE) return 1;
+    if (currentbutton) {
+        ReportError(MML_WARNING, 88, u"<Label> tag not allowed inside a button");
+        return 1;
+    }
+    const char* name = reader->GetAttributeA(u"name");
+    if (!name) {
+        ReportError(MML_WARNING, 89, u"<Label> tag must have a name parameter");
+        return 1;
+    }
+    if (!targetclip->AddLabel(name, -1)) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (Label)");
+        return 0;
+    }
+    return 1;
+}
+
+KX_FALLBACK int MMLMediaInputClass::ParseMediaEnd()
+{
+    if (currentbutton && !(flags & MEDIA_INCLUDE))
+        ReportError(MML_WARNING, 86, u"</Media> tag not allowed inside a button");
+    return 1;
+}
+
+KX_FALLBACK int MMLMediaInputClass::ParseInclude()
+{
+    if (currentbutton) {
+        ReportError(MML_ERROR, 93, u"<Include> cannot be used inside buttons");
+        return 0;
+    }
+    const char16_t* attribute = reader->GetAttributeTrim(u"src");
+    if (!attribute) return 1;
+    char16_t* name = llStrDupW(attribute);
+    if (!name) return 0;
+    char16_t path[EnvStoreClass::kPathChars];
+    if (!env->ResolvePath(name, path, nullptr)) {
+        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name);
+        llMemFree(name);
+        return 1;
+    }
+    llMemFree(name);
+    if (!ParseFileMedia(path, kIncludeFlagsTagInclude, &textformat, scale, targetclip->currentFrame,
+                        targetentry, dictionary, env))
+        ReportError(MML_ERROR, 94, u"Error doing an <Include> of '%ls'", path);
+    return 1;
+}

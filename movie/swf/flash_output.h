@@ -1,0 +1,99 @@
+// FlashOutputClass: turns the root movie clip and the dictionary into one
+// Flash movie in memory. Each root frame defines the characters its records
+// need right before the first record that needs them (dependencies first,
+// each once), writes the frame's control tags and queued init actions; at the
+// end the header is put in front and the movie compressed when that helps.
+//
+// Order of use (the engine's Generate): SetDictionary, SetEnvironment(root
+// entry), ReadSettings(environment), WriteAllFrames, Finish, GetDataAndSize,
+// Delete. After a failure FailureCode() tells the engine error: 20 when
+// memory ran out (the movie is incomplete), 3 when a definition failed.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/mfile.h"
+#include "movie/swf/flash_writer.h"
+#include "movie/swf/media_output.h"
+
+class MovieClipClass;
+class MovieObjectClass;
+struct AudioRecord;
+struct ControlRecord;
+
+// Engine errors a failed movie is reported with.
+constexpr int kFlashErrorGenerate = 3;
+constexpr int kFlashErrorNoMemory = 20;
+
+// Streaming sound of the root or of the sprite being written.
+struct FlashStreamState {
+    int32_t soundId;  // -1 none
+    void* audioState;  // per-frame state of the sound's encoder (not owned)
+};
+
+class FlashOutputClass : public MediaOutputClass {
+public:
+    FlashOutputClass();
+    ~FlashOutputClass() override;
+
+    void Delete(int flags) override;
+    int SetEnvironment(DictionaryEntry* root) override;
+    int ReadSettings(EnvStoreClass* environment) override;
+    int Reset() override { return Begin(); }
+    int WriteFrame() override;
+    int WriteAllFrames() override;
+    int Finish() override;
+    const uint8_t* GetData(uint32_t* size) override;
+    uint8_t* GetDataAndSize(uint32_t* size) override;
+
+    // Reset of the output: defaults, a new buffer, nothing written.
+    int Begin();
+
+    // Defines the character and everything it needs, each once (temporary
+    // ids are written at every use). 1, 0 when a definition fails.
+    int Define(uint32_t id);
+    int DefineById(uint32_t id);
+    int DefineObject(DictionaryEntry* entry);
+    int DefineSprite(uint32_t id, MovieClipClass* clip);
+    int WriteSound(const AudioRecord& record, int inSprite);
+    // Writes the queued init actions, smallest order first. 0 on failure.
+    int FlushInitActions();
+    void PickJpegQuality();
+    void WriteHeader();
+    int IsWritten(uint32_t id);
+    void MarkWritten(uint32_t id);
+
+    // 0 while nothing failed; else kFlashErrorNoMemory or kFlashErrorGenerate.
+    int FailureCode() const;
+
+    // --- fields ------------------------------------------------------------
+    MovieClipClass* rootClip = nullptr;
+    FlashWriterClass writer;
+    MFileClass writtenIds;   // u32 ids already defined
+    uint32_t writtenCount = 0;
+    MFileClass pendingInit;  // MovieClipClass* whose init actions are queued
+    uint32_t pendingCount = 0;
+    MFileClass dependencies;  // scratch of DictionaryClass::CollectDependencies
+    uint32_t frameCounter = 0;
+    int32_t imageQuality = 255;
+    FlashStreamState rootStream = {-1, nullptr};
+    FlashStreamState spriteStream = {-1, nullptr};
+    FlashStreamState* currentStream = &rootStream;
+    int protect = 0;
+    int compressionLevel = 9;
+    EnvStoreClass* env = nullptr;
+    int outOfMemory = 0;
+    int definitionFailed = 0;
+
+private:
+    int WriteRootRecord(ControlRecord* record, int* frameDone);
+    int WriteSpriteRecord(ControlRecord* record);
+    int DefineScriptInPlace(uint32_t id);
+    // The kinds whose encoders come with their characters (bitmaps, fonts,
+    // texts, text fields, sounds, raw tags): flash_output_media.cpp.
+    int DefineMediaKind(MovieObjectClass* object, uint32_t id);
+    int BeginSoundStream(const AudioRecord& record);
+    int WriteSoundStreamFrame(const AudioRecord& record);
+    int JpegQualityOf(MovieObjectClass* object);
+    void LogError(const char16_t* format, ...);
+};

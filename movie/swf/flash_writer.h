@@ -1,0 +1,255 @@
+// FlashWriterClass: the byte and bit level of the Flash (SWF) output. It owns
+// the buffer a whole movie is written into, frames every tag with its header,
+// packs bit records most significant bit first, writes the shared records
+// (RECT, MATRIX, CXFORM, colours, strings) and carries the little movie-wide
+// state the tag encoders share: version, frame counters, the open sprite,
+// the pen of shape records, the curve tolerance and the JPEG tables state.
+//
+// The tag encoders are operations of the same class, one source file per
+// tag family (control, place, action, sound, button, sprite, shape, morph).
+// Every integer is little-endian. Bit records start and end on a byte:
+// BeginBits ... FlushBits; a byte written while bits are pending is a
+// programming error (asserted, and it fails the movie).
+//
+// A failed growth of the buffer is sticky: Failed() stays 1 until Init, so
+// that an incomplete movie is never reported as finished.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/color.h"
+#include "foundation/geometry.h"
+#include "foundation/mfile.h"
+#include "movie/swf/swf_tags.h"
+
+class EnvStoreClass;
+class ScriptClass;
+class ButtonClass;
+class ShapeClass;
+class MorphShapeClass;
+struct PlaceRecord;
+struct RemoveRecord;
+struct SoundInfo;
+struct ClipActionList;
+
+// Character ids and depths are written as u16, capped here.
+constexpr uint32_t kSwfMaxId = 65000;
+inline uint32_t SwfCapId(uint32_t value) { return value >= kSwfMaxId ? kSwfMaxId : value; }
+
+// Log code of the writer's warnings (records it had to leave out).
+constexpr int kSwfWriterLogCode = 3;
+
+// Limits of the packed fields.
+constexpr int32_t kSwfCxformTermMin = -16383;  // 15-bit terms (4-bit Nbits, sign included)
+constexpr int32_t kSwfCxformTermMax = 16383;
+constexpr int32_t kSwfEdgeDeltaMax = 65535;    // 17-bit signed deltas (4-bit NumBits)
+constexpr int32_t kSwfFieldMax = 0x3fffffff;   // 31-bit signed fields (5-bit Nbits)
+constexpr uint32_t kSwfMaxStyles = 32767;      // style indices + 1 must fit 15 bits
+constexpr int kSwfMaxEnvelopePoints = 255;
+
+// A cubic Bezier P0 P1 P2 P3 in twips, floating point.
+struct CubicCurve {
+    double x[4];
+    double y[4];
+};
+
+// The fields of one PlaceObject2 tag.
+struct PlaceObject2Fields {
+    uint32_t depth;
+    int hasId;
+    uint32_t id;
+    const char* name;  // null = none
+    const Matrix* matrix;  // null = none
+    const ColorTransform* cxform;  // null = none
+    int move;
+    int hasRatio;
+    uint32_t ratio;
+    int hasClipDepth;
+    uint32_t clipDepth;
+    const ClipActionList* clipActions;  // null = none
+};
+
+class FlashWriterClass {
+public:
+    FlashWriterClass();
+    ~FlashWriterClass();
+    FlashWriterClass(const FlashWriterClass&) = delete;
+    FlashWriterClass& operator=(const FlashWriterClass&) = delete;
+
+    // A new buffer with these growth settings; bit state, open tag, frame
+    // count, sprite state and JPEG tables state cleared. 0 when the buffer
+    // cannot be created.
+    int Init(uint32_t initialSize, uint32_t growthStep, float growthFactor);
+
+    // 1 once a write was lost (buffer growth failed) or a record was
+    // misaligned; the movie must then fail.
+    int Failed() const { return failed; }
+    // Where warnings are logged (optional, not owned).
+    void SetEnvironment(EnvStoreClass* environment) { env = environment; }
+
+    // --- bytes (only between bit records) ----------------------------------
+    void FlushByte(uint32_t byte);
+    void WriteU16(uint32_t value);
+    void WriteU32(uint32_t value);
+    void WriteBytes(const void* bytes, uint32_t count);
+    // The write position (end of the movie so far).
+    uint32_t Position() const { return output.position; }
+    MFileClass& Output() { return output; }
+    const MFileClass& Output() const { return output; }
+    // Position and size = offset (drops what follows).
+    void Truncate(uint32_t offset);
+
+    // --- bits ----------------------------------------------------------------
+    // Starts a bit record (asserts that none is pending).
+    void BeginBits();
+    // The low n (0-32) bits of value, most significant first; signed values
+    // as their two's complement low n bits.
+    void WriteBits(uint32_t value, int n);
+    void WriteSignedBits(int32_t value, int n) { WriteBits(static_cast<uint32_t>(value), n); }
+    // Appends the pending byte when at least one bit is in it.
+    void FlushBits();
+    int BitsPending() const { return freeBits != 8; }
+
+    // --- tags ------------------------------------------------------------------
+    // Opens a tag with the long header and a length placeholder.
+    void BeginTag(uint32_t code);
+    // Closes the open tag: short header below 63 body bytes unless the tag
+    // table says always long, else the u32 length patched in.
+    void EndTag();
+    // A short header for a body of known length (below 63 bytes).
+    void WriteShortHeader(uint32_t code, uint32_t length);
+    int TagOpen() const { return tagOpen; }
+
+    // --- records -----------------------------------------------------------------
+    void WriteRect(const Rect& rect);
+    void WriteMatrix(const Matrix* matrix);
+    void WriteCxform(const ColorTransform* transform, int withAlpha);
+    void WriteRGB(uint32_t color);
+    void WriteRGBA(uint32_t color);
+    void WriteColor(uint32_t color, int withAlpha)
+    {
+        if (withAlpha) WriteRGBA(color); else WriteRGB(color);
+    }
+    // 8-bit text and a NUL byte (null writes only the NUL).
+    void WriteString(const char* text);
+    // Each UTF-16 unit as 1 to 3 UTF-8 bytes, then a NUL byte.
+    void WriteStringUTF8(const char16_t* text);
+    // Text for a font below version 6, by the font's code-page mode
+    // (FontCodePage: 0 UTF-8, 1 Windows-1252, 2 Shift-JIS); characters the
+    // code page lacks become the font's default character. Then a NUL byte.
+    void WriteStringCodePage(const char16_t* text, int codePage, char16_t defaultChar);
+
+    // --- pen -------------------------------------------------------------------
+    void ResetPen() { penX = 0; penY = 0; }
+    void SetPen(int32_t x, int32_t y) { penX = x; penY = y; }
+    void MovePen(int32_t dx, int32_t dy) { penX += dx; penY += dy; }
+
+    // Moves the bytes [from, to) of the output to offset 0, shifting the rest
+    // up.
+    void MoveToFront(uint32_t from, uint32_t to);
+    // Deflates data[8 .. size) in place: the new total size; 0 when the
+    // result would not be smaller (data untouched); -1 when deflate fails.
+    static int32_t CompressMovie(uint8_t* data, uint32_t size, int level);
+
+    // --- control tags (control_tags.cpp) ------------------------------------------
+    void End();
+    void ShowFrame();
+    void SetBackgroundColor(uint32_t color);
+    void Protect();
+    void FrameLabel(const char* label, int32_t anchor);
+    void ExportAssets(uint32_t id, const char* name);
+
+    // --- placements (place_tags.cpp) ---------------------------------------------
+    int Place(const PlaceRecord& record);
+    int PlaceObject(uint32_t id, uint32_t depth, const Matrix* matrix,
+                    const ColorTransform* cxform);
+    // 1 written; 0 when the tag had to be dropped (a clip action without
+    // code); the output is then back at the tag start.
+    int PlaceObject2(const PlaceObject2Fields& fields);
+    int Remove(const RemoveRecord& record);
+    void RemoveObject(uint32_t id, uint32_t depth);
+    void RemoveObject2(uint32_t depth);
+
+    // --- actions (action_tags.cpp) -------------------------------------------------
+    // DoAction (sprite id below 0) or DoInitAction. 0 when the script has no
+    // compiled code.
+    int DoAction(ScriptClass* script, int32_t spriteId);
+
+    // --- sounds (sound_tags.cpp) ------------------------------------------------------
+    void StartSound(uint32_t id, const SoundInfo& info);
+    void WriteSoundInfo(const SoundInfo& info);
+    void DefineSound(uint32_t id, int encoding, int sampleRate, int sampleBits, int channels,
+                     uint32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size);
+    void SoundStreamHead(int encoding, int sampleRate, int sampleBits, int channels,
+                         uint32_t samplesPerFrame, int32_t latencySeek);
+    void SoundStreamBlock(int32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size);
+    static uint8_t SoundFormatByte(int encoding, int sampleRate, int sampleBits, int channels);
+
+    // --- buttons (button_tags.cpp) --------------------------------------------------
+    // 0 when an offset of DefineButton2 does not fit its u16 (nothing written).
+    int DefineButton(uint32_t id, ButtonClass* button);
+    void WriteButtonRecords(const ButtonClass* button, int withTransform);
+    static int ButtonNeedsVersion2(ButtonClass* button);
+
+    // --- sprites (sprite_tags.cpp) ----------------------------------------------------
+    int BeginSprite(uint32_t id);
+    int EndSprite();
+    int InSprite() const { return spriteOpen; }
+
+    // --- shapes (shape_tags.cpp, curve_conversion.cpp, morph_shape_tags.cpp) -----------
+    int DefineShape(uint32_t id, ShapeClass* shape);
+    int DefineMorphShape(uint32_t id, MorphShapeClass* morph);
+    // 0 when a palette holds more styles than the index fields can address.
+    int WriteFillStyles(ShapeClass* shape, int withAlpha);
+    void WriteGradientStop(uint8_t ratio, uint32_t color, int withAlpha);
+    int WriteShapeRecords(ShapeClass* shape, int withAlpha);
+    void WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits,
+                          int32_t lineIndex, int fill0Set, int fillBits, int32_t fill0Index,
+                          int fill1Set, int fill1Bits, int32_t fill1Index);
+    void LineTo(int32_t x, int32_t y);
+    void CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay);
+    int CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x, int32_t y);
+    void WriteStraightEdge(int32_t dx, int32_t dy);
+    void WriteCurvedEdge(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady);
+    void MorphLineTo(int32_t x, int32_t y);
+    void MorphCurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay);
+    void WriteStraightEdgeKeep(int32_t dx, int32_t dy);
+    void WriteCurvedEdgeKeep(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady);
+    int CubicToQuadratic(const CubicCurve& cubic);
+    int SplitCubic(const CubicCurve& cubic);
+    int WriteMorphStyles(MorphShapeClass* morph);
+    int WriteMorphEdges(MorphShapeClass* morph, int isEndShape);
+
+    // Logs a warning (when an environment is set).
+    void Warn(const char16_t* format, ...);
+
+    // --- fields ------------------------------------------------------------------------
+    uint32_t accumulator = 0;
+    int freeBits = 8;
+    MFileClass output;
+    int tagOpen = 0;
+    uint32_t tagStart = 0;
+    uint32_t tagCode = 0;
+    uint32_t bodyStart = 0;
+    uint32_t bodyLength = 0;
+    uint32_t tagEnd = 0;
+    uint16_t movieFrames = 0;
+    int32_t version = 5;
+    int spriteOpen = 0;
+    uint32_t spriteStart = 0;
+    uint32_t spriteBodyLength = 0;
+    uint16_t spriteFrames = 0;
+    int32_t penX = 0;
+    int32_t penY = 0;
+    float curveTolerance = 9.0f;
+    int jpegTablesWritten = 0;
+    int32_t jpegTablesQuality = 255;
+    int failed = 0;
+    EnvStoreClass* env = nullptr;
+
+private:
+    void Lost();  // a write failed: the movie is incomplete
+    int CheckAligned();
+    int CubicToQuadraticDepth(const CubicCurve& cubic, int depth);
+    int SplitCubicDepth(const CubicCurve& cubic, int depth);
+};

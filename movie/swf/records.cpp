@@ -1,0 +1,189 @@
+// The shared records: RECT, MATRIX, CXFORM, colours and strings.
+#include "foundation/numbers.h"
+#include "foundation/text_encoding.h"
+#include "movie/swf/flash_writer.h"
+
+namespace {
+
+int32_t ClampField(int32_t value)
+{
+    if (value > kSwfFieldMax) return kSwfFieldMax;
+    if (value < -kSwfFieldMax) return -kSwfFieldMax;
+    return value;
+}
+
+int16_t ClampTerm(int32_t value)
+{
+    if (value > kSwfCxformTermMax) return kSwfCxformTermMax;
+    if (value < kSwfCxformTermMin) return kSwfCxformTermMin;
+    return static_cast<int16_t>(value);
+}
+
+// Bits of the largest magnitude plus the sign bit.
+int SignedBits(uint32_t maxMagnitude)
+{
+    return llBitsNeeded(maxMagnitude) + 1;
+}
+
+}  // namespace
+
+void FlashWriterClass::WriteRect(const Rect& rect)
+{
+    const int32_t v[4] = {ClampField(rect.xmin), ClampField(rect.xmax), ClampField(rect.ymin),
+                          ClampField(rect.ymax)};
+    uint32_t m = 0;
+    for (int32_t x : v) m = llMaxAbs(x, m);
+    const int nbits = SignedBits(m);
+    BeginBits();
+    WriteBits(static_cast<uint32_t>(nbits), 5);
+    for (int32_t x : v) WriteSignedBits(x, nbits);
+    FlushBits();
+}
+
+void FlashWriterClass::WriteMatrix(const Matrix* matrix)
+{
+    BeginBits();
+    if (!matrix) {
+        WriteBits(0, 7);  // HasScale 0, HasRotate 0, NTranslateBits 0
+        FlushBits();
+        return;
+    }
+    const int32_t a = ClampField(matrix->a), b = ClampField(matrix->b);
+    const int32_t c = ClampField(matrix->c), d = ClampField(matrix->d);
+    const int32_t tx = ClampField(matrix->tx), ty = ClampField(matrix->ty);
+    const bool hasScale = !(a == 0x10000 && d == 0x10000);
+    WriteBits(hasScale ? 1 : 0, 1);
+    if (hasScale) {
+        const int n = SignedBits(llMaxAbs(a, llMaxAbs(d, 0)));
+        WriteBits(static_cast<uint32_t>(n), 5);
+        WriteSignedBits(a, n);
+        WriteSignedBits(d, n);
+    }
+    const bool hasRotate = b != 0 || c != 0;
+    WriteBits(hasRotate ? 1 : 0, 1);
+    if (hasRotate) {
+        const int n = SignedBits(llMaxAbs(b, llMaxAbs(c, 0)));
+        WriteBits(static_cast<uint32_t>(n), 5);
+        WriteSignedBits(b, n);
+        WriteSignedBits(c, n);
+    }
+    int n = llBitsNeeded(llMaxAbs(tx, llMaxAbs(ty, 0)));
+    if (n != 0) ++n;
+    WriteBits(static_cast<uint32_t>(n), 5);
+    WriteSignedBits(tx, n);
+    WriteSignedBits(ty, n);
+    FlushBits();
+}
+
+void FlashWriterClass::WriteCxform(const ColorTransform* transform, int withAlpha)
+{
+    ColorTransform t;
+    if (transform) {
+        t = *transform;
+    } else {
+        llColorTransformIdentity(&t);
+    }
+    if (!(t.flags & COLORTRANSFORM_ALPHA)) {
+        t.alpha.multiply = 256;
+        t.alpha.add = 0;
+    }
+    const int hasMult = (t.flags & COLORTRANSFORM_MULTIPLY) ? 1 : 0;
+    const int hasAdd = (t.flags & COLORTRANSFORM_ADD) ? 1 : 0;
+    const int channels = withAlpha ? 4 : 3;
+    int16_t mult[4] = {ClampTerm(t.red.multiply), ClampTerm(t.green.multiply),
+                       ClampTerm(t.blue.multiply), ClampTerm(t.alpha.multiply)};
+    int16_t add[4] = {ClampTerm(t.red.add), ClampTerm(t.green.add), ClampTerm(t.blue.add),
+                      ClampTerm(t.alpha.add)};
+    uint32_t m = 0;
+    for (int i = 0; i < channels; ++i) {
+        if (hasMult) m = llMaxAbs(mult[i], m);
+        if (hasAdd) m = llMaxAbs(add[i], m);
+    }
+    const int nbits = SignedBits(m);
+    BeginBits();
+    WriteBits(static_cast<uint32_t>(hasAdd), 1);
+    WriteBits(static_cast<uint32_t>(hasMult), 1);
+    WriteBits(static_cast<uint32_t>(nbits), 4);
+    if (hasMult)
+        for (int i = 0; i < channels; ++i) WriteSignedBits(mult[i], nbits);
+    if (hasAdd)
+        for (int i = 0; i < channels; ++i) WriteSignedBits(add[i], nbits);
+    FlushBits();
+}
+
+void FlashWriterClass::WriteRGB(uint32_t color)
+{
+    const uint8_t bytes[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                              static_cast<uint8_t>(color)};
+    WriteBytes(bytes, 3);
+}
+
+void FlashWriterClass::WriteRGBA(uint32_t color)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                              static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 24)};
+    WriteBytes(bytes, 4);
+}
+
+void FlashWriterClass::WriteString(const char* text)
+{
+    if (text) {
+        uint32_t n = 0;
+        while (text[n]) ++n;
+        WriteBytes(text, n);
+    }
+    FlushByte(0);
+}
+
+void FlashWriterClass::WriteStringUTF8(const char16_t* text)
+{
+    if (text) {
+        for (const char16_t* p = text; *p; ++p) {
+            const uint32_t c = *p;
+            uint8_t bytes[3];
+            uint32_t n;
+            if (c < 0x80) {
+                bytes[0] = static_cast<uint8_t>(c);
+                n = 1;
+            } else if (c < 0x800) {
+                bytes[0] = static_cast<uint8_t>(0xc0 | (c >> 6));
+                bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3f));
+                n = 2;
+            } else {
+                bytes[0] = static_cast<uint8_t>(0xe0 | (c >> 12));
+                bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3f));
+                bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3f));
+                n = 3;
+            }
+            WriteBytes(bytes, n);
+        }
+    }
+    FlushByte(0);
+}
+
+void FlashWriterClass::WriteStringCodePage(const char16_t* text, int codePage, char16_t defaultChar)
+{
+    if (codePage != 1 && codePage != 2) {
+        WriteStringUTF8(text);
+        return;
+    }
+    if (text) {
+        if (codePage == 1) {
+            // A default character outside the code page (or the terminator)
+            // would end or corrupt the text: a blank then.
+            char replacement = llCharToCP1252(defaultChar, ' ');
+            if (replacement == 0) replacement = ' ';
+            for (const char16_t* p = text; *p; ++p)
+                FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, replacement)));
+        } else {
+            uint16_t replacement = llCharToSJISCode(defaultChar, 0x20);
+            if (replacement == 0) replacement = 0x20;
+            for (const char16_t* p = text; *p; ++p) {
+                char bytes[2];
+                const int n = llCharToSJIS(*p, bytes, replacement);
+                WriteBytes(bytes, static_cast<uint32_t>(n));
+            }
+        }
+    }
+    FlushByte(0);
+}

@@ -1,0 +1,29 @@
+// Internal to the shape encoders: a run of consecutive MOVE, STYLE_LINE and
+// STYLE_FILL commands, which becomes at most one STYLECHANGERECORD.
+#pragma once
+
+#include <cstdint>
+
+class ShapeClass;
+
+struct StyleRun {
+    int hasMove;  // a MOVE is in the run: moveX, moveY is its last one
+    int32_t moveX;
+    int32_t moveY;
+    int lineSet;
+    int32_t lineIndex;  // style index, -1 none
+    int fill0Set;
+    int32_t fill0Index;
+    int fill1Set;
+    int32_t fill1Index;
+};
+
+// 1 for the command types that belong to a style run.
+int IsStyleRunCommand(int32_t type);
+
+// Collects the run that starts at command `first`; returns the index of the
+// first command after it.
+uint32_t CollectStyleRun(const ShapeClass* shape, uint32_t first, StyleRun* run);
+
+// Number of bits of a style index field for a palette of `count` styles.
+int StyleIndexBits(uint32_t count);

@@ -1,0 +1,221 @@
+// Shapes: DefineShape2 and DefineShape3, their style arrays and the SHAPE
+// record list (style changes and edges).
+#include "foundation/numbers.h"
+#include "movie/shape.h"
+#include "movie/swf/flash_writer.h"
+#include "movie/swf/shape_runs.h"
+
+int IsStyleRunCommand(int32_t type)
+{
+    return type == ShapeCommand::MOVE || type == ShapeCommand::STYLE_LINE ||
+           type == ShapeCommand::STYLE_FILL;
+}
+
+uint32_t CollectStyleRun(const ShapeClass* shape, uint32_t first, StyleRun* run)
+{
+    *run = StyleRun{};
+    run->lineIndex = run->fill0Index = run->fill1Index = -1;
+    uint32_t i = first;
+    for (; i < shape->CommandCount(); ++i) {
+        const ShapeCommand& c = shape->CommandAt(i);
+        if (!IsStyleRunCommand(c.type)) break;
+        if (c.type == ShapeCommand::MOVE) {
+            run->hasMove = 1;
+            run->moveX = c.v[0];
+            run->moveY = c.v[1];
+        } else if (c.type == ShapeCommand::STYLE_LINE) {
+            run->lineSet = 1;
+            run->lineIndex = c.v[0];
+        } else if (c.v[1] == 0) {
+            run->fill0Set = 1;
+            run->fill0Index = c.v[0];
+        } else {
+            run->fill1Set = 1;
+            run->fill1Index = c.v[0];
+        }
+    }
+    return i;
+}
+
+int StyleIndexBits(uint32_t count)
+{
+    return llBitsNeeded(count);
+}
+
+namespace {
+
+void WriteStyleCount(FlashWriterClass* w, uint32_t count)
+{
+    if (count < 255) {
+        w->FlushByte(count);
+    } else {
+        w->FlushByte(0xff);
+        w->WriteU16(count);
+    }
+}
+
+uint32_t BitmapRef(int32_t id)
+{
+    if (id == kNoBitmapId || id < 0) return 0xffff;
+    return SwfCapId(static_cast<uint32_t>(id));
+}
+
+}  // namespace
+
+void FlashWriterClass::WriteGradientStop(uint8_t ratio, uint32_t color, int withAlpha)
+{
+    FlushByte(ratio);
+    WriteColor(color, withAlpha);
+}
+
+int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
+{
+    const uint32_t fills = shape->fillStyles ? shape->fillStyles->count : 0;
+    const uint32_t lines = shape->lineStyles ? shape->lineStyles->count : 0;
+    if (fills > kSwfMaxStyles || lines > kSwfMaxStyles) {
+        Warn(u"Shape %i: a palette holds more than %u styles", static_cast<int>(shape->id),
+             static_cast<unsigned>(kSwfMaxStyles));
+        return 0;
+    }
+    WriteStyleCount(this, fills);
+    for (uint32_t i = 0; i < fills; ++i) {
+        const FillStyle& f = (*shape->fillStyles)[i];
+        switch (f.type) {
+        case FillStyle::LINEAR:
+        case FillStyle::RADIAL: {
+            FlushByte(f.type == FillStyle::LINEAR ? 0x10 : 0x12);
+            WriteMatrix(&f.matrix);
+            const uint32_t stops = f.stopCount > kMaxGradientStops ? kMaxGradientStops : f.stopCount;
+            FlushByte(stops);
+            for (uint32_t s = 0; s < stops; ++s)
+                WriteGradientStop(f.stops[s].ratio, f.stops[s].color, withAlpha);
+            break;
+        }
+        case FillStyle::TILED:
+        case FillStyle::CLIPPED:
+            FlushByte(f.type == FillStyle::TILED ? 0x40 : 0x41);
+            WriteU16(BitmapRef(f.bitmapId));
+            WriteMatrix(&f.matrix);
+            break;
+        default:
+            FlushByte(0x00);
+            WriteColor(f.color, withAlpha);
+            break;
+        }
+    }
+    WriteStyleCount(this, lines);
+    for (uint32_t i = 0; i < lines; ++i) {
+        const LineStyle& l = (*shape->lineStyles)[i];
+        WriteU16(l.width);
+        WriteColor(l.color, withAlpha);
+    }
+    return 1;
+}
+
+void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits,
+                                        int32_t lineIndex, int fill0Set, int fillBits,
+                                        int32_t fill0Index, int fill1Set, int fill1Bits,
+                                        int32_t fill1Index)
+{
+    WriteBits(0, 1);  // TypeFlag
+    WriteBits(0, 1);  // StateNewStyles
+    WriteBits(lineSet ? 1 : 0, 1);
+    WriteBits(fill1Set ? 1 : 0, 1);
+    WriteBits(fill0Set ? 1 : 0, 1);
+    WriteBits(move ? 1 : 0, 1);
+    if (move) {
+        // MoveBits is a 5-bit field: coordinates stay within 31 signed bits.
+        if (x > kSwfFieldMax) x = kSwfFieldMax;
+        if (x < -kSwfFieldMax) x = -kSwfFieldMax;
+        if (y > kSwfFieldMax) y = kSwfFieldMax;
+        if (y < -kSwfFieldMax) y = -kSwfFieldMax;
+        const int n = llBitsNeeded(llMaxAbs(x, llMaxAbs(y, 0))) + 1;
+        WriteBits(static_cast<uint32_t>(n), 5);
+        WriteSignedBits(x, n);
+        WriteSignedBits(y, n);
+        SetPen(x, y);
+    }
+    if (fill0Set) WriteBits(static_cast<uint32_t>(fill0Index + 1), fillBits);
+    if (fill1Set) WriteBits(static_cast<uint32_t>(fill1Index + 1), fill1Bits);
+    if (lineSet) WriteBits(static_cast<uint32_t>(lineIndex + 1), lineBits);
+}
+
+int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
+{
+    shape->UsePalette(0);
+    int fillBits = StyleIndexBits(shape->fillStyles ? shape->fillStyles->count : 0);
+    int lineBits = StyleIndexBits(shape->lineStyles ? shape->lineStyles->count : 0);
+    BeginBits();
+    WriteBits(static_cast<uint32_t>(fillBits), 4);
+    WriteBits(static_cast<uint32_t>(lineBits), 4);
+    ResetPen();
+    uint32_t i = 0;
+    const uint32_t n = shape->CommandCount();
+    while (i < n) {
+        const ShapeCommand& c = shape->CommandAt(i);
+        if (IsStyleRunCommand(c.type)) {
+            StyleRun run;
+            i = CollectStyleRun(shape, i, &run);
+            const int move = run.hasMove && (run.moveX != penX || run.moveY != penY);
+            if (move || run.lineSet || run.fill0Set || run.fill1Set)
+                WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex,
+                                 run.fill0Set, fillBits, run.fill0Index, run.fill1Set, fillBits,
+                                 run.fill1Index);
+            continue;
+        }
+        switch (c.type) {
+        case ShapeCommand::LINE:
+            LineTo(c.v[0], c.v[1]);
+            break;
+        case ShapeCommand::CURVE2:
+            CurveTo(c.v[0], c.v[1], c.v[2], c.v[3]);
+            break;
+        case ShapeCommand::CURVE3:
+            CubicTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+            break;
+        case ShapeCommand::PALETTE: {
+            if (c.v[0] < 0 || static_cast<uint32_t>(c.v[0]) >= shape->palettes.count) break;
+            shape->UsePalette(static_cast<uint32_t>(c.v[0]));
+            // StateNewStyles alone, then the new arrays on a byte boundary.
+            WriteBits(0x10, 6);
+            FlushBits();
+            if (!WriteFillStyles(shape, withAlpha)) {
+                shape->UsePalette(0);
+                return 0;
+            }
+            fillBits = StyleIndexBits(shape->fillStyles ? shape->fillStyles->count : 0);
+            lineBits = StyleIndexBits(shape->lineStyles ? shape->lineStyles->count : 0);
+            BeginBits();
+            WriteBits(static_cast<uint32_t>(fillBits), 4);
+            WriteBits(static_cast<uint32_t>(lineBits), 4);
+            break;
+        }
+        default:
+            break;
+        }
+        ++i;
+    }
+    WriteBits(0, 6);  // end record
+    FlushBits();
+    shape->UsePalette(0);
+    return 1;
+}
+
+int FlashWriterClass::DefineShape(uint32_t id, ShapeClass* shape)
+{
+    if (!shape || shape->CommandCount() == 0) return 0;
+    const int alpha = shape->hasAlpha || shape->hasGradientAlpha;
+    const uint32_t start = Position();
+    BeginTag(alpha ? SWF_DEFINE_SHAPE3 : SWF_DEFINE_SHAPE2);
+    WriteU16(SwfCapId(id));
+    WriteRect(*shape->GetBounds());
+    shape->UsePalette(0);
+    if (!WriteFillStyles(shape, alpha) || !WriteShapeRecords(shape, alpha)) {
+        FlushBits();
+        tagOpen = 0;
+        Truncate(start);
+        return 0;
+    }
+    EndTag();
+    return 1;
+}

@@ -1,0 +1,260 @@
+// ParseRichText: a text element's content and inline markup (<b>, <i>,
+// <font>, <p>, <textformat>, <pre>, <br>) as a list of runs.
+#include "movie/text/text_composition.h"
+
+#include "foundation/memory.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "movie/font/font.h"
+#include "movie/text/text_field.h"
+
+namespace {
+
+int IsBlankChar(char16_t c)
+{
+    return c >= 1 && c <= 32;
+}
+
+class RunBuilder {
+public:
+    RunBuilder(MVector<TextRun>* list) : runs(list) {}
+
+    int Format(const TextFormat& format)
+    {
+        TextRun run = {};
+        run.type = TEXT_RUN_FORMAT;
+        run.format = format;
+        return runs->madd(run) >= 0;
+    }
+    int Simple(int32_t type)
+    {
+        TextRun run = {};
+        run.type = type;
+        return runs->madd(run) >= 0;
+    }
+    int Word(const char16_t* text, int32_t length)
+    {
+        TextRun run = {};
+        run.type = TEXT_RUN_WORD;
+        run.length = length;
+        run.text = static_cast<char16_t*>(llMemAlloc((size_t(length) + 1) * sizeof(char16_t)));
+        run.advances = static_cast<int32_t*>(llMemAllocZero((size_t(length) + 1) * sizeof(int32_t)));
+        if (!run.text || !run.advances || runs->madd(run) < 0) {
+            llMemFree(run.text);
+            llMemFree(run.advances);
+            return 0;
+        }
+        llMemCopy(run.text, text, size_t(length) * sizeof(char16_t));
+        run.text[length] = 0;
+        return 1;
+    }
+
+    // Text in a format: words and blanks, or lines of preformatted text.
+    int Text(const char16_t* text, int preformatted)
+    {
+        if (!text) return 1;
+        const char16_t* p = text;
+        if (preformatted) {
+            while (*p) {
+                const char16_t* e = p;
+                while (*e && *e != u'\r' && *e != u'\n') ++e;
+                if (e > p && !Word(p, int32_t(e - p))) return 0;
+                if (!*e) break;
+                if (!Simple(TEXT_RUN_BREAK)) return 0;
+                p = e + ((e[0] == u'\r' && e[1] == u'\n') ? 2 : 1);
+            }
+            return 1;
+        }
+        if (IsBlankChar(*p)) {
+            if (!Simple(TEXT_RUN_BLANK)) return 0;
+            while (IsBlankChar(*p)) ++p;
+        }
+        while (*p) {
+            const char16_t* e = p;
+            while (*e && !IsBlankChar(*e)) ++e;
+            if (!Word(p, int32_t(e - p))) return 0;
+            if (!*e) break;
+            if (!Simple(TEXT_RUN_BLANK)) return 0;
+            while (IsBlankChar(*e)) ++e;
+            p = e;
+        }
+        return 1;
+    }
+
+private:
+    MVector<TextRun>* runs;
+};
+
+class FormatStack {
+public:
+    explicit FormatStack(const TextFormat& initialFormat)
+        : initial(initialFormat), stack(16 * sizeof(TextFormat), 16 * sizeof(TextFormat), 2.0f)
+    {
+    }
+    const TextFormat& Top() const { return stack.count ? stack[stack.count - 1] : initial; }
+    int Push(const TextFormat& format) { return stack.madd(format) >= 0; }
+    void Pop()
+    {
+        if (!stack.count) return;
+        stack.count--;
+        stack.store->mseek(stack.count * uint32_t(sizeof(TextFormat)));
+    }
+
+private:
+    TextFormat initial;
+    MVector<TextFormat> stack;
+};
+
+int NameIs(const char16_t* name, const char16_t* word)
+{
+    return llStrCmpInsensitiveW(name, word);
+}
+
+// A face attribute: at most 63 characters, cut at the first ',' and trimmed.
+void CutFace(const char16_t* value, char16_t* face)
+{
+    llStrCopyNW(face, value, 2 * (kFontFaceChars + 1));
+    for (char16_t* c = face; *c; ++c)
+        if (*c == u',') {
+            *c = 0;
+            break;
+        }
+    llStrTrimW(face);
+}
+
+int32_t FloorToInt(double value)
+{
+    return llTruncToInt32(llFloor(value));
+}
+
+}  // namespace
+
+void FreeTextRuns(MVector<TextRun>* runs)
+{
+    if (!runs) return;
+    for (uint32_t i = 0; i < runs->count; ++i) {
+        TextRun& run = (*runs)[i];
+        if (run.type != TEXT_RUN_WORD && run.text == nullptr) continue;
+        llMemFree(run.text);
+        llMemFree(run.advances);
+        run.text = nullptr;
+        run.advances = nullptr;
+    }
+    runs->msetcount(0);
+}
+
+int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
+                  const TextFormat& initial, int htmlSizes, double scale,
+                  DictionaryClass* dictionary, EnvStoreClass* environment)
+{
+    RunBuilder out(runs);
+    if (!out.Format(initial)) return 0;
+    XMLElementFrame* start = reader ? reader->Top() : nullptr;
+    // A self-closing element has no content.
+    if (!start || !start->content) return 1;
+    const XMLElementFrame saved = *start;
+    FormatStack formats(initial);
+    int result = 1;
+
+    for (;;) {
+        const TextFormat& now = formats.Top();
+        if (!out.Text(reader->GetLeadingText(1), now.alignment & TEXT_ALIGN_PREFORMATTED)) {
+            result = 0;
+            break;
+        }
+        char16_t name[kXMLNameSize];
+        if (!reader->FindNext(name, nullptr)) break;
+        if (closingName && NameIs(name, closingName)) break;
+
+        int ok = 1;
+        if (name[0] == u'/') {
+            const char16_t* closed = name + 1;
+            if (NameIs(closed, u"b") || NameIs(closed, u"i") || NameIs(closed, u"font")) {
+                formats.Pop();
+                ok = out.Format(formats.Top());
+            } else if (NameIs(closed, u"p") || NameIs(closed, u"textformat") || NameIs(closed, u"pre")) {
+                formats.Pop();
+                ok = out.Simple(TEXT_RUN_BREAK) && out.Format(formats.Top());
+            }
+        } else if (NameIs(name, u"b") || NameIs(name, u"i")) {
+            TextFormat next = formats.Top();
+            if (next.font) {
+                int32_t bit = NameIs(name, u"b") ? FONT_STYLE_BOLD : FONT_STYLE_ITALIC;
+                FontClass* font = FindOrCreateFont(next.font->info.requestedName,
+                                                   next.font->info.style | bit, next.font->info.charset,
+                                                   dictionary, environment);
+                if (font) {
+                    next.font = font;
+                    ok = formats.Push(next) && out.Format(next);
+                }
+            }
+        } else if (llStrCmpPrefixInsensitiveW(name, u"br")) {
+            ok = out.Simple(TEXT_RUN_BREAK);
+        } else if (NameIs(name, u"font")) {
+            TextFormat next = formats.Top();
+            unsigned int color = 0;
+            const char16_t* value = reader->GetAttributeTrim(u"color");
+            int colorForm = value ? llStrToColorW(value, &color) : 0;
+            if (colorForm == 1) next.color = color | 0xff000000u;
+            else if (colorForm == 2) next.color = color;
+            value = reader->GetAttributeTrim(u"size");
+            if (value && value[0]) {
+                int relative = value[0] == u'+' || value[0] == u'-';
+                const char16_t* cursor = value;
+                double s = llParseDoubleW(&cursor);
+                if (htmlSizes) {
+                    int32_t htmlSize = FloorToInt(s);
+                    if (relative) {
+                        int64_t sum = int64_t(HeightToHTMLFontSize(FloorToInt(double(next.size) / scale))) +
+                                      htmlSize;
+                        htmlSize = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+                    }
+                    next.size = FloorToInt(scale * HTMLFontSizeToHeight(htmlSize));
+                } else if (relative) {
+                    next.size = FloorToInt(double(next.size) + llFloor(scale * s));
+                } else {
+                    next.size = FloorToInt(scale * s);
+                }
+            }
+            char16_t face[kFontFaceChars + 1] = {0};
+            value = reader->GetAttribute(u"face");
+            if (value) CutFace(value, face);
+            else if (next.font) llStrCopyNW(face, next.font->info.requestedName, int(sizeof face));
+            int32_t style = next.font ? next.font->info.style : 0;
+            value = reader->GetAttribute(u"style");
+            if (value) style = llFontStyleFromStringW(value);
+            int32_t charset = next.font ? next.font->info.charset : -1;
+            value = reader->GetAttributeTrim(u"charset");
+            unsigned int number = 0;
+            if (value && llStrToUIntW(value, &number)) charset = int32_t(number);
+            if (face[0]) {
+                FontClass* font = FindOrCreateFont(face, style, charset, dictionary, environment);
+                if (font) next.font = font;
+            }
+            ok = formats.Push(next) && out.Format(next);
+        } else if (NameIs(name, u"p") || NameIs(name, u"textformat")) {
+            TextFormat next = formats.Top();
+            const char16_t* value = reader->GetAttribute(u"align");
+            if (value) next.alignment = llTextAlignFromStringW(value);
+            value = reader->GetAttributeTrim(u"leading");
+            double number = 0;
+            if (value && llStrToDoubleW(value, &number)) next.leading = FloorToInt(scale * number);
+            value = reader->GetAttributeTrim(u"spacing");
+            if (value && llStrToDoubleW(value, &number)) next.letterSpacing = FloorToInt(scale * number);
+            ok = formats.Push(next) && out.Format(next);
+        } else if (NameIs(name, u"pre")) {
+            TextFormat next = formats.Top();
+            int32_t align = next.alignment & TEXT_ALIGN_MASK;
+            if (align == TEXT_ALIGN_JUSTIFY) align = TEXT_ALIGN_LEFT;
+            next.alignment = (next.alignment & ~TEXT_ALIGN_MASK) | align | TEXT_ALIGN_PREFORMATTED;
+            ok = formats.Push(next) && out.Format(next);
+        }
+        if (!ok) {
+            result = 0;
+            break;
+        }
+    }
+    if (XMLElementFrame* top = reader->Top()) *top = saved;
+    return result;
+}

@@ -1,0 +1,238 @@
+// TextClass: construction, the state commands, the content key, referenced
+// ids and the preparation for output. Glyph runs are in text_glyphs.cpp, the
+// dump in text_dump.cpp.
+#include "movie/text/text.h"
+
+#include "foundation/hashes.h"
+#include "foundation/memory.h"
+#include "foundation/numbers.h"
+#include "foundation/mfile.h"
+#include "movie/font/font.h"
+
+namespace {
+
+constexpr uint32_t kCommandRoom = 128;
+
+}  // namespace
+
+TextClass::TextClass()
+    : commands(kCommandRoom * sizeof(TextCommand), kCommandRoom * sizeof(TextCommand), 1.5f),
+      penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0),
+      maxGlyphIndex(0), maxAdvance(0), hasAlpha(0)
+{
+    kind = OBJECT_TEXT;
+    bounded = 1;
+    llMatrixIdentity(&matrix);
+    Reset();
+}
+
+TextClass::~TextClass()
+{
+    Reset();
+}
+
+void TextClass::FreeArrays(TextCommand* command)
+{
+    if (command->type != TextCommand::TEXT) return;
+    llMemFree(command->codes);
+    llMemFree(command->advances);
+    llMemFree(command->glyphs);
+    command->codes = nullptr;
+    command->advances = nullptr;
+    command->glyphs = nullptr;
+}
+
+void TextClass::Reset()
+{
+    BoundedObjectClass::Reset();
+    for (uint32_t i = 0; i < commands.count; ++i) FreeArrays(&commands[i]);
+    commands.msetcount(0);
+    penX = 0;
+    penY = 0;
+    color = 0;
+    height = kTextDefaultHeight;
+    lastFont = -1;
+    prepared = 0;
+    maxGlyphIndex = 0;
+    maxAdvance = 0;
+    hasAlpha = 0;
+    llMatrixIdentity(&matrix);
+}
+
+void TextClass::Clear()
+{
+    MovieObjectClass::Clear();
+    Reset();
+}
+
+int TextClass::Append(const TextCommand& command)
+{
+    return commands.madd(command) < 0 ? 0 : 1;
+}
+
+int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
+{
+    TextCommand c = {};
+    c.type = TextCommand::TEXT;
+    c.count = count;
+    c.codes = codes;
+    c.advances = advances;
+    if (!Append(c)) {
+        llMemFree(codes);
+        llMemFree(advances);
+        return 0;
+    }
+    return 1;
+}
+
+FontClass* TextClass::CurrentFont() const
+{
+    if (lastFont < 0 || uint32_t(lastFont) >= commands.count) return nullptr;
+    return commands[uint32_t(lastFont)].font;
+}
+
+int TextClass::SetColor(uint32_t newColor, int withAlpha)
+{
+    if (withAlpha)
+        hasAlpha = 1;
+    else
+        newColor = (newColor & 0x00ffffffu) | 0xff000000u;
+    if (newColor == color) return 0;
+    TextCommand c = {};
+    c.type = TextCommand::COLOR;
+    c.color = newColor;
+    if (!Append(c)) return 0;
+    color = newColor;
+    return 1;
+}
+
+int TextClass::SetFont(uint32_t fontId, FontClass* font)
+{
+    if (lastFont >= 0 && commands[uint32_t(lastFont)].fontId == fontId) return 0;
+    TextCommand c = {};
+    c.type = TextCommand::FONT;
+    c.fontId = fontId;
+    c.font = font;
+    if (!Append(c)) return 0;
+    lastFont = int32_t(commands.count - 1);
+    return 1;
+}
+
+int TextClass::SetHeight(int32_t newHeight)
+{
+    TextCommand c = {};
+    c.type = TextCommand::HEIGHT;
+    c.height = newHeight;
+    if (!Append(c)) return 0;
+    height = newHeight;
+    return 1;
+}
+
+int TextClass::MoveTo(int32_t x, int32_t y)
+{
+    if (x == penX && y == penY) return 0;
+    TextCommand c = {};
+    c.type = TextCommand::MOVE;
+    c.x = x;
+    c.y = y;
+    if (!Append(c)) return 0;
+    penX = x;
+    penY = y;
+    return 1;
+}
+
+int TextClass::ComputeKey()
+{
+    uint32_t crc = llCRC32Value(0xFFFFFFFFu, commands.count);
+    for (uint32_t i = 0; i < commands.count; ++i) {
+        const TextCommand& c = commands[i];
+        switch (c.type) {
+        case TextCommand::MOVE:
+            crc = llCRC32Value(crc, uint32_t(c.x));
+            crc = llCRC32Value(crc, uint32_t(c.y));
+            break;
+        case TextCommand::COLOR:
+            crc = llCRC32Value(crc, c.color);
+            break;
+        case TextCommand::FONT:
+            crc = llCRC32Value(crc, c.fontId);
+            break;
+        case TextCommand::HEIGHT:
+            crc = llCRC32Value(crc, uint32_t(c.height));
+            break;
+        case TextCommand::TEXT:
+            crc = llCRC32Value(crc, c.count);
+            for (uint32_t g = 0; g < c.count; ++g) {
+                crc = llCRC32Value(crc, c.codes[g]);
+                crc = llCRC32Value(crc, uint32_t(c.advances[g]));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    key.tag = OBJECT_TEXT;
+    key.checksum = crc;
+    key.count = commands.count;
+    return 1;
+}
+
+int TextClass::PrepareGlyphs()
+{
+    FontClass* font = nullptr;
+    uint32_t largestIndex = 0;
+    uint32_t largestAdvance = 0;
+    for (uint32_t i = 0; i < commands.count; ++i) {
+        TextCommand& c = commands[i];
+        if (c.type == TextCommand::FONT) {
+            font = c.font;
+            if (font && font->BuildOutputTables(0) < 0) return 0;
+            continue;
+        }
+        if (c.type != TextCommand::TEXT) continue;
+        if (!font) return 0;
+        if (!c.glyphs) {
+            c.glyphs = static_cast<uint32_t*>(llMemAllocZero(size_t(c.count ? c.count : 1) * 4));
+            if (!c.glyphs) return 0;
+        }
+        for (uint32_t g = 0; g < c.count; ++g) {
+            int32_t index = font->FindOutputGlyph(c.codes[g], 1);
+            if (index < 0) return 0;
+            c.glyphs[g] = uint32_t(index);
+            if (uint32_t(index) > largestIndex) largestIndex = uint32_t(index);
+            largestAdvance = llMaxAbs(c.advances[g], largestAdvance);
+        }
+    }
+    maxGlyphIndex = largestIndex;
+    maxAdvance = largestAdvance;
+    prepared = 1;
+    return 1;
+}
+
+int TextClass::Prepare()
+{
+    return PrepareGlyphs() ? 1 : -1;
+}
+
+int TextClass::CollectIds(MFileClass* idList)
+{
+    int n = 0;
+    for (uint32_t i = 0; i < commands.count; ++i) {
+        if (commands[i].type != TextCommand::FONT) continue;
+        int32_t id = int32_t(commands[i].fontId);
+        if (idList->mwrite(&id, 4) == 4) ++n;
+    }
+    return n;
+}
+
+float llTextFitScale(const Rect* rect, int32_t low, int32_t high)
+{
+    double limit = double(llMaxAbs(low, llMaxAbs(high, 0)));
+    int32_t smallest = rect->xmin < rect->ymin ? rect->xmin : rect->ymin;
+    int32_t largest = rect->xmax > rect->ymax ? rect->xmax : rect->ymax;
+    double extent = double(llMaxAbs(smallest, llMaxAbs(largest, 0)));
+    // A rectangle at the origin needs no scaling.
+    if (extent == 0.0) return 1.0f;
+    double scale = limit / extent;
+    return float(scale < 0.001 ? 0.001 : scale);
+}

@@ -1,0 +1,126 @@
+// TextClass: the static text character (kind 5). A list of commands that set
+// the font, height, colour and pen position and lay down runs of glyphs with
+// their advances; the SWF writer turns it into DefineText or DefineText2.
+// Its bounds are the union of the glyph boxes placed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/geometry.h"
+#include "foundation/mvector.h"
+#include "movie/movie_object.h"
+
+class FontClass;
+class MFileClass;
+
+// One command of a static text. Which fields count depends on the type.
+struct TextCommand {
+    enum Type : int32_t {
+        MOVE = 0,    // x, y
+        COLOR = 1,   // color (ARGB)
+        FONT = 2,    // fontId, font
+        HEIGHT = 3,  // height (twips)
+        TEXT = 20,   // count, codes, advances, glyphs
+    };
+    int32_t type;
+    int32_t x;            // MOVE
+    int32_t y;            // MOVE
+    uint32_t color;       // COLOR
+    uint32_t fontId;      // FONT
+    FontClass* font;      // FONT (not owned; the dictionary owns fonts)
+    int32_t height;       // HEIGHT
+    uint32_t count;       // TEXT: glyph count
+    uint16_t* codes;      // TEXT: character codes (owned)
+    int32_t* advances;    // TEXT: advances in twips (owned)
+    uint32_t* glyphs;     // TEXT: output glyph indices (owned; null until prepared)
+};
+
+// "Follows on from the previous character" in a position pair of
+// TextClass::AddGlyphsAt.
+constexpr int32_t kTextFollowOn = 0x7FFFFFFF;
+
+// Current height of a text after a reset (twips).
+constexpr int32_t kTextDefaultHeight = 16;
+
+class TextClass : public BoundedObjectClass {
+public:
+    TextClass();
+    ~TextClass() override;
+
+    // Slot 1: empty bounds; frees the arrays of every TEXT command; no
+    // commands; pen (0, 0); colour 0; height 16; no font command; not
+    // prepared; alpha flag 0; identity matrix.
+    void Reset();
+    // Frees the export name, then Reset.
+    void Clear() override;
+
+    // Without hasAlpha the colour gets alpha 0xFF; with it the alpha flag is
+    // set. 0 (no command) when the colour is the current one, else 1.
+    int SetColor(uint32_t color, int hasAlpha);
+    // 0 (no command) when the last FONT command has this id, else 1.
+    int SetFont(uint32_t fontId, FontClass* font);
+    // Always a HEIGHT command; 1 (0 when memory runs out).
+    int SetHeight(int32_t height);
+    // 0 (no command) when the pen is already there, else 1.
+    int MoveTo(int32_t x, int32_t y);
+    int SetX(int32_t x) { return MoveTo(x, penY); }
+    int SetY(int32_t y) { return MoveTo(penX, y); }
+    // Moves the pen without a command.
+    void SetPen(int32_t x, int32_t y) { penX = x; penY = y; }
+
+    // A run of glyphs at the pen. advances: one step per character (twips),
+    // or null to take the glyph advances with kerning. 1, or 0 on failure
+    // (no font, a glyph that cannot be had, memory); an empty text is 1.
+    int AddGlyphs(const char16_t* text, const int32_t* advances, int fallback);
+    int AddString(const char16_t* text, int fallback) { return AddGlyphs(text, nullptr, fallback); }
+    // positions: one (x, y) pair per character, kTextFollowOn in both for a
+    // character that follows on from the previous one; the computed
+    // positions are written back. Null positions: AddGlyphs.
+    int AddGlyphsAt(const char16_t* text, int32_t* positions, int fallback);
+
+    // Maps every TEXT command's codes to output glyph indices through the
+    // fonts' output tables (built here when needed); records the largest
+    // index and advance magnitude. 1, 0 on failure.
+    int PrepareGlyphs();
+
+    // Slot 2: {5, CRC of the commands, command count}; returns 1.
+    int ComputeKey() override;
+    // Slot 3: PrepareGlyphs; 1, or -1 on failure.
+    int Prepare() override;
+    // Slot 4: the font id of every FONT command, in order.
+    int CollectIds(MFileClass* idList) override;
+    // Slot 5.
+    void Dump(FILE* stream, int level) override;
+
+    uint32_t CommandCount() const { return commands.count; }
+    const TextCommand& CommandAt(uint32_t i) const { return commands[i]; }
+
+    // --- fields, in this order -------------------------------------------
+    MVector<TextCommand> commands;
+    int32_t penX;
+    int32_t penY;
+    uint32_t color;       // ARGB
+    int32_t height;       // twips
+    int32_t lastFont;     // index of the last FONT command, -1 none
+    int32_t prepared;
+    uint32_t maxGlyphIndex;  // set by PrepareGlyphs
+    uint32_t maxAdvance;     // largest advance magnitude, set by PrepareGlyphs
+    int32_t hasAlpha;     // a colour came with its own alpha (DefineText2)
+    Matrix matrix;
+
+private:
+    int Append(const TextCommand& command);
+    // Appends a TEXT command taking over the arrays (freed on failure).
+    int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
+    // The font of the last FONT command, or null.
+    FontClass* CurrentFont() const;
+    // Adds the glyph's box scaled by the height and moved to (x, y).
+    void AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y);
+    int32_t ScaledAdvance(double units) const;
+    static void FreeArrays(TextCommand* command);
+};
+
+// The scale that brings a rectangle into [low, high]:
+// max(0.001, max(|low|, |high|) / max(|min(xmin, ymin)|, |max(xmax, ymax)|)).
+float llTextFitScale(const Rect* rect, int32_t low, int32_t high);

@@ -1,0 +1,147 @@
+// TextClass glyph runs: a run at the pen (AddGlyphs) and characters at given
+// positions (AddGlyphsAt).
+#include "movie/text/text.h"
+
+#include "foundation/memory.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "movie/font/font.h"
+
+int32_t TextClass::ScaledAdvance(double units) const
+{
+    // Rounded by adding 0.5 and truncating.
+    return llTruncToInt32(units * double(height) / 1024.0 + 0.5);
+}
+
+void TextClass::AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y)
+{
+    Rect box = glyphBounds;
+    float scale = float(height) / 1024.0f;
+    llRectScaleF(&box, scale, scale);
+    llRectTranslate(&box, x, y);
+    AddRect(box);
+}
+
+int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int fallback)
+{
+    int length = llStrLenW(text);
+    if (length == 0) return 1;
+    FontClass* font = CurrentFont();
+    if (!font) return 0;
+    for (int i = 0; i < length; ++i)
+        if (font->MarkGlyph(text[i], fallback) < 0) return 0;
+
+    uint16_t* codes = static_cast<uint16_t*>(llMemAlloc(size_t(length) * sizeof(uint16_t)));
+    int32_t* steps = static_cast<int32_t*>(llMemAlloc(size_t(length) * sizeof(int32_t)));
+    if (!codes || !steps) {
+        llMemFree(codes);
+        llMemFree(steps);
+        return 0;
+    }
+    // Work on copies so that a failing run leaves pen and bounds alone.
+    Rect saved = bounds;
+    int32_t x = penX;
+    for (int i = 0; i < length; ++i) {
+        const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
+        if (!glyph) {
+            bounds = saved;
+            llMemFree(codes);
+            llMemFree(steps);
+            return 0;
+        }
+        codes[i] = glyph->code;
+        Rect box = glyph->bounds;
+        int32_t advance = glyph->advance;
+        AddGlyphBox(box, x, penY);
+        int32_t step;
+        if (givenAdvances) {
+            step = givenAdvances[i];
+        } else {
+            int32_t kern = 0;
+            if (i + 1 < length && font->GetKerning(text[i], text[i + 1], &kern) != 1) kern = 0;
+            step = ScaledAdvance(double(advance) + double(kern));
+        }
+        steps[i] = step;
+        x = int32_t(int64_t(x) + step);
+    }
+    if (!AppendRun(uint32_t(length), codes, steps)) {
+        bounds = saved;
+        return 0;
+    }
+    penX = x;
+    return 1;
+}
+
+int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallback)
+{
+    if (!positions) return AddGlyphs(text, nullptr, fallback);
+    int length = llStrLenW(text);
+    if (length == 0) return 1;
+    FontClass* font = CurrentFont();
+    if (!font) return 0;
+    for (int i = 0; i < length; ++i)
+        if (font->MarkGlyph(text[i], fallback) < 0) return 0;
+
+    // Resolve the follow-on positions first (written back to the caller).
+    for (int i = 0; i < length; ++i) {
+        int32_t* p = positions + 2 * i;
+        if (p[0] != kTextFollowOn || p[1] != kTextFollowOn) continue;
+        if (i == 0) {
+            p[0] = 0;
+            p[1] = 0;
+            continue;
+        }
+        const GlyphRecord* previous = font->FindGlyph(text[i - 1], fallback);
+        if (!previous) return 0;
+        p[0] = int32_t(int64_t(p[-2]) + ScaledAdvance(double(previous->advance)));
+        p[1] = p[-1];
+    }
+
+    if (penX != positions[0] || penY != positions[1]) {
+        if (!MoveTo(positions[0], positions[1])) return 0;
+    }
+    int start = 0;
+    while (start < length) {
+        int32_t y = positions[2 * start + 1];
+        int end = start + 1;
+        while (end < length && positions[2 * end + 1] == y) ++end;
+        if (penY != y && !MoveTo(positions[2 * start], y)) return 0;
+        int count = end - start;
+        uint16_t* codes = static_cast<uint16_t*>(llMemAlloc(size_t(count) * sizeof(uint16_t)));
+        int32_t* steps = static_cast<int32_t*>(llMemAlloc(size_t(count) * sizeof(int32_t)));
+        if (!codes || !steps) {
+            llMemFree(codes);
+            llMemFree(steps);
+            return 0;
+        }
+        Rect saved = bounds;
+        for (int i = start; i < end; ++i) {
+            const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
+            if (!glyph) {
+                bounds = saved;
+                llMemFree(codes);
+                llMemFree(steps);
+                return 0;
+            }
+            int32_t x = positions[2 * i];
+            codes[i - start] = glyph->code;
+            AddGlyphBox(glyph->bounds, x, positions[2 * i + 1]);
+            int32_t step;
+            if (i + 1 < length)
+                step = int32_t(int64_t(positions[2 * (i + 1)]) - x);
+            else
+                step = ScaledAdvance(double(glyph->advance));
+            steps[i - start] = step;
+        }
+        if (!AppendRun(uint32_t(count), codes, steps)) {
+            bounds = saved;
+            return 0;
+        }
+        // The pen stands where the next character begins.
+        int last = end - 1;
+        penX = int32_t(int64_t(positions[2 * last]) + steps[count - 1]);
+        penY = y;
+        start = end;
+    }
+    return 1;
+}

@@ -1,0 +1,188 @@
+// The disk cache: expiry arithmetic on an injected clock, writing, serving,
+// expiring and deleting, exact name matching and safe keys.
+#include "tests/engine/korvane_test_support.h"
+
+using KorvaneCache = KorvaneTest;
+
+namespace {
+
+std::string Expiry(KorvaneClass* engine, int family = 0) { return N(engine->GetSlot(family).expiry); }
+
+}  // namespace
+
+TEST_F(KorvaneCache, ExpiryArithmetic)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    struct Case {
+        const char16_t* text;
+        int compatibility;  // 0: the newest level
+        int result;
+        const char* expiry;
+    };
+    const Case cases[] = {
+        {u"+10000", 0, 1, "20260314150000"},      // one hour
+        {u"+100", 0, 1, "20260314140100"},        // one minute
+        {u"++100", 0, 1, "20260314140100"},
+        {u"+1000000", 0, 1, "20260315140000"},    // one day
+        {u"+", 0, 1, "20260314140000"},
+        {u"+0000000013000", 0, 1, "20260314153000"},
+        {u"120000", 0, 1, "20260315120000"},      // past today: tomorrow
+        {u"120000", 70432, 1, "20260314120000"},  // older rule: today, expired
+        {u"160000", 0, 1, "20260314160000"},
+        {u"10000000", 0, 1, "20260410000000"},    // day 10 is past: next month
+        {u"", 0, 1, "20260314140001"},
+        {u"", 70432, 1, "20260314140000"},
+        {u"20301231235959", 0, 1, "20301231235959"},
+        {u"20000101000000", 0, 1, "20000101000000"},  // 14 digits are taken as they are
+        {u"123456789012345", 0, 0, ""},           // 15 characters
+        {u"12a", 0, 0, ""},
+        {u"12+5", 0, 0, ""},                      // '+' only leads
+        {u"+++1", 0, 0, ""},
+        {u"1 2", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        KorvaneClass* engine = MakeEngine();
+        if (c.compatibility) engine->GetEnvironment()->compatibility = c.compatibility;
+        SCOPED_TRACE(N(c.text));
+        EXPECT_EQ(engine->CacheOnGenerate(u"page", c.text, 0), c.result);
+        EXPECT_EQ(Expiry(engine), c.expiry);
+        if (!c.result) {
+            EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
+        }
+    }
+}
+
+TEST_F(KorvaneCache, CompatibilityFromTheSettings)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    WriteFile("korvanix.system.settings", "system.compatibility=70432.9\n");
+    KorvaneClass* engine = MakeEngine();
+    EXPECT_EQ(engine->CacheOnGenerate(nullptr, u"120000", 0), 1);
+    EXPECT_EQ(Expiry(engine), "20260314120000");
+}
+
+TEST_F(KorvaneCache, NoClockIsError3)
+{
+    KorvaneClass* engine = MakeEngine();
+    llSetLocalTimeSource(&NoClock);
+    EXPECT_EQ(engine->CacheOnGenerate(nullptr, u"+100", 0), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PROCESSING);
+    EXPECT_EQ(Expiry(engine), "");
+}
+
+TEST_F(KorvaneCache, WriteServeExpireDelete)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    ASSERT_EQ(engine->CacheOnGenerate(u"page1", u"+100", 0), 1);
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"page1-20260314140100.swf"}));
+
+    KorvaneClass* later = MakeEngine();
+    const uint8_t* bytes = nullptr;
+    EXPECT_EQ(later->LoadFromCache(u"page1", 0, &bytes, &size), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "FWS#1");
+    EXPECT_EQ(later->LoadFromCache(u"page1", 1, &bytes, &size), 0);  // another family
+    EXPECT_EQ(later->LoadFromCache(u"page", 0, &bytes, &size), 0);   // another key
+
+    SetFixedTime(2026, 3, 14, 14, 1, 0);  // the expiry second itself still serves
+    EXPECT_EQ(later->LoadFromCache(u"page1", 0, &bytes, &size), 1);
+    SetFixedTime(2026, 3, 14, 14, 1, 1);
+    EXPECT_EQ(later->LoadFromCache(u"page1", 0, &bytes, &size), 0);
+    EXPECT_TRUE(CacheFiles().empty());
+
+    EXPECT_EQ(later->WriteCache(u"page2", u"20260314150000", 1, reinterpret_cast<const uint8_t*>("PDF"), 3), 1);
+    EXPECT_EQ(later->DeleteCached(u"page2", 0), 0);
+    EXPECT_EQ(later->DeleteCached(u"page2", 1), 1);
+    EXPECT_EQ(later->DeleteCached(u"page2", 1), 0);
+}
+
+TEST_F(KorvaneCache, SessionKeyWhenNoReference)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    engine->InitSession(u"/srv/site/page.aspx", u"http://host/app/page.aspx", u"a=1");
+    std::string key = N(engine->GetSessionCacheKey());
+    ASSERT_EQ(key.size(), 24u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    KorvaneClass* same = MakeEngine();
+    same->InitSession(u"/srv/site/page.aspx", u"http://host/APP/page.aspx", u"A=1");  // case-insensitive
+    EXPECT_EQ(N(same->GetSessionCacheKey()), key);
+    KorvaneClass* other = MakeEngine();
+    other->InitSession(u"/srv/site/page.aspx", u"http://host/app/page.aspx", u"a=2");
+    EXPECT_NE(N(other->GetSessionCacheKey()), key);
+
+    ASSERT_EQ(engine->CacheOnGenerate(nullptr, u"+1000000", 2), 1);
+    ASSERT_EQ(engine->Generate(2, nullptr, nullptr), 1);
+    EXPECT_EQ(CacheFiles().at(0), key + "-20260315140000.svg");
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(same->LoadFromCache(nullptr, 2, &bytes, &size), 1);
+    EXPECT_EQ(other->LoadFromCache(nullptr, 2, &bytes, &size), 0);
+}
+
+TEST_F(KorvaneCache, NamesMatchExactly)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    // Names that merely contain the key and the extension belong to others.
+    for (const char* name : {"page1x-20300101000000.swf", "xpage1-20300101000000.swf", "page1-20300101000000.swf.tmpAb12Cd",
+                             "page1-2030010100000.swf", "page1-20300101000000.swfx", "page1-203001010000000.swf"})
+        WriteFile(std::string("cache/") + name, "OTHER");
+    std::filesystem::create_directories(dir.file("cache/page1-20300101000000.swf.d"));
+    KorvaneClass* engine = MakeEngine();
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"page1", 0, &bytes, &size), 0);
+    EXPECT_EQ(engine->DeleteCached(u"page1", 0), 0);
+    EXPECT_EQ(CacheFiles().size(), 7u);
+
+    // Writing a key replaces only its own older file and leaves no temporary file.
+    WriteFile("cache/page1-20290101000000.swf", "OLD");
+    EXPECT_EQ(engine->WriteCache(u"page1", u"20300101000000", 0, reinterpret_cast<const uint8_t*>("NEW"), 3), 1);
+    std::vector<std::string> files = CacheFiles();
+    EXPECT_EQ(files.size(), 8u);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "page1-20290101000000.swf"), 0);
+    EXPECT_EQ(ReadFile(dir.file("cache/page1-20300101000000.swf")), "NEW");
+    EXPECT_EQ(ReadFile(dir.file("cache/page1x-20300101000000.swf")), "OTHER");
+    EXPECT_EQ(engine->LoadFromCache(u"page1", 0, &bytes, &size), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "NEW");
+}
+
+TEST_F(KorvaneCache, ReferencesCannotLeaveTheCacheDirectory)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    ASSERT_EQ(engine->CacheOnGenerate(u"../x", u"+100", 0), 1);
+    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x-20260314140100.swf")));
+    EXPECT_EQ(CacheFiles().at(0), "..%2Fx-20260314140100.swf");
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"../x", 0, &bytes, &size), 1);
+    // A '-' in a reference is encoded too, so it cannot fake another key's stamp.
+    EXPECT_EQ(engine->WriteCache(u"a-b/c\u00e9", u"20300101000000", 0, reinterpret_cast<const uint8_t*>("A"), 1), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("cache/a%2Db%2Fc%C3%A9-20300101000000.swf")));
+    // A reference too long for a file name is refused.
+    std::u16string huge(200, u'a');
+    EXPECT_EQ(engine->CacheOnGenerate(huge.c_str(), u"+100", 0), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
+}
+
+TEST_F(KorvaneCache, MissingCacheDirectory)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    std::filesystem::remove_all(dir.file("cache"));
+    KorvaneClass* engine = MakeEngine();
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"p", 0, &bytes, &size), -1);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
+    EXPECT_EQ(engine->DeleteCached(u"p", 0), -1);
+    // The write fails silently and the movie is still returned.
+    ASSERT_EQ(engine->CacheOnGenerate(u"p", u"+100", 0), 1);
+    EXPECT_EQ(engine->Generate(0, &bytes, &size), 1);
+    EXPECT_EQ(size, 5u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cache")));
+}

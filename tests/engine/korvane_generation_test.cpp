@@ -1,0 +1,215 @@
+// Generation: family words, regeneration only after a change, the settings
+// stamps, failures of the output, files, and the debug overlay.
+#include "tests/engine/korvane_test_support.h"
+
+using KorvaneGeneration = KorvaneTest;
+
+namespace {
+
+std::string Bytes(const uint8_t* data, uint32_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+}  // namespace
+
+TEST(KorvaneFamilies, WordsAndTable)
+{
+    struct Case {
+        const char16_t* word;
+        int family;
+    };
+    const Case cases[] = {
+        {nullptr, 0}, {u"", 0},     {u"flash", 0}, {u"Flash", 0}, {u"SWF", 0},   {u"pdf", 1},  {u"text", 2},
+        {u"svg", 3},  {u"HTML", 4}, {u"mml", 5},   {u"png", 6},   {u"flashx", 6}, {u"fla", 6},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KorvaneClass::StringToFamilyType(c.word), c.family) << N(c.word);
+    EXPECT_EQ(N(GetFamilyInfo(0).contentType), "application/x-shockwave-flash");
+    EXPECT_EQ(N(GetFamilyInfo(1).contentType), "application/pdf");
+    EXPECT_EQ(N(GetFamilyInfo(4).contentType), "text/html");
+    const char* extensions[] = {".swf", ".pdf", ".svg", ".htm", ".mml", ".txt", ""};
+    for (int f = 0; f < kFamilyCount; f++) EXPECT_EQ(N(GetFamilyInfo(f).cacheExtension), extensions[f]);
+    EXPECT_EQ(N(GetFamilyInfo(1).pluginPage), "pdfplugin.htm");
+    EXPECT_EQ(N(GetFamilyInfo(5).pluginPage), "flashplugin.htm");
+    EXPECT_EQ(GetFamilyInfo(6).debugTemplate, nullptr);
+    EXPECT_EQ(GetFamilyInfo(0).builtInOverlay + GetFamilyInfo(5).builtInOverlay, 2);
+}
+
+TEST_F(KorvaneGeneration, RegeneratesOnlyAfterAChange)
+{
+    KorvaneClass* engine = MakeEngine();
+    engine->SetVarString(u"system.logto", u"file");
+    const uint8_t* first = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(engine->Generate(0, &first, &size), 1);
+    EXPECT_EQ(Bytes(first, size), "FWS#1");
+    EXPECT_EQ(engine->IsModified(), 0);
+    const uint8_t* again = nullptr;
+    ASSERT_EQ(engine->Generate(0, &again, &size), 1);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(Fakes().outputCalls, 1);
+
+    engine->SetVarString(u"page.x", u"1");
+    ASSERT_EQ(engine->Generate(0, &again, &size), 1);
+    EXPECT_EQ(Bytes(again, size), "FWS#2");
+
+    // Another family with no change: generated for its own slot, the first kept.
+    ASSERT_EQ(engine->Generate(4, &again, &size), 1);
+    EXPECT_EQ(Bytes(again, size), "FWS#3");
+    EXPECT_EQ(Bytes(engine->GetSlot(0).movie, engine->GetSlot(0).moviesize), "FWS#2");
+    EXPECT_EQ(Bytes(engine->GetSlot(4).movie, engine->GetSlot(4).moviesize), "FWS#3");
+    // A change frees every slot.
+    engine->ShowFrame(1);
+    ASSERT_EQ(engine->Generate(0, &again, &size), 1);
+    EXPECT_EQ(engine->GetSlot(4).movie, nullptr);
+}
+
+TEST_F(KorvaneGeneration, VersionAndCompressionAreStamped)
+{
+    KorvaneClass* engine = MakeEngine();
+    engine->SetVarString(u"media.flash.version", u"7");
+    engine->SetVarString(u"media.compress", u"1");
+    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    EXPECT_EQ(Fakes().lastVersion, "4");
+    EXPECT_EQ(Fakes().lastCompress, "0");
+    // Stage defaults are filled before the writer runs.
+    EXPECT_EQ(Var(engine, u"media.width"), "3520");
+}
+
+TEST_F(KorvaneGeneration, OutputFailures)
+{
+    KorvaneClass* engine = MakeEngine();
+    Fakes().outputResult = KORVANE_OUTPUT_REFUSED;
+    EXPECT_EQ(engine->Generate(0, nullptr, nullptr), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_MEMORY);
+    Fakes().outputResult = KORVANE_OUTPUT_WRITE_FAILED;
+    EXPECT_EQ(engine->Generate(0, nullptr, nullptr), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PROCESSING);
+    EXPECT_EQ(engine->GetSlot(0).movie, nullptr);
+    EXPECT_EQ(engine->IsModified(), 1);
+    Fakes().outputResult = KORVANE_OUTPUT_OK;
+    EXPECT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    EXPECT_EQ(engine->Generate(9, nullptr, nullptr), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
+
+}
+
+TEST_F(KorvaneGeneration, ThroughTheFlashWriter)
+{
+    KorvaneClass* engine = MakeEngine(0);
+    engine->SetVarString(u"system.logto", u"file");
+    engine->ShowFrame(2);
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+    ASSERT_GE(size, 20u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(movie), 3), "FWS");
+    EXPECT_EQ(movie[3], 4);  // the stamped version
+    EXPECT_EQ(uint32_t(movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24), size);
+
+    // A page's own version wins over the stamp.
+    engine->SetVarString(u"media.flashversion", u"6");
+    ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+    EXPECT_EQ(movie[3], 6);
+}
+
+TEST_F(KorvaneGeneration, RealOverlayThroughTheMarkupInput)
+{
+    KorvaneClass* engine = MakeEngine(0);
+    engine->SetVarString(u"system.logto", u"media");
+    engine->GetEnvironment()->Log(kLogError, -1, 2, u"visible problem");
+    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    EXPECT_GE(engine->GetSlot(0).overlayid, 1);
+    MovieClipClass* root = engine->GetRoot();
+    ASSERT_GE(root->records.count, 1u);
+    EXPECT_STREQ(root->records[0].place.instanceName, "korvaneDebugWindow");
+}
+
+TEST_F(KorvaneGeneration, GenerateToFile)
+{
+    KorvaneClass* engine = MakeEngine();
+    EXPECT_EQ(engine->GenerateToFile(u"out.swf", 0), 1);
+    EXPECT_EQ(ReadFile(dir.file("out.swf")), "FWS#1");
+    EXPECT_EQ(engine->GenerateToFile(u"no/such/dir/out.swf", 0), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
+    Fakes().outputResult = KORVANE_OUTPUT_WRITE_FAILED;
+    engine->SetVarString(u"x", u"1");
+    EXPECT_EQ(engine->GenerateToFile(u"out2.swf", 0), 0);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PROCESSING);
+}
+
+TEST_F(KorvaneGeneration, BuiltInOverlayMarkup)
+{
+    std::u16string markup = KorvaneBuiltInOverlayMarkup();
+    EXPECT_EQ(markup.size(), 112u);
+    EXPECT_EQ(N(markup.c_str()),
+              "<Text color=\"#ff0000\" fontSize=\"13\" style=\"bold\" width=\"{= media.width / 20 * 0.95 }\">"
+              "{&__korvaneLogText}</Text>");
+}
+
+TEST_F(KorvaneGeneration, OverlayWithDebugAndAnEmptyLog)
+{
+    KorvaneClass* engine = MakeEngine();
+    engine->SetVarString(u"system.logto", u"file");
+    engine->SetVarString(u"media.debug", u"1.5");
+    engine->SetFrame(2);
+    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    // The template is tried first, then the built-in markup.
+    ASSERT_EQ(Fakes().calls.size(), 2u);
+    EXPECT_EQ(Fakes().calls[0].path, dir.path() + "/korvanix.debug.swf");
+    EXPECT_EQ(Fakes().calls[0].flags, 0);
+    const RoadCall& call = Fakes().calls[1];
+    EXPECT_EQ(call.memory, 1);
+    EXPECT_EQ(call.text, std::u16string(KorvaneBuiltInOverlayMarkup()));
+    EXPECT_EQ(call.source, "*/Korvane Window");
+    EXPECT_EQ(call.flags, 0);
+    int32_t id = engine->GetSlot(0).overlayid;
+    ASSERT_GE(id, 1);
+    EXPECT_EQ(engine->GetDictionary()->FindById(id)->families, 1);
+    EXPECT_EQ(Var(engine, u"__korvaneLogText"), "");
+    // Placed at the start of frame 0; the cursor is back at the end of frame 2.
+    MovieClipClass* root = engine->GetRoot();
+    ASSERT_EQ(root->records[0].type, uint32_t(CONTROL_PLACE));
+    EXPECT_STREQ(root->records[0].place.instanceName, "korvaneDebugWindow");
+    EXPECT_EQ(root->records[0].place.id, uint32_t(id));
+    EXPECT_EQ(engine->GetFrame(), 2);
+    EXPECT_EQ(root->cursor, root->FramePosition(2, 1));
+
+    // Once per family and session.
+    engine->SetVarString(u"x", u"1");
+    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+    EXPECT_EQ(Fakes().calls.size(), 2u);
+}
+
+TEST_F(KorvaneGeneration, OverlayRulesTable)
+{
+    struct Case {
+        const char16_t* debug;  // null: unset
+        const char16_t* logto;  // null: unset
+        int logError;
+        int family;
+        int placed;
+    };
+    const Case cases[] = {
+        {u"0", u"file", 1, 0, 0},      // neither asked for
+        {nullptr, u"media", 1, 0, 1},  // the log goes to the movie
+        {nullptr, u"Media,file", 0, 0, 0},  // ... but there is nothing to show
+        {nullptr, nullptr, 1, 0, 1},   // unset: shown
+        {u"1", u"file", 0, 1, 0},      // family 1 has no built-in overlay
+        {u"1", u"file", 0, 5, 1},      // family 5 has one
+        {u"1", u"file", 0, 6, 0},      // family 6 has neither
+    };
+    for (const Case& c : cases) {
+        KorvaneClass* engine = MakeEngine();
+        Fakes().calls.clear();
+        engine->SetVarString(u"system.logto", c.logto);
+        if (c.debug) engine->SetVarString(u"media.debug", c.debug);
+        if (c.logError) engine->GetEnvironment()->Log(kLogError, -1, 2, u"bad <thing>");
+        ASSERT_EQ(engine->Generate(c.family, nullptr, nullptr), 1);
+        SCOPED_TRACE(N(c.debug) + " " + N(c.logto) + " family " + std::to_string(c.family));
+        EXPECT_EQ(engine->GetSlot(c.family).overlayid >= 0, c.placed == 1);
+        if (c.placed && c.logError) {
+            EXPECT_NE(Var(engine, u"__korvaneLogText").find("bad <thing>"), std::string::npos);
+        }
+        if (c.placed && c.family == 5) {
+            EXPECT_EQ(engine->GetDictionary()->FindById(engine->GetSlot(5).overlayid)->families, 32);
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "host/drawing_color.h"
+#include "host/host_text.h"
+#include "host/page_variables.h"
+#include "host/url_encoding.h"
+
+using namespace Korvane;
+
+namespace {
+
+TEST(ConvertToInt32Test, ReadsWholeDecimalIntegers)
+{
+    struct {
+        const char16_t* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {u"0", true, 0},          {u"-12", true, -12},      {u"+7", true, 7},
+        {u" 42 ", true, 42},      {u"2147483647", true, 2147483647},
+        {u"-2147483648", true, INT32_MIN},                  {u"2147483648", false, 0},
+        {u"3520.5", false, 0},    {u"", false, 0},          {u"1e3", false, 0},
+        {u"12abc", false, 0},     {u"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        int value = -99;
+        EXPECT_EQ(c.ok, ConvertToInt32(c.text, &value)) << Utf8FromWide(c.text);
+        if (c.ok) {
+            EXPECT_EQ(c.value, value);
+        }
+    }
+    int value = 0;
+    EXPECT_FALSE(ConvertToInt32(nullptr, &value));
+}
+
+TEST(UrlEncodingTest, EncodesLikeTheFramework)
+{
+    EXPECT_EQ("x+y", UrlEncode("x y"));
+    EXPECT_EQ("a-_.!*'()Z9", UrlEncode("a-_.!*'()Z9"));
+    EXPECT_EQ("%26%3d%3f%2f%25", UrlEncode("&=?/%"));
+    EXPECT_EQ("%c3%a9", UrlEncode("\xc3\xa9"));
+}
+
+TEST(UrlEncodingTest, DecodesFields)
+{
+    auto fields = ParseUrlEncodedFields("a=1&b=x+y&&c&d=%41%2&e=%zz=");
+    ASSERT_EQ(5u, fields.size());
+    EXPECT_EQ("a", fields[0].first);
+    EXPECT_EQ("1", fields[0].second);
+    EXPECT_EQ("x y", fields[1].second);
+    EXPECT_EQ("c", fields[2].first);
+    EXPECT_EQ("", fields[2].second);
+    EXPECT_EQ("A%2", fields[3].second);
+    EXPECT_EQ("%zz=", fields[4].second);
+    EXPECT_EQ("a=1&b=x+y", BuildQuery({{"a", "1"}, {"b", "x y"}}));
+}
+
+TEST(PageVariablesTest, ReservedNames)
+{
+    for (const char* name : {"system.log", "System.LogTo", "media.width", "MEDIA.x", "{media.width}",
+                             "&media.self", " media.query"}) {
+        EXPECT_TRUE(IsReservedVariableName(name)) << name;
+    }
+    for (const char* name : {"mediax", "my.media.width", "systemlog", "a", "_media", ""}) {
+        EXPECT_FALSE(IsReservedVariableName(name)) << name;
+    }
+}
+
+TEST(ColorTranslatorTest, FromHtml)
+{
+    EXPECT_EQ(0xFFFF0000u, Drawing::ColorTranslator::FromHtml("#ff0000").ToArgb());
+    EXPECT_EQ(0xFF112233u, Drawing::ColorTranslator::FromHtml("#123").ToArgb());
+    EXPECT_EQ(0xFFFFFFFFu, Drawing::ColorTranslator::FromHtml("White").ToArgb());
+    EXPECT_EQ(0u, Drawing::ColorTranslator::FromHtml("#12345").ToArgb());
+    EXPECT_EQ(0u, Drawing::ColorTranslator::FromHtml("nocolour").ToArgb());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The pre-pass: <Var> before the main pass, the second expansion from the
+// original source, data elements that keep to their own content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "markup/mml_media_input.h"
+#include "markup_test_support.h"
+
+namespace {
+
+using MMLPrePass = MarkupTest;
+
+TEST_F(MMLPrePass, VariableUsedBeforeItsVar)
+{
+    ASSERT_EQ(Parse(u"<Label name='{title}'/><Var>title=hello\n# comment\nother=2</Var>"
+                    u"<Label name='{= other * 2 }'/>"),
+              1);
+    EXPECT_EQ(Timeline(), "L:hello L:4");
+    EXPECT_EQ(Var(u"title"), "hello");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MMLPrePass, InsertedValuesAreNotExpandedTwice)
+{
+    // A request value that holds a reference must arrive as written, also
+    // when the document defines variables and is expanded again.
+    Set(u"user", u"{secret}");
+    Set(u"secret", u"leak");
+    ASSERT_EQ(Parse(u"<Var>x=1</Var><Label name='{user}'/><Label name='\\{x}'/>"), 1);
+    EXPECT_EQ(Timeline(), "L:{secret} L:{x}");
+
+    // The memory road expands once as well.
+    const std::u16string text = u"<Label name='{user}'/>";
+    ASSERT_EQ(ParseMemoryMedia(text.data(), uint32_t(text.size() * 2), u"*/Create scripting command",
+                               kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env),
+              1);
+    EXPECT_EQ(Timeline(), "L:{secret} L:{x} L:{secret}");
+}
+
+TEST_F(MMLPrePass, VarFromAFile)
+{
+    std::u16string vars = WriteFile("vars.txt", "color=red\nsize=3\n");
+    std::u16string text = u"<Var src='" + vars + u"'/><Label name='{color}{size}'/>";
+    ASSERT_EQ(Parse(text), 1);
+    EXPECT_EQ(Timeline(), "L:red3");
+
+    std::u16string missing = u"<Var src='" + dir.wide("none.txt") + u"'/>";
+    ASSERT_EQ(Parse(missing), 1);
+    ASSERT_EQ(Codes(), std::vector<int>{20});
+    EXPECT_EQ(Messages()[0].message, "Could not open '" + dir.file("none.txt") + "' at line 1");
+}
+
+TEST_F(MMLPrePass, EmptyDataElementsDoNotSwallowTheDocument)
+{
+    ASSERT_EQ(Parse(u"<Var/><Label name='a'/><Var>b=2</Var><Label name='{b}'/>"
+                    u"<DataSet dataset='d'/><Label name='c'/><DataSet dataset='e'>x</DataSet><Label name='d'/>"),
+              1);
+    EXPECT_EQ(Timeline(), "L:a L:2 L:c L:d");
+    std::vector<int> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 58), 1);
+    EXPECT_EQ(Messages()[0].message, "Could not read contents of the <Var...> tag at line 1");
+}
+
+TEST_F(MMLPrePass, XMLDataSetPayloadIsData)
+{
+    ASSERT_EQ(Parse(u"<XMLDataSet dataset='d' rowtag='row'><row><var>evil=1</var><Label name='no'/></row>"
+                    u"</XMLDataSet><Label name='{evil}'/>"),
+              1);
+    EXPECT_EQ(Var(u"evil"), "<unset>");
+    EXPECT_EQ(Timeline(), "L:{evil}");
+    for (const LoggedMessage& m : Messages()) EXPECT_EQ(m.message.find("'row'"), std::string::npos);
+}
+
+TEST_F(MMLPrePass, DataSetsFromTheDocument)
+{
+    ASSERT_EQ(Parse(u"<Label name='{sales$amount.1}'/><DataSet dataset='sales'>\n&lt;region,amount&gt;\n"
+                    u"north,5\nsouth,7\n</DataSet>"
+                    u"<XMLDataSet dataset='people' rowtag='p' columntags='name'><p><name>Ann</name></p>"
+                    u"<p><name>Bo</name></p></XMLDataSet><Label name='{people$name.1}'/>"),
+              1);
+    EXPECT_EQ(Timeline(), "L:7 L:Bo");
+    EXPECT_TRUE(Messages().empty());
+
+    ASSERT_EQ(Parse(u"<DataSet>a</DataSet><XMLDataSet rowtag='r'/><XMLDataSet dataset='d'/>"
+                    u"<XMLDataSet dataset='d' rowtag='r'/>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<int>{64, 60, 61, 62}));
+}
+
+TEST_F(MMLPrePass, ConditionalsChooseWhatIsDefined)
+{
+    ASSERT_EQ(Parse(u"<If test='0'><Var>a=1</Var><Else/><Var>b=1</Var></If>"
+                    u"<SkipTo label='s'/><Var>c=1</Var><SkipLabel name='s'/>"),
+              1);
+    EXPECT_EQ(Var(u"a"), "<unset>");
+    EXPECT_EQ(Var(u"b"), "1");
+    EXPECT_EQ(Var(u"c"), "<unset>");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MMLPrePass, NoPrePassWithFlag4)
+{
+    ASSERT_EQ(Parse(u"<Var>a=1</Var><Label name='x{a}'/>", kIncludeFlagsInlineClip), 1);
+    EXPECT_EQ(Var(u"a"), "<unset>");
+    EXPECT_EQ(Timeline(), "L:x{a}");
+}
+
+TEST_F(MMLPrePass, FailingVarFailsTheDocumentOnlyOnStoreErrors)
+{
+    // A name longer than the store allows is refused by the store.
+    ASSERT_EQ(Parse(u"<Var>ok=1</Var><Label name='{ok}'/>"), 1);
+    EXPECT_EQ(Timeline(), "L:1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MMLPrePass, UnexpandedMarkupStaysUnexpandedAfterThePrePass)
+{
+    // Generated markup carries data values as written.
+    Set(u"secret", u"leak");
+    ASSERT_EQ(ParseMMLMedia(0, u"<Var>v=1</Var><Label name='{secret}{v}'/>", u"*/<AutoMedia> MML", nullptr,
+                            kIncludeFlagsGenerator, nullptr, 20.0, 0, nullptr, &dictionary, &env),
+              1);
+    EXPECT_EQ(Var(u"v"), "1");
+    EXPECT_EQ(Timeline(), "L:{secret}{v}");
+}
+
+}  // namespace

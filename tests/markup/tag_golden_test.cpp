@@ -1,0 +1,415 @@
+// Whole movies from small templates, through the engine (Create, then
+// Generate), compared byte for byte with movies assembled here from the
+// format: header, background, shape definitions with their style arrays and
+// edge records, placements, labels, moves, removals, buttons and frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/global_settings.h"
+#include "engine/korvane.h"
+#include "markup/engine_markup_road.h"
+#include "tests/engine/engine_test_text.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// --- a small, independent SWF assembler -------------------------------------------
+
+int BitsNeeded(uint32_t value)
+{
+    int n = 0;
+    while (value) {
+        n++;
+        value >>= 1;
+    }
+    return n;
+}
+uint32_t Magnitude(int32_t v) { return v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v); }
+int SignedBits(std::initializer_list<int32_t> values)
+{
+    uint32_t m = 0;
+    for (int32_t v : values) m = std::max(m, Magnitude(v));
+    return BitsNeeded(m) + 1;
+}
+
+class Bits {
+public:
+    explicit Bits(Bytes& outIn) : out(outIn) {}
+    ~Bits() { Flush(); }
+    void Write(int64_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; i--) {
+            acc = uint8_t((acc << 1) | ((uint64_t(value) >> i) & 1));
+            if (++used == 8) {
+                out.push_back(acc);
+                acc = 0;
+                used = 0;
+            }
+        }
+    }
+    void Flush()
+    {
+        if (used) out.push_back(uint8_t(acc << (8 - used)));
+        acc = 0;
+        used = 0;
+    }
+
+private:
+    Bytes& out;
+    uint8_t acc = 0;
+    int used = 0;
+};
+
+void U16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void U32(Bytes& b, uint32_t v)
+{
+    U16(b, v & 0xffff);
+    U16(b, v >> 16);
+}
+void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void RGB(Bytes& b, uint32_t color)
+{
+    b.push_back(uint8_t(color >> 16));
+    b.push_back(uint8_t(color >> 8));
+    b.push_back(uint8_t(color));
+}
+
+void RectRecord(Bytes& b, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    Bits bits(b);
+    const int n = SignedBits({xmin, xmax, ymin, ymax});
+    bits.Write(n, 5);
+    for (int32_t v : {xmin, xmax, ymin, ymax}) bits.Write(v, n);
+}
+
+// a, d scale (16.16) and translation; identity scale leaves HasScale 0.
+void MatrixRecord(Bytes& b, int32_t a, int32_t d, int32_t tx, int32_t ty)
+{
+    Bits bits(b);
+    if (a == 0x10000 && d == 0x10000) {
+        bits.Write(0, 1);
+    } else {
+        bits.Write(1, 1);
+        const int n = SignedBits({a, d});
+        bits.Write(n, 5);
+        bits.Write(a, n);
+        bits.Write(d, n);
+    }
+    bits.Write(0, 1);  // no rotation
+    int n = BitsNeeded(std::max(Magnitude(tx), Magnitude(ty)));
+    if (n) n++;
+    bits.Write(n, 5);
+    bits.Write(tx, n);
+    bits.Write(ty, n);
+}
+
+Bytes Tag(int code, const Bytes& body)
+{
+    Bytes b;
+    if (body.size() < 63) {
+        U16(b, uint32_t(code << 6) | uint32_t(body.size()));
+    } else {
+        U16(b, uint32_t(code << 6) | 0x3f);
+        U32(b, uint32_t(body.size()));
+    }
+    Append(b, body);
+    return b;
+}
+
+// A DefineShape2 of one closed rectangle (w x h twips from the origin) with
+// one fill (given as its FILLSTYLE bytes) on the right side and no line.
+Bytes RectangleShape(int id, int32_t w, int32_t h, const Bytes& fill)
+{
+    Bytes body;
+    U16(body, uint32_t(id));
+    RectRecord(body, 0, w, 0, h);
+    body.push_back(1);  // one fill style
+    Append(body, fill);
+    body.push_back(0);  // no line style
+    {
+        Bits bits(body);
+        bits.Write(1, 4);  // NumFillBits
+        bits.Write(0, 4);  // NumLineBits
+        // Style change: line style (0 bits) and fill style 1, no move.
+        bits.Write(0b001100, 6);
+        bits.Write(1, 1);  // fill style 1 = the first fill
+        auto straight = [&](int32_t dx, int32_t dy) {
+            const int n = std::max(2, SignedBits({dx, dy}));
+            bits.Write(0b11, 2);
+            bits.Write(n - 2, 4);
+            if (dy == 0) {
+                bits.Write(0b00, 2);
+                bits.Write(dx, n);
+            } else if (dx == 0) {
+                bits.Write(0b01, 2);
+                bits.Write(dy, n);
+            } else {
+                bits.Write(1, 1);
+                bits.Write(dx, n);
+                bits.Write(dy, n);
+            }
+        };
+        straight(w, 0);
+        straight(0, h);
+        straight(-w, 0);
+        straight(0, -h);
+        bits.Write(0, 6);  // end of shape
+    }
+    return Tag(22, body);
+}
+
+Bytes SolidFill(uint32_t color)
+{
+    Bytes b{0x00};
+    RGB(b, color);
+    return b;
+}
+
+Bytes PlaceObject(int id, int depth, int32_t tx, int32_t ty)
+{
+    Bytes body;
+    U16(body, uint32_t(id));
+    U16(body, uint32_t(depth));
+    MatrixRecord(body, 0x10000, 0x10000, tx, ty);
+    return Tag(4, body);
+}
+
+Bytes ShowFrame() { return Tag(1, {}); }
+
+// The header (with the background colour) in front of the frames and the End
+// tag.
+Bytes Movie(int32_t width, int32_t height, double rate, int frames, uint32_t color, const Bytes& frameTags)
+{
+    Bytes body;
+    RectRecord(body, 0, width, 0, height);
+    U16(body, uint32_t(rate * 256));
+    U16(body, uint32_t(frames));
+    Bytes background;
+    RGB(background, color);
+    Append(body, Tag(9, background));
+    Append(body, frameTags);
+    Append(body, Tag(0, {}));
+    Bytes movie{'F', 'W', 'S', 4};
+    U32(movie, uint32_t(body.size() + 8));
+    Append(movie, body);
+    return movie;
+}
+
+std::string Hex(const Bytes& b)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t c : b) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// --- the engine road ------------------------------------------------------------
+
+class GoldenMovie : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalSettingsDiscard();
+        for (const char* sub : {"cache", "lib", "font"}) std::filesystem::create_directories(dir.file(sub));
+        const std::string bin = dir.path() + "/";
+        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
+        engine->SetMarkupRoad(MarkupRoadForEngine());
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        GlobalSettingsDiscard();
+    }
+
+    Bytes Render(const std::u16string& text)
+    {
+        if (engine->ParseMML(text.c_str(), nullptr) != 1) return {};
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (engine->Generate(0, &data, &size) != 1 || !data) return {};
+        return Bytes(data, data + size);
+    }
+
+    TempDir dir;
+    std::unique_ptr<KorvaneClass> engine;
+};
+
+TEST_F(GoldenMovie, ShapesWithSolidAndGradientFills)
+{
+    const Bytes got = Render(
+        u"<Media width='100' height='50' color='#336699' framerate='12'/>"
+        u"<Shape pos='10,10'><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='20,10'/></Shape>"
+        u"<Shape><LineClear/><FillGradient control='0% #000000, 100% #ffffff' mapbox='pos(0,0) size(100,50)'/>"
+        u"<Rect pos='0,0' size='100,50'/></Shape>");
+
+    // The gradient square (32768 units) scaled to 100 x 50 units and centred
+    // on the box: a = 2000 twips / 32768, d = 1000 / 32768 in 16.16.
+    Bytes gradient{0x10};
+    MatrixRecord(gradient, 4000, 2000, 1000, 500);
+    gradient.push_back(2);
+    gradient.push_back(0);
+    RGB(gradient, 0x000000);
+    gradient.push_back(255);
+    RGB(gradient, 0xffffff);
+
+    Bytes frame;
+    // Ids start at 2: the template's input takes id 1.
+    Append(frame, RectangleShape(2, 400, 200, SolidFill(0xff0000)));
+    Append(frame, PlaceObject(2, 1, 200, 200));
+    Append(frame, RectangleShape(3, 2000, 1000, gradient));
+    // No position of its own: the layout cursor, which the first shape's
+    // position moved to (10, 10).
+    Append(frame, PlaceObject(3, 2, 200, 200));
+    Append(frame, ShowFrame());
+    const Bytes want = Movie(2000, 1000, 12, 1, 0x336699, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+TEST_F(GoldenMovie, FramesLabelsMovesAndRemovals)
+{
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='2'/>"
+        u"<Shape id='sq' flags='define'><LineClear/><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/></Shape>"
+        u"<Place id='sq' depth='5' pos='10,10'/><Label name='start'/></Frame>"
+        u"<Move depth='5' pos='50,10'/></Frame>"
+        u"<Remove depth='5'/>");
+
+    Bytes frames;
+    Append(frames, RectangleShape(2, 200, 200, SolidFill(0x0000ff)));
+    Append(frames, PlaceObject(2, 5, 200, 200));
+    Append(frames, Tag(43, Bytes{'s', 't', 'a', 'r', 't', 0}));
+    Append(frames, ShowFrame());
+    // The move: PlaceObject2 with the move and matrix flags.
+    Bytes move{0x05};
+    U16(move, 5);
+    MatrixRecord(move, 0x10000, 0x10000, 1000, 200);
+    Append(frames, Tag(26, move));
+    Append(frames, ShowFrame());
+    Bytes remove;
+    U16(remove, 5);
+    Append(frames, Tag(28, remove));
+    Append(frames, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 2, 3, 0xffffff, frames);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+TEST_F(GoldenMovie, ButtonWithStates)
+{
+    // One shape in both state groups (the over, down and hit states show it
+    // moved), so that the button needs a single definition before it.
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Button pos='10,10'>"
+        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='over,down,hit'><Shape pos='1,1'><LineClear/><FillColor color='#ff0000'/>"
+        u"<Rect pos='0,0' size='10,10'/></Shape></State></Button>");
+
+    Bytes button;
+    U16(button, 3);  // the input took id 1, the shape 2
+    button.push_back(1);  // up
+    U16(button, 2);
+    U16(button, 1);
+    MatrixRecord(button, 0x10000, 0x10000, 0, 0);
+    button.push_back(14);  // over, down, hit
+    U16(button, 2);
+    U16(button, 2);
+    MatrixRecord(button, 0x10000, 0x10000, 20, 20);
+    button.push_back(0);  // end of the records
+    button.push_back(0);  // no actions
+
+    Bytes frame;
+    Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
+    Append(frame, Tag(7, button));
+    Append(frame, PlaceObject(3, 1, 200, 200));
+    Append(frame, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+TEST_F(GoldenMovie, NamedClipWithANestedShape)
+{
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<MovieClip instance='mc' pos='5,5'><Shape><LineClear/><FillColor color='#ff0000'/>"
+        u"<Rect pos='0,0' size='10,10'/></Shape></MovieClip>");
+
+    // The clip (id 2) holds the shape (id 4; the clip's own input took 3).
+    Bytes sprite;
+    U16(sprite, 2);
+    U16(sprite, 1);  // frame count
+    Append(sprite, PlaceObject(4, 1, 0, 0));
+    Append(sprite, ShowFrame());
+    Append(sprite, Tag(0, {}));
+    Bytes place{0x26};  // name, matrix, character
+    U16(place, 1);
+    U16(place, 2);
+    MatrixRecord(place, 0x10000, 0x10000, 100, 100);
+    place.push_back('m');
+    place.push_back('c');
+    place.push_back(0);
+
+    Bytes frame;
+    Append(frame, RectangleShape(4, 200, 200, SolidFill(0xff0000)));
+    Append(frame, Tag(39, sprite));
+    Append(frame, Tag(26, place));
+    Append(frame, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GoldenMovie, MaskAndAlpha)
+{
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Shape id='m' flags='define'><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape>"
+        u"<Shape id='a' flags='define'><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='20,20'/></Shape>"
+        u"<Mask id='m'><Place id='a' alpha='50'/></Mask>");
+
+    // The content at depth 2 with half alpha (a colour transform with alpha
+    // needs PlaceObject2; the identity matrix is left out).
+    Bytes content{0x0a};
+    U16(content, 2);
+    U16(content, 3);
+    {
+        Bits bits(content);
+        bits.Write(0, 1);   // no add terms
+        bits.Write(1, 1);   // multiply terms
+        bits.Write(10, 4);  // bits for 256
+        for (int term : {256, 256, 256, 127}) bits.Write(term, 10);
+    }
+    // The mask at depth 1 clips up to depth 2.
+    Bytes mask{0x42};
+    U16(mask, 1);
+    U16(mask, 2);
+    U16(mask, 2);
+
+    Bytes frame;
+    Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
+    Append(frame, RectangleShape(3, 400, 400, SolidFill(0x00ff00)));
+    Append(frame, Tag(26, content));
+    Append(frame, Tag(26, mask));
+    Append(frame, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+}  // namespace

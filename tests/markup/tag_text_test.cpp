@@ -1,0 +1,209 @@
+// <Font>, <DefaultText>, <Text> and <TextField>: markup fonts found by key,
+// glyph parsing, rich and positioned texts, sharing, text fields with their
+// fonts, flags and outlines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "movie/font/font.h"
+#include "movie/text/text.h"
+#include "movie/text/text_field.h"
+#include "tag_test_support.h"
+
+namespace {
+
+// A markup font with the glyphs space, A and B (and a square outline for A).
+const char16_t* kMine =
+    u"<Font font='Mine' ascent='800' descent='200'>"
+    u"<Glyph unicode='32' advance='250'/>"
+    u"<Glyph unicode='65' advance='600'><LineClear/><FillColor color='#000000'/>"
+    u"<Rect pos='0,-500' size='500,500'/></Glyph>"
+    u"<Glyph char='B' advance='500'/>"
+    u"<Kerning unicode1='65' unicode2='66' delta='-100'/>"
+    u"</Font>";
+
+class TextTags : public TagTest {
+protected:
+    TextClass* PlacedText(uint32_t index) { return Placed<TextClass>(index, OBJECT_TEXT); }
+    TextFieldClass* PlacedField(uint32_t index) { return Placed<TextFieldClass>(index, OBJECT_TEXTFIELD); }
+
+    FontClass* FontNamed(const char16_t* name, int32_t style = 0)
+    {
+        ObjectKey key;
+        FontClass::MakeKey(&key, name, style, -1);
+        MovieObjectClass* object = dictionary.FindObjectByKey(&key);
+        return object && object->kind == OBJECT_FONT ? static_cast<FontClass*>(object) : nullptr;
+    }
+
+    // "x:code/advance ..." of a text's glyph runs and its heights.
+    static std::string Glyphs(const TextClass* text)
+    {
+        std::string out;
+        int32_t x = 0;
+        for (uint32_t i = 0; i < text->CommandCount(); ++i) {
+            const TextCommand& c = text->CommandAt(i);
+            if (c.type == TextCommand::MOVE) {
+                x = c.x;
+                out += "M" + std::to_string(c.x) + "," + std::to_string(c.y) + " ";
+            } else if (c.type == TextCommand::HEIGHT) {
+                out += "H" + std::to_string(c.height) + " ";
+            } else if (c.type == TextCommand::TEXT) {
+                for (uint32_t g = 0; g < c.count; ++g) {
+                    out += std::string(1, char(c.codes[g])) + "@" + std::to_string(x) + " ";
+                    x += c.advances[g];
+                }
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextTags, MarkupFontIsFoundByKey)
+{
+    ASSERT_EQ(Parse(std::u16string(kMine) + u"<Text font='Mine, Helvetica' size='51.2'>AB A</Text>"), 1);
+    EXPECT_TRUE(Messages().empty());
+    FontClass* font = FontNamed(u"Mine");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GlyphCount(), 3u);
+    EXPECT_EQ(font->info.ascent, 800);
+    const GlyphRecord* a = font->FindGlyph('A', 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->advance, 600);
+    EXPECT_EQ(a->bounds.xmin, 0);
+    EXPECT_EQ(a->bounds.xmax, 500);
+    EXPECT_EQ(a->bounds.ymin, -500);
+    EXPECT_EQ(a->bounds.ymax, 0);
+    int32_t kern = 0;
+    EXPECT_EQ(font->GetKerning('A', 'B', &kern), 1);
+    EXPECT_EQ(kern, -100);
+
+    TextClass* text = PlacedText(0);
+    ASSERT_NE(text, nullptr);
+    // Size 51.2 units = 1024 twips: advances in font units, A kerned with B.
+    EXPECT_EQ(Glyphs(text), "H1024 M0,800 A@0 B@500 M1250,800 A@1250 ");
+    EXPECT_EQ(text->CommandAt(0).font, font);
+}
+
+TEST_F(TextTags, GlyphErrorsAndEmptyGlyphs)
+{
+    ASSERT_EQ(Parse(u"<Font font='F'><Glyph unicode='97' advance='100'/><Glyph unicode='70000'/>"
+                    u"<Glyph char='b' advance='200'/></Font>"
+                    u"<Font><Glyph char='x'/></Font>"
+                    u"<Font font='G'><Glyph advance='3'/></Font>"
+                    u"<Text font='F' size='51.2'>ab</Text>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<int>{47, 46, 47}));
+    FontClass* f = FontNamed(u"F");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GlyphCount(), 2u);
+    EXPECT_EQ(FontNamed(u"G"), nullptr);
+    ASSERT_NE(PlacedText(0), nullptr);
+    EXPECT_EQ(Glyphs(PlacedText(0)), "H1024 a@0 b@100 ");
+}
+
+TEST_F(TextTags, FontFromFileWithByteOrderMark)
+{
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("font.xml"), std::ios::binary);
+        const std::u16string text = u"<Font font='Filed'><Glyph unicode='233' advance='700'/></Font>";
+        out.put(char(0xff));
+        out.put(char(0xfe));
+        for (char16_t c : text) {
+            out.put(char(c & 0xff));
+            out.put(char(c >> 8));
+        }
+    }
+    std::u16string markup = u"<Font src='" + dir.wide("font.xml") + u"'/><Font src='" + dir.wide("none.xml") + u"'/>";
+    ASSERT_EQ(Parse(markup), 1);
+    FontClass* font = FontNamed(u"Filed");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->FindGlyph(0xe9, 0), nullptr);
+    EXPECT_EQ(Codes(), (std::vector<int>{20}));
+}
+
+TEST_F(TextTags, IdenticalTextsShareOneCharacter)
+{
+    ASSERT_EQ(Parse(std::u16string(kMine) + u"<Text font='Mine' pos='0,0'>A</Text><Text font='Mine' pos='5,5'>A</Text>"
+                                            u"<Text font='Mine'>B</Text>"),
+              1);
+    TextClass* first = PlacedText(0);
+    TextClass* second = PlacedText(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(PlacedText(2), first);
+}
+
+TEST_F(TextTags, PositionsHtmlSizesAndDefaults)
+{
+    ASSERT_EQ(Parse(std::u16string(kMine) + u"<Text font='Mine' size='51.2' charpos='0,0;10,0'>ABA</Text>"
+                                            u"<Text font='Mine' flags='html base' fontsize='3'>A</Text>"
+                                            u"<DefaultText font='Mine' size='25.6' color='#ff0000'/><Text>B</Text>"),
+              1);
+    EXPECT_TRUE(Messages().empty());
+    // The third character follows the second (kerning is not applied to
+    // positioned characters).
+    EXPECT_EQ(Glyphs(PlacedText(0)), "H1024 A@0 B@200 A@700 ");
+    EXPECT_EQ(Glyphs(PlacedText(1)), "H320 A@0 ");
+    TextClass* defaults = PlacedText(2);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(Glyphs(defaults), "H512 M0,400 B@0 ");
+    EXPECT_EQ(defaults->color, 0xffff0000u);
+}
+
+TEST_F(TextTags, DeviceFontNamesNeverWarn)
+{
+    ASSERT_EQ(Parse(u"<TextField font='_sans' size='100,20'>hello</TextField>"), 1);
+    for (int code : Codes()) EXPECT_NE(code, 11);
+}
+
+TEST_F(TextTags, HtmlTextFieldEmbedsEveryFont)
+{
+    std::u16string bold = kMine;
+    bold.replace(bold.find(u"font='Mine'"), 11, u"font='Mine' style='bold'");
+    ASSERT_EQ(Parse(std::u16string(kMine) + bold +
+                    u"<TextField font='Mine' fontsize='12' flags='mult wrap html' outlines='ascii' size='100,20' "
+                    u"variable='answer' maxlength='8' leading='3'><b>A</b>&#66;</TextField><Text font='Mine'>A</Text>"),
+              1);
+    FontClass* plain = FontNamed(u"Mine");
+    FontClass* heavy = FontNamed(u"Mine", FONT_STYLE_BOLD);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(heavy, nullptr);
+    TextFieldClass* field = PlacedField(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->FontCount(), 2u);
+    EXPECT_EQ(field->FontAt(0), uint32_t(plain->id));
+    EXPECT_EQ(field->FontAt(1), uint32_t(heavy->id));
+    EXPECT_EQ(field->flags, TEXTFIELD_HAS_FONT | TEXTFIELD_HAS_TEXT_COLOR | TEXTFIELD_MULTILINE |
+                                TEXTFIELD_WORD_WRAP | TEXTFIELD_HTML | TEXTFIELD_HAS_TEXT |
+                                TEXTFIELD_USE_OUTLINES | TEXTFIELD_HAS_MAX_LENGTH | TEXTFIELD_HAS_LAYOUT);
+    EXPECT_EQ(std::u16string(field->text), u"<b>A</b>B");
+    EXPECT_EQ(std::string(field->variableName), "answer");
+    EXPECT_EQ(field->fontHeight, 240);
+    EXPECT_EQ(field->leading, 60);
+    EXPECT_EQ(field->bounds.xmax, 2000);
+    EXPECT_EQ(field->bounds.ymax, 400);
+    for (FontClass* f : {plain, heavy}) {
+        EXPECT_TRUE(f->IsGlyphUsed(uint32_t(f->FindGlyphIndex('A', 0))));
+        EXPECT_TRUE(f->IsGlyphUsed(uint32_t(f->FindGlyphIndex('B', 0))));
+        EXPECT_TRUE(f->genericFlags & FONT_FLAG_NEEDS_LAYOUT || f == heavy);
+    }
+    // The document goes on after the field.
+    EXPECT_NE(PlacedText(1), nullptr);
+}
+
+TEST_F(TextTags, PlainTextFieldDefaults)
+{
+    ASSERT_EQ(Parse(std::u16string(kMine) + u"<TextField font='Mine' flags='read pass bord nosel auto' var='v'>"
+                                            u"a &amp; b</TextField>"),
+              1);
+    TextFieldClass* field = PlacedField(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::u16string(field->text), u"a & b");
+    EXPECT_EQ(field->flags & 0x7fff, TEXTFIELD_HAS_FONT | TEXTFIELD_HAS_TEXT_COLOR | TEXTFIELD_READ_ONLY |
+                                         TEXTFIELD_PASSWORD | TEXTFIELD_BORDER | TEXTFIELD_NO_SELECT |
+                                         TEXTFIELD_AUTO_SIZE | TEXTFIELD_HAS_TEXT);
+    EXPECT_EQ(std::string(field->variableName), "v");
+}

@@ -1,0 +1,404 @@
+// Whole movies from the Flash output driver, built in code.
+#include "movie/swf/flash_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../dump_capture.h"
+#include "engine/env_store.h"
+#include "foundation/memory.h"
+#include "movie/button.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+#include "movie/shape.h"
+#include "movie/swf/swf_dump.h"
+#include "script/script.h"
+#include "swf_test_util.h"
+
+using swftest::Hex;
+
+namespace {
+
+struct Movie {
+    bool ok = false;
+    int failure = 0;
+    std::vector<uint8_t> bytes;
+    std::string dump;   // SwfDump
+    std::string names;  // the dump's tag names only
+};
+
+Movie Generate(DictionaryClass& dict, EnvStoreClass& env)
+{
+    Movie m;
+    FlashOutputClass* out = new FlashOutputClass();
+    out->SetDictionary(&dict);
+    EXPECT_EQ(out->SetEnvironment(dict.RootEntry()), 1);
+    EXPECT_EQ(out->ReadSettings(&env), 1);
+    m.ok = out->WriteAllFrames() == 1 && out->Finish() == 1;
+    m.failure = out->FailureCode();
+    uint32_t size = 0;
+    uint8_t* data = out->GetDataAndSize(&size);
+    if (data) m.bytes.assign(data, data + size);
+    llMemFree(data);
+    out->Delete(1);
+    if (m.ok) {
+        m.dump = CaptureDump([&](FILE* f) { SwfDump(m.bytes.data(), uint32_t(m.bytes.size()), f); });
+        size_t pos = m.dump.find('\n') + 1;
+        while (pos < m.dump.size()) {
+            size_t end = m.dump.find('\n', pos);
+            std::string line = m.dump.substr(pos, end - pos);
+            m.names += line.substr(0, line.find(' ', line.find_first_not_of(' '))) + "\n";
+            pos = end + 1;
+        }
+    }
+    return m;
+}
+
+class FlashOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(dict.CreateRoot(), 1);
+        Set(u"media.compress", u"no");
+    }
+    void Set(const char16_t* name, const char16_t* value) { env.data.SetVarString(name, value); }
+    MovieClipClass* Root() { return dict.Root(); }
+
+    int32_t Add(MovieObjectClass* object, int32_t id = -1)
+    {
+        DictionaryEntry* entry = nullptr;
+        EXPECT_EQ(dict.Add(object, 0, &id, &entry, nullptr, 0, nullptr), DICT_ADDED);
+        return id;
+    }
+    int32_t AddSquare(uint32_t color, int32_t size)
+    {
+        ShapeClass* shape = new ShapeClass();
+        shape->SetSolidFill(color, SHAPE_SIDE_LEFT, 0);
+        shape->Rectangle(0, 0, size, size, 1);
+        return Add(shape);
+    }
+    ScriptClass* Script(std::vector<uint8_t> code, int frameScript)
+    {
+        ScriptClass* s = new ScriptClass();
+        s->SetByteCode(code.data(), uint32_t(code.size()));
+        if (frameScript) s->attachment = 0;
+        return s;
+    }
+    void Place(MovieClipClass* clip, uint32_t id, uint32_t depth)
+    {
+        ASSERT_EQ(clip->AddPlace(PLACE_ID, depth, id, dict.GetObject(int32_t(id), 0), nullptr,
+                                 nullptr, nullptr, 0, 0, nullptr), 1);
+    }
+
+    DictionaryClass dict;
+    EnvStoreClass env;
+};
+
+}  // namespace
+
+TEST_F(FlashOutputTest, EmptyRootIsOneFrame)
+{
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(Hex(m.bytes),
+              "46 57 53 05 1c 00 00 00 "            // FWS, version 5, 28 bytes
+              "58 00 4b 00 00 c8 00 "                // RECT 0 600 0 400 (11 bits)
+              "00 0c 01 00 "                         // 12.0 fps, 1 frame
+              "43 02 ee ee ee 40 00 00 00");         // background, ShowFrame, End
+}
+
+TEST_F(FlashOutputTest, FramesCountTheOpenFrame)
+{
+    Root()->ShowFrame();
+    Root()->ShowFrame();
+    Set(u"media.width", u"11000");
+    Set(u"media.height", u"8000.7");
+    Set(u"media.color", u"#336699");
+    Set(u"media.framerate", u"24");
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.dump.substr(0, m.dump.find('\n')),
+              "FWS version=5 length=" + std::to_string(m.bytes.size()) +
+                  " frame=(0 11000 0 8000) rate=6144/256 frames=3");
+    EXPECT_EQ(m.names, "SetBackgroundColor\nShowFrame\nShowFrame\nShowFrame\nEnd\n");
+    EXPECT_NE(m.dump.find("SetBackgroundColor"), std::string::npos);
+}
+
+TEST_F(FlashOutputTest, ShapeInTwoFramesIsDefinedOnce)
+{
+    const int32_t square = AddSquare(0xff0000, 400);
+    Place(Root(), uint32_t(square), 1);
+    Root()->ShowFrame();
+    Root()->AddRemove(1, 0, 0);
+    Root()->ShowFrame();
+    Place(Root(), uint32_t(square), 1);
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names,
+              "SetBackgroundColor\nDefineShape2\nPlaceObject\nShowFrame\nRemoveObject2\n"
+              "ShowFrame\nPlaceObject\nShowFrame\nEnd\n");
+}
+
+TEST_F(FlashOutputTest, SpritesWithFramesScriptsAndDependencies)
+{
+    const int32_t square = AddSquare(0x00ff00, 200);
+    MovieClipClass* clip = new MovieClipClass();
+    Place(clip, uint32_t(square), 1);
+    clip->ShowFrame();
+    const int32_t script = Add(Script({0x07, 0x00}, 1), -2);  // a frame script, temporary id
+    clip->AddRef(uint32_t(script));
+    const int32_t refOnly = AddSquare(0x0000ff, 100);
+    clip->AddRef(uint32_t(refOnly));  // defined before the sprite, not inside it
+    const int32_t clipId = Add(clip);
+    Place(Root(), uint32_t(clipId), 1);
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok) << m.failure;
+    EXPECT_EQ(m.names,
+              "SetBackgroundColor\nDefineShape2\nDefineShape2\nDefineSprite\n  PlaceObject\n"
+              "  ShowFrame\n  DoAction\n  ShowFrame\n  End\nPlaceObject\nShowFrame\nEnd\n");
+}
+
+TEST_F(FlashOutputTest, InitActionsBySmallestOrder)
+{
+    Set(u"media.flashversion", u"6");
+    Set(u"media.flash.version", u"5");
+    MovieClipClass* a = new MovieClipClass();
+    a->SetInitScript(Script({0x07, 0x00}, 0), 2);
+    MovieClipClass* b = new MovieClipClass();
+    b->SetInitScript(Script({0x06, 0x00}, 0), 1);
+    MovieClipClass* never = new MovieClipClass();
+    never->SetInitScript(Script({0x06, 0x00}, 0), 0xffffffffu);
+    const int32_t idA = Add(a), idB = Add(b), idNever = Add(never);
+    Root()->AddRef(uint32_t(idA));
+    Root()->AddRef(uint32_t(idB));
+    Root()->AddRef(uint32_t(idNever));
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.bytes[3], 6);
+    EXPECT_EQ(m.names,
+              "SetBackgroundColor\nDefineSprite\n  ShowFrame\n  End\nDefineSprite\n  ShowFrame\n"
+              "  End\nDefineSprite\n  ShowFrame\n  End\nDoInitAction\nDoInitAction\nShowFrame\n"
+              "End\n");
+    // The second clip (order 1) first: its id follows the tag header.
+    std::vector<swftest::Tag> tags = swftest::SplitTags(m.bytes, 8 + 7 + 4);
+    std::vector<uint32_t> initIds;
+    for (const swftest::Tag& t : tags)
+        if (t.code == SWF_DO_INIT_ACTION) initIds.push_back(t.body[0] | (t.body[1] << 8));
+    EXPECT_EQ(initIds, (std::vector<uint32_t>{uint32_t(idB), uint32_t(idA)}));
+}
+
+TEST_F(FlashOutputTest, ExportsLabelsAndProtection)
+{
+    Set(u"media.protect", u"yes");
+    MovieClipClass* clip = new MovieClipClass();
+    const int32_t clipId = Add(clip);
+    dict.SetExportName(dict.FindById(clipId), "Clip");
+    const int32_t square = AddSquare(0xff0000, 100);
+    Root()->AddExport(uint32_t(square), "Square");
+    Root()->AddLabel("start", -1);
+    Root()->AddRef(uint32_t(clipId));
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names,
+              "SetBackgroundColor\nProtect\nDefineShape2\nExportAssets\nFrameLabel\n"
+              "DefineSprite\n  ShowFrame\n  End\nExportAssets\nShowFrame\nEnd\n");
+}
+
+TEST_F(FlashOutputTest, CompressionSettings)
+{
+    for (int i = 0; i < 30; ++i) Place(Root(), uint32_t(AddSquare(0x102030u * uint32_t(i), 100 + i)), uint32_t(i + 1));
+    struct Case {
+        const char16_t* compress;
+        char signature;
+    } cases[] = {{u"9", 'C'}, {u"no", 'F'}, {u"yes", 'C'}, {u"0", 'F'}, {nullptr, 'C'}};
+    std::vector<uint8_t> plain;
+    for (const Case& c : cases) {
+        env.data.SetVarString(u"media.compress", c.compress);
+        Movie m = Generate(dict, env);
+        ASSERT_TRUE(m.ok);
+        EXPECT_EQ(m.bytes[0], uint8_t(c.signature));
+        EXPECT_EQ(m.bytes[3], 5);  // compression does not change the version
+        if (c.signature == 'F') plain = m.bytes;
+        // The length field always holds the uncompressed length.
+        if (!plain.empty()) {
+            EXPECT_EQ(m.bytes[4] | (m.bytes[5] << 8), int(plain.size()));
+        }
+        EXPECT_NE(m.dump.find("DefineShape2"), std::string::npos);
+    }
+}
+
+TEST_F(FlashOutputTest, VersionAndFrameRateAreSanitised)
+{
+    struct Case {
+        const char16_t* version;
+        const char16_t* rate;
+        int expectedVersion;
+        uint32_t expectedRate;
+    } cases[] = {
+        {u"7", u"12.5", 7, 3200},
+        {u"300", u"0", 5, 3072},
+        {u"0", u"-4", 5, 3072},
+        {u"-1", u"1000", 5, 0xffff},
+        {u"x", u"nan", 5, 3072},
+    };
+    for (const Case& c : cases) {
+        Set(u"media.flashversion", c.version);
+        Set(u"media.framerate", c.rate);
+        Movie m = Generate(dict, env);
+        ASSERT_TRUE(m.ok);
+        EXPECT_EQ(m.bytes[3], c.expectedVersion);
+        EXPECT_EQ(m.bytes[15] | (m.bytes[16] << 8), int(c.expectedRate)) << int(c.expectedVersion);
+    }
+}
+
+TEST_F(FlashOutputTest, ButtonAfterItsShape)
+{
+    const int32_t square = AddSquare(0xff0000, 100);
+    ButtonClass* button = new ButtonClass();
+    ASSERT_EQ(button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_HIT, square,
+                                dict.GetObject(square, 0), 1, nullptr, nullptr), 1);
+    const int32_t buttonId = Add(button);
+    Place(Root(), uint32_t(buttonId), 1);
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names, "SetBackgroundColor\nDefineShape2\nDefineButton\nPlaceObject\nShowFrame\nEnd\n");
+}
+
+TEST_F(FlashOutputTest, FrameScriptsOfTheRootAndUnknownIds)
+{
+    const int32_t script = Add(Script({0x07, 0x00}, 1), -2);
+    Root()->AddRef(uint32_t(script));
+    Root()->ShowFrame();
+    Root()->AddRef(uint32_t(script));  // temporary ids are written at every use
+    Place(Root(), 4321, 1);            // unknown: placed without a definition
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names, "SetBackgroundColor\nDoAction\nShowFrame\nDoAction\nPlaceObject\nShowFrame\nEnd\n");
+}
+
+namespace {
+
+// A character of a kind whose encoder is not in the writer.
+class PendingKind : public MovieObjectClass {
+public:
+    explicit PendingKind(int32_t k) { kind = k; }
+};
+
+}  // namespace
+
+TEST_F(FlashOutputTest, KindsWithoutEncoderFailTheMovie)
+{
+    for (int32_t kind : {OBJECT_BITMAP, OBJECT_FONT, OBJECT_TEXT, OBJECT_TEXTFIELD, OBJECT_AUDIO,
+                         OBJECT_NATIVE}) {
+        DictionaryClass d;
+        ASSERT_EQ(d.CreateRoot(), 1);
+        int32_t id = -1;
+        ASSERT_EQ(d.Add(new PendingKind(kind), 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
+        d.Root()->AddPlace(PLACE_ID, 1, uint32_t(id), nullptr, nullptr, nullptr, nullptr, 0, 0,
+                           nullptr);
+        const uint32_t before = env.GetLogCount();
+        Movie m = Generate(d, env);
+        EXPECT_FALSE(m.ok) << kind;
+        EXPECT_EQ(m.failure, kFlashErrorGenerate);
+        EXPECT_GT(env.GetLogCount(), before);
+    }
+}
+
+TEST_F(FlashOutputTest, FailuresOfShapesAndSounds)
+{
+    {   // A shape without commands.
+        const int32_t empty = Add(new ShapeClass());
+        Place(Root(), uint32_t(empty), 1);
+        Movie m = Generate(dict, env);
+        EXPECT_FALSE(m.ok);
+        EXPECT_EQ(m.failure, kFlashErrorGenerate);
+    }
+    {   // An event sound the dictionary does not know.
+        DictionaryClass d;
+        ASSERT_EQ(d.CreateRoot(), 1);
+        SoundInfo info;
+        SoundInfoInit(&info);
+        d.Root()->AddAudio(999, AUDIO_TYPE_EVENT, &info);
+        Movie m = Generate(d, env);
+        EXPECT_FALSE(m.ok);
+        EXPECT_EQ(m.failure, kFlashErrorGenerate);
+    }
+}
+
+TEST_F(FlashOutputTest, WriteFrameReportsTheEnd)
+{
+    FlashOutputClass out;
+    out.SetDictionary(&dict);
+    ASSERT_EQ(out.SetEnvironment(dict.RootEntry()), 1);
+    ASSERT_EQ(out.ReadSettings(&env), 1);
+    EXPECT_EQ(out.WriteFrame(), 1);
+    EXPECT_EQ(out.WriteFrame(), 0);
+    EXPECT_EQ(out.Finish(), 1);
+    uint32_t size = 0;
+    EXPECT_NE(out.GetData(&size), nullptr);
+    EXPECT_EQ(size, 28u);
+    EXPECT_EQ(out.SetEnvironment(nullptr), 0);
+}
+
+TEST_F(FlashOutputTest, LostWritesFailTheMovieAsOutOfMemory)
+{
+    FlashOutputClass out;
+    out.SetDictionary(&dict);
+    ASSERT_EQ(out.SetEnvironment(dict.RootEntry()), 1);
+    ASSERT_EQ(out.ReadSettings(&env), 1);
+    out.writer.failed = 1;  // as after a failed growth of the buffer
+    EXPECT_EQ(out.WriteAllFrames(), 0);
+    EXPECT_EQ(out.Finish(), 0);
+    EXPECT_EQ(out.FailureCode(), kFlashErrorNoMemory);
+    uint32_t size = 7;
+    EXPECT_EQ(out.GetDataAndSize(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(FlashOutputTest, NestedSpritesAreDefinedBeforeTheirParent)
+{
+    const int32_t square = AddSquare(0x00ff00, 200);
+    MovieClipClass* inner = new MovieClipClass();
+    Place(inner, uint32_t(square), 1);
+    const int32_t innerId = Add(inner);
+    MovieClipClass* outer = new MovieClipClass();
+    outer->AddRef(uint32_t(innerId));  // a REF to a clip inside a clip
+    Place(outer, uint32_t(innerId), 1);
+    const int32_t outerId = Add(outer);
+    Place(Root(), uint32_t(outerId), 1);
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names,
+              "SetBackgroundColor\nDefineShape2\nDefineSprite\n  PlaceObject\n  ShowFrame\n  End\n"
+              "DefineSprite\n  PlaceObject\n  ShowFrame\n  End\nPlaceObject\nShowFrame\nEnd\n");
+}
+
+TEST(SwfDumpListing, CompressedMoviesAndBadData)
+{
+    DictionaryClass dict;
+    ASSERT_EQ(dict.CreateRoot(), 1);
+    for (int i = 0; i < 20; ++i) {
+        ShapeClass* shape = new ShapeClass();
+        shape->SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+        shape->Rectangle(0, 0, 100 + i, 100, 1);
+        int32_t id = -1;
+        ASSERT_EQ(dict.Add(shape, 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
+        dict.Root()->AddPlace(PLACE_ID, uint32_t(i + 1), uint32_t(id), shape, nullptr, nullptr,
+                              nullptr, 0, 0, nullptr);
+    }
+    EnvStoreClass env;
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    ASSERT_EQ(m.bytes[0], 'C');
+    EXPECT_EQ(m.dump.substr(0, 4), "CWS ");
+    EXPECT_EQ(swftest::CountLines(m.dump, 'D'), 20u);
+    std::vector<uint8_t> cut(m.bytes.begin(), m.bytes.begin() + long(m.bytes.size() / 2));
+    std::string bad = CaptureDump([&](FILE* f) {
+        EXPECT_EQ(SwfDump(cut.data(), uint32_t(cut.size()), f), 0);
+    });
+    EXPECT_NE(bad.find("bad data"), std::string::npos);
+    std::string none = CaptureDump([&](FILE* f) { EXPECT_EQ(SwfDump(nullptr, 0, f), 0); });
+    EXPECT_EQ(none, "bad data\n");
+}
