@@ -175,6 +175,24 @@ int PublishRowCreation(MFileClass* out, const char16_t* array, uint32_t row, con
            Put(out, u"] = new Array();");
 }
 
+namespace {
+
+// One assignment "<instance><target><quoted value>", the target written by
+// putTarget: 1 written, -1 a write failed (the partial text is taken back).
+template <typename PutTarget>
+int PutAssignment(MFileClass* out, const char16_t* instance, const char16_t* value, PutTarget putTarget)
+{
+    const uint32_t mark = out->position;
+    const bool ok = PutInstance(out, instance) && putTarget() && PutQuotedValue(out, value);
+    if (!ok) {
+        out->mtruncate(mark);
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name, const char16_t* array,
                     const char16_t* namedArray, uint32_t position, const char16_t* instance,
                     int emptyWhenNoText)
@@ -188,22 +206,13 @@ int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name
         value = u"";
     }
     // The value lives in the store until its next write; nothing here writes it.
-    const uint32_t mark = out->position;
-    int ok = PutInstance(out, instance);
-    if (ok && array) {
-        ok = Put(out, array) && PutChar(out, u'[') && PutNumber(out, position) && Put(out, u"]=");
-    } else if (ok && namedArray) {
-        ok = Put(out, namedArray) && Put(out, u"['") && PublishAppendEscaped(out, scriptName) &&
-             Put(out, u"']=");
-    } else if (ok) {
-        ok = Put(out, scriptName) && PutChar(out, u'=');
-    }
-    ok = ok && PutQuotedValue(out, value);
-    if (!ok) {
-        out->mtruncate(mark);
-        return -1;
-    }
-    return 1;
+    return PutAssignment(out, instance, value, [&] {
+        if (array) return Put(out, array) && PutChar(out, u'[') && PutNumber(out, position) && Put(out, u"]=");
+        if (namedArray)
+            return Put(out, namedArray) && Put(out, u"['") && PublishAppendEscaped(out, scriptName) &&
+                   Put(out, u"']=");
+        return Put(out, scriptName) && PutChar(out, u'=');
+    });
 }
 
 int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* cellName,
@@ -215,23 +224,15 @@ int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* c
     if (!value) return 0;
     char16_t scriptName[kNameChars];
     if (!array && !namedArray && !PublishScriptName(store, cellName, scriptName)) return 0;
-    const uint32_t mark = out->position;
-    int ok = PutInstance(out, instance);
-    if (ok && array) {
-        ok = Put(out, array) && PutChar(out, u'[') && PutNumber(out, row) && Put(out, u"][") &&
-             PutNumber(out, columnPosition) && Put(out, u"]=");
-    } else if (ok && namedArray) {
-        ok = Put(out, namedArray) && PutChar(out, u'[') && PutNumber(out, row) && Put(out, u"]['") &&
-             PublishAppendEscaped(out, column ? column : u"") && Put(out, u"']=");
-    } else if (ok) {
-        ok = Put(out, scriptName) && PutChar(out, u'=');
-    }
-    ok = ok && PutQuotedValue(out, value);
-    if (!ok) {
-        out->mtruncate(mark);
-        return -1;
-    }
-    return 1;
+    return PutAssignment(out, instance, value, [&] {
+        if (array)
+            return Put(out, array) && PutChar(out, u'[') && PutNumber(out, row) && Put(out, u"][") &&
+                   PutNumber(out, columnPosition) && Put(out, u"]=");
+        if (namedArray)
+            return Put(out, namedArray) && PutChar(out, u'[') && PutNumber(out, row) && Put(out, u"]['") &&
+                   PublishAppendEscaped(out, column ? column : u"") && Put(out, u"']=");
+        return Put(out, scriptName) && PutChar(out, u'=');
+    });
 }
 
 namespace {

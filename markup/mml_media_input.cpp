@@ -11,6 +11,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "foundation/xml_reader.h"
+#include "movie/button.h"
 #include "movie/movie_clip.h"
 
 namespace {
@@ -54,7 +55,12 @@ MMLMediaInputClass::MMLMediaInputClass()
     llMemSet(&buttonlayout, 0, sizeof(buttonlayout));
 }
 
-MMLMediaInputClass::~MMLMediaInputClass() { FreeOwnReader(); }
+MMLMediaInputClass::~MMLMediaInputClass()
+{
+    // A document that ended inside <Button> leaves the button unfinished.
+    delete currentbutton;
+    FreeOwnReader();
+}
 
 void MMLMediaInputClass::FreeOwnReader()
 {
@@ -134,6 +140,7 @@ int MMLMediaInputClass::Reset()
     if (!env || !dictionary || !targetentry || !targetclip) return 0;
     if (reader && !readerborrowed) reader->FreeText();
 
+    delete currentbutton;
     currentbutton = nullptr;
     ClearInstances();
     maskstack.mclear();

@@ -416,27 +416,29 @@ ScriptSemantic ScriptParseContext::Binary(ASByteCodeClass* a, ASByteCodeClass* b
     return Code(r);
 }
 
-ScriptSemantic ScriptParseContext::LogicalAnd(ASByteCodeClass* a, ASByteCodeClass* b)
+ScriptSemantic ScriptParseContext::ShortCircuit(ASByteCodeClass* a, ASByteCodeClass* b, bool skipWhenFalse)
 {
     ASByteCodeClass* r = a ? a : NewCode();
     if (!r) return Code(nullptr);
     r->EmitAction(AS_PUSHDUPLICATE);
-    r->EmitAction(AS_NOT);
+    if (skipWhenFalse) r->EmitAction(AS_NOT);
     r->EmitBranch(AS_IF, SizeOf(b) + 1);
     r->EmitAction(AS_POP);
     return Code(Join(r, b));
+}
+
+ScriptSemantic ScriptParseContext::LogicalAnd(ASByteCodeClass* a, ASByteCodeClass* b)
+{
+    return ShortCircuit(a, b, true);
 }
 
 ScriptSemantic ScriptParseContext::LogicalOr(ASByteCodeClass* a, ASByteCodeClass* b)
 {
-    ASByteCodeClass* r = a ? a : NewCode();
-    if (!r) return Code(nullptr);
-    r->EmitAction(AS_PUSHDUPLICATE);
-    r->EmitBranch(AS_IF, SizeOf(b) + 1);
-    r->EmitAction(AS_POP);
-    return Code(Join(r, b));
+    return ShortCircuit(a, b, false);
 }
 
+// Also the if-else statement: the condition's code, then the else branch
+// (taken when the condition is false), then the jump over the then branch.
 ScriptSemantic ScriptParseContext::Conditional(ASByteCodeClass* c, ASByteCodeClass* x, ASByteCodeClass* y)
 {
     ASByteCodeClass* r = c ? c : NewCode();
@@ -506,13 +508,7 @@ ScriptSemantic ScriptParseContext::If(ASByteCodeClass* c, ASByteCodeClass* s)
 
 ScriptSemantic ScriptParseContext::IfElse(ASByteCodeClass* c, ASByteCodeClass* s, ASByteCodeClass* s2)
 {
-    ASByteCodeClass* b = c ? c : NewCode();
-    if (!b) return Code(nullptr);
-    // The else branch comes first.
-    b->EmitBranch(AS_IF, SizeOf(s2) + 5);
-    b = Join(b, s2);
-    b->EmitBranch(AS_JUMP, SizeOf(s));
-    return Code(Join(b, s));
+    return Conditional(c, s, s2);
 }
 
 ScriptSemantic ScriptParseContext::With(ASByteCodeClass* o, ASByteCodeClass* s)

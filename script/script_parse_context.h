@@ -162,6 +162,9 @@ public:
     ScriptSemantic Binary(ASByteCodeClass* a, ASByteCodeClass* b, int action1, int action2 = -1);
     ScriptSemantic LogicalAnd(ASByteCodeClass* a, ASByteCodeClass* b);
     ScriptSemantic LogicalOr(ASByteCodeClass* a, ASByteCodeClass* b);
+    // a's value stays as the result and b is skipped when a is true (false
+    // with skipWhenFalse); otherwise a's value is dropped and b runs.
+    ScriptSemantic ShortCircuit(ASByteCodeClass* a, ASByteCodeClass* b, bool skipWhenFalse);
     ScriptSemantic Conditional(ASByteCodeClass* c, ASByteCodeClass* x, ASByteCodeClass* y);
     ScriptSemantic Comma(ASByteCodeClass* a, ASByteCodeClass* b);
     ScriptSemantic Assign(const ScriptSemantic& target, int op, ASByteCodeClass* value,

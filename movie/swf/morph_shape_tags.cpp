@@ -188,22 +188,6 @@ void EmitMorphPair(FlashWriterClass* w, const MorphSegment& mine, const MorphSeg
 uint32_t FillCount(const ShapeClass& s) { return s.fillStyles ? s.fillStyles->count : 0; }
 uint32_t LineCount(const ShapeClass& s) { return s.lineStyles ? s.lineStyles->count : 0; }
 
-void WriteCount(FlashWriterClass* w, uint32_t count)
-{
-    if (count < 255) {
-        w->FlushByte(count);
-    } else {
-        w->FlushByte(0xff);
-        w->WriteU16(count);
-    }
-}
-
-uint32_t BitmapRef(int32_t id)
-{
-    if (id == kNoBitmapId || id < 0) return 0xffff;
-    return SwfCapId(static_cast<uint32_t>(id));
-}
-
 }  // namespace
 
 int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
@@ -227,7 +211,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
             return 0;
         }
     }
-    WriteCount(this, fills);
+    WriteStyleCount(this, fills);
     for (uint32_t i = 0; i < fills; ++i) {
         const FillStyle& s = (*a.fillStyles)[i];
         const FillStyle& e = (*b.fillStyles)[i];
@@ -248,7 +232,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
         case FillStyle::TILED:
         case FillStyle::CLIPPED:
             FlushByte(s.type == FillStyle::TILED ? 0x40 : 0x41);
-            WriteU16(BitmapRef(s.bitmapId));
+            WriteU16(StyleBitmapRef(s.bitmapId));
             WriteMatrix(&s.matrix);
             WriteMatrix(&e.matrix);
             break;
@@ -259,7 +243,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
             break;
         }
     }
-    WriteCount(this, lines);
+    WriteStyleCount(this, lines);
     for (uint32_t i = 0; i < lines; ++i) {
         const LineStyle& s = (*a.lineStyles)[i];
         const LineStyle& e = (*b.lineStyles)[i];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class FlashWriterClass;
 class ShapeClass;
 
 struct StyleRun {
@@ -27,3 +28,9 @@ uint32_t CollectStyleRun(const ShapeClass* shape, uint32_t first, StyleRun* run)
 
 // Number of bits of a style index field for a palette of `count` styles.
 int StyleIndexBits(uint32_t count);
+
+// A style array's count: one byte, or 0xFF and a 16-bit count from 255 on.
+void WriteStyleCount(FlashWriterClass* w, uint32_t count);
+
+// The character id a bitmap fill refers to: 0xFFFF for none, else capped.
+uint32_t StyleBitmapRef(int32_t id);

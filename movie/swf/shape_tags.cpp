@@ -42,8 +42,6 @@ int StyleIndexBits(uint32_t count)
     return llBitsNeeded(count);
 }
 
-namespace {
-
 void WriteStyleCount(FlashWriterClass* w, uint32_t count)
 {
     if (count < 255) {
@@ -54,13 +52,11 @@ void WriteStyleCount(FlashWriterClass* w, uint32_t count)
     }
 }
 
-uint32_t BitmapRef(int32_t id)
+uint32_t StyleBitmapRef(int32_t id)
 {
     if (id == kNoBitmapId || id < 0) return 0xffff;
     return SwfCapId(static_cast<uint32_t>(id));
 }
-
-}  // namespace
 
 void FlashWriterClass::WriteGradientStop(uint8_t ratio, uint32_t color, int withAlpha)
 {
@@ -94,7 +90,7 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
         case FillStyle::TILED:
         case FillStyle::CLIPPED:
             FlushByte(f.type == FillStyle::TILED ? 0x40 : 0x41);
-            WriteU16(BitmapRef(f.bitmapId));
+            WriteU16(StyleBitmapRef(f.bitmapId));
             WriteMatrix(&f.matrix);
             break;
         default:

@@ -4,16 +4,10 @@
 #include <string>
 
 #include "engine/data_store.h"
+#include "data_set_test_cells.h"
 #include "engine_test_text.h"
 
 namespace {
-
-// The cell's text, or "<none>".
-std::string Cell(DataStoreClass& store, const char16_t* name, const char16_t* column, int row)
-{
-    const char16_t* text = store.GetDataSetValue(name, column, row);
-    return text ? U8(text) : std::string("<none>");
-}
 
 std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
 

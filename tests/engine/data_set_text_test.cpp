@@ -4,21 +4,10 @@
 #include <string>
 
 #include "engine/data_store.h"
+#include "data_set_test_cells.h"
 #include "engine_test_text.h"
 
 namespace {
-
-std::string Cell(DataStoreClass& store, const char16_t* name, const char16_t* column, int row)
-{
-    const char16_t* text = store.GetDataSetValue(name, column, row);
-    return text ? U8(text) : std::string("<none>");
-}
-
-std::string Var(DataStoreClass& store, const char16_t* name)
-{
-    const char16_t* text = store.GetVarString(name);
-    return text ? U8(text) : std::string("<none>");
-}
 
 TEST(DataSetText, HeaderWithNameAndQuotedRow)
 {

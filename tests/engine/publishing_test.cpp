@@ -35,25 +35,26 @@ protected:
     std::string Vars(const char16_t* names, int format, const char16_t* array = nullptr,
                      const char16_t* instance = nullptr, int* result = nullptr)
     {
-        MFileClass out;
-        PublishOptions options;
-        options.format = format;
-        options.arrayName = array;
-        options.instance = instance;
-        const int r = BuildPublishVarText(&env.data, &out, names, options);
-        if (result) *result = r;
-        return U8(TextOf(out));
+        return Built(BuildPublishVarText, names, format, array, instance, result);
     }
 
     std::string Rows(const char16_t* dataSet, int format, const char16_t* array = nullptr,
                      const char16_t* instance = nullptr, int* result = nullptr)
+    {
+        return Built(BuildPublishDataSetText, dataSet, format, array, instance, result);
+    }
+
+    // The text one of the publishing builders makes from the store.
+    template <typename Builder>
+    std::string Built(Builder build, const char16_t* what, int format, const char16_t* array,
+                      const char16_t* instance, int* result)
     {
         MFileClass out;
         PublishOptions options;
         options.format = format;
         options.arrayName = array;
         options.instance = instance;
-        const int r = BuildPublishDataSetText(&env.data, &out, dataSet, options);
+        const int r = build(&env.data, &out, what, options);
         if (result) *result = r;
         return U8(TextOf(out));
     }

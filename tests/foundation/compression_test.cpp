@@ -26,6 +26,21 @@ std::vector<unsigned char> Compressed(const std::vector<unsigned char>& data, in
   return out;
 }
 
+// Both the one-call and the streaming inflate report the stream as an error
+// with room for outSize bytes.
+void ExpectBothInflatesFail(const std::vector<unsigned char>& packed, size_t outSize) {
+  std::vector<unsigned char> out(outSize);
+  uint32_t inLength = uint32_t(packed.size());
+  uint32_t outLength = uint32_t(out.size());
+  EXPECT_EQ(llInflateBuffer(packed.data(), &inLength, out.data(), &outLength), 0);
+
+  z_stream stream;
+  ASSERT_EQ(llInflateInit(&stream, packed.data(), uint32_t(packed.size())), 1);
+  uint32_t space = uint32_t(out.size());
+  EXPECT_EQ(llInflate(&stream, out.data(), &space), 0);
+  llInflateEnd(&stream);
+}
+
 TEST(CompressionTest, CompressThenInflateBufferRoundTrips) {
   for (size_t n : {size_t(0), size_t(1), size_t(99), size_t(5000), size_t(70000)}) {
     std::vector<unsigned char> data = SampleData(n);
@@ -74,16 +89,7 @@ TEST(CompressionTest, InflateInPiecesWithSpaceWrittenBack) {
 TEST(CompressionTest, CorruptDataIsAnError) {
   std::vector<unsigned char> packed = Compressed(SampleData(2000), 6);
   packed[0] ^= 0xFF;  // bad header
-  std::vector<unsigned char> out(2000);
-  uint32_t inLength = uint32_t(packed.size());
-  uint32_t outLength = uint32_t(out.size());
-  EXPECT_EQ(llInflateBuffer(packed.data(), &inLength, out.data(), &outLength), 0);
-
-  z_stream stream;
-  ASSERT_EQ(llInflateInit(&stream, packed.data(), uint32_t(packed.size())), 1);
-  uint32_t space = uint32_t(out.size());
-  EXPECT_EQ(llInflate(&stream, out.data(), &space), 0);
-  llInflateEnd(&stream);
+  ExpectBothInflatesFail(packed, 2000);
 }
 
 TEST(CompressionTest, PresetDictionaryStreamIsAnError) {
@@ -106,16 +112,7 @@ TEST(CompressionTest, PresetDictionaryStreamIsAnError) {
   packed.resize(def.total_out);
   deflateEnd(&def);
 
-  std::vector<unsigned char> out(1000);
-  uint32_t inLength = uint32_t(packed.size());
-  uint32_t outLength = uint32_t(out.size());
-  EXPECT_EQ(llInflateBuffer(packed.data(), &inLength, out.data(), &outLength), 0);
-
-  z_stream stream;
-  ASSERT_EQ(llInflateInit(&stream, packed.data(), uint32_t(packed.size())), 1);
-  uint32_t space = uint32_t(out.size());
-  EXPECT_EQ(llInflate(&stream, out.data(), &space), 0);
-  llInflateEnd(&stream);
+  ExpectBothInflatesFail(packed, 1000);
 }
 
 TEST(CompressionTest, TruncatedInputLeavesOutputShort) {

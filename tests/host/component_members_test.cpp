@@ -13,33 +13,7 @@ using namespace KorvaneTest;
 
 namespace {
 
-class ComponentMembersTest : public BinDirectoryTest {
-protected:
-    void SetUp() override
-    {
-        BinDirectoryTest::SetUp();
-        context.SetPage("www.example.com", "80", "/page.aspx", "");
-        context.request.physicalPath = site + "/page.aspx";
-        scope.reset(new HttpContextScope(&context));
-    }
-    void TearDown() override
-    {
-        scope.reset();
-        BinDirectoryTest::TearDown();
-    }
-    static std::string Thrown(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.what();
-        }
-        return "(nothing thrown)";
-    }
-
-    RecordingContext context;
-    std::unique_ptr<HttpContextScope> scope;
-};
+class ComponentMembersTest : public PageRequestTest {};
 
 TEST_F(ComponentMembersTest, ExceptionTexts)
 {

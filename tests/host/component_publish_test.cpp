@@ -15,29 +15,8 @@ using namespace KorvaneTest;
 
 namespace {
 
-class ComponentPublishTest : public BinDirectoryTest {
+class ComponentPublishTest : public PageRequestTest {
 protected:
-    void SetUp() override
-    {
-        BinDirectoryTest::SetUp();
-        context.SetPage("www.example.com", "80", "/page.aspx", "");
-        context.request.physicalPath = site + "/page.aspx";
-        scope.reset(new HttpContextScope(&context));
-    }
-    void TearDown() override
-    {
-        scope.reset();
-        BinDirectoryTest::TearDown();
-    }
-    static std::string Thrown(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.what();
-        }
-        return "(nothing thrown)";
-    }
     // The compiled bytes of every script the root clip references.
     static std::vector<std::string> Scripts(TestPage& page)
     {
@@ -58,9 +37,6 @@ protected:
     {
         return bytes.find(std::string(text, strlen(text) + 1)) != std::string::npos;
     }
-
-    RecordingContext context;
-    std::unique_ptr<HttpContextScope> scope;
 };
 
 TEST_F(ComponentPublishTest, EveryFormLeavesAFrameScript)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,37 @@ protected:
 
     std::string bin;
     std::string site;
+};
+
+// A bin directory with a page request for "/page.aspx" on www.example.com
+// (its physical path in the site folder) made the current context.
+class PageRequestTest : public BinDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        BinDirectoryTest::SetUp();
+        context.SetPage("www.example.com", "80", "/page.aspx", "");
+        context.request.physicalPath = site + "/page.aspx";
+        scope.reset(new Korvane::HttpContextScope(&context));
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        BinDirectoryTest::TearDown();
+    }
+    // The text of the component's exception the call throws.
+    static std::string Thrown(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const Korvane::Exception& e) {
+            return e.what();
+        }
+        return "(nothing thrown)";
+    }
+
+    Korvane::RecordingContext context;
+    std::unique_ptr<Korvane::HttpContextScope> scope;
 };
 
 // A page (the component with its protected members open) whose engine uses

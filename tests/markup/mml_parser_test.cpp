@@ -7,14 +7,30 @@
 
 namespace {
 
-using MMLParser = MarkupTest;
+class MMLParser : public MarkupTest {
+protected:
+    struct TimelineCase {
+        const char16_t* text;
+        const char* timeline;
+    };
+    // Each text parsed into a fresh movie gives the timeline.
+    template <size_t N>
+    void ExpectTimelines(const TimelineCase (&cases)[N])
+    {
+        for (const TimelineCase& c : cases) {
+            DictionaryClass fresh;
+            fresh.CreateRoot();
+            ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
+                                    nullptr, &fresh, &env),
+                      1);
+            EXPECT_EQ(Timeline(fresh.Root()), c.timeline) << U8(c.text);
+        }
+    }
+};
 
 TEST_F(MMLParser, FrameEndClosesTheFrameAtTheNextElement)
 {
-    struct Case {
-        const char16_t* text;
-        const char* timeline;
-    } cases[] = {
+    const TimelineCase cases[] = {
         {u"<Label name='a'/></Frame><Label name='b'/>", "L:a | L:b"},
         {u"<Label name='a'/></Frame>", "L:a"},
         {u"<Label name='a'/></Frame></Frame><Label name='b'/>", "L:a | | L:b"},
@@ -22,24 +38,14 @@ TEST_F(MMLParser, FrameEndClosesTheFrameAtTheNextElement)
         {u"<Label name='a'/></Frame><If test='1'></If>", "L:a"},
         {u"<mml><Label name='a'/></Frame></mml>", "L:a |"},
     };
-    for (const Case& c : cases) {
-        DictionaryClass fresh;
-        fresh.CreateRoot();
-        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                nullptr, &fresh, &env),
-                  1);
-        EXPECT_EQ(Timeline(fresh.Root()), c.timeline) << U8(c.text);
-    }
+    ExpectTimelines(cases);
 }
 
 TEST_F(MMLParser, Conditionals)
 {
     Set(u"x", u"");
     Set(u"n", u"4");
-    struct Case {
-        const char16_t* text;
-        const char* timeline;
-    } cases[] = {
+    const TimelineCase cases[] = {
         {u"<If test='0'><Label name='t'/><Else/><Label name='e'/></If>", "L:e"},
         {u"<If test='1'><Label name='t'/><Else/><Label name='e'/></If>", "L:t"},
         {u"<If test=''><Label name='t'/></If><Label name='after'/>", "L:after"},
@@ -59,14 +65,7 @@ TEST_F(MMLParser, Conditionals)
         {u"<If notEmpty='a'><Label name='t'/></If>", "L:t"},
         {u"<IF TEST='0'><label name='t'/><ELSE/><LABEL name='e'/></if>", "L:e"},
     };
-    for (const Case& c : cases) {
-        DictionaryClass fresh;
-        fresh.CreateRoot();
-        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                nullptr, &fresh, &env),
-                  1);
-        EXPECT_EQ(Timeline(fresh.Root()), c.timeline) << U8(c.text);
-    }
+    ExpectTimelines(cases);
 }
 
 TEST_F(MMLParser, ConditionalWarningsAreLoggedOnce)
@@ -110,10 +109,7 @@ TEST_F(MMLParser, UnclosedFalseIfInThePrePassDoesNotSkipTheMainPass)
 
 TEST_F(MMLParser, SkipToAndSkipLabel)
 {
-    struct Case {
-        const char16_t* text;
-        const char* timeline;
-    } cases[] = {
+    const TimelineCase cases[] = {
         {u"<Label name='a'/><SkipTo label='end'/><Label name='b'/></Frame><If test='1'>"
          u"<SkipLabel name='other'/><Label name='c'/><SkipLabel name='END'/><Label name='d'/>",
          "L:a L:d"},
@@ -123,14 +119,7 @@ TEST_F(MMLParser, SkipToAndSkipLabel)
         {u"<SkipLabel name='x'/><Label name='b'/>", "L:b"},
         {u"<If test='0'><SkipTo label='x'/></If><Label name='b'/><SkipLabel name='x'/>", "L:b"},
     };
-    for (const Case& c : cases) {
-        DictionaryClass fresh;
-        fresh.CreateRoot();
-        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                nullptr, &fresh, &env),
-                  1);
-        EXPECT_EQ(Timeline(fresh.Root()), c.timeline) << U8(c.text);
-    }
+    ExpectTimelines(cases);
 }
 
 TEST_F(MMLParser, LineDirectiveAndMessageForms)

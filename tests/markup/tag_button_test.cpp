@@ -77,3 +77,15 @@ TEST_F(ButtonTag, HitStateClipsAndRatiosWarn)
 }
 
 }  // namespace
+
+namespace {
+
+// A document that ends before </Button> leaves an unfinished button behind;
+// the input releases it (the sanitizer build reports a leak otherwise).
+TEST_F(ButtonTag, UnfinishedButtonIsReleased)
+{
+    Parse(u"<Button><State type='up'>" + Square(u"") + u"</State>");
+    EXPECT_EQ(PlacedButton(0), nullptr);
+}
+
+}  // namespace

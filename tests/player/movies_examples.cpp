@@ -16,6 +16,7 @@
 
 #include "engine/korvane.h"
 #include "markup/engine_markup_road.h"
+#include "manifest_json.h"
 
 namespace {
 
@@ -52,16 +53,6 @@ std::string SourceDir()
 }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::string JsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "engine/korvane.h"
 #include "engine/publishing.h"
+#include "manifest_json.h"
 
 namespace {
 
@@ -24,24 +25,6 @@ std::u16string Wide(const std::string& s)
     std::u16string out;
     for (unsigned char c : s) out += char16_t(c);
     return out;
-}
-
-std::string Json(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof(buffer), "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 // The repository's bin folder, next to this file's folder.
@@ -144,9 +127,9 @@ int main(int argc, char** argv)
         }
         std::fclose(f);
         std::string traces = "[";
-        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + Json(c.traces[i]);
+        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
         traces += "]";
-        entries.push_back("  {\"name\": " + Json(c.name) + ", \"swf\": " + Json(file) + ", \"version\": 6, \"ms\": 1500, \"traces\": " +
+        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(file) + ", \"version\": 6, \"ms\": 1500, \"traces\": " +
                           traces + "}");
     }
 

@@ -7,22 +7,10 @@
 #include "tests/movie/swf/swf_test_util.h"
 #include "tests/movie/text/text_test_font.h"
 
+using swftest::Body;
 using swftest::Bytes;
 using swftest::Hex;
 using swftest::Ready;
-
-namespace {
-
-// The body of the only tag written (short or long header).
-std::vector<uint8_t> Body(const FlashWriterClass& w, uint32_t* code = nullptr)
-{
-    std::vector<swftest::Tag> tags = swftest::SplitTags(Bytes(w));
-    if (tags.size() != 1) return {};
-    if (code) *code = tags[0].code;
-    return tags[0].body;
-}
-
-}  // namespace
 
 TEST(DefineFont2Test, MarkupFontBytes)
 {

@@ -100,6 +100,16 @@ inline std::vector<Tag> SplitTags(const std::vector<uint8_t>& d, size_t offset =
     return tags;
 }
 
+// The body of the only tag written (short or long header); empty when the
+// writer holds no tag or more than one. Sets *code to the tag's code.
+inline std::vector<uint8_t> Body(const FlashWriterClass& w, uint32_t* code = nullptr)
+{
+    std::vector<Tag> tags = SplitTags(Bytes(w));
+    if (tags.size() != 1) return {};
+    if (code) *code = tags[0].code;
+    return tags[0].body;
+}
+
 inline void SkipMatrix(BitReader& r)
 {
     r.Align();

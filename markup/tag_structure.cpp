@@ -1,7 +1,5 @@
-// Basic handlers of </Frame>, <Label>, </Media> and <Include>: enough for
-// documents to cut and name frames and to include files. They are weak
-// definitions (see weak_tag_handlers.cpp): the structure-tag files replace
-// them with their own when present.
+// </Frame>, <Label>, </Media> and <Include>: the tags that cut and name
+// frames and merge further documents into the target clip.
 #include "engine/env_store.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -10,9 +8,7 @@
 #include "markup/mml_media_input.h"
 #include "movie/movie_clip.h"
 
-#define KX_FALLBACK __attribute__((weak))
-
-KX_FALLBACK int MMLMediaInputClass::ParseFrameEnd()
+int MMLMediaInputClass::ParseFrameEnd()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
@@ -25,7 +21,7 @@ KX_FALLBACK int MMLMediaInputClass::ParseFrameEnd()
     return 1;
 }
 
-KX_FALLBACK int MMLMediaInputClass::ParseLabel()
+int MMLMediaInputClass::ParseLabel()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
@@ -44,14 +40,14 @@ KX_FALLBACK int MMLMediaInputClass::ParseLabel()
     return 1;
 }
 
-KX_FALLBACK int MMLMediaInputClass::ParseMediaEnd()
+int MMLMediaInputClass::ParseMediaEnd()
 {
     if (currentbutton && !(flags & MEDIA_INCLUDE))
         ReportError(MML_WARNING, 86, u"</Media> tag not allowed inside a button");
     return 1;
 }
 
-KX_FALLBACK int MMLMediaInputClass::ParseInclude()
+int MMLMediaInputClass::ParseInclude()
 {
     if (currentbutton) {
         ReportError(MML_ERROR, 93, u"<Include> cannot be used inside buttons");
