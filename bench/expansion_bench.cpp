@@ -61,6 +61,32 @@ void BM_SubstituteTemplate(benchmark::State& state)
 }
 BENCHMARK(BM_SubstituteTemplate)->Arg(10)->Arg(1000);
 
+// A template of exactly `count` substitutions: alternately a plain reference
+// ({page.varN}, {&title}) and an expression ({= ... }), in element text and
+// attributes.
+void BM_SubstituteReferences(benchmark::State& state)
+{
+    DataStoreClass store;
+    FillStore(store, 1000);
+    const int count = int(state.range(0));
+    std::u16string text;
+    for (int i = 0; i < count; i += 2) {
+        text += u"<Text x=\"{= media.width / 20 + " + Name(i % 1000).substr(8) + u" }\">";
+        text += (i % 4 == 0 ? u"{" + Name(i % 1000) + u"}" : std::u16string(u"{&title}")) + u"</Text>\n";
+    }
+    MFileClass out(65536);
+    out.mcreate();
+    for (auto _ : state) {
+        out.mclear();
+        store.Substitute(text.c_str(), &out, 0, 1);
+        benchmark::DoNotOptimize(out.mgetstartpointer());
+    }
+    state.counters["items"] = count;
+    state.counters["per_item"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SubstituteReferences)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_CopyFrom(benchmark::State& state)
 {
     DataStoreClass system, session;

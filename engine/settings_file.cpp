@@ -30,7 +30,9 @@ int DataStoreClass::LoadSettings(const char16_t* text)
         char16_t* value = equals + 1;
         llStrTrimW(name);
         llStrTrimCharsW(name, u'{', u'}');
-        if (!CheckName(name, 0)) continue;
+        // CheckName looks only up to a '}': a longer name after it is no
+        // name either, and must not stop the reading of the lines after it.
+        if (!CheckName(name, 0) || llStrLenW(name) > kMaxNameLength) continue;
         llStrTrimW(value);
         if (!SetVarString(name, value)) return 0;
     }

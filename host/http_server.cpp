@@ -148,6 +148,12 @@ HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl), options(std:
     httplib::Server& server = impl->server;
     int threads = this->options.threads > 0 ? this->options.threads : 1;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // An answer goes out as two writes, the head and then the body. With
+    // Nagle's algorithm on, the body waits for the client's delayed
+    // acknowledgement of the head (about 40 ms on Linux) on every answer of a
+    // kept-alive connection, which caps each connection at some 25 answers a
+    // second.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);
     server.set_read_timeout(10, 0);

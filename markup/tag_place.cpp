@@ -3,6 +3,7 @@
 // layout, wrapper clip, clip scripts and the record on the timeline or in the
 // button being defined.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "engine/env_store.h"
@@ -140,9 +141,11 @@ int AddPlacedDepth(MMLMediaInputClass& input, uint32_t depth)
     MFileClass& list = input.placeddepths;
     const uint32_t count = list.size / 4;
     const uint8_t* base = list.mgetstartpointer();
+    // Every placement scans the whole list, so the scan reads each depth in
+    // place (an inlined four-byte copy) rather than through a call.
     for (uint32_t i = 0; i < count; i++) {
         uint32_t value;
-        llMemCopy(&value, base + i * 4, 4);
+        std::memcpy(&value, base + size_t(i) * 4, 4);
         if (value == depth) return 1;
     }
     list.mseek(count * 4);

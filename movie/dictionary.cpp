@@ -55,6 +55,10 @@ void DictionaryClass::CreateHashes()
 {
     idHash = new (std::nothrow) MHashClass(kIdBuckets, MHASH_KEY_INT, 0);
     keyHash = new (std::nothrow) MHashClass(kKeyBuckets, kKeyBytes, 0);
+    // Every shape, text and bitmap adds a key; a movie of thousands of
+    // characters would copy the whole key block at every fixed step, so the
+    // step grows by half after each growth.
+    if (keyHash && keyHash->keystore) keyHash->keystore->growfactor = 1.5f;
     exportHash = new (std::nothrow) MHashClass(kExportBuckets, MHASH_KEY_TEXTA_INSENSITIVE, 0);
 }
 

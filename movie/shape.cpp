@@ -6,8 +6,12 @@
 
 namespace {
 
-constexpr uint32_t kCommandRoom = 64;
-constexpr uint32_t kStyleRoom = 32;
+// First rooms of a shape's lists (the first block holds twice as many; the
+// lists then grow by half each time). Templates hold thousands of small
+// shapes, most a handful of commands and one or two styles, so the rooms are
+// small: each shape's blocks stay a few hundred bytes.
+constexpr uint32_t kCommandRoom = 8;
+constexpr uint32_t kStyleRoom = 2;
 constexpr uint32_t kPaletteRoom = 4;
 
 uint32_t OpaqueUnlessAlpha(uint32_t color, int hasAlpha)

@@ -10,6 +10,7 @@ packages=(
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  wrk
   ttf-bitstream-vera fonts-dejavu-core fonts-liberation
 )
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
@@ -96,6 +97,7 @@ int FlashOutputClass::Begin()
     frameCounter = 0;
     writtenIds.mclear();
     writtenCount = 0;
+    std::memset(writtenBits, 0, sizeof writtenBits);
     pendingInit.mclear();
     pendingCount = 0;
     outOfMemory = 0;

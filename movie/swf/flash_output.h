@@ -71,6 +71,10 @@ public:
     FlashWriterClass writer;
     MFileClass writtenIds;   // u32 ids already defined
     uint32_t writtenCount = 0;
+    // The same ids below 0x10000 as one bit each: the definition of every
+    // placement asks, so the answer must not cost a scan of the list.
+    static constexpr uint32_t kWrittenBitIds = 0x10000;
+    uint8_t writtenBits[kWrittenBitIds / 8] = {};
     MFileClass pendingInit;  // MovieClipClass* whose init actions are queued
     uint32_t pendingCount = 0;
     MFileClass dependencies;  // scratch of DictionaryClass::CollectDependencies

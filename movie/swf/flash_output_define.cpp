@@ -33,6 +33,7 @@ bool IsTemporary(uint32_t id) { return id >= static_cast<uint32_t>(kFirstTempId)
 
 int FlashOutputClass::IsWritten(uint32_t id)
 {
+    if (id < kWrittenBitIds) return (writtenBits[id >> 3] >> (id & 7)) & 1;
     for (uint32_t i = writtenCount; i > 0; --i)
         if (ReadU32At(writtenIds, i - 1) == id) return 1;
     return 0;
@@ -46,6 +47,7 @@ void FlashOutputClass::MarkWritten(uint32_t id)
         return;
     }
     ++writtenCount;
+    if (id < kWrittenBitIds) writtenBits[id >> 3] = uint8_t(writtenBits[id >> 3] | (1u << (id & 7)));
 }
 
 int FlashOutputClass::Define(uint32_t id)

@@ -59,4 +59,15 @@ TEST(SettingsFile, OverlongNamesAreSkipped)
     EXPECT_EQ(U8(store.GetVarString(std::u16string(51, u'm').c_str())), "2");
 }
 
+// Found by the settings fuzz target: a '}' inside a long name ended the
+// name check early, the store refused the name, and that stopped the
+// reading of every line after it.
+TEST(SettingsFile, OverlongNameWithBraceDoesNotStopReading)
+{
+    DataStoreClass store;
+    std::u16string text = u"system" + std::u16string(10, u'v') + u"}" + std::u16string(50, u'v') + u".low=errors\nafter=1\n";
+    ASSERT_EQ(store.LoadSettings(text.c_str()), 1);
+    EXPECT_EQ(U8(store.GetVarString(u"after")), "1");
+}
+
 }  // namespace
