@@ -10,6 +10,9 @@
 // the movie would show, the benchmark's own pages included as the child
 // shares them), base_MiB the same for a child that renders nothing, and
 // render_MiB the difference.
+//
+// RENDER_BENCH_SAVE=DIR writes each case's movie to DIR/rect<count>.swf once
+// (to compare the output byte for byte before and after a change).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -61,8 +64,9 @@ std::u16string RectangleTemplate(int count)
     return Wide(text);
 }
 
-// One render from text to movie; the movie's size, or 0 on failure.
-uint32_t Render(const std::u16string& bin, const std::u16string& text)
+// One render from text to movie; the movie's size, or 0 on failure. With a
+// path, the movie is also written there.
+uint32_t Render(const std::u16string& bin, const std::u16string& text, const char* save_path = nullptr)
 {
     KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
     engine.SetMarkupRoad(MarkupRoadForEngine());
@@ -70,6 +74,12 @@ uint32_t Render(const std::u16string& bin, const std::u16string& text)
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
     if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
+    if (save_path) {
+        std::FILE* file = std::fopen(save_path, "wb");
+        const bool written = file && std::fwrite(movie, 1, size, file) == size;
+        if (file && std::fclose(file) != 0) return 0;
+        if (!written) return 0;
+    }
     return size;
 }
 
@@ -97,6 +107,13 @@ void BM_RenderRectangles(benchmark::State& state)
     if (base < 0 || peak < 0) {
         state.SkipWithError("the template could not be rendered");
         return;
+    }
+    if (const char* dir = std::getenv("RENDER_BENCH_SAVE")) {
+        const std::string path = std::string(dir) + "/rect" + std::to_string(count) + ".swf";
+        if (!Render(bin, text, path.c_str())) {
+            state.SkipWithError("the movie could not be written");
+            return;
+        }
     }
     uint32_t size = 0;
     for (auto _ : state) {

@@ -47,8 +47,15 @@ int DataStoreClass::AddColumnToList(const char16_t* name, const char16_t* column
 int DataStoreClass::SetDataSetValue(const char16_t* name, const char16_t* column, int row,
                                     const char16_t* value)
 {
-    if (!name || !name[0] || !column || row < 0 || row == INT32_MAX) return 0;
+    if (!name || !column) return 0;
     if (llStrLenW(name) + llStrLenW(column) + kCellNameReserve > kMaxNameLength) return 0;
+    return SetDataSetCell(name, column, row, value);
+}
+
+int DataStoreClass::SetDataSetCell(const char16_t* name, const char16_t* column, int row, const char16_t* value)
+{
+    if (!name || !name[0] || !column || row < 0 || row == INT32_MAX) return 0;
+    if (llStrLenW(name) > kMaxNameLength) return 0;
     char16_t ownName[kMaxNameLength + 1];
     llStrCopyNW(ownName, name, int(sizeof(ownName)));
     char16_t cell[kMaxNameLength + 1];

@@ -174,6 +174,10 @@ public:
     // row count to row + 1 when needed. 1; 0 for a negative row, when name and
     // column with 12 more characters exceed 51, or when memory fails.
     int SetDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
+    // The same without the 12 characters of room: 0 only when the cell's own
+    // name (name$column.row) exceeds 51 characters, as rows read from text
+    // are stored.
+    int SetDataSetCell(const char16_t* name, const char16_t* column, int row, const char16_t* value);
     // The cell's text, or null. Valid until the store's next write.
     const char16_t* GetDataSetValue(const char16_t* name, const char16_t* column, int row);
     // The cell of the column at the given position of the list, or null.

@@ -12,13 +12,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "engine/data_store.h"
 #include "engine/korvane.h"
 #include "foundation/directory.h"
 #include "foundation/file_stream.h"
-#include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"
+#include "foundation/sha256.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "foundation/time_stamp.h"
@@ -38,12 +40,6 @@ int CompareStamps(const char16_t* a, const char16_t* b)
     for (int i = 0; i < kStampDigits; i++)
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
-}
-
-void AppendHex(char16_t* out, uint32_t value)
-{
-    static const char16_t digits[] = u"0123456789abcdef";
-    for (int shift = 28; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 15];
 }
 
 // The name is key + "-" + 14 digits + extension and nothing more; the
@@ -67,14 +63,32 @@ int MatchCacheName(const char16_t* name, const char16_t* key, const char16_t* ex
 
 }  // namespace
 
+// The session's key is 24 hexadecimal digits of a SHA-256 digest over the
+// base directory, the page path and the query (their UTF-16LE units, each
+// text followed by a zero unit). It tells texts apart by case, since two
+// pages or two queries that differ only in case are different movies here;
+// and a request cannot craft a query whose key is that of another page's
+// query, as it could with a CRC.
 const char16_t* KorvaneClass::GetSessionCacheKey()
 {
     if (!sessionkey[0]) {
         const char16_t* script = store->GetVarString(u"media.script");
         const char16_t* query = store->GetVarString(u"media.query");
-        AppendHex(sessionkey, llHashStrInsensitiveW(basedirectory));
-        AppendHex(sessionkey + 8, llHashStrInsensitiveW(script ? script : u""));
-        AppendHex(sessionkey + 16, llHashStrInsensitiveW(query ? query : u""));
+        SHA256Class hash;
+        for (const char16_t* text : {static_cast<const char16_t*>(basedirectory), script, query}) {
+            for (const char16_t* p = text ? text : u""; ; p++) {
+                uint8_t unit[2] = {uint8_t(*p & 0xff), uint8_t(*p >> 8)};
+                hash.Update(unit, 2);
+                if (!*p) break;
+            }
+        }
+        uint8_t digest[SHA256Class::kDigestBytes];
+        hash.Final(digest);
+        static const char16_t hex[] = u"0123456789abcdef";
+        for (int i = 0; i < 12; i++) {
+            sessionkey[2 * i] = hex[digest[i] >> 4];
+            sessionkey[2 * i + 1] = hex[digest[i] & 15];
+        }
         sessionkey[24] = 0;
     }
     return sessionkey;

@@ -2,20 +2,26 @@
 // operations. The loaders resolve the path and read the file as text first.
 #include "engine/data_store.h"
 #include "engine/korvane.h"
+#include "engine/korvane_forward.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 
 namespace {
 
-// The store's result as the engine reports it: error 2 when it failed.
-int Forward(int result, int* lasterror, int* modified)
+// Hands the text of a data-set file to storeText(text) and frees it; a file that
+// could not be read (null text) is logged and leaves error 1 (path).
+template <typename Store>
+int StoreFileText(char16_t* text, const char16_t* path, EnvStoreClass& env, int* lasterror, int* modified,
+                  Store storeText)
 {
-    if (!result) {
-        *lasterror = KORVANE_ERROR_ARGUMENT;
+    if (!text) {
+        env.Log(kLogError, -1, 1, u"Cannot read data set file %ls", path ? path : u"");
+        *lasterror = KORVANE_ERROR_PATH;
         return 0;
     }
-    *modified = 1;
-    return 1;
+    int result = storeText(text);
+    llMemFree(text);
+    return KorvaneForward(result, lasterror, modified);
 }
 
 }  // namespace
@@ -24,14 +30,14 @@ int KorvaneClass::MakeDataSet(const char16_t* name, const char16_t* header)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->DefineDataSet(name, header), &lasterror, &modified);
+    return KorvaneForward(store->DefineDataSet(name, header), &lasterror, &modified);
 }
 
 int KorvaneClass::AddDataSetRow(const char16_t* row)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->AddDataSetRow(row), &lasterror, &modified);
+    return KorvaneForward(store->AddDataSetRow(row), &lasterror, &modified);
 }
 
 int KorvaneClass::AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
@@ -39,21 +45,21 @@ int KorvaneClass::AddDataSetColumn(const char16_t* name, const char16_t* column,
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->AddDataSetColumn(name, column, firstRow, values), &lasterror, &modified);
+    return KorvaneForward(store->AddDataSetColumn(name, column, firstRow, values), &lasterror, &modified);
 }
 
 int KorvaneClass::AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->AddDataSetValue(name, column, row, value), &lasterror, &modified);
+    return KorvaneForward(store->AddDataSetValue(name, column, row, value), &lasterror, &modified);
 }
 
 int KorvaneClass::CreateDataSetFromString(const char16_t* name, const char16_t* text)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->CreateDataSetFromString(name, text), &lasterror, &modified);
+    return KorvaneForward(store->CreateDataSetFromString(name, text), &lasterror, &modified);
 }
 
 int KorvaneClass::XMLDataSetFromString(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
@@ -61,7 +67,7 @@ int KorvaneClass::XMLDataSetFromString(const char16_t* name, const char16_t* row
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Forward(store->LoadXMLDataSet(name, rowTag, columns, xml), &lasterror, &modified);
+    return KorvaneForward(store->LoadXMLDataSet(name, rowTag, columns, xml), &lasterror, &modified);
 }
 
 int KorvaneClass::LoadDataSet(const char16_t* name, const char16_t* path)
@@ -70,14 +76,9 @@ int KorvaneClass::LoadDataSet(const char16_t* name, const char16_t* path)
     env.MarkLog();
     char16_t resolved[kPathChars];
     char16_t* text = ResolvePath(path, resolved) ? llTextLoadW(resolved, nullptr) : nullptr;
-    if (!text) {
-        env.Log(kLogError, -1, 1, u"Cannot read data set file %ls", path ? path : u"");
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
-    int result = store->CreateDataSetFromString(name, text);
-    llMemFree(text);
-    return Forward(result, &lasterror, &modified);
+    return StoreFileText(text, path, env, &lasterror, &modified, [&](const char16_t* content) {
+        return store->CreateDataSetFromString(name, content);
+    });
 }
 
 int KorvaneClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
@@ -87,14 +88,9 @@ int KorvaneClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, c
     env.MarkLog();
     char16_t resolved[kPathChars];
     char16_t* text = ResolvePath(path, resolved) ? llTextLoadW(resolved, nullptr) : nullptr;
-    if (!text) {
-        env.Log(kLogError, -1, 1, u"Cannot read data set file %ls", path ? path : u"");
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
-    int result = store->LoadXMLDataSet(name, rowTag, columns, text);
-    llMemFree(text);
-    return Forward(result, &lasterror, &modified);
+    return StoreFileText(text, path, env, &lasterror, &modified, [&](const char16_t* content) {
+        return store->LoadXMLDataSet(name, rowTag, columns, content);
+    });
 }
 
 int KorvaneClass::GetDataSetColumnCount(const char16_t* name)

@@ -4,6 +4,7 @@
 
 #include "engine/data_store.h"
 #include "engine/korvane.h"
+#include "engine/korvane_forward.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/dictionary.h"
@@ -40,9 +41,12 @@ int KorvaneClass::PlaceClip(int32_t id, DictionaryEntry* entry, const char16_t* 
     char name[256];
     name[0] = 0;
     if (instanceName) llStrConvertAW(name, instanceName, sizeof(name), ' ');
-    int32_t above = root->highestDepth + 1;
+    // Above everything placed so far; a template may have used the highest
+    // depth there is, and then the clip shares it.
+    int64_t above = int64_t(root->highestDepth) + 1;
+    if (above > INT32_MAX) above = INT32_MAX;
     int32_t next = root->NextDepth();
-    int32_t depth = above > next ? above : next;
+    int32_t depth = above > next ? int32_t(above) : next;
     return root->AddPlace(PLACE_ID | PLACE_NAME, uint32_t(depth), uint32_t(id), entry->object, nullptr,
                           nullptr, name, 0, 0, nullptr);
 }
@@ -85,13 +89,9 @@ int KorvaneClass::Include(const char16_t* path)
     }
     CloseDataSet();
     // Always at the open frame, wherever SetFrame left the cursor.
-    if (!markup->parseFile(resolved, INCLUDE_BASE_MOVIE | INCLUDE_DEFINITIONS_ONLY | INCLUDE_GENERATORS,
-                           twipsperpixel, root->frameCount, rootentry, dictionary, &env)) {
-        lasterror = KORVANE_ERROR_ARGUMENT;
-        return 0;
-    }
-    modified = 1;
-    return 1;
+    const int flags = INCLUDE_BASE_MOVIE | INCLUDE_DEFINITIONS_ONLY | INCLUDE_GENERATORS;
+    const int ok = markup->parseFile(resolved, flags, twipsperpixel, root->frameCount, rootentry, dictionary, &env);
+    return KorvaneForward(ok, &lasterror, &modified);
 }
 
 int KorvaneClass::LoadMedia(const char16_t* path, const char16_t* instanceName)
@@ -107,12 +107,8 @@ int KorvaneClass::LoadMedia(const char16_t* path, const char16_t* instanceName)
     const int flags = INCLUDE_BASE_MOVIE | INCLUDE_GENERATORS;
     if (instanceName)
         return LoadIntoNamedClip(resolved, nullptr, 0, nullptr, instanceName, flags, -1) >= 0;
-    if (!markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame, rootentry, dictionary, &env)) {
-        lasterror = KORVANE_ERROR_ARGUMENT;
-        return 0;
-    }
-    modified = 1;
-    return 1;
+    const int ok = markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame, rootentry, dictionary, &env);
+    return KorvaneForward(ok, &lasterror, &modified);
 }
 
 int KorvaneClass::ParseMML(const char16_t* text, const char16_t* instanceName)
@@ -128,13 +124,9 @@ int KorvaneClass::ParseMML(const char16_t* text, const char16_t* instanceName)
     const int flags = INCLUDE_BASE_MOVIE | INCLUDE_GENERATORS;
     if (instanceName)
         return LoadIntoNamedClip(nullptr, text, TextBytes(text), kPageMarkupSource, instanceName, flags, -1) >= 0;
-    if (!markup->parseMemory(text, TextBytes(text), kPageMarkupSource, flags, twipsperpixel, root->currentFrame,
-                             rootentry, dictionary, &env)) {
-        lasterror = KORVANE_ERROR_ARGUMENT;
-        return 0;
-    }
-    modified = 1;
-    return 1;
+    const int ok = markup->parseMemory(text, TextBytes(text), kPageMarkupSource, flags, twipsperpixel,
+                                       root->currentFrame, rootentry, dictionary, &env);
+    return KorvaneForward(ok, &lasterror, &modified);
 }
 
 int KorvaneClass::LoadMediaClip(const char16_t* path, const char16_t* instanceName, int flags, int32_t value)

@@ -5,20 +5,14 @@
 #include <climits>
 #include <cmath>
 
-#include "foundation/text_encoding.h"
+#include "foundation/format_fields.h"
 
 namespace {
 
-// Widths and precisions beyond this are taken as this; it keeps the digit
-// parser free of overflow and a runaway width from padding forever.
-constexpr int32_t kMaxFieldWidth = 1 << 20;
-
-// 8-bit text shown in wide output: Windows-1252, the code page the callers'
-// 8-bit names were made with; its five undefined bytes keep their value.
-inline char16_t widenByte(uint8_t byte)
-{
-    return llCharFromCP1252(byte, char16_t(byte));
-}
+using format_fields::boundedLength;
+using format_fields::kMaxField;
+using format_fields::readNumber;
+using format_fields::widenByte;
 
 inline int put(llFormatOutput *out, char16_t c)
 {
@@ -33,21 +27,6 @@ void putRepeated(llFormatOutput *out, char16_t c, int32_t n)
     for (int32_t i = 0; i < n && !out->full; ++i) {
         put(out, c);
     }
-}
-
-// Text of a string conversion, cut to the precision; never reads past the
-// precision, so an unterminated text with a precision is fine.
-template <typename CharT>
-int32_t boundedLength(const CharT *text, int32_t precision)
-{
-    int32_t n = 0;
-    while ((precision < 0 || n < precision) && text[n] != 0) {
-        if (n == INT32_MAX) {
-            break;
-        }
-        ++n;
-    }
-    return n;
 }
 
 enum class Widen { None, CP1252 };
@@ -246,23 +225,9 @@ void formatFloat(llFormatOutput *out, double value, int32_t width, int32_t preci
     putPadded(out, sign, text, length, padding, (flags & LL_FORMAT_ZERO) && !left, left);
 }
 
-// Reads a decimal field; saturates instead of overflowing.
-template <typename CharT>
-int32_t readNumber(const CharT *&f)
-{
-    int32_t n = 0;
-    while (*f >= '0' && *f <= '9') {
-        if (n < kMaxFieldWidth) {
-            n = n * 10 + (*f - '0');
-        }
-        ++f;
-    }
-    return n > kMaxFieldWidth ? kMaxFieldWidth : n;
-}
-
 int32_t clampField(int v)
 {
-    return v > kMaxFieldWidth ? kMaxFieldWidth : static_cast<int32_t>(v);
+    return v > kMaxField ? kMaxField : static_cast<int32_t>(v);
 }
 
 template <typename CharT>
@@ -303,7 +268,7 @@ uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
             if (w < 0) {
                 // As the C runtime does: a negative width left-justifies.
                 flags |= LL_FORMAT_LEFT;
-                width = w == INT_MIN ? kMaxFieldWidth : clampField(-w);
+                width = w == INT_MIN ? kMaxField : clampField(-w);
             } else {
                 width = clampField(w);
             }
@@ -407,32 +372,54 @@ uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
     return out->count;
 }
 
-}  // namespace
-
-int llFormatPutCharA(llFormatOutput *out, char16_t c)
+// Store routine of a fixed buffer of CharT units; the last unit is kept for
+// the terminator.
+template <typename CharT>
+int putIntoBuffer(llFormatOutput *out, char16_t c)
 {
     if (out->count + 1 >= out->size) {
         out->full = 1;
         return 0;
     }
     if (out->target) {
-        static_cast<char *>(out->target)[out->count] = static_cast<char>(c & 0xFF);
+        static_cast<CharT *>(out->target)[out->count] = static_cast<CharT>(c);
     }
     ++out->count;
     return 1;
 }
 
+void initBuffer(llFormatOutput *out, char *buffer, uint32_t sizeBytes)
+{
+    llFormatOutputInitA(out, buffer, sizeBytes);
+}
+
+void initBuffer(llFormatOutput *out, char16_t *buffer, uint32_t sizeBytes)
+{
+    llFormatOutputInitW(out, buffer, sizeBytes);
+}
+
+// Formats into a fixed buffer of sizeBytes bytes and terminates it; returns
+// the characters stored.
+template <typename CharT>
+uint32_t formatIntoBuffer(CharT *buffer, uint32_t sizeBytes, const CharT *format, va_list args)
+{
+    llFormatOutput out;
+    initBuffer(&out, buffer, sizeBytes);
+    formatEngine(&out, format, args);
+    llFormatTerminate(&out);
+    return out.count;
+}
+
+}  // namespace
+
+int llFormatPutCharA(llFormatOutput *out, char16_t c)
+{
+    return putIntoBuffer<char>(out, c & 0xFF);
+}
+
 int llFormatPutCharW(llFormatOutput *out, char16_t c)
 {
-    if (out->count + 1 >= out->size) {
-        out->full = 1;
-        return 0;
-    }
-    if (out->target) {
-        static_cast<char16_t *>(out->target)[out->count] = c;
-    }
-    ++out->count;
-    return 1;
+    return putIntoBuffer<char16_t>(out, c);
 }
 
 void llFormatOutputInitA(llFormatOutput *out, char *buffer, uint32_t sizeBytes)
@@ -535,11 +522,7 @@ void llFormatFloatW(llFormatOutput *out, double value, int32_t width, int32_t pr
 
 uint32_t llStrVFormatA(char *buffer, uint32_t sizeBytes, const char *format, va_list args)
 {
-    llFormatOutput out;
-    llFormatOutputInitA(&out, buffer, sizeBytes);
-    llFormatVA(&out, format, args);
-    llFormatTerminate(&out);
-    return out.count;
+    return formatIntoBuffer(buffer, sizeBytes, format, args);
 }
 
 uint32_t llStrFormatA(char *buffer, uint32_t sizeBytes, const char *format, ...)
@@ -554,11 +537,7 @@ uint32_t llStrFormatA(char *buffer, uint32_t sizeBytes, const char *format, ...)
 uint32_t llStrVFormatW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format,
                        va_list args)
 {
-    llFormatOutput out;
-    llFormatOutputInitW(&out, buffer, sizeBytes);
-    llFormatVW(&out, format, args);
-    llFormatTerminate(&out);
-    return out.count;
+    return formatIntoBuffer(buffer, sizeBytes, format, args);
 }
 
 uint32_t llStrFormatW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format, ...)

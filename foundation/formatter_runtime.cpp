@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/format_fields.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
-#include "foundation/text_encoding.h"
 
 namespace {
 
-constexpr int kMaxField = 1 << 20;
+using format_fields::boundedLength;
+using format_fields::kMaxField;
+using format_fields::readNumber;
+using format_fields::widenByte;
 
 template <typename CharT>
 struct Bounded {
@@ -45,11 +48,6 @@ inline char16_t narrowUnit(char16_t c)
     return c <= 0xFF ? c : u'?';
 }
 
-inline char16_t widenByte(uint8_t b)
-{
-    return llCharFromCP1252(b, char16_t(b));
-}
-
 template <typename CharT, typename TextT>
 void putText(Bounded<CharT> &out, const TextT *text, int width, int precision, bool left)
 {
@@ -58,10 +56,7 @@ void putText(Bounded<CharT> &out, const TextT *text, int width, int precision, b
         putText(out, kNull, width, precision, left);
         return;
     }
-    int length = 0;
-    while ((precision < 0 || length < precision) && text[length] != 0 && length < INT32_MAX) {
-        ++length;
-    }
+    const int length = boundedLength(text, precision);
     const int padding = width > length ? width - length : 0;
     if (!left) {
         for (int i = 0; i < padding && !out.full(); ++i) out.put(u' ');
@@ -107,19 +102,6 @@ void putNumber(Bounded<CharT> &out, const char *spec, V value)
 }
 
 template <typename CharT>
-int readField(const CharT *&f)
-{
-    int n = 0;
-    while (*f >= '0' && *f <= '9') {
-        if (n < kMaxField) {
-            n = n * 10 + (*f - '0');
-        }
-        ++f;
-    }
-    return n > kMaxField ? kMaxField : n;
-}
-
-template <typename CharT>
 uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_list args)
 {
     constexpr bool wide = sizeof(CharT) == 2;
@@ -157,7 +139,7 @@ uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_lis
                 width = w > kMaxField ? kMaxField : w;
             }
         } else {
-            width = readField(f);
+            width = readNumber(f);
         }
         if (width > 0) {
             s += std::snprintf(spec + s, sizeof spec - size_t(s), "%d", width);
@@ -170,7 +152,7 @@ uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_lis
                 const int p = va_arg(args, int);
                 precision = p < 0 ? -1 : (p > kMaxField ? kMaxField : p);
             } else {
-                precision = readField(f);
+                precision = readNumber(f);
             }
             if (precision >= 0) {
                 s += std::snprintf(spec + s, sizeof spec - size_t(s), ".%d", precision);

@@ -19,23 +19,24 @@ int putWide(llFormatOutput* out, char16_t c)
     return 1;
 }
 
-struct Appender {
+// Runs one of the formatter's routines into the file at its position, as
+// 8-bit or as wide text; returns the bytes it stored.
+template <typename Routine, typename... Arguments>
+uint32_t append(MFileClass* file, bool wide, Routine routine, Arguments&&... arguments)
+{
     llFormatOutput out;
-    Appender(MFileClass* file, bool wide)
-    {
-        llFormatOutputInit(&out, wide ? putWide : putNarrow, file);
-        out.count = 0;
-    }
-};
+    llFormatOutputInit(&out, wide ? putWide : putNarrow, file);
+    out.count = 0;
+    routine(&out, arguments...);
+    return out.count;
+}
 
 } // namespace
 
 uint32_t MFileClass::mvprintf(const char* format, va_list arguments)
 {
     if (!format) return 0;
-    Appender a(this, false);
-    llFormatVA(&a.out, format, arguments);
-    return a.out.count;
+    return append(this, false, llFormatVA, format, arguments);
 }
 
 uint32_t MFileClass::mprintf(const char* format, ...)
@@ -50,9 +51,7 @@ uint32_t MFileClass::mprintf(const char* format, ...)
 uint32_t MFileClass::mvwprintf(const char16_t* format, va_list arguments)
 {
     if (!format) return 0;
-    Appender a(this, true);
-    llFormatVW(&a.out, format, arguments);
-    return a.out.count;
+    return append(this, true, llFormatVW, format, arguments);
 }
 
 uint32_t MFileClass::mwprintf(const char16_t* format, ...)
@@ -66,61 +65,45 @@ uint32_t MFileClass::mwprintf(const char16_t* format, ...)
 
 uint32_t MFileClass::mputsA(const char* text, int32_t width, int32_t precision, uint32_t flags)
 {
-    Appender a(this, false);
-    llFormatStrA(&a.out, text, width, precision, flags);
-    return a.out.count;
+    return append(this, false, llFormatStrA, text, width, precision, flags);
 }
 
 uint32_t MFileClass::mputsW(const char16_t* text, int32_t width, int32_t precision,
                             uint32_t flags)
 {
-    Appender a(this, false);
-    llFormatStrAW(&a.out, text, width, precision, flags);
-    return a.out.count;
+    return append(this, false, llFormatStrAW, text, width, precision, flags);
 }
 
 uint32_t MFileClass::mputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
                              uint32_t flags)
 {
-    Appender a(this, false);
-    llFormatIntA(&a.out, value, radix, width, precision, flags);
-    return a.out.count;
+    return append(this, false, llFormatIntA, value, radix, width, precision, flags);
 }
 
 uint32_t MFileClass::mputfloat(double value, int32_t width, int32_t precision, uint32_t flags)
 {
-    Appender a(this, false);
-    llFormatFloatA(&a.out, value, width, precision, flags);
-    return a.out.count;
+    return append(this, false, llFormatFloatA, value, width, precision, flags);
 }
 
 uint32_t MFileClass::mwputsA(const char* text, int32_t width, int32_t precision,
                              uint32_t flags)
 {
-    Appender a(this, true);
-    llFormatStrWA(&a.out, text, width, precision, flags);
-    return a.out.count;
+    return append(this, true, llFormatStrWA, text, width, precision, flags);
 }
 
 uint32_t MFileClass::mwputsW(const char16_t* text, int32_t width, int32_t precision,
                              uint32_t flags)
 {
-    Appender a(this, true);
-    llFormatStrW(&a.out, text, width, precision, flags);
-    return a.out.count;
+    return append(this, true, llFormatStrW, text, width, precision, flags);
 }
 
 uint32_t MFileClass::mwputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
                               uint32_t flags)
 {
-    Appender a(this, true);
-    llFormatIntW(&a.out, value, radix, width, precision, flags);
-    return a.out.count;
+    return append(this, true, llFormatIntW, value, radix, width, precision, flags);
 }
 
 uint32_t MFileClass::mwputfloat(double value, int32_t width, int32_t precision, uint32_t flags)
 {
-    Appender a(this, true);
-    llFormatFloatW(&a.out, value, width, precision, flags);
-    return a.out.count;
+    return append(this, true, llFormatFloatW, value, width, precision, flags);
 }

@@ -1,8 +1,9 @@
-// MHashClass: chained hash table with a fixed bucket count over one entry
-// array and one key store.
+// MHashClass: chained hash table over one entry array and one key store,
+// with a fixed bucket count unless the owner lets it grow.
 #include "foundation/mhash.h"
 
 #include <new>
+#include <utility>
 
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -24,6 +25,26 @@ inline uint32_t pjwStep(uint32_t h, uint32_t c)
 inline uint32_t signedByte(uint8_t b)
 {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)));
+}
+
+// Links the entry at the end of its bucket's chain in the array (into the
+// bucket head when that is unused). 1, 0 when the array cannot grow.
+int linkEntry(MVector<hashentry> &array, uint32_t bucket, const hashentry &entry)
+{
+    if (array.data[bucket].next == HASHENTRY_EMPTY) {
+        array.data[bucket] = entry;
+        return 1;
+    }
+    uint32_t last = bucket;
+    while (array.data[last].next != HASHENTRY_END) {
+        last = uint32_t(array.data[last].next);
+    }
+    const int64_t index = array.count < uint32_t(INT32_MAX) ? array.madd(entry) : -1;
+    if (index < 0) {
+        return 0;
+    }
+    array.data[last].next = int32_t(index);
+    return 1;
 }
 
 template <typename CharT>
@@ -243,22 +264,77 @@ int MHashClass::madd(const void *key, uintptr_t value)
     entry.key = storedkey;
     entry.value = value;
     entry.next = HASHENTRY_END;
-    if (entries.data[bucket].next == HASHENTRY_EMPTY) {
-        entries.data[bucket] = entry;
-        return 1;
-    }
-    uint32_t last = bucket;
-    while (entries.data[last].next != HASHENTRY_END) {
-        last = uint32_t(entries.data[last].next);
-    }
-    const int64_t index = entries.count < uint32_t(INT32_MAX) ? entries.madd(entry) : -1;
-    if (index < 0) {
+    if (!linkEntry(entries, bucket, entry)) {
         if (keystore != nullptr) {
             keystore->mtruncate(keysize);
         }
         return 0;
     }
-    entries.data[last].next = int32_t(index);
+    ++used;
+    if (maxload != 0 && uint64_t(used) > uint64_t(buckets) * maxload) {
+        // A failed rebuild leaves the table as it was: still correct, only
+        // with longer chains.
+        const uint64_t grown = uint64_t(buckets) * 2 + 1;
+        if ((grown + used) * sizeof(hashentry) <= UINT32_MAX / 2) {
+            mrebuild(uint32_t(grown));
+        }
+    }
+    return 1;
+}
+
+uint32_t MHashClass::mentrybucket(const hashentry &entry) const
+{
+    if (keykind == MHASH_KEY_INT) {
+        return mhashkey(reinterpret_cast<const void *>(uintptr_t(entry.key)), 4) % buckets;
+    }
+    const void *key = keystore->mgetstartpointer() + entry.key;
+    return mhashkey(key, mkeylength(key)) % buckets;
+}
+
+void MHashClass::msetgrowth(uint32_t load)
+{
+    maxload = load;
+}
+
+int MHashClass::mrebuild(uint32_t newbuckets)
+{
+    // A new entry array with room for every pair outside the bucket heads,
+    // so that linking cannot fail half-way; the old one is dropped whole.
+    const uint32_t room = uint32_t((uint64_t(newbuckets) + used) * sizeof(hashentry));
+    MVector<hashentry> grown(room, room / 2, 1.5f);
+    if (grown.store == nullptr || !grown.store->mcreate() || !grown.msetcount(newbuckets)) {
+        return 0;
+    }
+    for (uint32_t i = 0; i < newbuckets; ++i) {
+        grown.data[i].key = 0;
+        grown.data[i].value = 0;
+        grown.data[i].next = HASHENTRY_EMPTY;
+    }
+    const uint32_t oldbuckets = buckets;
+    buckets = newbuckets;  // mentrybucket hashes for the new count
+    // Chain by chain, each from its head: equal keys share a chain, so they
+    // keep the order they were added in and mfind keeps finding the first.
+    for (uint32_t b = 0; b < oldbuckets; ++b) {
+        if (entries.data[b].next == HASHENTRY_EMPTY) {
+            continue;
+        }
+        for (uint32_t i = b;;) {
+            hashentry entry = entries.data[i];
+            const int32_t next = entry.next;
+            entry.next = HASHENTRY_END;
+            linkEntry(grown, mentrybucket(entry), entry);
+            if (next < 0 || uint32_t(next) >= entries.count) {
+                break;
+            }
+            i = uint32_t(next);
+        }
+    }
+    // The table takes the new array; the old one goes with `grown`.
+    std::swap(entries.store, grown.store);
+    std::swap(entries.data, grown.data);
+    std::swap(entries.count, grown.count);
+    entries.store->msetowner(&entries.data);
+    grown.store->msetowner(&grown.data);
     return 1;
 }
 

@@ -10,6 +10,13 @@
 // bucket's chain. Users that list the table walk entries 0 to count - 1 and
 // skip those whose next is HASHENTRY_EMPTY.
 //
+// A table may be allowed to grow (msetgrowth): once it holds more than a
+// given number of entries per bucket, it is rebuilt with about twice the
+// buckets, so that chains stay short in a table of many thousands of keys.
+// Finding is unchanged by a rebuild (equal keys keep their order, so mfind
+// still finds the first one added), but entries move: in a growing table an
+// entry index is valid only until the next madd.
+//
 // One key kind per table:
 //    0  8-bit text, exact                (hash of its bytes)
 //   -1  wide text, exact                 (hash of its UTF-16LE bytes)
@@ -98,16 +105,32 @@ public:
     // entries and indexes out of range.
     const void *mgetkey(uint32_t index) const;
 
+    // Lets the bucket count grow: after an madd that leaves more than
+    // `load` entries per bucket in use, the table is rebuilt with
+    // 2 * buckets + 1 buckets (when memory for that is lacking, it stays as
+    // it is and keeps working). 0, the default, keeps the count fixed.
+    void msetgrowth(uint32_t load);
+    // Entries in use (pairs added).
+    uint32_t mused() const { return used; }
+
     // --- fields, in this order -------------------------------------------
     MFileClass *keystore = nullptr;  // key copies; null for integer keys; owned
     MVector<hashentry> entries;      // bucket heads, then overflow entries
-    uint32_t buckets = 0;            // bucket count, fixed at construction
+    uint32_t buckets = 0;            // bucket count (fixed unless msetgrowth allows growth)
     int32_t keykind = 0;             // key kind, fixed at construction
     int32_t ownsvalues = 0;          // values are llMemAlloc blocks freed with the table
 
 private:
+    uint32_t maxload = 0;  // entries per bucket before a rebuild; 0 never
+    uint32_t used = 0;     // pairs added
+
     uint32_t mhashkey(const void *key, uint32_t length) const;
     uint32_t mkeylength(const void *key) const;
     int mstorekey(const void *key, uint32_t length, uint32_t *stored);
     int mcompare(const hashentry &entry, const void *key) const;
+    // The bucket of a stored entry's key.
+    uint32_t mentrybucket(const hashentry &entry) const;
+    // Rebuilds the entry array for the bucket count; 1, 0 (table unchanged)
+    // when memory runs out.
+    int mrebuild(uint32_t newbuckets);
 };

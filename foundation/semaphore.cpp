@@ -31,18 +31,31 @@ constexpr size_t kMaxDirectory = 1024;
 std::mutex gDirectoryLock;
 char gDirectory[kMaxDirectory];  // empty: the default
 
-void DefaultDirectory(char* out, size_t size) {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  const char* base = "/tmp/korvanix-locks-";
+// The default lock directories, in the order they are tried: the session's
+// runtime directory, then one named after the account in $TMPDIR (or /tmp),
+// then one in
+// the account's home (when another account has taken the name in /tmp, which
+// would otherwise leave this account without named locks). False when
+// `attempt` is past the last one.
+bool DefaultDirectory(int attempt, char* out, size_t size) {
   size_t n = 0;
   auto append = [&](const char* s) {
     while (*s && n + 1 < size) out[n++] = *s++;
   };
-  if (runtime && runtime[0] == '/' && strlen(runtime) < size - 32) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const char* home = getenv("HOME");
+  bool hasRuntime = runtime && runtime[0] == '/' && strlen(runtime) < size - 32;
+  bool hasHome = home && home[0] == '/' && strlen(home) < size - 32;
+  if (hasRuntime) {
+    if (attempt > 0) return false;
     append(runtime);
     append("/korvanix-locks");
-  } else {
-    append(base);
+  } else if (attempt == 0) {
+    const char* temp = getenv("TMPDIR");
+    if (!(temp && temp[0] == '/' && strlen(temp) < size - 64)) temp = "/tmp";
+    append(temp);
+    if (n && out[n - 1] != '/') append("/");
+    append("korvanix-locks-");
     char digits[16];
     int k = 0;
     unsigned long uid = geteuid();
@@ -54,8 +67,15 @@ void DefaultDirectory(char* out, size_t size) {
       char one[2] = {digits[--k], 0};
       append(one);
     }
+  } else if (attempt == 1 && hasHome) {
+    append(home);
+    if (n && out[n - 1] != '/') append("/");
+    append(".korvanix-locks");
+  } else {
+    return false;
   }
   out[n] = 0;
+  return true;
 }
 
 // The lock directory exists, is a real directory of this account and gives
@@ -72,12 +92,16 @@ int OpenLockFile(uint32_t id) {
   char path[kMaxDirectory + 32];
   {
     std::lock_guard<std::mutex> guard(gDirectoryLock);
-    if (gDirectory[0])
-      memcpy(path, gDirectory, strlen(gDirectory) + 1);
-    else
-      DefaultDirectory(path, kMaxDirectory);
+    memcpy(path, gDirectory, strlen(gDirectory) + 1);
   }
-  if (!EnsurePrivateDirectory(path)) return -1;
+  bool found = false;
+  if (path[0]) {
+    found = EnsurePrivateDirectory(path);
+  } else {
+    for (int attempt = 0; !found && DefaultDirectory(attempt, path, kMaxDirectory); attempt++)
+      found = EnsurePrivateDirectory(path);
+  }
+  if (!found) return -1;
   size_t n = strlen(path);
   path[n++] = '/';
   static const char kHex[] = "0123456789abcdef";

@@ -32,7 +32,8 @@ void llSemClose(SemaphoreHandle sem);
 
 // The directory holding the lock files of named semaphores. By default
 // $XDG_RUNTIME_DIR/korvanix-locks when that variable names an absolute path,
-// else /tmp/korvanix-locks-<uid>. It is created with mode 0700 and must be a
+// else $TMPDIR/korvanix-locks-<uid> (/tmp without TMPDIR), or
+// $HOME/.korvanix-locks when that one is not this account's own. It is created with mode 0700 and must be a
 // directory of this account without access for others, or creation fails.
 // Set before the first named semaphore is created (tests use their own).
 // 1 on success, 0 when the path is empty or too long. Null restores the

@@ -18,6 +18,8 @@
 // Encoding conversions are in text_encoding.h, the formatter in formatter.h.
 #pragma once
 
+#include "foundation/char_lower.h"
+
 // ---------------------------------------------------------------- lengths
 int llStrLenA(const char* text);       // bytes before the terminator
 int llStrLenW(const char16_t* text);   // units before the terminator
@@ -70,8 +72,20 @@ void llSkipBlanksW(char16_t** cursor);
 // Lowers every character with llCharLowerW, in place; returns text.
 char16_t* llStrLowerW(char16_t* text);
 // One character lowered (CharLowerA / CharLowerW of char_lower.h).
-char llCharLowerA(char c);
-char16_t llCharLowerW(char16_t c);
+// Markup is mostly ASCII and its names are compared case-insensitively
+// unit by unit, so ASCII is lowered inline; every other unit goes through
+// the tables (which lower ASCII the same way).
+inline char llCharLowerA(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80) return (u >= 'A' && u <= 'Z') ? static_cast<char>(u + 0x20) : c;
+    return static_cast<char>(CharLowerA(u));
+}
+inline char16_t llCharLowerW(char16_t c)
+{
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    return CharLowerW(c);
+}
 
 // ---------------------------------------------------------------- searches
 // Exact strstr / wcsstr (an empty pattern matches at the start).

@@ -85,7 +85,3 @@ char16_t* llStrLowerW(char16_t* text)
             *p = CharLowerW(*p);
     return text;
 }
-
-char llCharLowerA(char c) { return static_cast<char>(CharLowerA(static_cast<unsigned char>(c))); }
-
-char16_t llCharLowerW(char16_t c) { return CharLowerW(c); }

@@ -5,6 +5,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/shift_jis_table.h"
+#include "foundation/string_units.h"
 
 namespace {
 
@@ -22,21 +23,24 @@ const char16_t kCP1252High[32] = {
 
 const char16_t kReplacementCharacter = 0xFFFD;
 
-// One decoded sequence: the bytes it takes and the units it gives. bytes 0
-// means the text ends here (the terminator, or a sequence cut by it).
-struct U8Step {
+// One decoded sequence of 8-bit text: the bytes it takes and the units it
+// gives. bytes 0 means the text ends here (the terminator, or a sequence cut
+// by it).
+struct DecodeStep {
     int bytes;
     int units;
     char16_t unit[2];
 };
 
-U8Step step(int bytes, char16_t unit) { return U8Step{bytes, 1, {unit, 0}}; }
+const DecodeStep kTextEnd = {0, 0, {0, 0}};
 
-U8Step decodeU8(const unsigned char* p)
+DecodeStep step(int bytes, char16_t unit) { return DecodeStep{bytes, 1, {unit, 0}}; }
+
+DecodeStep decodeU8(const unsigned char* p)
 {
     const unsigned b = p[0];
     if (b == 0)
-        return U8Step{0, 0, {0, 0}};
+        return kTextEnd;
     if (b < 0x80)
         return step(1, static_cast<char16_t>(b));
     int need;
@@ -56,7 +60,7 @@ U8Step decodeU8(const unsigned char* p)
     for (int i = 1; i <= need; ++i) {
         const unsigned c = p[i];
         if (c == 0)
-            return U8Step{0, 0, {0, 0}};
+            return kTextEnd;
         if ((c & 0xC0) != 0x80)
             return step(i, kReplacementCharacter);  // resume at the byte that broke it
         v = (v << 6) | (c & 0x3F);
@@ -66,7 +70,9 @@ U8Step decodeU8(const unsigned char* p)
     if (v < 0x10000)
         return step(need + 1, static_cast<char16_t>(v));  // 3-byte surrogates kept as units
     v -= 0x10000;
-    return U8Step{need + 1, 2, {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))}};
+    const char16_t high = static_cast<char16_t>(0xD800 + (v >> 10));
+    const char16_t low = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    return DecodeStep{need + 1, 2, {high, low}};
 }
 
 // ------------------------------------------------------------- Shift-JIS
@@ -79,22 +85,73 @@ uint16_t lookup(const SjisTableRange* ranges, int count, unsigned key)
     return kSjisNone;
 }
 
-int textLength(const char16_t* text)
+// ------------------------------------------------ the text conversions' loops
+
+// Writes a text's characters as 8-bit sequences of at most MaxBytes bytes
+// each (`encode` gives a character's bytes and their count) into
+// destination, n bytes with the terminator; a sequence that does not fit
+// ends the text. Returns the bytes written without the terminator, -1 when
+// n is below 1.
+template <int MaxBytes, typename Encode>
+int encodeText(char* destination, const char16_t* text, int n, Encode encode)
 {
-    int n = 0;
+    if (n < 1)
+        return -1;
+    int written = 0;
     if (text)
-        while (text[n])
-            ++n;
-    return n;
+        for (; *text; ++text) {
+            char bytes[MaxBytes];
+            const int k = encode(*text, bytes);
+            if (written + k + 1 > n)
+                break;
+            for (int i = 0; i < k; ++i)
+                destination[written++] = bytes[i];
+        }
+    destination[written] = 0;
+    return written;
 }
 
-int textLength(const char* text)
+// Writes the wide characters of 8-bit text, one sequence at a time as
+// `decode` reads them, into destination, n bytes with the terminator; a
+// sequence whose units do not fit ends the text. Returns the bytes written
+// without the terminator, -1 when n is below 2.
+template <typename Decode>
+int decodeText(char16_t* destination, const char* text, int n, Decode decode)
 {
-    int n = 0;
-    if (text)
-        while (text[n])
-            ++n;
-    return n;
+    if (n < 2)
+        return -1;
+    const int room = n / 2 - 1;
+    int written = 0;
+    if (text) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+        for (;;) {
+            const DecodeStep s = decode(p);
+            if (s.bytes == 0 || written + s.units > room)
+                break;
+            for (int i = 0; i < s.units; ++i)
+                destination[written++] = s.unit[i];
+            p += s.bytes;
+        }
+    }
+    destination[written] = 0;
+    return written * 2;
+}
+
+// A converted copy of a text in new memory: bytesPerUnit bytes for each of
+// its units and terminatorBytes, filled by convert(copy, text, size). Null
+// for a null text, a size beyond an int or no memory.
+template <typename Out, typename In, typename Convert>
+Out* convertedCopy(const In* text, int units, int bytesPerUnit, int terminatorBytes, Convert convert)
+{
+    if (!text)
+        return nullptr;
+    if (units > (INT_MAX - terminatorBytes) / bytesPerUnit)
+        return nullptr;
+    const int size = bytesPerUnit * units + terminatorBytes;
+    Out* copy = static_cast<Out*>(llMemAlloc(static_cast<size_t>(size)));
+    if (copy)
+        convert(copy, text, size);
+    return copy;
 }
 
 }  // namespace
@@ -121,53 +178,29 @@ char16_t llCharFromCP1252(unsigned char byte, char16_t replacement)
 
 int llStrConvertAW(char* destination, const char16_t* text, int n, char replacement)
 {
-    if (n < 1)
-        return -1;
-    int written = 0;
-    if (text)
-        for (; text[written] && written < n - 1; ++written)
-            destination[written] = llCharToCP1252(text[written], replacement);
-    destination[written] = 0;
-    return written;
+    return encodeText<1>(destination, text, n, [replacement](char16_t c, char* bytes) {
+        bytes[0] = llCharToCP1252(c, replacement);
+        return 1;
+    });
 }
 
 int llStrConvertWA(char16_t* destination, const char* text, int n, char16_t replacement)
 {
-    if (n < 2)
-        return -1;
-    const int room = n / 2 - 1;
-    int written = 0;
-    if (text)
-        for (; text[written] && written < room; ++written)
-            destination[written] = llCharFromCP1252(static_cast<unsigned char>(text[written]), replacement);
-    destination[written] = 0;
-    return written * 2;
+    return decodeText(destination, text, n, [replacement](const unsigned char* p) {
+        return *p ? step(1, llCharFromCP1252(*p, replacement)) : kTextEnd;
+    });
 }
 
 char* llStrDupAW(const char16_t* text)
 {
-    if (!text)
-        return nullptr;
-    const int len = textLength(text);
-    if (len > INT_MAX - 1)
-        return nullptr;
-    char* copy = static_cast<char*>(llMemAlloc(static_cast<size_t>(len) + 1));
-    if (copy)
-        llStrConvertAW(copy, text, len + 1, ' ');
-    return copy;
+    const auto convert = [](char* copy, const char16_t* in, int size) { llStrConvertAW(copy, in, size, ' '); };
+    return convertedCopy<char>(text, text_units::length(text), 1, 1, convert);
 }
 
 char16_t* llStrDupWA(const char* text)
 {
-    if (!text)
-        return nullptr;
-    const int len = textLength(text);
-    if (len > (INT_MAX - 2) / 2)
-        return nullptr;
-    char16_t* copy = static_cast<char16_t*>(llMemAlloc(2 * static_cast<size_t>(len) + 2));
-    if (copy)
-        llStrConvertWA(copy, text, 2 * len + 2, u' ');
-    return copy;
+    const auto convert = [](char16_t* copy, const char* in, int size) { llStrConvertWA(copy, in, size, u' '); };
+    return convertedCopy<char16_t>(text, text_units::length(text), 2, 2, convert);
 }
 
 // ------------------------------------------------------------------ UTF-8
@@ -191,41 +224,12 @@ int llCharToU8(char16_t c, char* out)
 
 int llStrConvertU8W(char* destination, const char16_t* text, int n)
 {
-    if (n < 1)
-        return -1;
-    int written = 0;
-    if (text)
-        for (; *text; ++text) {
-            char bytes[3];
-            const int k = llCharToU8(*text, bytes);
-            if (written + k + 1 > n)
-                break;
-            for (int i = 0; i < k; ++i)
-                destination[written++] = bytes[i];
-        }
-    destination[written] = 0;
-    return written;
+    return encodeText<3>(destination, text, n, llCharToU8);
 }
 
 int llStrConvertWU8(char16_t* destination, const char* text, int n)
 {
-    if (n < 2)
-        return -1;
-    const int room = n / 2 - 1;
-    int written = 0;
-    if (text) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-        for (;;) {
-            const U8Step s = decodeU8(p);
-            if (s.bytes == 0 || written + s.units > room)
-                break;
-            for (int i = 0; i < s.units; ++i)
-                destination[written++] = s.unit[i];
-            p += s.bytes;
-        }
-    }
-    destination[written] = 0;
-    return written * 2;
+    return decodeText(destination, text, n, decodeU8);
 }
 
 int llStrLenWU8(const char* text)
@@ -234,7 +238,7 @@ int llStrLenWU8(const char* text)
     if (text) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         for (;;) {
-            const U8Step s = decodeU8(p);
+            const DecodeStep s = decodeU8(p);
             if (s.bytes == 0)
                 break;
             units += s.units;
@@ -246,30 +250,12 @@ int llStrLenWU8(const char* text)
 
 char* llStrDupU8W(const char16_t* text)
 {
-    if (!text)
-        return nullptr;
-    const int len = textLength(text);
-    if (len > (INT_MAX - 2) / 8)
-        return nullptr;
-    const int size = 8 * len + 2;
-    char* copy = static_cast<char*>(llMemAlloc(static_cast<size_t>(size)));
-    if (copy)
-        llStrConvertU8W(copy, text, size);
-    return copy;
+    return convertedCopy<char>(text, text_units::length(text), 8, 2, llStrConvertU8W);
 }
 
 char16_t* llStrDupWU8(const char* text)
 {
-    if (!text)
-        return nullptr;
-    const int units = llStrLenWU8(text);
-    if (units > (INT_MAX - 2) / 2)
-        return nullptr;
-    const int size = 2 * units + 2;
-    char16_t* copy = static_cast<char16_t*>(llMemAlloc(static_cast<size_t>(size)));
-    if (copy)
-        llStrConvertWU8(copy, text, size);
-    return copy;
+    return convertedCopy<char16_t>(text, llStrLenWU8(text), 2, 2, llStrConvertWU8);
 }
 
 // -------------------------------------------------------------- Shift-JIS
@@ -302,20 +288,9 @@ int llCharToSJIS(char16_t c, char* out, uint16_t replacement)
 
 int llStrConvertSJISW(char* destination, const char16_t* text, int n, uint16_t replacement)
 {
-    if (n < 1)
-        return -1;
-    int written = 0;
-    if (text)
-        for (; *text; ++text) {
-            char bytes[2];
-            const int k = llCharToSJIS(*text, bytes, replacement);
-            if (written + k + 1 > n)
-                break;
-            for (int i = 0; i < k; ++i)
-                destination[written++] = bytes[i];
-        }
-    destination[written] = 0;
-    return written;
+    return encodeText<2>(destination, text, n, [replacement](char16_t c, char* bytes) {
+        return llCharToSJIS(c, bytes, replacement);
+    });
 }
 
 int llCharFromSJIS(const char* bytes, char16_t* out, char16_t replacement)
@@ -345,16 +320,11 @@ int llCharFromSJIS(const char* bytes, char16_t* out, char16_t replacement)
 
 int llStrConvertWSJIS(char16_t* destination, const char* text, int n, char16_t replacement)
 {
-    if (n < 2)
-        return -1;
-    const int room = n / 2 - 1;
-    int written = 0;
-    if (text)
-        while (*text && written < room) {
-            char16_t c;
-            text += llCharFromSJIS(text, &c, replacement);
-            destination[written++] = c;
-        }
-    destination[written] = 0;
-    return written * 2;
+    return decodeText(destination, text, n, [replacement](const unsigned char* p) {
+        if (!*p)
+            return kTextEnd;
+        char16_t c;
+        const int bytes = llCharFromSJIS(reinterpret_cast<const char*>(p), &c, replacement);
+        return step(bytes, c);
+    });
 }

@@ -64,6 +64,18 @@ int XMLReaderClass::SetText(const char16_t* text, int32_t count) {
   return 1;
 }
 
+int XMLReaderClass::AdoptText(char16_t* text, int32_t count) {
+  FreeText();
+  Reset();
+  if (!text || count < 0 || count >= kScratchMaxCharacters) {
+    llMemFree(text);
+    return 0;
+  }
+  document = text;
+  length = count;
+  return 1;
+}
+
 int XMLReaderClass::SetTextA(const char* text, int32_t count) {
   char16_t* copy = nullptr;
   int32_t n = 0;

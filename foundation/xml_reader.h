@@ -46,6 +46,10 @@ class XMLReaderClass {
   // memory runs out (or the file cannot be read), else 1.
   int SetText(const char16_t* text, int32_t count = -1);
   int SetTextA(const char* text, int32_t count = -1);  // Windows-1252
+  // Takes the block as the document without copying it: an llMemAlloc
+  // block holding count characters and a terminator (a long text is then
+  // held once, not twice). The reader frees it; also on failure (0).
+  int AdoptText(char16_t* text, int32_t count);
   int LoadFile(const char16_t* fileName);
   void FreeText();
   const char16_t* GetDocument() const { return document; }

@@ -12,7 +12,7 @@ namespace {
 const char kUsage[] =
     "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]\n"
     "       korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]\n"
-    "                      [--threads N] [--html-first]\n"
+    "                      [--threads N] [--html-first] [--cache EXPIRES]\n"
     "       korvanix --help | --version\n"
     "\n"
     "render  generates the movie of an MML template (or Flash file) into OUT or standard output;\n"
@@ -21,7 +21,10 @@ const char kUsage[] =
     "        form fields become variables (names starting with system. or media. are refused);\n"
     "        other files are served as they are. Default root: the current directory;\n"
     "        default address: 127.0.0.1:8080. --html-first answers a page first with the\n"
-    "        plug-in page that embeds its movie.\n"
+    "        plug-in page that embeds its movie. --cache renders a page once per query and\n"
+    "        serves the stored movie (the bin directory's cache folder) until EXPIRES: +DURATION\n"
+    "        (YYYYMMDDhhmmss right-aligned: +100 a minute, +1000000 a day) or TIME (235959:\n"
+    "        the next 23:59:59).\n"
     "--bin   the bin directory (settings, plug-in pages, fonts, lib, cache); otherwise\n"
     "        KORVANIX_BIN_DIRECTORY, otherwise the bin folder shipped with the sources.\n";
 

@@ -88,6 +88,12 @@ void ReadRequest(const httplib::Request& in, const HttpServerOptions& options, S
     if (in.method == "POST" &&
         AsciiLower(contentType).rfind("application/x-www-form-urlencoded", 0) == 0) {
         out->form = ParseUrlEncodedFields(in.body);
+    } else if (in.method == "POST" && in.is_multipart_form_data()) {
+        // The parts without a file name are the form's fields (in name
+        // order, as the parser keeps them); uploaded files are no fields.
+        for (const auto& part : in.files) {
+            if (part.second.filename.empty()) out->form.emplace_back(part.second.name, part.second.content);
+        }
     }
 
     auto& v = out->variables;

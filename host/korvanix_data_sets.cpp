@@ -189,13 +189,16 @@ bool Korvanix::StoreTable(const DataTable& table, const std::vector<size_t>& row
     }
     // The cells set the row count themselves; the data set is not left open
     // for row-by-row filling, whose closing would count no rows.
-    m_korvane->GetStore()->CloseDataSet();
+    // Cells are stored as rows read from text store theirs: only a cell name
+    // over the limit fails.
+    DataStoreClass* store = m_korvane->GetStore();
+    store->CloseDataSet();
     int rowNumber = 0;
     for (size_t index : rows) {
         const DataRow& row = table.Row(index);
         for (size_t column = 0; column < table.Columns().size(); column++) {
-            if (!AddDataSetValue(dataSetName, table.Columns()[column], rowNumber,
-                                 row[column].ToString())) {
+            if (!store->SetDataSetCell(dataSetName.c_str(), table.Columns()[column].c_str(), rowNumber,
+                                       row[column].ToString().c_str())) {
                 throw Exception("Error setting value");
             }
         }

@@ -19,6 +19,22 @@ std::u16string Decimal(long long value)
     return std::u16string(digits.begin(), digits.end());
 }
 
+std::u16string TextOf(const char16_t* value) { return value ? std::u16string(value) : std::u16string(); }
+
+// A text property is kept by the component and set as its variable; it reads
+// the variable while an engine exists, else the value last given.
+std::u16string ReadTextProperty(KorvaneClass* engine, const char16_t* variable, const std::u16string& kept)
+{
+    return engine ? TextOf(engine->GetVarString(variable)) : kept;
+}
+
+void WriteTextProperty(Korvanix& component, const char16_t* variable, std::u16string& kept,
+                       const std::u16string& value)
+{
+    kept = value;
+    component.set_Var(variable, value);
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- helpers
@@ -39,11 +55,7 @@ int Korvanix::GetVarInt(const char16_t* name)
     return value;
 }
 
-std::u16string Korvanix::GetVarText(const char16_t* name)
-{
-    const char16_t* value = m_korvane->GetVarString(name);
-    return value ? std::u16string(value) : std::u16string();
-}
+std::u16string Korvanix::GetVarText(const char16_t* name) { return TextOf(m_korvane->GetVarString(name)); }
 
 // -------------------------------------------------------------- the stage
 
@@ -120,14 +132,12 @@ void Korvanix::Debug(bool value)
 
 std::u16string Korvanix::FlashVersion()
 {
-    if (!m_korvane) return m_flashVersion;
-    return GetVarText(u"media.flash.version");
+    return ReadTextProperty(Engine(), u"media.flash.version", m_flashVersion);
 }
 
 void Korvanix::FlashVersion(const std::u16string& value)
 {
-    m_flashVersion = value;
-    SetVarText(u"media.flash.version", value);
+    WriteTextProperty(*this, u"media.flash.version", m_flashVersion, value);
 }
 
 int Korvanix::Compress()
@@ -160,72 +170,64 @@ void Korvanix::FlashCodePage(KorvaneCodePage value)
 
 std::u16string Korvanix::Log()
 {
-    if (!m_korvane) return m_log;
-    return GetVarText(u"system.log");
+    return ReadTextProperty(Engine(), u"system.log", m_log);
 }
 
 void Korvanix::Log(const std::u16string& value)
 {
-    m_log = value;
-    SetVarText(u"system.log", value);
+    WriteTextProperty(*this, u"system.log", m_log, value);
 }
 
 std::u16string Korvanix::LogTo()
 {
-    if (!m_korvane) return m_logTo;
-    return GetVarText(u"system.logto");
+    return ReadTextProperty(Engine(), u"system.logto", m_logTo);
 }
 
 void Korvanix::LogTo(const std::u16string& value)
 {
-    m_logTo = value;
-    SetVarText(u"system.logto", value);
+    WriteTextProperty(*this, u"system.logto", m_logTo, value);
 }
 
 // ------------------------------------------------------------------- PDF
 
 std::u16string Korvanix::PDFVersion()
 {
-    return m_korvane ? GetVarText(u"media.pdf.version") : m_pdfVersion;
+    return ReadTextProperty(Engine(), u"media.pdf.version", m_pdfVersion);
 }
 
 void Korvanix::PDFVersion(const std::u16string& value)
 {
-    m_pdfVersion = value;
-    SetVarText(u"media.pdf.version", value);
+    WriteTextProperty(*this, u"media.pdf.version", m_pdfVersion, value);
 }
 
 std::u16string Korvanix::PDFPermissions()
 {
-    return m_korvane ? GetVarText(u"media.pdf.permissions") : m_pdfPermissions;
+    return ReadTextProperty(Engine(), u"media.pdf.permissions", m_pdfPermissions);
 }
 
 void Korvanix::PDFPermissions(const std::u16string& value)
 {
-    m_pdfPermissions = value;
-    SetVarText(u"media.pdf.permissions", value);
+    WriteTextProperty(*this, u"media.pdf.permissions", m_pdfPermissions, value);
 }
 
 std::u16string Korvanix::PDFUserPassword()
 {
-    return m_korvane ? GetVarText(u"media.pdf.userpassword") : m_pdfUserPassword;
+    return ReadTextProperty(Engine(), u"media.pdf.userpassword", m_pdfUserPassword);
 }
 
 void Korvanix::PDFUserPassword(const std::u16string& value)
 {
-    m_pdfUserPassword = value;
-    SetVarText(u"media.pdf.userpassword", value);
+    WriteTextProperty(*this, u"media.pdf.userpassword", m_pdfUserPassword, value);
 }
 
 std::u16string Korvanix::PDFOwnerPassword()
 {
-    return m_korvane ? GetVarText(u"media.pdf.ownerpassword") : m_pdfOwnerPassword;
+    return ReadTextProperty(Engine(), u"media.pdf.ownerpassword", m_pdfOwnerPassword);
 }
 
 void Korvanix::PDFOwnerPassword(const std::u16string& value)
 {
-    m_pdfOwnerPassword = value;
-    SetVarText(u"media.pdf.ownerpassword", value);
+    WriteTextProperty(*this, u"media.pdf.ownerpassword", m_pdfOwnerPassword, value);
 }
 
 }  // namespace Korvane

@@ -1,6 +1,9 @@
 #include "host/page_variables.h"
 
+#include "foundation/memory.h"
+#include "foundation/xml_escape.h"
 #include "host/host_text.h"
+#include "host/korvanix_component.h"
 #include "host/url_encoding.h"
 
 namespace Korvane {
@@ -10,14 +13,38 @@ PageFields FieldsOfQuery(const std::string& query) { return ParseUrlEncodedField
 bool IsReservedVariableName(const std::string& name)
 {
     // The engine trims blanks and drops a leading '{' before it stores a
-    // name; a leading '&' names the same variable in references.
+    // name; a leading '&' names the same variable in references. Names are
+    // compared as the engine folds them, so that no other spelling (say a
+    // capital I with a dot above, which folds to 'i') reaches its variables.
     size_t start = 0;
     while (start < name.size() &&
            (static_cast<unsigned char>(name[start]) <= 32 || name[start] == '{' || name[start] == '&')) {
         start++;
     }
-    std::string bare = AsciiLower(name.substr(start));
-    return bare.rfind("system.", 0) == 0 || bare.rfind("media.", 0) == 0;
+    std::u16string bare = WideLower(WideFromUtf8(name.substr(start)));
+    return bare.rfind(u"system.", 0) == 0 || bare.rfind(u"media.", 0) == 0;
+}
+
+std::string RequestFieldProblem(const std::string& name)
+{
+    bool plain = !name.empty();
+    for (char c : name) {
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '_' || c == '.');
+    }
+    if (!plain) return "A request field name holds only letters, digits, '_' and '.': " + name;
+    if (IsReservedVariableName(name)) return "A request may not set the variable " + name;
+    return std::string();
+}
+
+std::u16string RequestFieldValue(const std::string& value)
+{
+    std::u16string text = WideFromUtf8(value);
+    char16_t* escaped = llXMLEscapeDupW(text.c_str());
+    if (!escaped) throw Exception("Out of memory");
+    std::u16string result(escaped);
+    llMemFree(escaped);
+    return result;
 }
 
 }  // namespace Korvane

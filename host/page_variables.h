@@ -1,7 +1,7 @@
 // The variables a request hands to a template page: the fields of its query
 // and of its posted form. The names a request may not set are those of the
 // system's own variables ("system." and "media.", in any case, also behind
-// the '{' and '&' that name references).
+// the '{' and '&' that name references), and all but plain names.
 #pragma once
 
 #include <string>
@@ -17,5 +17,16 @@ PageFields FieldsOfQuery(const std::string& query);
 
 // True when a request must not set a variable of this name.
 bool IsReservedVariableName(const std::string& name);
+
+// Why a request may not set a variable of this name, or "" when it may: the
+// name must be a plain one (ASCII letters, digits, '_' and '.'; so no data
+// set's row count "#set" or cell "set$column.row") and not reserved.
+std::string RequestFieldProblem(const std::string& name);
+
+// A request field's value as the page variable holds it: XML-escaped, so
+// that wherever a template writes {name} the value arrives as the text that
+// was sent and never as markup of the template ({&name} escapes it again).
+// Throws Exception when memory runs out.
+std::u16string RequestFieldValue(const std::string& value);
 
 }  // namespace Korvane

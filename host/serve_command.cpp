@@ -1,10 +1,25 @@
 // `korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]
-//                 [--threads N] [--html-first]`:
+//                 [--threads N] [--html-first] [--cache EXPIRES]`:
 // templates (*.mml) under the root are pages: the query and the posted form
-// fields become page variables (names beginning with "system." or "media."
-// are refused), the template is loaded and its movie generated into the
-// response. Every other file under the root is served as it is; paths that
+// fields become page variables (only plain names, and none beginning with
+// "system." or "media."; the values XML-escaped, so that a request can hand
+// a template text but never markup), the template is loaded and its movie
+// generated into the response. Every other file under the root is served as it is; paths that
 // leave the root are refused.
+//
+// With --cache every page first asks the component's Cache(EXPIRES): a movie
+// stored for the page and its query (a GET's query, a POST's form) is served
+// from the bin directory's "cache/" folder and nothing is rendered; otherwise
+// the movie rendered now is stored there until EXPIRES. EXPIRES is a duration
+// "+DIGITS" (the digits right-aligned in YYYYMMDDhhmmss: "+100" a minute,
+// "+10000" an hour, "+1000000" a day) or a time of local time "DIGITS" whose
+// missing leading digits are those of now ("235959": the next 23:59:59). It is
+// checked at start-up, and so is the cache folder. A POST whose URL also has
+// a query is rendered without the cache: the stored movie is found by the
+// form alone and would not cover the query's variables.
+// Concurrent first requests of one page each render and store a complete
+// file (written under a temporary name, then renamed), so an answer from the
+// cache is never partly written.
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,13 +30,17 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/time_stamp.h"
+#include "host/bin_directory.h"
 #include "host/cli_main.h"
 #include "host/host_text.h"
 #include "host/http_server.h"
 #include "host/korvanix_component.h"
 #include "host/page_variables.h"
+#include "host/recording_host.h"
 #include "host/site_files.h"
 
 namespace Korvane {
@@ -32,13 +51,16 @@ struct ServeOptions {
     std::string root = ".";
     std::string canonicalRoot;
     bool htmlFirst = false;
+    std::u16string cacheExpires;  // empty: pages are not cached
 };
 
 int Usage(std::ostream& err, const std::string& problem)
 {
     err << "korvanix serve: " << problem << "\n"
         << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
-           " [--server-name NAME] [--threads N] [--html-first]\n";
+           " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
+        << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
+           " +1000000 a day) or TIME (235959: the next 23:59:59)\n";
     return kExitUsage;
 }
 
@@ -60,6 +82,58 @@ bool ParseListen(const std::string& text, std::string* host, int* port)
     *host = name;
     *port = value;
     return true;
+}
+
+// What is wrong with the expiry of --cache, or "" when the component's Cache
+// takes it: at most 14 characters, one or two leading '+' and then digits for
+// a duration (not zero), or digits alone for a time (all 14 of them: a time
+// still to come).
+std::string CacheExpiryProblem(const std::string& text)
+{
+    if (text.size() > 14) return "--cache EXPIRES has at most 14 characters: " + text;
+    size_t plus = 0;
+    while (plus < 2 && plus < text.size() && text[plus] == '+') plus++;
+    if (plus == text.size()) return "--cache EXPIRES needs digits: +DURATION or TIME";
+    bool zero = true;
+    for (size_t i = plus; i < text.size(); i++) {
+        if (text[i] < '0' || text[i] > '9') {
+            return "--cache EXPIRES is digits after at most two '+': " + text;
+        }
+        if (text[i] != '0') zero = false;
+    }
+    if (plus && zero) return "--cache EXPIRES: a duration of zero caches nothing: " + text;
+    if (!plus && text.size() == 14) {
+        char now[15];
+        if (llTimeStampA(now) && text.compare(now) <= 0) {
+            return "--cache EXPIRES: the time " + text + " is already past";
+        }
+    }
+    return std::string();
+}
+
+// What keeps --cache from storing movies, or "" when the bin directory's
+// "cache/" folder is there (found as the pages' components will find the bin
+// directory: the site's root is their application path).
+std::string CacheFolderProblem(const std::string& canonicalRoot)
+{
+    RecordingContext context;
+    context.request.applicationPath = canonicalRoot;
+    std::u16string bin = KorvanixASPNETGetBinDirectory(&context);
+    if (bin.empty()) return "--cache needs a bin directory with a cache folder; none was found";
+    std::string folder = Utf8FromWide(bin) + "cache/";
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return "--cache needs the bin directory's cache folder: " + folder + " is no folder";
+    }
+    return std::string();
+}
+
+// A page's movie may be stored when the cache key (the query of a GET, the
+// form of a POST) covers every variable the request sets.
+bool CacheCovers(const ServerRequest& request)
+{
+    if (request.method == "GET") return true;
+    return request.method == "POST" && FieldsOfQuery(request.query).empty();
 }
 
 void ServeStatic(ServerExchange& exchange, const std::string& file)
@@ -85,9 +159,9 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     PageFields fields = FieldsOfQuery(request.query);
     fields.insert(fields.end(), request.form.begin(), request.form.end());
     for (const auto& field : fields) {
-        if (IsReservedVariableName(field.first)) {
-            exchange.response.SetText(400, "text/plain",
-                                      "A request may not set the variable " + field.first + "\n");
+        std::string problem = RequestFieldProblem(field.first);
+        if (!problem.empty()) {
+            exchange.response.SetText(400, "text/plain; charset=utf-8", problem + "\n");
             return;
         }
     }
@@ -98,7 +172,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         page.reset(new Korvanix());
         for (const auto& field : fields) {
             try {
-                page->set_Var(WideFromUtf8(field.first), WideFromUtf8(field.second));
+                page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
             } catch (const Exception& refused) {
                 exchange.response.SetText(400, "text/plain; charset=utf-8",
                                           std::string(refused.what()) + ": " + field.first + "\n");
@@ -106,6 +180,8 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
             }
         }
         if (options.htmlFirst) page->GenerateHTMLFirst();
+        // A stored movie answers here and ends the page.
+        if (!options.cacheExpires.empty() && CacheCovers(request)) page->Cache(options.cacheExpires);
         page->Load(WideFromUtf8(file));
         page->Generate();
     } catch (const ResponseEnd&) {
@@ -172,6 +248,12 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (server.threads < 1 || server.threads > 256) return Usage(err, "--threads: 1 to 256");
         } else if (arg == "--html-first") {
             options.htmlFirst = true;
+        } else if (arg == "--cache") {
+            std::string expires;
+            if (!value(&expires)) return Usage(err, "--cache needs EXPIRES");
+            std::string problem = CacheExpiryProblem(expires);
+            if (!problem.empty()) return Usage(err, problem);
+            options.cacheExpires = WideFromUtf8(expires);
         } else {
             return Usage(err, "unknown argument " + arg);
         }
@@ -181,6 +263,14 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     if (options.canonicalRoot.empty()) {
         err << "korvanix serve: " << options.root << " is no folder\n";
         return kExitFailed;
+    }
+    if (!options.cacheExpires.empty()) {
+        // The engine never makes the folder; without it nothing would be stored.
+        std::string problem = CacheFolderProblem(options.canonicalRoot);
+        if (!problem.empty()) {
+            err << "korvanix serve: " << problem << "\n";
+            return kExitFailed;
+        }
     }
 
     // SIGINT and SIGTERM stop the server; they are taken by one thread only.

@@ -2,6 +2,7 @@
 // tag), Reset, the open operations and the end of a parse.
 #include "markup/mml_media_input.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/env_store.h"
@@ -11,6 +12,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "foundation/xml_reader.h"
+#include "markup/tag_helpers.h"
 #include "movie/button.h"
 #include "movie/movie_clip.h"
 
@@ -44,9 +46,12 @@ MMLMediaInputClass::MMLMediaInputClass()
       linebase(0),
       frameflush(0),
       warnunknown(1),
+      source(nullptr),
       hassource(0),
       prepassing(0),
-      element(nullptr)
+      element(nullptr),
+      placeddepthbits(kPlacedDepthBitLimit / 8),
+      placedhighdepths(0)
 {
     stoptag[0] = 0;
     skiplabel[0] = 0;
@@ -144,7 +149,7 @@ int MMLMediaInputClass::Reset()
     currentbutton = nullptr;
     ClearInstances();
     maskstack.mclear();
-    placeddepths.mclear();
+    ClearPlacedDepths(*this);
     targetclip->SyncDepth();
     ResetConditionals();
     frameflush = 0;
@@ -168,37 +173,43 @@ int MMLMediaInputClass::Reset()
 
 int MMLMediaInputClass::OpenSourceText(const char16_t* text, uint32_t count)
 {
-    if (!env || count > 0x7ffffffeu) return 0;
-    source.mclear();
-    hassource = 0;
-    if (count && source.mwrite(text, count * 2) != count * 2) return 0;
-    if (!source.mputwc(0)) return 0;
-    hassource = 1;
-
-    MFileClass expanded;
-    const char16_t* start = reinterpret_cast<const char16_t*>(source.mgetstartpointer());
-    env->Substitute(start, &expanded, 1);
+    if (!env || !text || count > 0x7ffffffeu) return 0;
+    // The expansion is about as long as the text: its block starts at the
+    // text's size (growing by half when references lengthen it) and becomes
+    // the reader's document as it is, so that a long template is not copied
+    // once more.
+    const uint32_t room = (count + 1) * 2 + kExpansionSlack;
+    MFileClass expanded(room, room / 2, 1.5f);
+    expanded.mcreate();
+    env->Substitute(text, &expanded, 1);
     if (!expanded.mgetstartpointer() || expanded.position < 2) return 0;
-    const char16_t* result = reinterpret_cast<const char16_t*>(expanded.mgetstartpointer());
-    return SetDocumentText(result, int32_t(expanded.position / 2 - 1), start);
+    const int32_t length = int32_t(expanded.position / 2 - 1);
+    if (!OwnReader() || !reader->AdoptText(reinterpret_cast<char16_t*>(expanded.mdetach()), length))
+        return DocumentFailed();
+    return PrePassWithSource(text);
 }
 
 int MMLMediaInputClass::OpenMemory(const void* data, uint32_t size)
 {
-    // Copied unit by unit: the block need not be aligned, and nothing past
-    // its size is read.
+    // The block need not be aligned or terminated, and nothing past its size
+    // is read: the text ends at its first zero unit or at the size.
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    uint32_t count = bytes ? size / 2 : 0;
-    MFileClass text;
-    if (!text.mcreatesize(count * 2 + 2)) return 0;
+    const uint32_t count = bytes ? size / 2 : 0;
     uint32_t used = 0;
     for (; used < count; used++) {
         char16_t c;
-        llMemCopy(&c, bytes + used * 2, 2);
+        std::memcpy(&c, bytes + size_t(used) * 2, 2);
         if (!c) break;
-        text.mputwc(c);
     }
-    text.mputwc(0);
+    if (!env || used > 0x7ffffffeu) return 0;
+    // Aligned text with its terminator inside the block is read in place:
+    // it is needed only while this call runs.
+    if (used < count && reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0)
+        return OpenSourceText(static_cast<const char16_t*>(data), used);
+    MFileClass text;
+    if (!text.mcreatesize(used * 2 + 2)) return 0;
+    if (used && text.mwrite(bytes, used * 2) != used * 2) return 0;
+    if (!text.mputwc(0)) return 0;
     return OpenSourceText(reinterpret_cast<const char16_t*>(text.mgetstartpointer()), used);
 }
 
@@ -242,23 +253,34 @@ int MMLMediaInputClass::OpenFileA(const char* path)
 
 int MMLMediaInputClass::SetDocumentText(const char16_t* text, int32_t length, const char16_t* sourceText)
 {
+    if (!OwnReader() || !reader->SetText(text, length)) return DocumentFailed();
+    return PrePassWithSource(sourceText);
+}
+
+int MMLMediaInputClass::OwnReader()
+{
     if (!reader || readerborrowed) {
         reader = new (std::nothrow) XMLReaderClass();
         readerborrowed = 0;
     }
-    if (!reader || !reader->SetText(text, length)) {
-        if (env) env->Log(kLogError, -1, 18, u"Error opening media from memory");
-        return 0;
-    }
-    const char16_t* kept = reinterpret_cast<const char16_t*>(source.mgetstartpointer());
-    if (!sourceText) {
-        hassource = 0;
-    } else if (sourceText != kept) {
-        source.mclear();
-        source.mwritestringw(sourceText);
-        hassource = source.mgetstartpointer() && source.position >= 2 ? 1 : 0;
-    }
+    return reader != nullptr;
+}
+
+int MMLMediaInputClass::DocumentFailed()
+{
+    if (env) env->Log(kLogError, -1, 18, u"Error opening media from memory");
+    return 0;
+}
+
+int MMLMediaInputClass::PrePassWithSource(const char16_t* sourceText)
+{
+    // The pre-pass is the only reader of the source, and it runs here: the
+    // caller's text is borrowed for it, not copied.
+    source = sourceText;
+    hassource = sourceText ? 1 : 0;
     PrePass();
+    source = nullptr;
+    hassource = 0;
     return 1;
 }
 
@@ -267,14 +289,7 @@ int MMLMediaInputClass::AttachReader(XMLReaderClass* readerIn, const char16_t* s
     FreeOwnReader();
     reader = readerIn;
     readerborrowed = 1;
-    source.mclear();
-    hassource = 0;
-    if (sourceText) {
-        source.mwritestringw(sourceText);
-        hassource = source.mgetstartpointer() && source.position >= 2 ? 1 : 0;
-    }
-    PrePass();
-    return 1;
+    return PrePassWithSource(sourceText);
 }
 
 int MMLMediaInputClass::Finish()

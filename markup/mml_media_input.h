@@ -30,6 +30,10 @@ constexpr int kMMLSkipLabelMax = 51;
 constexpr int kMMLLocationMax = 259;
 // Messages keep at most this many characters.
 constexpr int kMMLMessageChars = 4096;
+// Room beyond the source's size given to the first block of its expansion.
+constexpr uint32_t kExpansionSlack = 256;
+// Depths below this are looked up in a bit table (Flash depths are 16-bit).
+constexpr uint32_t kPlacedDepthBitLimit = 0x10000;
 
 // DispatchTag results.
 enum MMLDispatchResult : int {
@@ -96,8 +100,9 @@ public:
 
     // Loads expanded text into the input's own reader (made when there is
     // none; a borrowed one is let go) and runs the pre-pass. The source is
-    // the document before expansion, kept for the expansion that follows the
-    // pre-pass (null: none known, and the document is not expanded again).
+    // the document before expansion, for the expansion that follows the
+    // pre-pass within this call (null: none known, and the document is not
+    // expanded again).
     int SetDocumentText(const char16_t* text, int32_t length, const char16_t* source = nullptr);
     // Borrows the caller's reader (an own reader is freed) and runs the
     // pre-pass; source as for SetDocumentText (null: no source known, so the
@@ -111,6 +116,8 @@ public:
     int SetDefaultFont(const MMLTextFormat* record);
 
     // --- the parse loop ----------------------------------------------------------
+    // Run by the open operations; expands the document again from the source
+    // they pass when the pre-pass defined variables.
     int PrePass();
     // Frames the target clip closed during the call, or -1 when a handler
     // failed. A count of 0xffffffff never stops at a frame.
@@ -225,15 +232,31 @@ public:
     AutoLayoutState buttonlayout;
 
     // Work state of this build (not part of the record above).
-    MFileClass source;         // the document before expansion, terminated
+    // The document before expansion, while the pre-pass runs (borrowed from
+    // the open call, which runs the pre-pass); null otherwise.
+    const char16_t* source;
     int hassource;
     int prepassing;            // conditionals stay silent while 1
     char16_t* element;         // name of the element being handled
+    // Beside placeddepths, so that a placement need not scan the list: bit d
+    // is set while depth d (below kPlacedDepthBitLimit) is in the list; the
+    // count tells how many depths at or above the limit the list holds.
+    MFileClass placeddepthbits;
+    uint32_t placedhighdepths;
 
 protected:
-    // Loads text that is not expanded yet: keeps it as the source, expands it
-    // and hands the result to SetDocumentText.
+    // Loads text that is not expanded yet (count characters and a
+    // terminator): expands it into the input's own reader and runs the
+    // pre-pass with it as the source.
     int OpenSourceText(const char16_t* text, uint32_t count);
+    // Makes sure the input reads with a reader of its own (a borrowed one is
+    // let go); 0 when memory runs out.
+    int OwnReader();
+    // Logs that the document could not be loaded; 0.
+    int DocumentFailed();
+    // After the reader got its text: runs the pre-pass with the unexpanded
+    // source (null: none known); 1.
+    int PrePassWithSource(const char16_t* sourceText);
     // Resets the conditional state (If depth, skipped branch, skip label,
     // line directive).
     void ResetConditionals();

@@ -31,12 +31,15 @@ int MMLMediaInputClass::PrePass()
     reader->Reset();
     ResetConditionals();
 
-    if (!defined || !hassource) return 1;
-    MFileClass expanded;
-    env->Substitute(reinterpret_cast<const char16_t*>(source.mgetstartpointer()), &expanded, 1);
+    if (!defined || !hassource || !source) return 1;
+    // As long as the document, which the reader takes without a copy.
+    const uint32_t room = uint32_t(reader->GetLength()) * 2 + 2 + kExpansionSlack;
+    MFileClass expanded(room, room / 2, 1.5f);
+    expanded.mcreate();
+    env->Substitute(source, &expanded, 1);
     if (!expanded.mgetstartpointer() || expanded.position < 2) return 0;
-    const char16_t* text = reinterpret_cast<const char16_t*>(expanded.mgetstartpointer());
-    return reader->SetText(text, int32_t(expanded.position / 2 - 1)) ? 1 : 0;
+    const int32_t length = int32_t(expanded.position / 2 - 1);
+    return reader->AdoptText(reinterpret_cast<char16_t*>(expanded.mdetach()), length) ? 1 : 0;
 }
 
 int MMLMediaInputClass::PrePassElement(const char16_t* name, int* defined)

@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
 
 namespace {
@@ -28,18 +29,10 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
         return ParseXMLDataSet(defined);
 
     char16_t* text = nullptr;
-    const int fromFile = ReadDataSource(&text);
-    if (fromFile == -2) return 0;
-    if (fromFile < 0) return 1;
-    if (!fromFile) {
-        const char16_t* content = reader->GetAttribute(nullptr);
-        if (!content) {
-            ReportError(MML_ERROR, 63, u"Could not read contents of the <DataSet...> tag");
-            return 1;
-        }
-        text = llStrDupW(content);
-        if (!text) return 0;
-    }
+    const int read =
+        ReadDataTagText(this, DATA_TAG_TEXT, 63, u"Could not read contents of the <DataSet...> tag", &text);
+    if (read == -2) return 0;
+    if (read < 0) return 1;
     char16_t name[DataStoreClass::kMaxNameLength + 1];
     if (!CopyAttribute(reader, u"dataset", name, DataStoreClass::kMaxNameLength + 1)) {
         llMemFree(text);
@@ -71,27 +64,11 @@ int MMLMediaInputClass::ParseXMLDataSet(int* defined)
         if (!columns) return 0;
     }
     char16_t* xml = nullptr;
-    const int fromFile = ReadDataSource(&xml);
-    if (fromFile == -2) {
+    const int read =
+        ReadDataTagText(this, DATA_TAG_INNER_XML, 62, u"Could not read the xml on <XMLDataSet...> tag", &xml);
+    if (read < 0) {
         llMemFree(columns);
-        return 0;
-    }
-    if (fromFile < 0) {
-        llMemFree(columns);
-        return 1;
-    }
-    if (!fromFile) {
-        const char16_t* content = reader->GetInnerText(0);
-        if (!content) {
-            llMemFree(columns);
-            ReportError(MML_ERROR, 62, u"Could not read the xml on <XMLDataSet...> tag");
-            return 1;
-        }
-        xml = llStrDupW(content);
-        if (!xml) {
-            llMemFree(columns);
-            return 0;
-        }
+        return read == -2 ? 0 : 1;
     }
     env->data.LoadXMLDataSet(name, rowTag, columns ? columns : u"", xml);
     llMemFree(xml);

@@ -91,11 +91,19 @@ int CompileElementScript(MMLMediaInputClass& input, ScriptClass* script);
 // 1, or 0 when memory runs out.
 int MMLParseParamValue(const char16_t* text, MFileClass* out);
 
-// The placed-depth list: 1 when the depth was added (or was there already).
+// The placed-depth list: every depth this document placed, once, in the
+// order of their first placement (markup/placed_depths.cpp).
+// 1 when the depth was added (or was there already), 0 when memory ran out.
 int AddPlacedDepth(MMLMediaInputClass& input, uint32_t depth);
+// 1 when the depth is in the list.
+int HasPlacedDepth(const MMLMediaInputClass& input, uint32_t depth);
 // Removes the depth from the list when it is there.
 void RemovePlacedDepth(MMLMediaInputClass& input, uint32_t depth);
+// Empties the list.
+void ClearPlacedDepths(MMLMediaInputClass& input);
 uint32_t PlacedDepthCount(const MMLMediaInputClass& input);
+// The depth at position i of the list (i < PlacedDepthCount).
+uint32_t PlacedDepthAt(const MMLMediaInputClass& input, uint32_t i);
 
 // A "depth" attribute of <Move> and <Remove>: an unsigned number or the name
 // of a depth given by an earlier placement. 1 found, 0 not.

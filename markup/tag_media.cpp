@@ -8,6 +8,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
 #include "movie/button.h"
 
 namespace {
@@ -116,7 +117,7 @@ int MMLMediaInputClass::ParseMedia()
     }
 
     // Every <Media> starts the display list of this document afresh.
-    placeddepths.mclear();
+    ClearPlacedDepths(*this);
     ClearInstances();
     maskstack.mclear();
     return 1;

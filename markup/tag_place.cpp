@@ -136,38 +136,6 @@ void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list)
 
 }  // namespace
 
-int AddPlacedDepth(MMLMediaInputClass& input, uint32_t depth)
-{
-    MFileClass& list = input.placeddepths;
-    const uint32_t count = list.size / 4;
-    const uint8_t* base = list.mgetstartpointer();
-    // Every placement scans the whole list, so the scan reads each depth in
-    // place (an inlined four-byte copy) rather than through a call.
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t value;
-        std::memcpy(&value, base + size_t(i) * 4, 4);
-        if (value == depth) return 1;
-    }
-    list.mseek(count * 4);
-    return list.mwrite(&depth, 4) == 4 ? 1 : 0;
-}
-
-void RemovePlacedDepth(MMLMediaInputClass& input, uint32_t depth)
-{
-    MFileClass& list = input.placeddepths;
-    const uint32_t count = list.size / 4;
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t value;
-        llMemCopy(&value, list.mgetstartpointer() + i * 4, 4);
-        if (value == depth) {
-            list.mdelete(i * 4, i * 4 + 4);
-            return;
-        }
-    }
-}
-
-uint32_t PlacedDepthCount(const MMLMediaInputClass& input) { return input.placeddepths.size / 4; }
-
 int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t* depth)
 {
     unsigned int number;

@@ -143,14 +143,13 @@ int MMLMediaInputClass::ParseRemove()
 
     // Everything this document placed, newest first.
     for (uint32_t i = PlacedDepthCount(*this); i-- > 0;) {
-        uint32_t depth;
-        llMemCopy(&depth, placeddepths.mgetstartpointer() + i * 4, 4);
+        const uint32_t depth = PlacedDepthAt(*this, i);
         if (!targetclip->AddRemove(depth, 0, 0)) {
             ReportError(MML_ERROR, 1000, u"Out of memory (Remove)");
             return 0;
         }
     }
-    placeddepths.mclear();
+    ClearPlacedDepths(*this);
     timelinelayout.cursorx = timelinelayout.startx;
     timelinelayout.cursory = timelinelayout.starty;
     return 1;

@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
 
 int MMLMediaInputClass::ReadDataSource(char16_t** text)
@@ -27,21 +28,28 @@ int MMLMediaInputClass::ReadDataSource(char16_t** text)
     return 1;
 }
 
+int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missingCode,
+                    const char16_t* missingMessage, char16_t** text)
+{
+    const int fromFile = input->ReadDataSource(text);
+    if (fromFile) return fromFile;
+    const char16_t* value =
+        content == DATA_TAG_INNER_XML ? input->reader->GetInnerText(0) : input->reader->GetAttribute(nullptr);
+    if (!value) {
+        input->ReportError(MML_ERROR, missingCode, u"%ls", missingMessage);
+        return -1;
+    }
+    *text = llStrDupW(value);
+    return *text ? 1 : -2;
+}
+
 int MMLMediaInputClass::ParseVar(int* defined)
 {
     char16_t* text = nullptr;
-    const int fromFile = ReadDataSource(&text);
-    if (fromFile == -2) return 0;
-    if (fromFile < 0) return 1;
-    if (!fromFile) {
-        const char16_t* content = reader->GetAttribute(nullptr);
-        if (!content) {
-            ReportError(MML_ERROR, 58, u"Could not read contents of the <Var...> tag");
-            return 1;
-        }
-        text = llStrDupW(content);
-        if (!text) return 0;
-    }
+    const int read =
+        ReadDataTagText(this, DATA_TAG_TEXT, 58, u"Could not read contents of the <Var...> tag", &text);
+    if (read == -2) return 0;
+    if (read < 0) return 1;
     const int ok = env->data.LoadSettings(text);
     llMemFree(text);
     if (!ok) {

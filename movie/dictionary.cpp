@@ -15,6 +15,14 @@ constexpr uint32_t kIdBuckets = 101;
 constexpr uint32_t kKeyBuckets = 101;
 constexpr uint32_t kExportBuckets = 29;
 constexpr int32_t kKeyBytes = 12;
+// The id and key tables start at 101 buckets and grow past two entries per
+// bucket: a movie of 20,000 shapes would otherwise walk chains of about 200
+// entries at every lookup. They map to entry indexes, so their growth
+// changes no id and no order of definition.
+constexpr uint32_t kMaxChainLoad = 2;
+// Buckets of the visited-id table of one dependency walk (it grows with the
+// walk).
+constexpr uint32_t kVisitedBuckets = 13;
 
 // The key as the 12 bytes that are hashed: the three words, least
 // significant byte first, independent of the struct's layout.
@@ -55,6 +63,8 @@ void DictionaryClass::CreateHashes()
 {
     idHash = new (std::nothrow) MHashClass(kIdBuckets, MHASH_KEY_INT, 0);
     keyHash = new (std::nothrow) MHashClass(kKeyBuckets, kKeyBytes, 0);
+    if (idHash) idHash->msetgrowth(kMaxChainLoad);
+    if (keyHash) keyHash->msetgrowth(kMaxChainLoad);
     // Every shape, text and bitmap adds a key; a movie of thousands of
     // characters would copy the whole key block at every fixed step, so the
     // step grows by half after each growth.
@@ -291,8 +301,15 @@ int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
     // Depth-first walk: an id is emitted after everything it references;
     // an id met again (already emitted, or on the walk's stack: a cycle) is
     // skipped.
-    MHashClass visited(kIdBuckets, MHASH_KEY_INT, 0);
     MFileClass children(256, 512, 2.0f);
+    DictionaryEntry* first = FindById(id);
+    if (first && first->object) first->object->CollectIds(&children);
+    // Most characters (plain shapes, texts) reference nothing: the list is
+    // the id alone, and the walk's tables are not needed.
+    if (children.position == 0) return idList->mwrite(&id, 4) == 4 ? 1 : 0;
+
+    MHashClass visited(kVisitedBuckets, MHASH_KEY_INT, 0);
+    visited.msetgrowth(kMaxChainLoad);
     MFileClass order(256, 512, 2.0f);
     MVector<WalkFrame> stack(256, 512, 2.0f);
     if (!visited.mok()) return 0;
@@ -309,7 +326,13 @@ int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
         return stack.madd(frame) >= 0;
     };
 
-    bool ok = push(id);
+    // The first frame holds the children collected above.
+    WalkFrame root;
+    root.id = id;
+    root.start = 0;
+    root.next = 0;
+    root.end = children.position;
+    bool ok = visited.madd(id, 1) && stack.madd(root) >= 0;
     while (ok && stack.count > 0) {
         WalkFrame& top = stack[stack.count - 1];
         if (top.next + 4 <= top.end) {

@@ -6,13 +6,32 @@
 
 namespace {
 
-// First rooms of a shape's lists (the first block holds twice as many; the
-// lists then grow by half each time). Templates hold thousands of small
-// shapes, most a handful of commands and one or two styles, so the rooms are
-// small: each shape's blocks stay a few hundred bytes.
+// First blocks of a shape's lists, in elements (the lists then grow by half
+// each time). Templates hold thousands of small shapes, most a handful of
+// commands, one palette and one or two styles, and every byte of a new
+// block is memory the process touches for the first time: the first blocks
+// fit such a shape and no more (a filled, outlined rectangle is seven
+// commands: two style selections, a move and four edges).
 constexpr uint32_t kCommandRoom = 8;
-constexpr uint32_t kStyleRoom = 2;
-constexpr uint32_t kPaletteRoom = 4;
+constexpr uint32_t kLineStyleRoom = 2;
+constexpr uint32_t kFillStyleRoom = 1;  // a fill style is about 100 bytes
+constexpr uint32_t kPaletteRoom = 1;
+
+template <class T>
+constexpr uint32_t RoomBytes(uint32_t room)
+{
+    return room * uint32_t(sizeof(T));
+}
+
+// Appends to one of the shape's lists; the index, -1 when memory runs out.
+// A list's first block is made with its room exactly: a growth from no
+// block would give a room of one element two.
+template <class T>
+int64_t AddToList(MVector<T>& list, const T& element)
+{
+    if (!list.data && !list.mcreate()) return -1;
+    return list.madd(element);
+}
 
 uint32_t OpaqueUnlessAlpha(uint32_t color, int hasAlpha)
 {
@@ -80,9 +99,9 @@ int NormalizeGradientStops(int count, const GradientStop* stops, int hasAlpha, G
 // --- construction ----------------------------------------------------------------
 
 ShapeClass::ShapeClass()
-    : palettes(kPaletteRoom * sizeof(ShapePalette), 2 * kPaletteRoom * sizeof(ShapePalette), 1.5f),
+    : palettes(RoomBytes<ShapePalette>(kPaletteRoom), RoomBytes<ShapePalette>(kPaletteRoom), 1.5f),
       currentPalette(0),
-      commands(kCommandRoom * sizeof(ShapeCommand), 2 * kCommandRoom * sizeof(ShapeCommand), 1.5f),
+      commands(RoomBytes<ShapeCommand>(kCommandRoom), RoomBytes<ShapeCommand>(kCommandRoom), 1.5f),
       lineStyles(nullptr), fillStyles(nullptr), force(0), penX(0), penY(0), lineStyle(-1),
       fill{-1, -1}, hasAlpha(0), hasGradientAlpha(0)
 {
@@ -136,11 +155,11 @@ int ShapeClass::NewPalette()
 {
     ShapePalette palette;
     palette.lineStyles = new (std::nothrow)
-        MVector<LineStyle>(kStyleRoom * sizeof(LineStyle), 2 * kStyleRoom * sizeof(LineStyle), 1.5f);
+        MVector<LineStyle>(RoomBytes<LineStyle>(kLineStyleRoom), RoomBytes<LineStyle>(kLineStyleRoom), 1.5f);
     palette.fillStyles = new (std::nothrow)
-        MVector<FillStyle>(kStyleRoom * sizeof(FillStyle), 2 * kStyleRoom * sizeof(FillStyle), 1.5f);
+        MVector<FillStyle>(RoomBytes<FillStyle>(kFillStyleRoom), RoomBytes<FillStyle>(kFillStyleRoom), 1.5f);
     if (!palette.lineStyles || !palette.fillStyles || !palette.lineStyles->store ||
-        !palette.fillStyles->store || palettes.madd(palette) < 0) {
+        !palette.fillStyles->store || AddToList(palettes, palette) < 0) {
         delete palette.lineStyles;
         delete palette.fillStyles;
         return 0;
@@ -178,7 +197,7 @@ int32_t ShapeClass::AddLineStyle(uint32_t color, uint32_t width, int withAlpha)
     LineStyle style;
     style.color = OpaqueUnlessAlpha(color, withAlpha);
     style.width = static_cast<uint16_t>(width);
-    int64_t index = lineStyles->madd(style);
+    int64_t index = AddToList(*lineStyles, style);
     if (index < 0) return -1;
     if (withAlpha) hasAlpha = 1;
     return static_cast<int32_t>(index);
@@ -217,7 +236,7 @@ int32_t ShapeClass::SetLineStyle(uint32_t color, uint32_t width, int withAlpha)
 int32_t ShapeClass::AddFill(const FillStyle& style)
 {
     if (!fillStyles) return -1;
-    int64_t index = fillStyles->madd(style);
+    int64_t index = AddToList(*fillStyles, style);
     return index < 0 ? -1 : static_cast<int32_t>(index);
 }
 
@@ -341,7 +360,7 @@ int ShapeClass::AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int
                               int32_t e, int32_t f)
 {
     ShapeCommand command{type, {a, b, c, d, e, f}};
-    return commands.madd(command) >= 0 ? 1 : 0;
+    return AddToList(commands, command) >= 0 ? 1 : 0;
 }
 
 int32_t ShapeClass::HalfLineWidth() const

@@ -9,6 +9,28 @@ int64_t Offset(int64_t target, int64_t end) { return target - end; }
 
 bool FitsSigned16(int64_t v) { return v >= -32768 && v <= 32767; }
 
+// One action with a payload: the code (and its length placeholder), what
+// `payload` writes, then the length. 1, 0 when a write failed.
+template <typename Payload>
+int EmitWithPayload(ASByteCodeClass& code, int action, Payload payload)
+{
+    int ok = code.EmitAction(action);
+    ok &= payload();
+    int fixed = code.FixLength();
+    return fixed & ok;
+}
+
+// A Push action of one value: its type byte, then what `value` writes.
+template <typename Value>
+int PushValue(ASByteCodeClass& code, uint8_t type, Value value)
+{
+    return EmitWithPayload(code, AS_PUSH, [&] {
+        int ok = code.EmitU8(type);
+        ok &= value();
+        return ok;
+    });
+}
+
 }  // namespace
 
 ASByteCodeClass::ASByteCodeClass(uint32_t initialSize) : bytes(initialSize, 1024, 2.0f)
@@ -112,11 +134,7 @@ int ASByteCodeClass::FixLength()
 
 int ASByteCodeClass::PushString(const char* text)
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_STRING);
-    ok &= EmitString(text);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_STRING, [&] { return EmitString(text); });
 }
 
 int ASByteCodeClass::PushInteger(int32_t value)
@@ -125,54 +143,32 @@ int ASByteCodeClass::PushInteger(int32_t value)
     std::memcpy(&u, &value, sizeof u);
     uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
                     static_cast<uint8_t>(u >> 24)};
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_INTEGER);
-    ok &= EmitBytes(b, 4);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_INTEGER, [&] { return EmitBytes(b, 4); });
 }
 
 int ASByteCodeClass::PushBoolean(int value)
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_BOOLEAN);
-    ok &= EmitU8(value ? 1 : 0);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_BOOLEAN, [&] { return EmitU8(value ? 1 : 0); });
 }
 
 int ASByteCodeClass::PushNull()
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_NULL);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_NULL, [] { return 1; });
 }
 
 int ASByteCodeClass::PushUndefined()
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_UNDEFINED);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_UNDEFINED, [] { return 1; });
 }
 
 int ASByteCodeClass::PushRegister(int reg)
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_REGISTER);
-    ok &= EmitU8(reg);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_REGISTER, [&] { return EmitU8(reg); });
 }
 
 int ASByteCodeClass::PushDouble(double value)
 {
-    int ok = EmitAction(AS_PUSH);
-    ok &= EmitU8(AS_PUSH_DOUBLE);
-    ok &= EmitDouble(value);
-    int fixed = FixLength();
-    return fixed & ok;
+    return PushValue(*this, AS_PUSH_DOUBLE, [&] { return EmitDouble(value); });
 }
 
 int ASByteCodeClass::EmitDouble(double value)
@@ -195,10 +191,7 @@ int ASByteCodeClass::StoreRegister(int reg)
 
 int ASByteCodeClass::EmitActionU8(int code, int value)
 {
-    int ok = EmitAction(code);
-    ok &= EmitU8(value);
-    int fixed = FixLength();
-    return fixed & ok;
+    return EmitWithPayload(*this, code, [&] { return EmitU8(value); });
 }
 
 int ASByteCodeClass::EmitActionU16(int code, int64_t value)
@@ -209,10 +202,7 @@ int ASByteCodeClass::EmitActionU16(int code, int64_t value)
         fits = 0;
         value = 0;
     }
-    int ok = EmitAction(code);
-    ok &= EmitU16(static_cast<int>(value));
-    int fixed = FixLength();
-    return fixed & ok & fits;
+    return EmitWithPayload(*this, code, [&] { return EmitU16(static_cast<int>(value)); }) & fits;
 }
 
 int ASByteCodeClass::EmitBranch(int code, int64_t offset)
@@ -223,18 +213,12 @@ int ASByteCodeClass::EmitBranch(int code, int64_t offset)
         fits = 0;
         offset = 0;
     }
-    int ok = EmitAction(code);
-    ok &= EmitU16(static_cast<int>(offset & 0xFFFF));
-    int fixed = FixLength();
-    return fixed & ok & fits;
+    return EmitWithPayload(*this, code, [&] { return EmitU16(static_cast<int>(offset & 0xFFFF)); }) & fits;
 }
 
 int ASByteCodeClass::EmitLoopExit(uint16_t kind)
 {
-    int ok = EmitAction(AS_LOOP_EXIT);
-    ok &= EmitU16(kind);
-    int fixed = FixLength();
-    return fixed & ok;
+    return EmitWithPayload(*this, AS_LOOP_EXIT, [&] { return EmitU16(kind); });
 }
 
 int ASByteCodeClass::Append(const ASByteCodeClass* other)

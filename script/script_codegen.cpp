@@ -27,6 +27,15 @@ int LowerEquals(const char* a, const char* b)
     }
 }
 
+// A semantic value with one field set.
+template <typename T>
+ScriptSemantic SemanticWith(T ScriptSemantic::*field, T value)
+{
+    ScriptSemantic s{};
+    s.*field = value;
+    return s;
+}
+
 enum RefKind { REF_NAME, REF_MEMBER, REF_VALUE };
 
 RefKind KindOf(const ScriptSemantic& ref)
@@ -34,6 +43,59 @@ RefKind KindOf(const ScriptSemantic& ref)
     if (ref.code) return REF_NAME;
     if (ref.member) return REF_MEMBER;
     return REF_VALUE;
+}
+
+// A call or a construction: the arguments' code (null for none) and their
+// count, then the callee's reference and the action for a named callee
+// (CallFunction, NewObject) or for a member (CallMethod, NewMethod); a
+// computed callee gets the member action with an undefined name, which
+// calls the value itself.
+ScriptSemantic Invoke(ScriptParseContext& context, const ScriptSemantic& callee, ASByteCodeClass* args,
+                      int32_t count, int nameAction, int memberAction)
+{
+    ASByteCodeClass* b = args ? args : context.NewCode();
+    if (!b) return ScriptParseContext::ValueRef(nullptr);
+    b->PushInteger(count);
+    RefKind kind = KindOf(callee);
+    b = context.Join(b, ScriptParseContext::RefCode(callee));
+    if (kind == REF_NAME) {
+        b->EmitAction(nameAction);
+    } else if (kind == REF_MEMBER) {
+        b->EmitAction(memberAction);
+    } else {
+        b->PushUndefined();
+        b->EmitAction(memberAction);
+    }
+    return ScriptParseContext::ValueRef(b);
+}
+
+// An array or object literal: the code of its elements (or name-value
+// pairs), their count, then the action that builds the value.
+ScriptSemantic Initializer(ScriptParseContext& context, const ScriptSemantic& elements, int action)
+{
+    ASByteCodeClass* b = elements.code ? elements.code : context.NewCode();
+    if (!b) return ScriptParseContext::ValueRef(nullptr);
+    b->PushInteger(elements.count);
+    b->EmitAction(action);
+    return ScriptParseContext::ValueRef(b);
+}
+
+// GetURL2 with the method byte after the URL's code and the target's code
+// (an empty target when it has none); null when the URL's code is, the
+// target's code being released then.
+ScriptSemantic GetUrl2(ScriptParseContext& context, ASByteCodeClass* url, ASByteCodeClass* target, int method)
+{
+    if (!url) {
+        context.ReleaseBuffer(target);
+        return ScriptParseContext::Code(nullptr);
+    }
+    if (target) {
+        url = context.Join(url, target);
+    } else {
+        url->PushString("");
+    }
+    url->EmitActionU8(AS_GETURL2, method);
+    return ScriptParseContext::Code(url);
 }
 
 // The 11 bytes that pop enumerated values up to the null Enumerate2 pushed.
@@ -57,40 +119,15 @@ ScriptSemantic ScriptParseContext::Code(ASByteCodeClass* code, int32_t count)
     return s;
 }
 
-ScriptSemantic ScriptParseContext::NameRef(ASByteCodeClass* code)
-{
-    ScriptSemantic s{};
-    s.code = code;
-    return s;
-}
+ScriptSemantic ScriptParseContext::NameRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::code, code); }
 
-ScriptSemantic ScriptParseContext::MemberRef(ASByteCodeClass* code)
-{
-    ScriptSemantic s{};
-    s.member = code;
-    return s;
-}
+ScriptSemantic ScriptParseContext::MemberRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::member, code); }
 
-ScriptSemantic ScriptParseContext::ValueRef(ASByteCodeClass* code)
-{
-    ScriptSemantic s{};
-    s.value = code;
-    return s;
-}
+ScriptSemantic ScriptParseContext::ValueRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::value, code); }
 
-ScriptSemantic ScriptParseContext::Number(int32_t number)
-{
-    ScriptSemantic s{};
-    s.number = number;
-    return s;
-}
+ScriptSemantic ScriptParseContext::Number(int32_t number) { return SemanticWith(&ScriptSemantic::number, number); }
 
-ScriptSemantic ScriptParseContext::Cases(ScriptCaseList* cases)
-{
-    ScriptSemantic s{};
-    s.cases = cases;
-    return s;
-}
+ScriptSemantic ScriptParseContext::Cases(ScriptCaseList* cases) { return SemanticWith(&ScriptSemantic::cases, cases); }
 
 // ------------------------------------------------------------ buffers
 
@@ -213,20 +250,12 @@ ScriptSemantic ScriptParseContext::Identifier(char* copy)
 
 ScriptSemantic ScriptParseContext::ArrayLiteral(const ScriptSemantic& args)
 {
-    ASByteCodeClass* b = args.code ? args.code : NewCode();
-    if (!b) return ValueRef(nullptr);
-    b->PushInteger(args.count);
-    b->EmitAction(AS_INITARRAY);
-    return ValueRef(b);
+    return Initializer(*this, args, AS_INITARRAY);
 }
 
 ScriptSemantic ScriptParseContext::ObjectLiteral(const ScriptSemantic& pairs)
 {
-    ASByteCodeClass* b = pairs.code ? pairs.code : NewCode();
-    if (!b) return ValueRef(nullptr);
-    b->PushInteger(pairs.count);
-    b->EmitAction(AS_INITOBJECT);
-    return ValueRef(b);
+    return Initializer(*this, pairs, AS_INITOBJECT);
 }
 
 ScriptSemantic ScriptParseContext::VoidBuiltInValue(ASByteCodeClass* code)
@@ -301,41 +330,12 @@ ScriptSemantic ScriptParseContext::FunctionMember(char* name)
 
 ScriptSemantic ScriptParseContext::Call(const ScriptSemantic& callee, const ScriptSemantic& args)
 {
-    ASByteCodeClass* b = args.code ? args.code : NewCode();
-    if (!b) return ValueRef(nullptr);
-    b->PushInteger(args.count);
-    RefKind kind = KindOf(callee);
-    b = Join(b, RefCode(callee));
-    if (kind == REF_NAME) {
-        b->EmitAction(AS_CALLFUNCTION);
-    } else if (kind == REF_MEMBER) {
-        b->EmitAction(AS_CALLMETHOD);
-    } else {
-        // A computed function value: CallMethod with an undefined method
-        // name calls the object itself.
-        b->PushUndefined();
-        b->EmitAction(AS_CALLMETHOD);
-    }
-    return ValueRef(b);
+    return Invoke(*this, callee, args.code, args.count, AS_CALLFUNCTION, AS_CALLMETHOD);
 }
 
 ScriptSemantic ScriptParseContext::New(const ScriptSemantic& callee, const ScriptSemantic* args)
 {
-    ASByteCodeClass* b = (args && args->code) ? args->code : NewCode();
-    if (!b) return ValueRef(nullptr);
-    b->PushInteger(args ? args->count : 0);
-    RefKind kind = KindOf(callee);
-    b = Join(b, RefCode(callee));
-    if (kind == REF_NAME) {
-        b->EmitAction(AS_NEWOBJECT);
-    } else if (kind == REF_MEMBER) {
-        b->EmitAction(AS_NEWMETHOD);
-    } else {
-        // A computed constructor: NewMethod with an undefined name.
-        b->PushUndefined();
-        b->EmitAction(AS_NEWMETHOD);
-    }
-    return ValueRef(b);
+    return Invoke(*this, callee, args ? args->code : nullptr, args ? args->count : 0, AS_NEWOBJECT, AS_NEWMETHOD);
 }
 
 // ------------------------------------------------------------ operators
@@ -782,18 +782,7 @@ ScriptSemantic ScriptParseContext::Level(ASByteCodeClass* level)
 
 ScriptSemantic ScriptParseContext::GetUrl(ASByteCodeClass* a, ASByteCodeClass* b, int method)
 {
-    ASByteCodeClass* r = a ? a : NewCode();
-    if (!r) {
-        ReleaseBuffer(b);
-        return Code(nullptr);
-    }
-    if (b) {
-        r = Join(r, b);
-    } else {
-        r->PushString("");
-    }
-    r->EmitActionU8(AS_GETURL2, method & 0xFF);
-    return Code(r);
+    return GetUrl2(*this, a ? a : NewCode(), b, method & 0xFF);
 }
 
 ScriptSemantic ScriptParseContext::StartDrag(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c,
@@ -846,18 +835,7 @@ ScriptSemantic ScriptParseContext::Print(ASByteCodeClass* target, char* bounds, 
 
 ScriptSemantic ScriptParseContext::FsCommand(ASByteCodeClass* a, ASByteCodeClass* b)
 {
-    ASByteCodeClass* r = Op(PushStringThen("FSCommand:", a).code, AS_STRINGADD);
-    if (!r) {
-        ReleaseBuffer(b);
-        return Code(nullptr);
-    }
-    if (b) {
-        r = Join(r, b);
-    } else {
-        r->PushString("");
-    }
-    r->EmitActionU8(AS_GETURL2, 0);
-    return Code(r);
+    return GetUrl2(*this, Op(PushStringThen("FSCommand:", a).code, AS_STRINGADD), b, 0);
 }
 
 ScriptSemantic ScriptParseContext::SubString(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c,

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the shipped bin
 # directory need. Safe to run again: it installs only what is missing.
+#   install-deps.sh          the build, the tests, the benchmarks
+#   install-deps.sh --fuzz   also clang and its libFuzzer runtime
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,9 @@ packages=(
   wrk
   ttf-bitstream-vera fonts-dejavu-core fonts-liberation
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 # real answers with curl: static files, a template page (a movie starting with
 # "FWS" once templates render, a clean failure until then), the headers for
 # HTTP/1.0 and 1.1, the refusal of paths that leave the root and of reserved
-# variable names, the HTML-first road, and a clean stop. Bounded in time.
+# variable names, the HTML-first road, the cache road (--cache), and a clean
+# stop. Bounded in time.
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -42,6 +43,16 @@ cat > "$work/site/movie.mml" <<'EOF'
 <Frame/>
 </Media>
 EOF
+cat > "$work/site/greet.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame>{name}</Frame>
+</Media>
+EOF
+cat > "$work/site/say.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame><Script>trace('{name}');</Script></Frame>
+</Media>
+EOF
 
 # Starts a server with the given extra arguments; sets $base.
 start_server() {
@@ -73,6 +84,17 @@ header_exact() {  # header_exact NAME: 0 when a header is spelled exactly so
   tr -d '\r' < "$work/h" | grep -q "^$1: "
 }
 body_size() { stat -c %s "$work/b"; }
+# parallel_fetch COUNT PREFIX URL: COUNT requests at once; body i to
+# $work/PREFIX-i, its status to $work/PREFIX-i.status.
+parallel_fetch() {
+  local count="$1" prefix="$2" url="$3" i
+  local curls=()
+  for i in $(seq 1 "$count"); do
+    curl -s --max-time 30 -o "$work/$prefix-$i" -w '%{http_code}\n' "${url//\{i\}/$i}" >"$work/$prefix-$i.status" &
+    curls+=($!)
+  done
+  wait "${curls[@]}"
+}
 
 start_server || exit 1
 
@@ -98,6 +120,10 @@ status="$(fetch "$base/movie.mml?media.width=1")"
 check "media.* from the query is refused" [ "$status" = 400 ]
 status="$(fetch "$base/movie.mml" --data 'System.Log=info')"
 check "system.* from a form is refused" [ "$status" = 400 ]
+status="$(fetch "$base/movie.mml?med%C4%B0a.width=1")"
+check "media.* spelled with a capital dotted I is refused" [ "$status" = 400 ]
+status="$(fetch "$base/movie.mml?%23sales=1999999999")"
+check "a data set's row count from the query is refused" [ "$status" = 400 ]
 status="$(fetch "$base/movie.mml?$(printf 'n%.0s' $(seq 1 60))=1")"
 check "a variable name that is too long is refused" [ "$status" = 400 ]
 check "the refusal names the reason" grep -q "Variable name is too big" "$work/b"
@@ -116,13 +142,15 @@ if "$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render.s
   check "HTTP/1.0 movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
   status="$(fetch "$base/movie.mml" --data 'name=x+y')"
   check "POST template page answers 200" [ "$status" = 200 ]
+  # Request values are text: markup in them is no markup of the template.
+  status="$(fetch "$base/greet.mml" --get --data-urlencode "name=<Script>trace('INJECTED');</Script>")"
+  check "markup in a request value answers 200" [ "$status" = 200 ]
+  check "markup in a request value is not run" bash -c "! grep -q -a INJECTED '$work/b'"
+  status="$(fetch "$base/say.mml" --get --data-urlencode 'name=a<b>&"c')"
+  check "a request value with markup characters answers 200" [ "$status" = 200 ]
+  check "a request value arrives in the script as it was sent" grep -q -a -F 'a<b>&"c' "$work/b"
   # Pages in parallel, each with its own component and engine.
-  curls=()
-  for i in $(seq 1 8); do
-    curl -s --max-time 20 -o "$work/parallel-$i" -w '%{http_code}\n' "$base/movie.mml?i=$i" >"$work/parallel-$i.status" &
-    curls+=($!)
-  done
-  wait "${curls[@]}"
+  parallel_fetch 8 parallel "$base/movie.mml?i={i}"
   parallel_ok=yes
   for i in $(seq 1 8); do
     [ "$(cat "$work/parallel-$i.status")" = 200 ] && [ "$(head -c 3 "$work/parallel-$i")" = FWS ] || parallel_ok=no
@@ -185,6 +213,104 @@ fi
 kill -TERM "$server_pid"
 wait "$server_pid"
 check "second server exits with 0" [ "$?" = 0 ]
+
+# The cache road: --cache is checked at start-up; with it a page renders once
+# per query into the bin copy's cache/ folder, and the stored movie answers
+# later requests (shown by changing the template in between) until it expires.
+"$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 --cache 12a \
+  >"$work/bad-cache.out" 2>&1
+check "a malformed --cache is a usage error" [ "$?" = 2 ]
+check "the usage error says what is wrong" grep -q "EXPIRES is digits after at most two '+'" "$work/bad-cache.out"
+"$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 --cache 20000101000000 \
+  >"$work/bad-cache.out" 2>&1
+check "a --cache time already past is a usage error" [ "$?" = 2 ]
+mkdir -p "$work/bin-nocache"
+cp "$work/bin/korvanix.system.settings" "$work/bin-nocache/"
+"$program" serve --root "$work/site" --bin "$work/bin-nocache" --listen 127.0.0.1:0 --cache +100 \
+  >"$work/bad-cache.out" 2>&1
+check "--cache without a cache folder fails at start-up" [ "$?" = 1 ]
+check "the failure names the folder" grep -q "bin-nocache/cache/ is no folder" "$work/bad-cache.out"
+
+if [ -s "$work/render.swf" ]; then
+  cache="$work/bin/cache"
+  stored() { find "$cache" -maxdepth 1 -type f -name '*.swf' | wc -l; }
+  temporary() { find "$cache" -maxdepth 1 -type f -name '*.tmp*' | wc -l; }
+  rm -f "$cache"/*.swf
+  cp "$work/site/movie.mml" "$work/movie.mml.first"
+  start_server --cache +1000000 || exit 1
+
+  status="$(fetch "$base/movie.mml?v=1")"
+  check "cached page answers 200 with a movie" bash -c "[ '$status' = 200 ] && [ \"\$(head -c 3 '$work/b')\" = FWS ]"
+  check "the first request stored one movie" [ "$(stored)" = 1 ]
+  check "the stored movie is the one answered" cmp -s "$work/b" "$(find "$cache" -name '*.swf' | head -1)"
+  check "the stored movie is the template's" cmp -s "$work/b" "$work/render.swf"
+  cp "$work/b" "$work/movie-first"
+  # Another template under the same name: the same query still gets the
+  # stored movie, a new query renders the new template.
+  cat > "$work/site/movie.mml" <<'EOF'
+<Media width="320" height="240" color="#993366">
+<Frame/>
+</Media>
+EOF
+  "$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render-second.swf" 2>/dev/null
+  status="$(fetch "$base/movie.mml?v=1")"
+  check "the same query answers 200" [ "$status" = 200 ]
+  check "the same query gets the stored movie, not the changed template" cmp -s "$work/b" "$work/movie-first"
+  status="$(fetch "$base/movie.mml?v=1" -0)"
+  check "HTTP/1.0 stored movie has its Content-length" [ "$(header Content-length)" = "$(body_size)" ]
+  check "HTTP/1.0 stored movie is the stored one" cmp -s "$work/b" "$work/movie-first"
+  status="$(fetch "$base/movie.mml?v=2")"
+  check "another query renders the changed template" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+  check "that render was stored too" [ "$(stored)" = 2 ]
+  # A POST is stored under its form; one with a query in its URL as well is
+  # rendered without the cache.
+  status="$(fetch "$base/movie.mml" --data 'v=3')"
+  check "a POST answers 200" [ "$status" = 200 ]
+  check "a POST's movie is stored under its form" [ "$(stored)" = 3 ]
+  status="$(fetch "$base/movie.mml?w=1" --data 'v=3')"
+  check "a POST with a query answers 200" [ "$status" = 200 ]
+  check "a POST with a query is not stored" [ "$(stored)" = 3 ]
+
+  # Many first requests of one page at once: each renders and stores a whole
+  # file, so every answer is the same complete movie and nothing half-written
+  # or temporary is left in the cache.
+  parallel_fetch 24 herd "$base/movie.mml?v=herd"
+  herd_ok=yes
+  for i in $(seq 1 24); do
+    [ "$(cat "$work/herd-$i.status")" = 200 ] && cmp -s "$work/herd-$i" "$work/render-second.swf" || herd_ok=no
+  done
+  check "24 first requests at once all answer the whole movie" [ "$herd_ok" = yes ]
+  check "no temporary file is left in the cache" [ "$(temporary)" = 0 ]
+  whole=yes
+  for file in "$cache"/*.swf; do
+    cmp -s "$file" "$work/movie-first" || cmp -s "$file" "$work/render-second.swf" || whole=no
+  done
+  check "every stored file is a whole movie" [ "$whole" = yes ]
+
+  kill -TERM "$server_pid"
+  wait "$server_pid"
+  check "caching server exits with 0" [ "$?" = 0 ]
+
+  # A movie stored for one second is rendered again once it has expired.
+  cp "$work/movie.mml.first" "$work/site/movie.mml"
+  start_server --cache +1 || exit 1
+  status="$(fetch "$base/movie.mml?v=short")"
+  check "short-lived cache answers the template's movie" cmp -s "$work/b" "$work/render.swf"
+  cat > "$work/site/movie.mml" <<'EOF'
+<Media width="320" height="240" color="#993366">
+<Frame/>
+</Media>
+EOF
+  sleep 2.2
+  status="$(fetch "$base/movie.mml?v=short")"
+  check "an expired movie is rendered again" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+  kill -TERM "$server_pid"
+  wait "$server_pid"
+  check "short-cache server exits with 0" [ "$?" = 0 ]
+  cp "$work/movie.mml.first" "$work/site/movie.mml"
+else
+  echo "skip cache checks (templates not rendering)"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -12,6 +12,7 @@
 #include "foundation/string_functions.h"
 #include "movie/font/font_store.h"
 #include "movie/font/freetype_common.h"
+#include "movie/font/freetype_source_glyph.h"
 #include "movie/font/type1_metrics_path.h"
 #include "movie/shape.h"
 
@@ -49,15 +50,7 @@ int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, 
     source->kind = FONT_SOURCE_FILE;
     char native[kPlatformPathMax];
     if (faceIndex < 0 || !FontFilePathToNative(path, native, sizeof native)) return 0;
-    if (FT_Init_FreeType(&source->library) != 0) {
-        source->library = nullptr;
-        return 0;
-    }
-    if (FT_New_Face(source->library, native, faceIndex, &source->face) != 0) {
-        source->face = nullptr;
-        FontFileClose(source);
-        return 0;
-    }
+    if (!FreeTypeSourceOpen(source, native, faceIndex)) return 0;
     FT_Face ft = source->face;
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
         FontFileClose(source);
@@ -92,14 +85,7 @@ void FontFileClose(FontSource* source)
 
 int FontFileGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source)
 {
-    FT_Face face = SourceFace(source);
-    if (!face) return 0;
-    FT_UInt index = FreeTypeGlyphIndex(face, code, 1);
-    if (index == 0) return 0;
-    if (!FreeTypeLoadOutline(face, index, FT_LOAD_NO_BITMAP)) return 0;
-    if (!FreeTypeDecomposeOutline(face, shape)) return 0;
-    *advance = FreeTypeLinearAdvance(face);
-    return 1;
+    return FreeTypeSourceOutline(source, code, FT_LOAD_NO_BITMAP, shape, advance, FreeTypeDecomposeOutline);
 }
 
 int FontFileGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source)
@@ -109,11 +95,9 @@ int FontFileGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, Font
 
 int FontFileGlyphAdvance(uint32_t code, int32_t* advance, FontSource* source)
 {
-    FT_Face face = SourceFace(source);
-    if (!face) return 0;
-    FT_UInt index = FreeTypeGlyphIndex(face, code, 1);
-    if (index == 0) return 0;
-    if (!FreeTypeLoadOutline(face, index, FT_LOAD_NO_BITMAP)) return 0;
+    FT_UInt index = 0;
+    FT_Face face = FreeTypeSourceGlyph(source, code, &index);
+    if (!face || !FreeTypeLoadOutline(face, index, FT_LOAD_NO_BITMAP)) return 0;
     // The same advance as the glyph delivers, synthetic bold included, so
     // that a measure gives the same step before and after the glyph is
     // converted.

@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "movie/font/freetype_common.h"
+#include "movie/font/freetype_source_glyph.h"
 #include "movie/font/system_font_catalog.h"
 #include "movie/font/system_outline.h"
 #include "movie/shape.h"
@@ -35,15 +36,7 @@ int32_t ScaleToEm(int64_t value, int64_t unitsPerEm)
 // per em). 1, or 0 with everything closed.
 int OpenFace(const SystemFace& entry, FontSource* source)
 {
-    if (FT_Init_FreeType(&source->library) != 0) {
-        source->library = nullptr;
-        return 0;
-    }
-    if (FT_New_Face(source->library, entry.path, entry.index, &source->face) != 0) {
-        source->face = nullptr;
-        FreeTypeSourceClose(source);
-        return 0;
-    }
+    if (!FreeTypeSourceOpen(source, entry.path, entry.index)) return 0;
     FreeTypeSelectCharmap(source->face);
     if (FT_Set_Pixel_Sizes(source->face, 0, 1024) != 0) {
         FreeTypeSourceClose(source);
@@ -73,6 +66,8 @@ void FillMetrics(FT_Face face, FontInfo* info)
 }
 
 const FT_Int32 kSystemLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
+
+int SystemOutline(FT_Face face, ShapeClass* shape) { return SystemOutlineToShape(&face->glyph->outline, shape); }
 
 }  // namespace
 
@@ -124,14 +119,7 @@ void GdiFontClose(FontSource* source)
 
 int GdiGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source)
 {
-    FT_Face face = SourceFace(source);
-    if (!face) return 0;
-    FT_UInt index = FreeTypeGlyphIndex(face, code, 1);
-    if (index == 0) return 0;
-    if (!FreeTypeLoadOutline(face, index, kSystemLoadFlags)) return 0;
-    if (!SystemOutlineToShape(&face->glyph->outline, shape)) return 0;
-    *advance = FreeTypeLinearAdvance(face);
-    return 1;
+    return FreeTypeSourceOutline(source, code, kSystemLoadFlags, shape, advance, SystemOutline);
 }
 
 int GdiGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source)
@@ -141,11 +129,9 @@ int GdiGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSourc
 
 int GdiGlyphAdvance(uint32_t code, int32_t* advance, FontSource* source)
 {
-    FT_Face face = SourceFace(source);
-    if (!face) return 0;
-    FT_UInt index = FreeTypeGlyphIndex(face, code, 1);
-    if (index == 0) return 0;
-    if (FT_Load_Glyph(face, index, kSystemLoadFlags) != 0) return 0;
+    FT_UInt index = 0;
+    FT_Face face = FreeTypeSourceGlyph(source, code, &index);
+    if (!face || FT_Load_Glyph(face, index, kSystemLoadFlags) != 0) return 0;
     *advance = FontSyntheticAdvance(source->synthetic, FreeTypeLinearAdvance(face));
     return 1;
 }

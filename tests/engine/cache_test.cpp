@@ -1,5 +1,10 @@
 // The disk cache: expiry arithmetic on an injected clock, writing, serving,
 // expiring and deleting, exact name matching and safe keys.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/engine/korvane_test_support.h"
 
 using KorvaneCache = KorvaneTest;
@@ -108,12 +113,23 @@ TEST_F(KorvaneCache, SessionKeyWhenNoReference)
     ASSERT_EQ(key.size(), 24u);
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
     KorvaneClass* same = MakeEngine();
-    same->InitSession(u"/srv/site/page.aspx", u"http://host/APP/page.aspx", u"A=1");  // case-insensitive
+    same->InitSession(u"/srv/site/page.aspx", u"http://host/app/page.aspx", u"a=1");
     EXPECT_EQ(N(same->GetSessionCacheKey()), key);
     KorvaneClass* other = MakeEngine();
     other->InitSession(u"/srv/site/page.aspx", u"http://host/app/page.aspx", u"a=2");
     EXPECT_NE(N(other->GetSessionCacheKey()), key);
-
+    // Pages and queries that differ only in case are different movies; and
+    // moving text between the page path and the query changes the key.
+    std::set<std::string> keys = {key};
+    for (auto request : std::vector<std::pair<const char16_t*, const char16_t*>>{
+             {u"http://host/app/page.aspx", u"A=1"},
+             {u"http://host/app/Page.aspx", u"a=1"},
+             {u"http://host/app/page.aspx?", u"a=1"},
+             {u"http://host/app/page.aspx", u"?a=1"}}) {
+        KorvaneClass* differs = MakeEngine();
+        differs->InitSession(u"/srv/site/page.aspx", request.first, request.second);
+        EXPECT_TRUE(keys.insert(N(differs->GetSessionCacheKey())).second) << N(request.first) << " " << N(request.second);
+    }
     ASSERT_EQ(engine->CacheOnGenerate(nullptr, u"+1000000", 2), 1);
     ASSERT_EQ(engine->Generate(2, nullptr, nullptr), 1);
     EXPECT_EQ(CacheFiles().at(0), key + "-20260315140000.svg");

@@ -91,6 +91,17 @@ TEST_F(KorvaneTemplates, NamedClipsArePlacedAtNewDepths)
     EXPECT_EQ(call.target, engine->GetDictionary()->FindById(int32_t(places[1].id)));
 }
 
+TEST_F(KorvaneTemplates, NamedClipAfterTheHighestDepth)
+{
+    // A template may have placed something at the highest depth there is.
+    KorvaneClass* engine = MakeEngine();
+    engine->GetRoot()->highestDepth = INT32_MAX;
+    EXPECT_EQ(engine->ParseMML(u"<Frame/>", u"top"), 1);
+    std::vector<PlaceRecord> places = Places(engine);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].depth, uint32_t(INT32_MAX));
+}
+
 TEST_F(KorvaneTemplates, AFailedNamedLoadReleasesItsClip)
 {
     KorvaneClass* engine = MakeEngine();

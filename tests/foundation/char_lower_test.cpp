@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/string_functions.h"
+
 namespace {
 
 struct ByteCase {
@@ -57,6 +59,21 @@ TEST(CharLowerA, AgreesWithTheWideTableOnLatin1Letters)
         if (wide <= 0xFF) {
             EXPECT_EQ(wide, CharLowerA(static_cast<unsigned char>(b))) << "byte 0x" << std::hex << b;
         }
+    }
+}
+
+// The string functions lower ASCII inline, without the tables: every unit
+// and byte must come out as the tables have it.
+TEST(CharLower, InlineFormsAgreeWithTheTables)
+{
+    for (unsigned c = 0; c <= 0xFFFF; ++c) {
+        ASSERT_EQ(CharLowerW(static_cast<char16_t>(c)), llCharLowerW(static_cast<char16_t>(c)))
+            << "unit U+" << std::hex << c;
+    }
+    for (unsigned b = 0; b <= 0xFF; ++b) {
+        ASSERT_EQ(CharLowerA(static_cast<unsigned char>(b)),
+                  static_cast<unsigned char>(llCharLowerA(static_cast<char>(b))))
+            << "byte 0x" << std::hex << b;
     }
 }
 

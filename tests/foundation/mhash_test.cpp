@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/memory.h"
 
@@ -210,6 +211,93 @@ TEST(MHash, ManyKeysSurviveGrowthAndCanBeListed)
     }
     EXPECT_EQ(used, kKeys);
     EXPECT_EQ(table.entries.count, uint32_t(kKeys));  // all 7 buckets used, the rest overflow
+}
+
+// A growing table: more buckets once it holds more than the load per
+// bucket, every key still found, the first of equal keys still first.
+TEST(MHash, GrowingTablesRebuildAndKeepFindingTheFirst)
+{
+    MHashClass ids(101, MHASH_KEY_INT, 0);
+    ids.msetgrowth(2);
+    ASSERT_EQ(ids.madd(7, 1), 1);
+    ASSERT_EQ(ids.madd(7, 2), 1);  // a second pair under the same key
+    const int kKeys = 20000;
+    for (int i = 8; i < kKeys; ++i) {
+        ASSERT_EQ(ids.madd(i, uintptr_t(i) * 10), 1);
+    }
+    ASSERT_EQ(ids.madd(7, 3), 1);  // after the rebuilds
+    EXPECT_EQ(ids.mused(), uint32_t(kKeys - 8 + 3));
+    EXPECT_GT(ids.buckets, uint32_t(kKeys) / 2);
+    EXPECT_LE(ids.mused(), ids.buckets * 2);
+    EXPECT_EQ(ids.buckets % 2, 1u);  // 101, 203, 407, ...
+    uintptr_t value = 0;
+    ASSERT_EQ(ids.mfind(7, &value), 1);
+    EXPECT_EQ(value, 1u);
+    for (int i = 8; i < kKeys; ++i) {
+        ASSERT_EQ(ids.mfind(i, &value), 1) << i;
+        ASSERT_EQ(value, uintptr_t(i) * 10);
+    }
+    EXPECT_EQ(ids.mfind(kKeys, &value), 0);
+    EXPECT_EQ(ids.mfind(-7, &value), 0);
+
+    // The three pairs under 7 share one chain, in the order they were added.
+    std::vector<uintptr_t> sevens;
+    for (uint32_t j = ids.mhash(7);;) {
+        ASSERT_NE(ids.entries[j].next, HASHENTRY_EMPTY);
+        if (ids.entries[j].key == 7) sevens.push_back(ids.entries[j].value);
+        if (ids.entries[j].next < 0) break;
+        j = uint32_t(ids.entries[j].next);
+    }
+    EXPECT_EQ(sevens, (std::vector<uintptr_t>{1, 2, 3}));
+
+    // Listing the entries meets every pair once.
+    uint32_t listed = 0;
+    for (uint32_t i = 0; i < ids.entries.count; ++i) {
+        if (ids.entries[i].next != HASHENTRY_EMPTY) ++listed;
+    }
+    EXPECT_EQ(listed, ids.mused());
+}
+
+TEST(MHash, GrowingTablesOfStoredKeys)
+{
+    // Byte strings, case-insensitive wide text, owned values: the keys stay
+    // in the key store through the rebuilds, and each value is freed once.
+    MHashClass bytes(3, 12, 0);
+    bytes.msetgrowth(1);
+    MHashClass names(3, MHASH_KEY_TEXTW_INSENSITIVE, 1);
+    names.msetgrowth(1);
+    const int kKeys = 500;
+    for (int i = 0; i < kKeys; ++i) {
+        uint8_t key[12] = {};
+        std::memcpy(key, &i, sizeof i);
+        ASSERT_EQ(bytes.madd(key, uintptr_t(i)), 1);
+        const std::u16string name = u"Font" + std::u16string(size_t(i % 7) + 1, char16_t(u'A' + i % 26)) +
+                                    std::u16string(1, char16_t(u'0' + i / 26));
+        ASSERT_EQ(names.madd(name.c_str(), reinterpret_cast<uintptr_t>(llMemAlloc(8))), 1);
+    }
+    EXPECT_GE(bytes.buckets, uint32_t(kKeys));
+    EXPECT_GE(names.buckets, uint32_t(kKeys) / 2);
+    for (int i = 0; i < kKeys; ++i) {
+        uint8_t key[12] = {};
+        std::memcpy(key, &i, sizeof i);
+        uintptr_t value = 0;
+        ASSERT_EQ(bytes.mfind(key, &value), 1) << i;
+        EXPECT_EQ(value, uintptr_t(i));
+        std::u16string name = u"FONT" + std::u16string(size_t(i % 7) + 1, char16_t(u'a' + i % 26)) +
+                              std::u16string(1, char16_t(u'0' + i / 26));
+        EXPECT_EQ(names.mfind(name.c_str(), nullptr), 1) << i;
+    }
+}
+
+TEST(MHash, TablesKeepTheirBucketCountUnlessAllowedToGrow)
+{
+    MHashClass table(5, MHASH_KEY_INT, 0);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(table.madd(i, 1), 1);
+    }
+    EXPECT_EQ(table.buckets, 5u);
+    EXPECT_EQ(table.entries.count, 100u);
+    EXPECT_EQ(table.mused(), 100u);
 }
 
 TEST(MHash, PointerValuesKeepAllSixtyFourBits)

@@ -72,6 +72,36 @@ TEST_F(NamedSemaphoreTest, RefusesADirectoryOthersCanReach) {
   EXPECT_EQ(llSemCreate(&s, 0x1234u, 1), 0);  // a symbolic link is not taken
 }
 
+TEST_F(NamedSemaphoreTest, DefaultDirectoryTakenByOthersFallsBackToHome) {
+  // In a child, so that the environment and the default stay the parent's.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string temp = base_ + "/tmp";
+    std::string home = base_ + "/home";
+    if (mkdir(temp.c_str(), 0700) != 0 || mkdir(home.c_str(), 0700) != 0) _exit(2);
+    // The name in the temporary folder exists and others can reach it, as
+    // when another account made it first.
+    std::string taken = temp + "/korvanix-locks-" + std::to_string(geteuid());
+    if (mkdir(taken.c_str(), 0700) != 0 || chmod(taken.c_str(), 0755) != 0) _exit(3);
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    llSemSetLockDirectory(nullptr);
+    SemaphoreHandle s = nullptr;
+    if (llSemCreate(&s, 0xBEEFu, 1) != 1 || llSemWait(s, 0) != 1) _exit(4);
+    struct stat st;
+    if (stat((home + "/.korvanix-locks/beef.lock").c_str(), &st) != 0) _exit(5);
+    if (stat((taken + "/beef.lock").c_str(), &st) == 0) _exit(6);
+    llSemClose(s);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(NamedSemaphoreTest, NamedSemaphoresAreMutexesOnly) {
   SemaphoreHandle s = nullptr;
   EXPECT_EQ(llSemCreate(&s, 0x1234u, 0), 0);

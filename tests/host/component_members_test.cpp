@@ -198,6 +198,12 @@ TEST_F(ComponentMembersTest, TableAdaptersReportFailures)
     wide.AddColumn(std::u16string(48, u'c'));
     wide.AddRow({DataCell(u"v")});
     EXPECT_EQ("Error setting value", Thrown([&] { page.DataSetFromDataTable(wide); }));
+    // A cell name within the limit is stored, however little room is left.
+    DataTable narrow(u"customers");
+    narrow.AddColumn(u"preferred_contact_method_code_x");
+    narrow.AddRow({DataCell(u"email")});
+    ASSERT_TRUE(page.DataSetFromDataTable(narrow));
+    EXPECT_EQ(u"email", page.GetDataSetValue(u"customers", u"preferred_contact_method_code_x", 0));
     DataSet set;
     set.AddTable(u"");
     set.Tables()[0].AddColumn(u"x");

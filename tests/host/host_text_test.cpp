@@ -64,6 +64,19 @@ TEST(PageVariablesTest, ReservedNames)
     for (const char* name : {"mediax", "my.media.width", "systemlog", "a", "_media", ""}) {
         EXPECT_FALSE(IsReservedVariableName(name)) << name;
     }
+    // A capital I with a dot above folds to 'i' in the engine's names.
+    EXPECT_TRUE(IsReservedVariableName("med\xC4\xB0" "a.width"));
+}
+
+TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
+{
+    for (const char* name : {"a", "title", "user.name", "_x9"}) EXPECT_EQ("", RequestFieldProblem(name)) << name;
+    // Data-set counts and cells, references, blanks, other letters: refused.
+    for (const char* name : {"", "#sales", "sales$price.3", "{a}", "&a", "a b", "na\xC3\xAF" "ve", "media.width",
+                             "med\xC4\xB0" "a.width"}) {
+        EXPECT_NE("", RequestFieldProblem(name)) << name;
+    }
+    EXPECT_EQ(u"Ann &amp; &lt;Var src=&quot;x&quot;/&gt; {b}", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
 }
 
 TEST(ColorTranslatorTest, FromHtml)

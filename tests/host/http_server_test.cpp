@@ -151,6 +151,20 @@ TEST_F(HttpServerTest, PostedFormIsDecoded)
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
 }
 
+TEST_F(HttpServerTest, MultipartFormFieldsAreRead)
+{
+    std::string form =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"f.txt\"\r\n"
+        "Content-Type: text/plain\r\n\r\nfile bytes\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx y\r\n"
+        "--XyZ--\r\n";
+    std::string answer = Exchange("POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                  "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                                  std::to_string(form.size()) + "\r\n\r\n" + form);
+    EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
+}
+
 TEST_F(HttpServerTest, OtherMethodsAreRefused)
 {
     std::string answer = Exchange("DELETE /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");

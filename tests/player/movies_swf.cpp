@@ -7,6 +7,7 @@
 
 #include "engine/env_store.h"
 #include "foundation/memory.h"
+#include "manifest_json.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
 #include "movie/morph_shape.h"
@@ -245,15 +246,14 @@ int main(int argc, char** argv)
         std::string pixels;
         for (const Pixel& p : s.info.pixels) {
             if (!pixels.empty()) pixels += ", ";
-            pixels += "\"" + std::to_string(p.x) + "," + std::to_string(p.y) + "\": \"" + p.rgb + "\"";
+            pixels += JsonString(std::to_string(p.x) + "," + std::to_string(p.y)) + ": " + JsonString(p.rgb);
         }
-        entries.push_back("  {\"name\": \"" + s.info.name + "\", \"swf\": \"" + file +
-                    "\", \"width\": " + std::to_string(s.info.width) +
-                    ", \"height\": " + std::to_string(s.info.height) +
-                    ", \"fps\": " + std::to_string(s.info.fps) +
-                    ", \"version\": " + std::to_string(s.info.version) +
-                    ", \"ms\": 2500, \"pixels\": {" + pixels +
-                    "}}");
+        entries.push_back("  {\"name\": " + JsonString(s.info.name) + ", \"swf\": " + JsonString(file) +
+                          ", \"width\": " + std::to_string(s.info.width) +
+                          ", \"height\": " + std::to_string(s.info.height) +
+                          ", \"fps\": " + std::to_string(s.info.fps) +
+                          ", \"version\": " + std::to_string(s.info.version) + ", \"ms\": 2500, \"pixels\": {" +
+                          pixels + "}}");
     }
     std::string manifest = "[\n";
     for (size_t i = 0; i < entries.size(); ++i)

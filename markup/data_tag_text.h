@@ -1,0 +1,18 @@
+// The text of a data tag of the pre-pass (<Var>, <DataSet>, <XMLDataSet>):
+// the file that "src" names, else the element's own content.
+#pragma once
+
+class MMLMediaInputClass;
+
+// What a data tag without "src" holds its text in.
+enum DataTagContent {
+    DATA_TAG_TEXT,       // the element's text
+    DATA_TAG_INNER_XML,  // the markup inside the element, undecoded
+};
+
+// The text of the file "src" names, else the element's content, into *text
+// (new wide text, free with llMemFree; null unless 1 is returned). 1 read;
+// -1 not read and logged (error 19 or 20 for the file, missingCode with
+// missingMessage for missing content), the tag being done; -2 out of memory.
+int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missingCode,
+                    const char16_t* missingMessage, char16_t** text);
