@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/data_store.h"
 #include "engine/expression.h"
@@ -40,16 +41,21 @@ void Terminate(MFileClass* out, int keepTerminator)
 // Returns the new count.
 uint32_t UnescapeRegion(uint8_t* base, uint32_t count, char16_t character)
 {
+    // The region may be unaligned; the units are read and written whole.
     auto load = [base](uint32_t i) {
         char16_t c;
-        llMemCopy(&c, base + i * 2, 2);
+        memcpy(&c, base + i * 2, 2);
         return c;
     };
-    uint32_t w = 0;
-    for (uint32_t i = 0; i < count; i++) {
+    // Most texts have nothing to unescape: nothing is rewritten then.
+    uint32_t i = 0;
+    while (i + 1 < count && !(load(i) == u'\\' && load(i + 1) == character)) i++;
+    if (i + 1 >= count) return count;
+    uint32_t w = i;
+    for (; i < count; i++) {
         char16_t c = load(i);
         if (c == u'\\' && i + 1 < count && load(i + 1) == character) continue;
-        if (w != i) llMemCopy(base + w * 2, &c, 2);
+        if (w != i) memcpy(base + w * 2, &c, 2);
         w++;
     }
     return w;

@@ -84,12 +84,17 @@ constexpr TagEntry kTagTable[] = {
     {u"?", MATCH_PREFIX, RULE_NOTHING, nullptr},  // processing instructions
 };
 
+// Every element goes through the table: the first letters (the table's
+// names are lower case) settle most entries without a comparison call.
 const TagEntry* FindTag(const char16_t* name)
 {
+    const char16_t first = llCharLowerW(name[0]);
     for (const TagEntry& entry : kTagTable)
-        if (entry.match == MATCH_EXACT && llStrCmpInsensitiveW(name, entry.name)) return &entry;
+        if (entry.match == MATCH_EXACT && entry.name[0] == first && llStrCmpInsensitiveW(name, entry.name))
+            return &entry;
     for (const TagEntry& entry : kTagTable)
-        if (entry.match == MATCH_PREFIX && llStrCmpPrefixInsensitiveW(name, entry.name)) return &entry;
+        if (entry.match == MATCH_PREFIX && entry.name[0] == first && llStrCmpPrefixInsensitiveW(name, entry.name))
+            return &entry;
     return nullptr;
 }
 

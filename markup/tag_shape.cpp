@@ -48,8 +48,10 @@ int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass
         {u"palette", PALETTE, 0},    {u"rect", RECT, 0},         {u"rectex", RECTEX, 0},
     };
     int kind = -1, argument = 0;
+    // The names are lower case: the first letter settles most of them.
+    const char16_t first = llCharLowerW(tag[0]);
     for (const SubTag& entry : kSubTags) {
-        if (llStrCmpInsensitiveW(tag, entry.name)) {
+        if (entry.name[0] == first && llStrCmpInsensitiveW(tag, entry.name)) {
             kind = entry.kind;
             argument = entry.argument;
             break;

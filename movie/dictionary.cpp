@@ -1,5 +1,6 @@
 #include "movie/dictionary.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/env_store.h"
@@ -15,11 +16,13 @@ constexpr uint32_t kIdBuckets = 101;
 constexpr uint32_t kKeyBuckets = 101;
 constexpr uint32_t kExportBuckets = 29;
 constexpr int32_t kKeyBytes = 12;
-// The id and key tables start at 101 buckets and grow past two entries per
+// The id and key hashes start at 101 buckets and grow past two entries per
 // bucket: a movie of 20,000 shapes would otherwise walk chains of about 200
 // entries at every lookup. They map to entry indexes, so their growth
 // changes no id and no order of definition.
 constexpr uint32_t kMaxChainLoad = 2;
+// Growth of the id table (bytes; 1,024 ids).
+constexpr uint32_t kIdTableStep = 4096;
 // Buckets of the visited-id table of one dependency walk (it grows with the
 // walk).
 constexpr uint32_t kVisitedBuckets = 13;
@@ -44,7 +47,8 @@ KeyBytes MakeKeyBytes(const ObjectKey& key)
 
 DictionaryClass::DictionaryClass()
     : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
-      exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr)
+      exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr),
+      idTable(kIdTableStep, kIdTableStep, 1.5f)
 {
     entries.msetowner(&entryData);
     entries.mcreate();
@@ -90,6 +94,7 @@ void DictionaryClass::Clear()
     }
     entries.mclear();
     count = 0;
+    idTable.mclear();
     FreeHashes();
     CreateHashes();
     nextId = 1;
@@ -171,7 +176,7 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id,
 
     // From here on the entry stays; a failed registration leaves it without
     // an object, so that the caller keeps (and deletes) its object.
-    if (!idHash->madd(newId, static_cast<uintptr_t>(index))) {
+    if (!RegisterId(newId, index)) {
         entry->object = nullptr;
         return DICT_NO_MEMORY;
     }
@@ -204,11 +209,47 @@ DictionaryEntry* DictionaryClass::EntryAt(int32_t index)
     return entryData[index];
 }
 
+int DictionaryClass::RegisterId(int32_t id, int32_t index)
+{
+    if (id < 0 || id >= kFirstTempId) return idHash->madd(id, static_cast<uintptr_t>(index));
+    const uint32_t offset = static_cast<uint32_t>(id) * 4;
+    // The table reaches as far as the largest id registered; the bytes it
+    // grows by are zero (no mapping).
+    if (offset + 4 > idTable.size) {
+        idTable.mfill(idTable.size, 0, offset + 4 - idTable.size);
+        if (offset + 4 > idTable.size) return 0;
+    }
+    uint8_t* slot = idTable.mgetstartpointer() + offset;
+    int32_t stored = 0;
+    std::memcpy(&stored, slot, 4);
+    if (stored != 0) return 1;
+    stored = index + 1;
+    std::memcpy(slot, &stored, 4);
+    return 1;
+}
+
+int DictionaryClass::IndexOfId(int32_t id, int32_t* index)
+{
+    if (id < 0 || id >= kFirstTempId) {
+        uintptr_t value = 0;
+        if (!idHash || !idHash->mfind(id, &value)) return 0;
+        *index = static_cast<int32_t>(value);
+        return 1;
+    }
+    const uint32_t offset = static_cast<uint32_t>(id) * 4;
+    if (offset + 4 > idTable.size) return 0;
+    int32_t stored = 0;
+    std::memcpy(&stored, idTable.mgetstartpointer() + offset, 4);
+    if (stored == 0) return 0;
+    *index = stored - 1;
+    return 1;
+}
+
 DictionaryEntry* DictionaryClass::FindById(int32_t id)
 {
-    uintptr_t value = 0;
-    if (!idHash || !idHash->mfind(id, &value)) return nullptr;
-    return EntryAt(static_cast<int32_t>(value));
+    int32_t index = -1;
+    if (!IndexOfId(id, &index)) return nullptr;
+    return EntryAt(index);
 }
 
 MovieObjectClass* DictionaryClass::GetObject(int32_t id, int32_t kind)
@@ -237,9 +278,8 @@ MovieObjectClass* DictionaryClass::FindObjectByKey(const ObjectKey* key)
 int DictionaryClass::SetExportName(DictionaryEntry* entry, const char* name)
 {
     if (!entry || !entry->object || !name || !exportHash) return 0;
-    uintptr_t value = 0;
-    if (!idHash || !idHash->mfind(entry->object->id, &value)) return 0;
-    int32_t index = static_cast<int32_t>(value);
+    int32_t index = -1;
+    if (!IndexOfId(entry->object->id, &index)) return 0;
     if (EntryAt(index) != entry) {
         // The id was given twice; find this entry itself.
         index = -1;

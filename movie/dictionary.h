@@ -104,15 +104,25 @@ public:
     MFileClass entries;  // DictionaryEntry* in order of addition
     DictionaryEntry** entryData;
     uint32_t count;
-    MHashClass* idHash;      // id -> entry index
+    MHashClass* idHash;      // id -> entry index, for ids outside the id table
     MHashClass* keyHash;     // 12-byte key -> entry index
     MHashClass* exportHash;  // export name (case-insensitive) -> entry index
     int32_t nextId;
     int32_t nextTempId;
     DictionaryEntry* root;
     EnvStoreClass* env;
+    // Entry index + 1 of each id below kFirstTempId (0: none). Ordinary ids
+    // are handed out one after the other, so a table indexed by id finds
+    // them at once, where the integer hash of such small numbers leaves
+    // chains of several entries at any bucket count.
+    MFileClass idTable;
 
 private:
+    // Maps the id to the entry index unless it is mapped already (lookups
+    // keep finding the first mapping). 1, 0 when memory runs out.
+    int RegisterId(int32_t id, int32_t index);
+    // 1 and the entry index of the id's first mapping, 0 when it has none.
+    int IndexOfId(int32_t id, int32_t* index);
     void CreateHashes();
     void FreeHashes();
     int LookupIndex(MHashClass* hash, const void* key, int32_t* index);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
@@ -149,6 +151,14 @@ TEST_F(ExpansionTest, Predicates)
     char16_t unescape[] = u"\\{a\\{b\\\\{c\\}";
     EXPECT_EQ(llStrUnescapeCharW(unescape, u'{'), 9u);
     EXPECT_EQ(U8(unescape), "{a{b\\{c\\}");
+    // Nothing to unescape, or only at the end; a backslash at the very end.
+    for (auto c : std::vector<std::pair<std::u16string, std::string>>{
+             {u"", ""}, {u"plain text", "plain text"}, {u"end\\", "end\\"}, {u"ab\\{", "ab{"},
+             {u"\\\\{", "\\{"}}) {
+        std::u16string text = c.first;
+        EXPECT_EQ(llStrUnescapeCharW(&text[0], u'{'), c.second.size()) << c.second;
+        EXPECT_EQ(U8(text.c_str()), c.second);
+    }
 }
 
 TEST_F(ExpansionTest, ComputedVariablesInTexts)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory.h"
+
 namespace {
 
 std::string Narrow(const char16_t* text) {
@@ -584,6 +586,28 @@ TEST(XMLReader, Loading) {
   r.FreeText();
   EXPECT_EQ(r.GetDocument(), nullptr);
   EXPECT_EQ(r.GetLength(), 0);
+}
+
+TEST(XMLReader, AdoptedTextIsReadInPlaceAndFreedByTheReader) {
+  XMLReaderClass r;
+  ASSERT_EQ(r.SetText(u"<old/>"), 1);
+  const std::u16string text = u"<a x='1'/><b/>";
+  char16_t* block = static_cast<char16_t*>(llMemAlloc((text.size() + 1) * 2));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, text.c_str(), (text.size() + 1) * 2);
+  ASSERT_EQ(r.AdoptText(block, int32_t(text.size())), 1);
+  EXPECT_EQ(r.GetDocument(), block);  // no copy
+  EXPECT_EQ(r.GetLength(), int32_t(text.size()));
+  ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+  EXPECT_TEXT(r.GetAttribute(u"x"), u"1");
+
+  // A refused block is freed all the same (the sanitizer reports a leak
+  // otherwise), and the reader is left empty.
+  char16_t* refused = static_cast<char16_t*>(llMemAlloc(2));
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(r.AdoptText(refused, -1), 0);
+  EXPECT_EQ(r.GetDocument(), nullptr);
+  EXPECT_EQ(r.AdoptText(nullptr, 0), 0);
 }
 
 TEST(XMLReader, LoadFile) {

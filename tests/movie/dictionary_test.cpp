@@ -213,6 +213,41 @@ TEST(Dictionary, RequestedIdTakenTwiceFindsTheFirst)
     EXPECT_EQ(dict.FindByExportName("SECOND"), dict.EntryAt(1));
 }
 
+// Ids below 65536 are found through a table indexed by id, the others
+// through the id hash; both keep the first mapping of an id given twice.
+TEST(Dictionary, IdsOfEveryRangeFindTheirFirstEntry)
+{
+    DictionaryClass dict;
+    std::vector<MovieObjectClass*> objects;
+    for (int i = 0; i < 3000; ++i) {
+        objects.push_back(new MovieObjectClass());
+        ASSERT_EQ(AddObject(dict, objects.back()), i + 1);
+    }
+    MovieObjectClass* lastSlot = new MovieObjectClass();
+    MovieObjectClass* lastSlotAgain = new MovieObjectClass();
+    MovieObjectClass* beyond = new MovieObjectClass();
+    MovieObjectClass* beyondAgain = new MovieObjectClass();
+    MovieObjectClass* temporary = new MovieObjectClass();
+    AddObject(dict, lastSlot, 65535);
+    AddObject(dict, lastSlotAgain, 65535);
+    AddObject(dict, beyond, 70000);
+    AddObject(dict, beyondAgain, 70000);
+    EXPECT_EQ(AddObject(dict, temporary, -2), 65536);
+
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(dict.GetObject(i + 1, 0), objects[size_t(i)]) << i + 1;
+    EXPECT_EQ(dict.GetObject(65535, 0), lastSlot);
+    EXPECT_EQ(dict.GetObject(70000, 0), beyond);
+    EXPECT_EQ(dict.GetObject(65536, 0), temporary);
+    for (int32_t missing : {0, 3001, 40000, 65534, 65537, 69999, -1, INT32_MAX})
+        EXPECT_EQ(dict.FindById(missing), nullptr) << missing;
+
+    dict.Clear();
+    for (int32_t gone : {1, 3000, 65535, 65536, 70000}) EXPECT_EQ(dict.FindById(gone), nullptr) << gone;
+    MovieObjectClass* fresh = new MovieObjectClass();
+    EXPECT_EQ(AddObject(dict, fresh), 1);
+    EXPECT_EQ(dict.GetObject(1, 0), fresh);
+}
+
 TEST(Dictionary, ExportNamesAreCaseInsensitive)
 {
     DictionaryClass dict;
