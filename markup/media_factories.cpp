@@ -16,6 +16,17 @@ namespace {
 
 constexpr const char16_t* kAlreadyIncluded = u"File '%ls' was already included and cannot be included again";
 
+// 1 when one more document fits on the include stack; else error 18 (the
+// document cannot be opened) naming it without a leading "*/".
+int RoomToNest(EnvStoreClass* environment, const char16_t* name)
+{
+    if (environment->GetIncludeCount() < kMaxMediaNesting) return 1;
+    if (llStrCmpPrefixW(name, u"*/")) name += 2;
+    environment->Log(kLogError, -1, 18, u"Error opening media '%ls': documents are nested more than %u deep",
+                     name, kMaxMediaNesting);
+    return 0;
+}
+
 // The markup input for the flags. Generator tags (MEDIA_GENERATORS) are not
 // known to this build, so every document gets the plain markup input.
 MMLMediaInputClass* CreateMarkupInput(uint32_t /*flags*/) { return new (std::nothrow) MMLMediaInputClass(); }
@@ -170,7 +181,7 @@ int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const c
         environment->Log(kLogError, -1, 16, kAlreadyIncluded, sourceName);
         return 0;
     }
-    if (!environment->PushInclude(sourceName)) return 0;
+    if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
     IncludeScope includeScope(environment);
 
     MMLMediaInputClass* input = CreateMarkupInput(flags);
@@ -202,7 +213,7 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
         environment->Log(kLogError, -1, 16, kAlreadyIncluded, path);
         return 0;
     }
-    if (!environment->PushInclude(path)) return 0;
+    if (!RoomToNest(environment, path) || !environment->PushInclude(path)) return 0;
     IncludeScope includeScope(environment);
     const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash);
     if (type == MediaTypeUnreadable) return 0;
@@ -218,7 +229,7 @@ int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName
     if (!environment || !dictionary) return 0;
     if (!data) size = 0;
     if (!sourceName) sourceName = u"";
-    if (!environment->PushInclude(sourceName)) return 0;
+    if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
     IncludeScope includeScope(environment);
     const int32_t type = llMediaTypeFromHeader(data, int32_t(size < 0x7fffffffu ? size : 0x7fffffffu),
                                                MediaGroupFlash);

@@ -55,6 +55,12 @@ int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName
                      DictionaryEntry* target, DictionaryClass* dictionary,
                      EnvStoreClass* environment);
 
+// Documents inside documents (includes, inline and file clips, memory
+// documents) go at most this deep: each level parses on the stack, so a
+// deeper one is refused with error 18 and its tag fails like any document
+// that cannot be opened.
+constexpr uint32_t kMaxMediaNesting = 256;
+
 // 1 when exactly this name (compared case-sensitively: file names differ by
 // case here) is on the environment's include stack.
 int IsIncludedExactly(EnvStoreClass* environment, const char16_t* name);

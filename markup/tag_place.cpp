@@ -14,6 +14,7 @@
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
+#include "movie/character_nesting.h"
 #include "movie/clip_actions.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -192,6 +193,13 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
 
     // 2. Included documents define only.
     if (input.flags & MEDIA_INCLUDE) return 1;
+
+    // A clip is never shown inside itself: the character may not hold the
+    // clip it goes into (inside a button: the clip the button goes into).
+    if (CharacterHolds(dictionary, id, input.targetclip->id)) {
+        input.ReportError(MML_ERROR, 117, u"Character #%i holds the clip it would be placed in", id);
+        return 1;
+    }
 
     // 3. Export.
     if (const char* name = in->GetAttributeA(u"export")) {

@@ -135,6 +135,13 @@ int FontClass::Prepare()
     return BuildOutputTables(0);
 }
 
+void FontClass::SetCodePage(int32_t mode)
+{
+    if (mode == codePage) return;
+    codePage = mode;
+    tablesBuilt = 0;
+}
+
 int32_t llFontStyleFromStringW(const char16_t* text)
 {
     if (!text) return 0;

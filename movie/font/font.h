@@ -74,6 +74,10 @@ public:
     int32_t BuildOutputTables(int withKerning);
     int32_t FindOutputGlyph(uint32_t code, int fallback) const;
     uint32_t OutputCode(uint32_t code) const;
+    // The code page the font's texts are written in (FontCodePage). A
+    // change drops the output tables, so the next Prepare builds them in
+    // the new code page's order and codes.
+    void SetCodePage(int32_t mode);
 
     static void MakeKey(ObjectKey* key, const char16_t* name, int32_t style, int32_t charset);
 
@@ -103,7 +107,7 @@ public:
     int32_t wideCodes;        // a glyph code of 256 or more was added or loaded
     int32_t languageCode;
     int32_t tablesBuilt;
-    int32_t codePage;         // FontCodePage
+    int32_t codePage;         // FontCodePage; change it through SetCodePage
     int32_t wideOutputCodes;  // an output code exceeds 255
     int32_t genericFlags;     // FontGenericFlags
 

@@ -5,10 +5,12 @@
 #include "engine/env_store.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
+#include "movie/font/font.h"
 #include "movie/morph_shape.h"
 #include "movie/movie_clip.h"
 #include "movie/shape.h"
 #include "movie/swf/flash_output.h"
+#include "movie/swf/text_tag_encoders.h"
 #include "script/script.h"
 
 namespace {
@@ -90,6 +92,13 @@ int FlashOutputClass::DefineObject(DictionaryEntry* entry)
     MovieObjectClass* object = entry->object;
     if (object == rootClip || (rootEntry && entry == rootEntry)) return 1;
     const uint32_t id = object->id > 64999 ? kSwfMaxId : static_cast<uint32_t>(object->id);
+    // A font's output tables are built in the movie's code page, so the
+    // code page comes first; its static texts, prepared after it, find
+    // their glyphs in the same order.
+    if (object->kind == OBJECT_FONT) {
+        FontClass* font = static_cast<FontClass*>(object);
+        font->SetCodePage(FontCodePageFor(font, writer.version));
+    }
     if (object->Prepare() < 0) {
         LogError(u"Character %u (%hs) could not be prepared", static_cast<unsigned>(id),
                  ObjectKindName(object->kind));

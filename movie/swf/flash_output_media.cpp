@@ -16,9 +16,8 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
 {
     switch (object->kind) {
     case OBJECT_FONT: {
-        FontClass* font = static_cast<FontClass*>(object);
-        font->codePage = FontCodePageFor(font, writer.version);
-        return DefineFont2(&writer, id, font);
+        // Its code page was set before it was prepared (DefineObject).
+        return DefineFont2(&writer, id, static_cast<FontClass*>(object));
     }
     case OBJECT_TEXT:
         return DefineText(&writer, id, static_cast<TextClass*>(object));

@@ -130,7 +130,9 @@ public:
     {
         if (withAlpha) WriteRGBA(color); else WriteRGB(color);
     }
-    // 8-bit text and a NUL byte (null writes only the NUL).
+    // 8-bit (Windows-1252) text and a NUL byte (null writes only the NUL):
+    // byte for byte below version 6, as UTF-8 from version 6 on. Frame
+    // labels, instance, export and variable names come this way.
     void WriteString(const char* text);
     // Each UTF-16 unit as 1 to 3 UTF-8 bytes, then a NUL byte.
     void WriteStringUTF8(const char16_t* text);

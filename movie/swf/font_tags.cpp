@@ -102,11 +102,7 @@ int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font)
     if (!writer || !font) return 0;
     // The tables follow the code page the movie's version demands; tables
     // built for another one are built again.
-    const int32_t wanted = FontCodePageFor(font, writer->version);
-    if (font->codePage != wanted) {
-        font->codePage = wanted;
-        font->tablesBuilt = 0;
-    }
+    font->SetCodePage(FontCodePageFor(font, writer->version));
     if (font->BuildOutputTables(1) < 0) return 0;
     const uint32_t count = font->OutputGlyphCount();
     const int32_t mode = font->codePage;

@@ -127,7 +127,16 @@ void FlashWriterClass::WriteRGBA(uint32_t color)
 
 void FlashWriterClass::WriteString(const char* text)
 {
-    if (text) {
+    if (text && version >= 6) {
+        // Players of version 6 and up read every string as UTF-8: the
+        // Windows-1252 name is written in the encoding its scripts use. A
+        // byte the code page leaves undefined keeps its own value.
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+            char bytes[3];
+            const int n = llCharToU8(llCharFromCP1252(*p, char16_t(*p)), bytes);
+            WriteBytes(bytes, static_cast<uint32_t>(n));
+        }
+    } else if (text) {
         uint32_t n = 0;
         while (text[n]) ++n;
         WriteBytes(text, n);

@@ -13,6 +13,14 @@
 
 namespace {
 
+// A text height for its 16-bit field: held at 0 or 65535 rather than cut to
+// its low bits (the characters keep their heights in range already; a scaled
+// height may round down to 0).
+uint32_t HeightField(int32_t height)
+{
+    return height < 0 ? 0u : height > kTextMaxHeight ? uint32_t(kTextMaxHeight) : uint32_t(height);
+}
+
 constexpr uint32_t kMaxGlyphsPerRecord = 127;
 constexpr int32_t kTextStartHeight = 200;
 
@@ -111,7 +119,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             if (changeX) writer->WriteU16(uint32_t(scale.Apply(moveX)) & 0xffff);
             if (changeY) writer->WriteU16(uint32_t(scale.Apply(moveY)) & 0xffff);
             if (hasFont || hasHeight)
-                writer->WriteU16(uint32_t(scale.Apply(hasHeight ? runHeight : height)) & 0xffff);
+                writer->WriteU16(HeightField(scale.Apply(hasHeight ? runHeight : height)));
             if (hasFont) fontId = runFont;
             if (hasHeight) height = runHeight;
             if (changeX) x = moveX;
@@ -204,7 +212,7 @@ int DefineEditText(FlashWriterClass* writer, uint32_t id, TextFieldClass* field,
     writer->WriteU16(uint32_t(flags) & 0xffff);
     if (flags & TEXTFIELD_HAS_FONT) {
         writer->WriteU16(SwfCapId(field->FontAt(0)));
-        writer->WriteU16(uint32_t(field->fontHeight) & 0xffff);
+        writer->WriteU16(HeightField(field->fontHeight));
     }
     if (flags & TEXTFIELD_HAS_TEXT_COLOR) writer->WriteRGBA(field->color);
     if (flags & TEXTFIELD_HAS_MAX_LENGTH) writer->WriteU16(uint32_t(field->maxLength) & 0xffff);

@@ -182,6 +182,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
     int32_t spanWidth = kUnlimitedWidth;
     int32_t lineAlign = initial.alignment;
     TextFormat format = initial;
+    format.size = TextHeightInRange(format.size);
     uint32_t i = 0;
     while (i < runs->count) {
         LayoutFindLineSpan(areas, areaCount, &y, &spanX, &spanWidth);

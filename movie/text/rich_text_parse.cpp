@@ -7,6 +7,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "movie/font/font.h"
+#include "movie/text/text.h"
 #include "movie/text/text_field.h"
 
 namespace {
@@ -149,12 +150,16 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
                   DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     RunBuilder out(runs);
-    if (!out.Format(initial)) return 0;
+    // Every size the runs carry is one the movie can hold, so the layout
+    // measures with the heights that are written.
+    TextFormat first = initial;
+    first.size = TextHeightInRange(first.size);
+    if (!out.Format(first)) return 0;
     XMLElementFrame* start = reader ? reader->Top() : nullptr;
     // A self-closing element has no content.
     if (!start || !start->content) return 1;
     const XMLElementFrame saved = *start;
-    FormatStack formats(initial);
+    FormatStack formats(first);
     int result = 1;
 
     for (;;) {
@@ -216,6 +221,7 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
                 } else {
                     next.size = FloorToInt(scale * s);
                 }
+                next.size = TextHeightInRange(next.size);
             }
             char16_t face[kFontFaceChars + 1] = {0};
             value = reader->GetAttribute(u"face");

@@ -122,9 +122,9 @@ int TextClass::SetHeight(int32_t newHeight)
 {
     TextCommand c = {};
     c.type = TextCommand::HEIGHT;
-    c.height = newHeight;
+    c.height = TextHeightInRange(newHeight);
     if (!Append(c)) return 0;
-    height = newHeight;
+    height = c.height;
     return 1;
 }
 

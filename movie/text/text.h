@@ -43,6 +43,18 @@ constexpr int32_t kTextFollowOn = 0x7FFFFFFF;
 // Current height of a text after a reset (twips).
 constexpr int32_t kTextDefaultHeight = 16;
 
+// Text heights are 1 to 65535 twips, the range of the movie's 16-bit height
+// fields. A computed height outside it (a negative or zero <font size>, a
+// relative size that goes below zero) is held at the nearest end, so that
+// smaller sizes never give larger text.
+constexpr int32_t kTextMinHeight = 1;
+constexpr int32_t kTextMaxHeight = 65535;
+inline int32_t TextHeightInRange(int64_t height)
+{
+    return height < kTextMinHeight ? kTextMinHeight
+                                   : height > kTextMaxHeight ? kTextMaxHeight : int32_t(height);
+}
+
 class TextClass : public BoundedObjectClass {
 public:
     TextClass();
@@ -60,7 +72,8 @@ public:
     int SetColor(uint32_t color, int hasAlpha);
     // 0 (no command) when the last FONT command has this id, else 1.
     int SetFont(uint32_t fontId, FontClass* font);
-    // Always a HEIGHT command; 1 (0 when memory runs out).
+    // Always a HEIGHT command, with the height held in range
+    // (TextHeightInRange); 1 (0 when memory runs out).
     int SetHeight(int32_t height);
     // 0 (no command) when the pen is already there, else 1.
     int MoveTo(int32_t x, int32_t y);

@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
+#include "movie/text/text.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void TextFieldClass::SetFont(uint32_t fontId, int32_t height)
         fontIds.madd(fontId);
     else
         fontIds[0] = fontId;
-    fontHeight = height;
+    fontHeight = TextHeightInRange(height);
     flags |= TEXTFIELD_HAS_FONT;
 }
 

@@ -4,32 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
+#include "engine_movie.h"
 #include "markup_test_support.h"
 
 namespace {
 
-class EngineRoad : public ::testing::Test {
+class EngineRoad : public EngineMovie {
 protected:
-    void SetUp() override
-    {
-        GlobalSettingsDiscard();
-        for (const char* sub : {"cache", "lib", "font"}) std::filesystem::create_directories(dir.file(sub));
-        const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(),
-                                                kHostKindWebComponent);
-        engine->SetMarkupRoad(MarkupRoadForEngine());
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        GlobalSettingsDiscard();
-    }
-
     std::string Labels()
     {
         std::string out;
@@ -41,9 +24,6 @@ protected:
         }
         return out;
     }
-
-    TempDir dir;
-    std::unique_ptr<KorvaneClass> engine;
 };
 
 TEST_F(EngineRoad, CreateExpandsOnceAndRunsThePrePass)

@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
-#include "tests/engine/engine_test_text.h"
-#include "tests/foundation/temp_dir.h"
+#include "engine_movie.h"
 
 namespace {
 
@@ -220,34 +214,7 @@ std::string Hex(const Bytes& b)
 
 // --- the engine road ------------------------------------------------------------
 
-class GoldenMovie : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GlobalSettingsDiscard();
-        for (const char* sub : {"cache", "lib", "font"}) std::filesystem::create_directories(dir.file(sub));
-        const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
-        engine->SetMarkupRoad(MarkupRoadForEngine());
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        GlobalSettingsDiscard();
-    }
-
-    Bytes Render(const std::u16string& text)
-    {
-        if (engine->ParseMML(text.c_str(), nullptr) != 1) return {};
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        if (engine->Generate(0, &data, &size) != 1 || !data) return {};
-        return Bytes(data, data + size);
-    }
-
-    TempDir dir;
-    std::unique_ptr<KorvaneClass> engine;
-};
+using GoldenMovie = EngineMovie;
 
 TEST_F(GoldenMovie, ShapesWithSolidAndGradientFills)
 {

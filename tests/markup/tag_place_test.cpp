@@ -295,3 +295,68 @@ TEST_F(PlaceTag, SizeAndPlacepointSkipCharactersWithoutArea)
 }
 
 }  // namespace
+
+namespace {
+
+// A document parsed into a movie of its own: the log codes, the root's
+// records and those of the first clip the root places.
+struct AloneResult {
+    std::vector<int> codes;
+    std::string root;
+    std::string clip;
+};
+
+AloneResult ParseAlone(const std::u16string& text)
+{
+    EnvStoreClass env;
+    DictionaryClass dictionary;
+    dictionary.SetEnvironment(&env);
+    AloneResult out;
+    if (dictionary.CreateRoot() != 1) return out;
+    EXPECT_EQ(ParseMMLMedia(1, text.c_str(), u"*/test", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
+                            &dictionary, &env),
+              1);
+    for (uint32_t i = 0; i < env.GetLogCount(); i++) out.codes.push_back(env.GetLogRecordAt(i)->code);
+    MovieClipClass* root = dictionary.Root();
+    out.root = Records(root);
+    for (uint32_t i = 0; i < root->records.count; i++) {
+        MovieObjectClass* object = PlacedObject(root, i);
+        if (object && object->kind == OBJECT_MOVIECLIP) {
+            out.clip = Records(static_cast<MovieClipClass*>(object));
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PlaceTag, AClipIsNeverPlacedInsideItself)
+{
+    // The first clip of a document gets id 2. What would close a loop is
+    // refused (117) and the rest of the document goes on.
+    struct Case {
+        std::u16string markup;
+        std::vector<int> codes;
+        const char* root;
+        const char* clip;  // the records of the clip the root places
+    } cases[] = {
+        {u"<MovieClip><Place id='#2'/><Label name='x'/></MovieClip>", {117}, "P5 d1 #2 @0,0", "L:x"},
+        // The inner clip may show the outer one, but then cannot go into it.
+        {u"<MovieClip><MovieClip><Place id='#2'/></MovieClip><Label name='x'/></MovieClip>", {117},
+         "P5 d1 #2 @0,0", "L:x"},
+        // A button inside the clip cannot show the clip.
+        {u"<MovieClip><Button><Place id='#2'/></Button></MovieClip>", {117}, "P5 d1 #2 @0,0", "P5 d1 #4 @0,0"},
+        // The root holds everything: it is never placed.
+        {u"<MovieClip><Place id='#0'/></MovieClip><Place id='#0'/>", {117, 117}, "P5 d1 #2 @0,0", ""},
+        // Characters that do not hold the clip are placed as always.
+        {std::u16string(kBox) + u"<MovieClip><Place id='box'/></MovieClip><MovieClip><Place id='#3'/></MovieClip>",
+         {}, "F #2 / P5 d1 #3 @0,0 / P5 d2 #5 @0,0", "P5 d1 #2 @0,0"},
+    };
+    for (const Case& c : cases) {
+        const AloneResult r = ParseAlone(c.markup);
+        EXPECT_EQ(r.codes, c.codes) << U8(c.markup);
+        EXPECT_EQ(r.root, c.root) << U8(c.markup);
+        EXPECT_EQ(r.clip, c.clip) << U8(c.markup);
+    }
+}

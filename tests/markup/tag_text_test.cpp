@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "movie/font/font.h"
 #include "movie/text/text.h"
@@ -151,6 +152,42 @@ TEST_F(TextTags, PositionsHtmlSizesAndDefaults)
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(Glyphs(defaults), "H512 M0,400 B@0 ");
     EXPECT_EQ(defaults->color, 0xffff0000u);
+}
+
+TEST_F(TextTags, HeightsStayInTheRangeOfTheMovie)
+{
+    // Sizes that compute to zero or less give the smallest height (1 twip),
+    // sizes above 65535 twips the largest; never a 16-bit wrap-around. Each
+    // markup with the glyphs of the text it places (null: a text laid out
+    // at 1 twip has no width, so nothing is placed).
+    const std::pair<const char16_t*, const char*> texts[] = {
+        {u"<Text font='Mine' size='12'>A<font size='-100'>A</font>B</Text>", "H240 M0,187 A@0 H1 A@140 H240 B@140 "},
+        {u"<Text font='Mine' size='12'>A<font size='0'>A</font></Text>", "H240 M0,187 A@0 H1 A@140 "},
+        {u"<Text font='Mine' size='-12'>A</Text>", nullptr},
+        {u"<Text font='Mine' size='12' width='10000'>A<font size='+4000'>B</font></Text>", "H240 M0,51199 A@0 H65535 B@140 "},
+        {u"<Text font='Mine' size='-12' charpos='0,0'>A</Text>", "H1 A@0 "},
+    };
+    ASSERT_EQ(Parse(kMine), 1);
+    for (const auto& [markup, glyphs] : texts) {
+        const uint32_t before = Root()->records.count;
+        ASSERT_EQ(Parse(markup), 1);
+        EXPECT_TRUE(Messages().empty());
+        if (!glyphs) {
+            EXPECT_EQ(Root()->records.count, before) << U8(markup);
+            continue;
+        }
+        TextClass* text = PlacedText(before);
+        ASSERT_NE(text, nullptr) << U8(markup);
+        EXPECT_EQ(Glyphs(text), glyphs) << U8(markup);
+    }
+    // Text fields: the font size and the height held.
+    const std::pair<const char16_t*, int32_t> fields[] = {{u"-5", 1}, {u"0", 1}, {u"4000", 65535}, {u"12", 240}};
+    for (const auto& [size, height] : fields) {
+        ASSERT_EQ(Parse(u"<TextField font='Mine' fontsize='" + std::u16string(size) + u"'>A</TextField>"), 1);
+        TextFieldClass* field = PlacedField(uint32_t(Root()->records.count - 1));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->fontHeight, height) << U8(size);
+    }
 }
 
 TEST_F(TextTags, DeviceFontNamesNeverWarn)

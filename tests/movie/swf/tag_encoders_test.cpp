@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/env_store.h"
@@ -104,6 +105,31 @@ TEST(SwfPlaceTags, ChoiceOfPlaceObject)
         Ready(w);
         EXPECT_EQ(w.Place(r), 1);
         EXPECT_EQ(Hex(Bytes(w)), c.expected) << c.name;
+    }
+}
+
+TEST(SwfPlaceTags, EightBitNamesAreUtf8FromVersion6)
+{
+    // Instance names, labels and export names in Windows-1252: byte for byte
+    // below version 6, UTF-8 from 6 on. "größe" names a placement (without
+    // its identity matrix); the euro sign (0x80), an e acute and the
+    // undefined byte 0x81 a label and an export.
+    char name[] = "gr\xf6\xdf" "e";
+    const std::pair<int, const char*> versions[] = {
+        {5, "8b 06 22 01 00 01 00 67 72 f6 df 65 00 "
+            "c4 0a 80 e9 81 00 08 0e 01 00 02 00 80 e9 81 00"},
+        {6, "8d 06 22 01 00 01 00 67 72 c3 b6 c3 9f 65 00 "
+            "c8 0a e2 82 ac c3 a9 c2 81 00 0c 0e 01 00 02 00 e2 82 ac c3 a9 c2 81 00"},
+    };
+    for (const auto& [version, expected] : versions) {
+        PlaceRecord r = Placement(PLACE_ID | PLACE_MATRIX | PLACE_NAME, 1, 1);
+        r.instanceName = name;
+        FlashWriterClass w;
+        Ready(w, version);
+        EXPECT_EQ(w.Place(r), 1);
+        w.FrameLabel("\x80\xe9\x81", -1);
+        w.ExportAssets(2, "\x80\xe9\x81");
+        EXPECT_EQ(Hex(Bytes(w)), expected) << version;
     }
 }
 

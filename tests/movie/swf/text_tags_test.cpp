@@ -230,3 +230,32 @@ TEST_F(TextTagTest, EditTextBytes)
     std::string hex = Hex(Body(w3));
     EXPECT_EQ(hex.substr(hex.size() - 14), "00 93 fa 41 00");  // empty name, then Shift-JIS
 }
+
+TEST_F(TextTagTest, HeightsAreHeldInTheirField)
+{
+    // Heights beyond the 16-bit field are held at its ends, never cut to
+    // their low bits (the setters keep heights in range; the writer still
+    // guards the field).
+    struct Case {
+        int32_t height;
+        const char* field;
+    } cases[] = {{70000, "ff ff"}, {-5, "00 00"}, {240, "f0 00"}};
+    for (const Case& c : cases) {
+        TextFieldClass field;
+        field.bounds = {0, 2000, 0, 400};
+        field.SetFont(3, 240);
+        field.fontHeight = c.height;
+        FlashWriterClass w;
+        Ready(w, 6);
+        ASSERT_EQ(DefineEditText(&w, 4, &field, nullptr), 1);
+        const std::string body = Hex(Body(w));
+        const std::string head = "04 00 " + RectHex({0, 2000, 0, 400}) + " 01 00 03 00 ";
+        EXPECT_EQ(body.substr(0, head.size() + 5), head + c.field) << c.height;
+    }
+    TextClass text;
+    text.SetFont(1, &font);
+    text.SetHeight(-100);
+    EXPECT_EQ(text.height, 1);
+    text.SetHeight(1 << 20);
+    EXPECT_EQ(text.height, 65535);
+}
