@@ -177,6 +177,10 @@ public:
     // from now) or '+' (or "++") and digits (a duration from now), at most
     // 14 characters.
     int CacheOnGenerate(const char16_t* reference, const char16_t* expiry, int family);
+    // 1 when the text has the form of an expiry CacheOnGenerate takes: at
+    // most 14 characters, one or two leading '+' (a duration) or none (a
+    // time), the rest digits.
+    static int IsExpiryText(const char16_t* text);
     // 1 a valid cached movie (in the scratch buffer); 0 none or expired; -1 failure.
     int LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size);
     // 1 a file deleted; 0 none; -1 no cache directory.

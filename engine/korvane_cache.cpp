@@ -179,17 +179,27 @@ void KorvaneClass::DeleteOtherCached(const char16_t* key, int family, const char
     llDirClose(&listing);
 }
 
+int KorvaneClass::IsExpiryText(const char16_t* text)
+{
+    if (!text) text = u"";
+    int length = llStrLenW(text);
+    int plus = 0;
+    while (plus < 2 && text[plus] == u'+') plus++;
+    if (length > kStampDigits) return 0;
+    for (int i = plus; i < length; i++)
+        if (!IsDigit(text[i])) return 0;
+    return 1;
+}
+
 int KorvaneClass::CacheOnGenerate(const char16_t* reference, const char16_t* expiryText, int family)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     const char16_t* text = expiryText ? expiryText : u"";
     int length = llStrLenW(text);
-    // Digits, optionally after one or two leading '+' (a duration).
     int plus = 0;
     while (plus < 2 && text[plus] == u'+') plus++;
-    int valid = length <= kStampDigits && IsFamilyType(family);
-    for (int i = plus; valid && i < length; i++) valid = IsDigit(text[i]);
+    int valid = IsExpiryText(text) && IsFamilyType(family);
     char16_t key[korvaneoutputslot::kCacheKeyChars];
     if (!valid || !CacheKeyFromReference(reference, key)) {
         env.Log(kLogError, -1, 2, u"Invalid cache expiry or reference: %ls", text);

@@ -7,26 +7,7 @@
 
 namespace Korvane {
 
-// ----------------------------------------------------------- the request
-
-bool ServerRequest::ServerVariable(const std::string& name, std::string* value) const
-{
-    auto it = variables.find(name);
-    if (it == variables.end()) return false;
-    if (value) *value = it->second;
-    return true;
-}
-
-bool ServerRequest::Header(const std::string& name, std::string* value) const
-{
-    for (const auto& header : headers) {
-        if (AsciiEqualInsensitive(header.first, name)) {
-            if (value) *value = header.second;
-            return true;
-        }
-    }
-    return false;
-}
+// ---------------------------------------------------------- the response
 
 void ServerResponse::BinaryWrite(const uint8_t* bytes, size_t size)
 {

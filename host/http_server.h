@@ -8,28 +8,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/http_context.h"
+#include "host/stored_request.h"
 
 namespace Korvane {
 
-class ServerRequest : public HttpRequest {
+class ServerRequest : public StoredRequest {
 public:
-    bool ServerVariable(const std::string& name, std::string* value) const override;
-    std::string RequestType() const override { return method; }
-    const std::vector<std::pair<std::string, std::string>>& Form() const override { return form; }
-    std::string PhysicalPath() const override { return physicalPath; }
-    std::string PhysicalApplicationPath() const override { return applicationPath; }
-
     // The first header of the name (case-insensitive).
-    bool Header(const std::string& name, std::string* value) const;
+    bool Header(const std::string& name, std::string* value) const { return FirstHeader(headers, name, value); }
 
-    std::string method;
     std::string version;   // "HTTP/1.0" or "HTTP/1.1"
     std::string path;      // decoded path of the target
     std::string rawPath;   // the target's path as sent
@@ -37,10 +30,6 @@ public:
     bool hasQuery = false; // the target held a '?'
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::pair<std::string, std::string>> form;  // decoded posted fields
-    std::map<std::string, std::string> variables;           // server variables
-    std::string physicalPath;
-    std::string applicationPath;
 };
 
 class ServerResponse : public HttpResponse {

@@ -4,14 +4,6 @@
 
 namespace Korvane {
 
-bool RecordingRequest::ServerVariable(const std::string& name, std::string* value) const
-{
-    auto it = variables.find(name);
-    if (it == variables.end()) return false;
-    if (value) *value = it->second;
-    return true;
-}
-
 void RecordingResponse::BinaryWrite(const uint8_t* bytes, size_t size)
 {
     writes++;
@@ -20,13 +12,7 @@ void RecordingResponse::BinaryWrite(const uint8_t* bytes, size_t size)
 
 bool RecordingResponse::FindHeader(const std::string& name, std::string* value) const
 {
-    for (const auto& header : headers) {
-        if (AsciiEqualInsensitive(header.first, name)) {
-            if (value) *value = header.second;
-            return true;
-        }
-    }
-    return false;
+    return FirstHeader(headers, name, value);
 }
 
 void RecordingContext::SetPage(const std::string& serverName, const std::string& port,

@@ -3,22 +3,18 @@
 // `korvanix render`.
 #pragma once
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/http_context.h"
+#include "host/stored_request.h"
 
 namespace Korvane {
 
-class RecordingRequest : public HttpRequest {
+class RecordingRequest : public StoredRequest {
 public:
-    bool ServerVariable(const std::string& name, std::string* value) const override;
-    std::string RequestType() const override { return method; }
-    const std::vector<std::pair<std::string, std::string>>& Form() const override { return form; }
-    std::string PhysicalPath() const override { return physicalPath; }
-    std::string PhysicalApplicationPath() const override { return applicationPath; }
+    RecordingRequest() { method = "GET"; }
 
     // Sets (or replaces) a server variable; RemoveVariable makes it absent.
     void SetVariable(const std::string& name, const std::string& value) { variables[name] = value; }
@@ -27,12 +23,6 @@ public:
     {
         form.emplace_back(name, value);
     }
-
-    std::string method = "GET";
-    std::string physicalPath;
-    std::string applicationPath;
-    std::map<std::string, std::string> variables;
-    std::vector<std::pair<std::string, std::string>> form;
 };
 
 class RecordingResponse : public HttpResponse {

@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/korvane.h"
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
@@ -90,18 +91,15 @@ bool ParseListen(const std::string& text, std::string* host, int* port)
 // still to come).
 std::string CacheExpiryProblem(const std::string& text)
 {
-    if (text.size() > 14) return "--cache EXPIRES has at most 14 characters: " + text;
+    if (!KorvaneClass::IsExpiryText(WideFromUtf8(text).c_str())) {
+        return "--cache EXPIRES is digits after at most two '+', at most 14 characters: " + text;
+    }
     size_t plus = 0;
     while (plus < 2 && plus < text.size() && text[plus] == '+') plus++;
     if (plus == text.size()) return "--cache EXPIRES needs digits: +DURATION or TIME";
-    bool zero = true;
-    for (size_t i = plus; i < text.size(); i++) {
-        if (text[i] < '0' || text[i] > '9') {
-            return "--cache EXPIRES is digits after at most two '+': " + text;
-        }
-        if (text[i] != '0') zero = false;
+    if (plus && text.find_first_not_of('0', plus) == std::string::npos) {
+        return "--cache EXPIRES: a duration of zero caches nothing: " + text;
     }
-    if (plus && zero) return "--cache EXPIRES: a duration of zero caches nothing: " + text;
     if (!plus && text.size() == 14) {
         char now[15];
         if (llTimeStampA(now) && text.compare(now) <= 0) {
