@@ -93,6 +93,17 @@ int llStrCopyNW(char16_t* destination, const char16_t* text, int size)
     return copyAtMost(destination, text, size / 2 - 1);
 }
 
+int llStrCopyWholeNW(char16_t* destination, const char16_t* text, int size)
+{
+    if (size < 2)
+        return 0;
+    int n = copyAtMost(destination, text, size / 2 - 1);
+    // Cut before a pair whose second half did not fit.
+    if (n > 0 && text[n] && destination[n - 1] >= 0xD800 && destination[n - 1] <= 0xDBFF)
+        destination[--n] = 0;
+    return n;
+}
+
 char* llStrCatA(char* destination, const char* text)
 {
     copyAtMost(destination + length(destination), text, length(text));

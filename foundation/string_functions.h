@@ -39,6 +39,9 @@ int llStrCopyNA(char* destination, const char* text, int size);
 // At most size / 2 - 1 characters, then the terminator; nothing when
 // size < 2. Returns the characters copied without the terminator.
 int llStrCopyNW(char16_t* destination, const char16_t* text, int size);
+// The same, but a cut never keeps the first half of a surrogate pair whose
+// second half did not fit (one character less is copied then).
+int llStrCopyWholeNW(char16_t* destination, const char16_t* text, int size);
 // strcat / wcscat; return the destination.
 char* llStrCatA(char* destination, const char* text);
 char16_t* llStrCatW(char16_t* destination, const char16_t* text);

@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/auto_media_input.h"
 #include "markup/mml_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -27,9 +28,13 @@ int RoomToNest(EnvStoreClass* environment, const char16_t* name)
     return 0;
 }
 
-// The markup input for the flags. Generator tags (MEDIA_GENERATORS) are not
-// known to this build, so every document gets the plain markup input.
-MMLMediaInputClass* CreateMarkupInput(uint32_t /*flags*/) { return new (std::nothrow) MMLMediaInputClass(); }
+// The markup input for the flags: with MEDIA_GENERATORS the one that also
+// knows the generator tags.
+MMLMediaInputClass* CreateMarkupInput(uint32_t flags)
+{
+    if (flags & MEDIA_GENERATORS) return new (std::nothrow) AutoMediaInputClass();
+    return new (std::nothrow) MMLMediaInputClass();
+}
 
 // The Flash input: Flash movies cannot be merged by this build.
 MediaInputClass* CreateFlashInput() { return nullptr; }

@@ -91,6 +91,31 @@ TEST(StringCopy, BoundedWideCopyCountsTwoBytesPerCharacter)
     EXPECT_EQ(std::u16string(51, u'n'), std::u16string(name));
 }
 
+TEST(StringCopy, WholeCutNeverEndsInHalfASurrogatePair)
+{
+    // "a" then U+1F600 (a pair) then "b".
+    const char16_t text[] = {u'a', 0xD83D, 0xDE00, u'b', 0};
+    struct {
+        int size;
+        std::u16string expected;
+    } cases[] = {
+        {10, text},                                  // all fits
+        {8, std::u16string(text, 3)},                // the pair fits, "b" does not
+        {6, u"a"},                                   // only the first half would fit
+        {4, u"a"},
+        {2, u""},
+    };
+    for (const auto& c : cases) {
+        char16_t buffer[8];
+        EXPECT_EQ(int(c.expected.size()), llStrCopyWholeNW(buffer, text, c.size)) << c.size;
+        EXPECT_EQ(c.expected, std::u16string(buffer)) << c.size;
+    }
+    // A lone high surrogate at the very end is copied as it is (nothing was cut).
+    const char16_t lone[] = {u'a', 0xD83D, 0};
+    char16_t buffer[8];
+    EXPECT_EQ(2, llStrCopyWholeNW(buffer, lone, 6));
+}
+
 TEST(StringCopy, SizeTooSmallForTheTerminatorWritesNothing)
 {
     char a[2] = {'#', '#'};

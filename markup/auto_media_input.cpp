@@ -1,0 +1,83 @@
+// The generator input: its dispatch and the clip every generator tag makes
+// from its text.
+#include "markup/auto_media_input.h"
+
+#include <new>
+
+#include "foundation/mfile.h"
+#include "foundation/string_functions.h"
+#include "markup/media_factories.h"
+#include "markup/tag_helpers.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+
+int AutoMediaInputClass::DispatchTag(const char16_t* name)
+{
+    const int result = MMLMediaInputClass::DispatchTag(name);
+    if (result != MML_DISPATCH_UNKNOWN || name[0] == u'/') return result;
+    int done;
+    if (llStrCmpInsensitiveW(name, u"automedia"))
+        done = ParseAutoMedia(AUTO_MEDIA);
+    else if (llStrCmpInsensitiveW(name, u"autoimage"))
+        done = ParseAutoMedia(AUTO_IMAGE);
+    else if (llStrCmpInsensitiveW(name, u"automovieclip"))
+        done = ParseAutoMedia(AUTO_MOVIECLIP);
+    else if (llStrCmpInsensitiveW(name, u"chart"))
+        done = ParseChart();
+    else
+        return MML_DISPATCH_UNKNOWN;
+    return done ? MML_DISPATCH_DONE : MML_DISPATCH_ERROR;
+}
+
+int AutoMediaInputClass::ParseAutoMedia(int kind)
+{
+    MFileClass text(4096, 4096, 1.5f);
+    const int built = kind == AUTO_MEDIA ? BuildAutoMedia(&text) : BuildAutoImage(&text, kind);
+    if (!built) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (AutoMedia)");
+        return 0;
+    }
+    return PlaceGeneratedClip(text, u"*/<AutoMedia> MML", u"Out of memory (AutoMedia)",
+                              u"Out of memory (AutoMedia)", 1000, u"Error doing ParseMMLMedia");
+}
+
+int AutoMediaInputClass::ParseChart()
+{
+    MFileClass text(4096, 4096, 1.5f);
+    if (!BuildChart(&text)) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (Chart)");
+        return 0;
+    }
+    return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Out of memory (Chart1)", u"Out of memory (Chart2)",
+                              1004, u"Error doing ParseMMLMedia\n");
+}
+
+int AutoMediaInputClass::PlaceGeneratedClip(const MFileClass& text, const char16_t* sourceName,
+                                            const char16_t* noClip, const char16_t* noEntry, int parseCode,
+                                            const char16_t* parseFailed)
+{
+    MovieClipClass* clip = new (std::nothrow) MovieClipClass();
+    if (!clip) {
+        ReportError(MML_ERROR, 1000, noClip);
+        return 0;
+    }
+    int32_t id = -1;
+    DictionaryEntry* entry = nullptr;
+    if (dictionary->Add(clip, 0, &id, &entry, nullptr, 1, nullptr) != DICT_ADDED) {
+        delete clip;
+        ReportError(MML_ERROR, 1000, noEntry);
+        return 0;
+    }
+    // Generated text holds data: it is parsed as it is, never expanded, by a
+    // plain markup input (no generator tags inside).
+    const char16_t* markup = text.mgetstartpointer() ? reinterpret_cast<const char16_t*>(text.mgetstartpointer())
+                                                     : u"";
+    if (!ParseMMLMedia(0, markup, sourceName, nullptr, kIncludeFlagsGenerator, nullptr, scale, 0, entry,
+                       dictionary, env)) {
+        ReportError(MML_ERROR, parseCode, parseFailed);
+        dictionary->ReleaseEntry(entry);
+        return 0;
+    }
+    ParsePlace(*this, PlacePresetId(id));
+    return 1;
+}
