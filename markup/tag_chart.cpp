@@ -497,9 +497,9 @@ double AutoMediaInputClass::ChartScaleValue(int logarithmic, double value, doubl
 {
     double result;
     if (logarithmic) {
-        const double v = std::log(value > 0 ? value : kLogFloor);
-        const double a = std::log(min > 0 ? min : kLogFloor);
-        const double b = std::log(max > 0 ? max : kLogFloor);
+        const double v = std::log10(value > 0 ? value : kLogFloor);
+        const double a = std::log10(min > 0 ? min : kLogFloor);
+        const double b = std::log10(max > 0 ? max : kLogFloor);
         result = b != a ? length * (v - a) / (b - a) : 0;
     } else {
         result = max != min ? length * (value - min) / (max - min) : 0;
