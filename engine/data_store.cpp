@@ -41,6 +41,8 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
       values(valueBytes, valueBytes, 2.0f),
       scratch(valueBytes / 2 < 128 ? 128 : valueBytes / 2, valueBytes / 2 < 128 ? 128 : valueBytes / 2,
               2.0f),
+      buckets(nullptr),
+      bucketcount(0),
       columnnames(512, 1024, 1.5f),
       columncount(0),
       datasetrow(-1),
@@ -50,7 +52,8 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
     values.mcreate();
     scratch.mcreate();
     columnnames.mcreate();
-    for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = -1;
+    buckettable.msetowner(&buckets);
+    ResetBuckets(kBucketCount);
     datasetname[0] = 0;
 
     uint32_t seed = uint32_t(time(nullptr)) + uint32_t(llRandom()) + llTickCount() +
@@ -97,10 +100,56 @@ datastoreentry* DataStoreClass::EntryAt(int32_t offset) const
     return reinterpret_cast<datastoreentry*>(entries.buffer + offset);
 }
 
+int DataStoreClass::ResetBuckets(uint32_t count)
+{
+    if (!buckettable.mreserve(count * uint32_t(sizeof(int32_t)))) {
+        if (!bucketcount) return 0;
+        count = bucketcount;  // the table there is stays
+    }
+    buckettable.mfill(0, 0xff, count * uint32_t(sizeof(int32_t)));
+    bucketcount = count;
+    return 1;
+}
+
+void DataStoreClass::GrowBuckets()
+{
+    const uint32_t count = entries.size / uint32_t(sizeof(datastoreentry));
+    if (count <= bucketcount * 2 || bucketcount > (kMaxOffset - 1) / 8) return;
+    const uint32_t grown = bucketcount * 2 + 1;
+    if (!buckettable.mreserve(grown * uint32_t(sizeof(int32_t)))) return;
+    ResetBuckets(grown);
+    // Chained anew in entry order, so every chain keeps its order.
+    int32_t* tails = nullptr;
+    MFileClass tailtable;
+    if (tailtable.mreserve(grown * uint32_t(sizeof(int32_t)))) {
+        tailtable.mfill(0, 0xff, grown * uint32_t(sizeof(int32_t)));
+        tails = reinterpret_cast<int32_t*>(tailtable.mgetstartpointer());
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        const int32_t offset = int32_t(i * sizeof(datastoreentry));
+        datastoreentry* e = EntryAt(offset);
+        e->next = -1;
+        if (!e->name[0]) continue;
+        const uint32_t bucket = llHashStrLowercaseW(e->name, bucketcount);
+        if (!tails) {
+            // Without room for the tails: in front (the order within a chain
+            // does not decide any lookup, as names are unique).
+            e->next = buckets[bucket];
+            buckets[bucket] = offset;
+        } else if (tails[bucket] < 0) {
+            buckets[bucket] = offset;
+            tails[bucket] = offset;
+        } else {
+            EntryAt(tails[bucket])->next = offset;
+            tails[bucket] = offset;
+        }
+    }
+}
+
 int32_t DataStoreClass::FindEntry(const char16_t* name) const
 {
-    if (!name || !name[0] || llStrLenW(name) > kMaxNameLength) return -1;
-    int32_t offset = buckets[llHashStrLowercaseW(name, kBucketCount)];
+    if (!name || !name[0] || llStrLenW(name) > kMaxNameLength || !bucketcount) return -1;
+    int32_t offset = buckets[llHashStrLowercaseW(name, bucketcount)];
     while (offset >= 0) {
         const datastoreentry* e = EntryAt(offset);
         if (!e) return -1;
@@ -136,7 +185,7 @@ int DataStoreClass::AppendValue(const void* bytes, uint32_t length, int32_t* off
 
 int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t length)
 {
-    if (!name || !name[0]) return 0;
+    if (!name || !name[0] || !bucketcount) return 0;
     if (!bytes && length) return 0;
     int nameLength = llStrLenW(name);
     if (nameLength > kMaxNameLength) return 0;
@@ -144,7 +193,7 @@ int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t len
     char16_t ownName[kMaxNameLength + 1];
     llStrCopyNW(ownName, name, int(sizeof(ownName)));
 
-    uint32_t bucket = llHashStrLowercaseW(ownName, kBucketCount);
+    uint32_t bucket = llHashStrLowercaseW(ownName, bucketcount);
     int32_t found = -1, reusable = -1, last = -1;
     for (int32_t offset = buckets[bucket]; offset >= 0;) {
         datastoreentry* e = EntryAt(offset);
@@ -188,7 +237,10 @@ int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t len
         llMemMove(values.buffer + e->valueoffset, bytes, length);
     }
     e->valuelength = length;
-    if (found < 0) llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
+    if (found < 0) {
+        llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
+        GrowBuckets();  // with the new entry named
+    }
     return 1;
 }
 
@@ -254,13 +306,16 @@ int DataStoreClass::CopyFrom(const DataStoreClass& other)
         ok = 0;
     if (ok && other.values.size && values.mwrite(other.values.buffer, other.values.size) != other.values.size)
         ok = 0;
+    if (ok && !buckettable.mreserve(other.bucketcount * uint32_t(sizeof(int32_t)))) ok = 0;
     if (!ok) {
         entries.mclear();
         values.mclear();
-        for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = -1;
+        ResetBuckets(bucketcount);
         return 0;
     }
-    for (uint32_t i = 0; i < kBucketCount; i++) buckets[i] = other.buckets[i];
+    buckettable.mclear();
+    buckettable.mwrite(other.buckets, other.bucketcount * uint32_t(sizeof(int32_t)));
+    bucketcount = other.bucketcount;
     return 1;
 }
 

@@ -21,6 +21,9 @@ class DataStoreClass {
 public:
     // Longest variable name, in characters.
     static constexpr int kMaxNameLength = 51;
+    // Buckets of the name hash at first; the table grows (to 2n + 1) once
+    // it holds more than two entries per bucket, so that lookups stay short
+    // in stores holding large data sets.
     static constexpr uint32_t kBucketCount = 513;
     // Nesting limit of expressions (parentheses, unary operators, function
     // arguments); deeper expressions are syntax errors.
@@ -214,7 +217,9 @@ public:
     MFileClass entries;         // datastoreentry records
     MFileClass values;          // value bytes (every value starts on an even offset)
     MFileClass scratch;         // the store's own text work
-    int32_t buckets[kBucketCount];
+    MFileClass buckettable;     // int32_t heads: the first entry's offset, -1 none
+    int32_t* buckets;           // kept current by buckettable
+    uint32_t bucketcount;
     // Data sets are variables of the store (name, #name, name$column.row);
     // these fields hold the one data set open for row-by-row filling.
     char16_t datasetname[52];   // current data set, empty when none
@@ -226,6 +231,12 @@ public:
 
 private:
     int32_t FindEntry(const char16_t* name) const;
+    // A table of count empty buckets; 0 when memory fails (the table is kept).
+    int ResetBuckets(uint32_t count);
+    // More buckets when the entries outgrow them; the live entries are
+    // chained anew (deleted ones are left out). Nothing changes when memory
+    // fails.
+    void GrowBuckets();
     datastoreentry* EntryAt(int32_t offset) const;
     int AppendValue(const void* bytes, uint32_t length, int32_t* offset);
     int RegisterColumns(const char16_t* columns);

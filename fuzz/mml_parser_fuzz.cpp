@@ -1,8 +1,10 @@
 // Fuzzes whole templates through the engine, as a page renders them:
-// ParseMML, then Generate to a movie in memory. The engine runs on an empty
-// bin directory of its own in the temporary directory (removed at exit), so
+// ParseMML, then Generate to a movie in memory. The engine runs on a bin
+// directory of its own in the temporary directory (removed at exit), so
 // that nothing a template does reaches the source tree; the log goes
-// nowhere.
+// nowhere. The bin directory holds two chart types for <Chart>: "column",
+// whose templates use every chart variable in attributes, text and
+// expressions, and "plain" with only a bar template.
 //
 // Input: the template, one character per byte (templates are mostly ASCII;
 // the XML reader target covers wide text).
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -23,6 +26,21 @@ constexpr size_t kMaxTemplate = 16384;
 
 std::u16string binDirectory;
 std::string binPath;
+
+// The chart types: folder, file and template text.
+const char* const kChartFiles[][3] = {
+    {"column", "framebackground.mml",
+     "<Shape><FillColor color='#eeeeee'/><Rect pos='0,0' size='{_framewidth},{_frameheight}'/></Shape>"
+     "<Text>{_defaultFontName} {_defaultFontHeight} {_defaultFontStyle} {_threeddepthx}</Text>"},
+    {"column", "framelabel.mml", "<Text pos='-30,{_framelabely}'>{_framelabelvalue}</Text>"},
+    {"column", "bar.mml",
+     "<Shape pos='{_barx},{= _bary - _barheight0 }'><FillColor color='{_barcolor}'/>"
+     "<Rect pos='0,0' size='{_barwidth},{_barheight0}'/></Shape>"
+     "<Text pos='{_barx},{_bary}' instance='{_barLabel}'>{_barLabel} {_barvalue} {_currentpercentagevalue}"
+     " {_bartooltip} {_barURL} {_barheight1} {_currentsumvalue} {_nextsumvalue} {_sumvalues}</Text>"},
+    {"column", "frame.mml", "<Shape><Rect pos='0,0' size='1,{_frameheight}'/></Shape>"},
+    {"plain", "bar.mml", "<Place id='{_barLabel}' pos='{_barx},0' alpha='{_barvalue}'/>"},
+};
 
 void RemoveBin()
 {
@@ -40,6 +58,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     binDirectory.assign(binPath.begin(), binPath.end());
     binDirectory += u'/';
     std::atexit(RemoveBin);
+    for (const auto& file : kChartFiles) {
+        const std::string folder = binPath + "/chart/" + file[0];
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + file[1], std::ios::binary) << file[2];
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
 #include "markup/media_factories.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
@@ -52,7 +53,7 @@ int AutoMediaInputClass::ParseChart()
                               1004, u"Error doing ParseMMLMedia\n");
 }
 
-int AutoMediaInputClass::PlaceGeneratedClip(const MFileClass& text, const char16_t* sourceName,
+int AutoMediaInputClass::PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName,
                                             const char16_t* noClip, const char16_t* noEntry, int parseCode,
                                             const char16_t* parseFailed)
 {
@@ -69,11 +70,16 @@ int AutoMediaInputClass::PlaceGeneratedClip(const MFileClass& text, const char16
         return 0;
     }
     // Generated text holds data: it is parsed as it is, never expanded, by a
-    // plain markup input (no generator tags inside).
-    const char16_t* markup = text.mgetstartpointer() ? reinterpret_cast<const char16_t*>(text.mgetstartpointer())
-                                                     : u"";
-    if (!ParseMMLMedia(0, markup, sourceName, nullptr, kIncludeFlagsGenerator, nullptr, scale, 0, entry,
-                       dictionary, env)) {
+    // plain markup input (no generator tags inside). The reader takes the
+    // text's block instead of a copy.
+    const uint32_t count = text.position / 2;  // the terminator included
+    XMLReaderClass* generated = new (std::nothrow) XMLReaderClass();
+    int parsed = 0;
+    if (generated && generated->AdoptText(reinterpret_cast<char16_t*>(text.mdetach()), count ? int32_t(count - 1) : 0))
+        parsed = ParseMMLDocument(generated, sourceName, nullptr, kIncludeFlagsGenerator, nullptr, scale, 0, entry,
+                                  dictionary, env);
+    delete generated;
+    if (!parsed) {
         ReportError(MML_ERROR, parseCode, parseFailed);
         dictionary->ReleaseEntry(entry);
         return 0;

@@ -59,9 +59,9 @@ public:
     static double ChartScaleValue(int logarithmic, double value, double min, double max, double length);
 
 private:
-    // Parses generated text (terminated) into a new clip and places it with
-    // the element's attributes. The memory messages name the tag; 1, or 0
-    // after a logged failure.
-    int PlaceGeneratedClip(const MFileClass& text, const char16_t* sourceName, const char16_t* noClip,
+    // Parses generated text (terminated; its block is taken) into a new clip
+    // and places it with the element's attributes. The memory messages name
+    // the tag; 1, or 0 after a logged failure.
+    int PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName, const char16_t* noClip,
                            const char16_t* noEntry, int parseCode, const char16_t* parseFailed);
 };

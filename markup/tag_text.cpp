@@ -2,6 +2,7 @@
 // position for every character, shared with an identical existing text and
 // placed like <Place> without size fitting. Also the font lookup of the text
 // tags.
+#include <memory>
 #include <new>
 
 #include "engine/env_store.h"
@@ -223,9 +224,16 @@ int MMLMediaInputClass::ParseText()
         if (!areaCount) areaCount = 1;
         TextFormat initial = {font, height, request.color, alignment, spacing, leading};
 
-        XMLReaderClass fileReader;
+        // A reader of its own only for a file's text (a reader's buffers are
+        // not small, and most texts have their content inline).
+        std::unique_ptr<XMLReaderClass> fileReader;
         XMLReaderClass* content = reader;
         if (fromFile) {
+            fileReader.reset(new (std::nothrow) XMLReaderClass());
+            if (!fileReader) {
+                text->Delete(1);
+                return 0;
+            }
             // The file's text read as if it were the content of an element.
             MFileClass wrapped;
             const char16_t* open = u"<text>";
@@ -237,14 +245,14 @@ int MMLMediaInputClass::ParseText()
                 return 0;
             }
             char16_t name[kXMLNameSize];
-            if (!fileReader.SetText(reinterpret_cast<const char16_t*>(wrapped.mgetstartpointer()),
-                                    int32_t(wrapped.size / 2)) ||
-                !fileReader.NextChild(name, 1)) {
+            if (!fileReader->SetText(reinterpret_cast<const char16_t*>(wrapped.mgetstartpointer()),
+                                     int32_t(wrapped.size / 2)) ||
+                !fileReader->NextChild(name, 1)) {
                 ReportError(MML_ERROR, 1000, u"Out of memory (Text2)");
                 text->Delete(1);
                 return 0;
             }
-            content = &fileReader;
+            content = fileReader.get();
         }
         ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html,
                             scale, dictionary, env);

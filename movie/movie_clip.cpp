@@ -62,10 +62,17 @@ void EmptyVector(MVector<T>& vector)
     if (vector.store) vector.store->mclear();
 }
 
+// Room for the records and closed frames of a small clip (many clips wrap a
+// single placement); both lists grow by half when they need more.
+constexpr uint32_t kRecordRoom = 2;
+constexpr uint32_t kFrameRoom = 2;
+
 }  // namespace
 
 MovieClipClass::MovieClipClass()
-    : records(10240, 20480, 1.5f), cursor(0), frameIndex(1024, 2048, 1.5f), frameCount(0),
+    : records(kRecordRoom * sizeof(ControlRecord), 2 * kRecordRoom * sizeof(ControlRecord), 1.5f), cursor(0),
+      frameIndex(kFrameRoom * sizeof(FrameIndexEntry), 2 * kFrameRoom * sizeof(FrameIndexEntry), 1.5f),
+      frameCount(0),
       currentFrame(0), baseDepth(0), depthCounter(1), highestDepth(0), initScript(nullptr),
       initOrder(0), atEnd(1)
 {

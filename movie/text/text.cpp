@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kCommandRoom = 128;
+// Room for the commands of a typical text (a line: move, font, height,
+// colour, glyphs); the list grows by half when it needs more.
+constexpr uint32_t kCommandRoom = 8;
 
 }  // namespace
 

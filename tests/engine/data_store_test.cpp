@@ -163,6 +163,44 @@ std::u16string SameBucketAs(const std::u16string& name)
     }
 }
 
+// A store of many variables (a large data set) has more buckets than it
+// started with; every variable is still found, in any case of its name,
+// also after deletions, later writes and a copy.
+TEST(DataStoreValues, ManyVariablesGrowTheBuckets)
+{
+    DataStoreClass store;
+    constexpr int kCount = 5000;
+    auto name = [](int i) {
+        std::u16string n = u"set$col.";
+        for (char c : std::to_string(i)) n += char16_t(c);
+        return n;
+    };
+    for (int i = 0; i < kCount; i++) {
+        std::u16string value = name(i) + u"=";
+        ASSERT_EQ(store.SetVarString(name(i).c_str(), value.c_str()), 1);
+    }
+    EXPECT_GT(store.bucketcount, DataStoreClass::kBucketCount);
+    EXPECT_EQ(store.bucketcount % 2, 1u);
+    for (int i = 0; i < kCount; i += 7) EXPECT_EQ(store.DeleteVar(name(i).c_str()), 1);
+    for (int i = 0; i < kCount; i += 14) store.SetVarString(name(i).c_str(), u"again");
+    DataStoreClass copy;
+    ASSERT_EQ(copy.CopyFrom(store), 1);
+    for (const DataStoreClass* s : {&store, &copy}) {
+        DataStoreClass& d = const_cast<DataStoreClass&>(*s);
+        for (int i = 0; i < kCount; i++) {
+            std::u16string upper = name(i);
+            upper[0] = u'S';
+            const char16_t* value = d.GetVarString(upper.c_str());
+            if (i % 14 == 0)
+                EXPECT_EQ(U8(value), "again") << i;
+            else if (i % 7 == 0)
+                EXPECT_EQ(value, nullptr) << i;
+            else
+                EXPECT_EQ(U8(value), U8(name(i) + u"=")) << i;
+        }
+    }
+}
+
 TEST(DataStoreValues, DeletedEntriesAreReused)
 {
     DataStoreClass store;
