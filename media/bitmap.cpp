@@ -26,7 +26,8 @@ BitmapClass::BitmapClass()
       jpegTables(nullptr), jpegTablesSize(0), jpegBits(nullptr), jpegBitsSize(0),
       zlibAlphaBin(nullptr), zlibAlphaBinSize(0), format(0), palSize(0), hasAlpha(0),
       zlibBits(nullptr), zlibBitsSize(0), pixelRegion{}, alphaRegion{},
-      colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0)
+      colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0), probedPath(nullptr),
+      probedWidth(0), probedHeight(0), probedAlpha(0)
 {
     kind = OBJECT_BITMAP;
     bounded = 1;
@@ -38,6 +39,8 @@ BitmapClass::~BitmapClass()
     BitmapClass::Clear();
     llMemFree(sourceName);
     sourceName = nullptr;
+    llMemFree(probedPath);
+    probedPath = nullptr;
 }
 
 void BitmapClass::Clear()
@@ -89,6 +92,35 @@ void BitmapClass::FreeNative()
     palSize = 0;
     hasAlpha = 0;
     nativeType = BITMAP_NATIVE_NONE;
+}
+
+void BitmapClass::ReleaseAfterWriting()
+{
+    if (probedPath) {
+        char16_t* path = llStrDupW(probedPath);
+        if (path) {
+            FreePixels();
+            location = path;
+            nativeType = BITMAP_NATIVE_REMOTE;
+            width = probedWidth;
+            height = probedHeight;
+            pitch = int32_t(BitmapPitch(width));
+            hasAlphaPlane = probedAlpha;
+            colorSpace = BITMAP_COLOR_RGB;
+            effectsApplied = 0;
+        }
+        return;
+    }
+    if (nativeType == BITMAP_NATIVE_NONE || !pixels) return;
+    llMemFree(pixels);
+    pixels = nullptr;
+    FreeAlpha();
+    switch (nativeType) {
+    case BITMAP_NATIVE_BITMAP8: hasAlphaPlane = paletteHasAlpha ? 1 : 0; break;
+    case BITMAP_NATIVE_JPEG: hasAlphaPlane = zlibAlphaBin ? 1 : 0; break;
+    case BITMAP_NATIVE_ZLIB: hasAlphaPlane = hasAlpha ? 1 : 0; break;
+    default: break;
+    }
 }
 
 // --- settings -------------------------------------------------------------------------

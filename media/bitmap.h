@@ -107,6 +107,12 @@ public:
     // Frees what the native type owns (external JPEG tables are not
     // freed); nativeType 0.
     void FreeNative();
+    // After the writer wrote the bitmap: releases what can be made again. A
+    // bitmap probed from a file goes back to that probe (REMOTE, effects not
+    // applied), so a later movie of the same dictionary reads it again;
+    // one holding stored data keeps only that; one made of pixels keeps
+    // them.
+    void ReleaseAfterWriting();
 
     // --- settings -------------------------------------------------------------
     // A copy of the name, or none. 1, 0 when the copy cannot be made.
@@ -280,6 +286,13 @@ public:
     // The distinct colours of the rectangle: a histogram of entries
     // {R, G, B, pad, 32-bit count} appended in the order met. The count.
     uint32_t CountColors(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram);
+    // The same, stopping once more than `most` colours are found (it then
+    // answers most + 1): a picture of many colours costs no more than it
+    // takes to find that it has too many.
+    uint32_t CountColorsUpTo(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram, uint32_t most);
+    // Takes the entries with the highest counts (the first on equal counts)
+    // as R, G, B palette entries, at most `most` (and 256); the size.
+    static uint32_t BuildPopularPalette(MFileClass* histogram, uint32_t entries, uint8_t* palette, uint32_t most);
 
     // --- fields, in order -------------------------------------------------------------------
     uint32_t width;
@@ -329,6 +342,12 @@ public:
     uint32_t fxSmooth;
     uint32_t effectsApplied;
     uint32_t pixelLimit;   // 0: kDefaultImagePixelLimit
+    // The file and the probe a REMOTE bitmap was made from (Load mode 0),
+    // kept through loading for ReleaseAfterWriting.
+    char16_t* probedPath;  // owned
+    uint32_t probedWidth;
+    uint32_t probedHeight;
+    int32_t probedAlpha;
 
 private:
     // Frees the alpha plane (hasAlphaPlane 0).
@@ -336,6 +355,10 @@ private:
     // Replaces the pixel store and alpha plane by the given blocks.
     void AdoptPixels(uint8_t* newPixels, uint8_t* newAlpha, uint32_t w, uint32_t h);
 };
+
+// The palette entry (3 bytes each) nearest to the pixel by squared RGB
+// distance, the first on ties; the distance goes to *distance when given.
+uint32_t NearestPaletteEntry(const uint8_t* pixel, const uint8_t* palette, uint32_t size, uint32_t* distance);
 
 // The flags an <Image> gets: the requested ones without the native bit when
 // the file has no native form, ORed with DefaultImageEncodeFlags; the

@@ -77,6 +77,12 @@ int BitmapClass::Prepare()
     if (effectsApplied) return 0;
     effectsApplied = 1;
     int changed = 0;
+    const bool anyEffect = fxHasAlphaColor >= 0 || fxResizeWidth || fxResizeHeight || fxGrayScale || fxBlackWhite || fxSmooth;
+    if (!anyEffect) return 0;
+    // A file that cannot be read any more is the writer's to report (it
+    // makes the movie without the picture); only memory fails here.
+    const int made = EnsurePixels();
+    if (made != MEDIA_READ_OK) return made == MEDIA_READ_NO_MEMORY ? -1 : 0;
     if (fxHasAlphaColor >= 0) {
         const uint32_t keyColor = fxAlphaColor & 0xffffff;
         const uint8_t value = uint8_t(fxHasAlphaColor & 0xff);

@@ -262,9 +262,11 @@ TEST(BitmapPrepare, RunsOnce)
     BitmapClass plain;
     ASSERT_EQ(plain.CreateFilled(4, 4, kRed), 1);
     EXPECT_EQ(plain.Prepare(), 0);  // nothing asked for
+    // Without pixels to work on nothing is done; the writer reports the
+    // picture that cannot be read.
     BitmapClass empty;
     empty.fxHasAlphaColor = 0;
-    EXPECT_EQ(empty.Prepare(), -1);  // no pixels can be made for the colour key
+    EXPECT_EQ(empty.Prepare(), 0);
 }
 
 TEST(BitmapDump, SettingsAndNativeType)
