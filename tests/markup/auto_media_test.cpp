@@ -13,6 +13,8 @@
 #include "markup/auto_media_input.h"
 #include "script/script.h"
 #include "tag_test_support.h"
+#include "tests/media/image_fixtures.h"
+#include "tests/media/media_test_support.h"
 
 namespace {
 
@@ -360,6 +362,44 @@ TEST_F(AutoMediaTemplate, AutoMovieClipLoadsClipFilesPerRow)
     const std::string records = Records(clip);
     EXPECT_TRUE(std::regex_match(records, std::regex("P7 d1 #[0-9]+ @0,0 m_0 / P7 d2 #[0-9]+ @0,200 m_1 / F #[0-9]+")))
         << records;
+}
+
+TEST_F(AutoMediaTemplate, AutoImagePlacesImageFilesPerRow)
+{
+    // A 20 x 10 red picture, placed as it is and fitted into 40 x 30.
+    std::vector<fixtures::Bytes> rows(10, fixtures::Bytes());
+    for (fixtures::Bytes& row : rows)
+        for (int x = 0; x < 20; x++) row.insert(row.end(), {255, 0, 0});
+    mediatest::WriteFile(dir.file("red.png"), fixtures::BuildPng(20, 10, 8, 2, rows));
+    const std::u16string path = dir.wide("red.png");
+    ASSERT_EQ(env.data.AddDataSetValue(u"p", u"_imagesrc", 0, path.c_str()), 1);
+    ASSERT_EQ(env.data.AddDataSetValue(u"p", u"_imagesrc", 1, path.c_str()), 1);
+    ASSERT_EQ(env.data.AddDataSetValue(u"p", u"_width", 1, u"40"), 1);
+    ASSERT_EQ(env.data.AddDataSetValue(u"p", u"_height", 1, u"30"), 1);
+    ASSERT_EQ(env.data.AddDataSetValue(u"p", u"_imagesrc", 2, u"missing.png"), 1);
+    ASSERT_EQ(Parse(u"<AutoImage dataset='p' defaultdx='50' pos='5,5'/>"), 1);
+    MovieClipClass* clip = static_cast<MovieClipClass*>(PlacedObject(Root(), 0));
+    ASSERT_TRUE(clip && clip->kind == OBJECT_MOVIECLIP);
+    // Each image under its row's instance name (a clip around the image's
+    // shape), 50 pixels apart; the second one fitted to 40 x 30.
+    const std::string records = Records(clip);
+    EXPECT_TRUE(std::regex_match(records, std::regex("P7 d1 #[0-9]+ @0,0 p_0 / P7 d2 #[0-9]+ @1000,0 p_1 / F #[0-9]+")))
+        << records;
+    const int32_t sizes[][2] = {{400, 200}, {800, 600}};
+    for (uint32_t i = 0; i < 2; i++) {
+        auto* wrapper = static_cast<MovieClipClass*>(PlacedObject(clip, i));
+        ASSERT_TRUE(wrapper && wrapper->kind == OBJECT_MOVIECLIP) << i;
+        auto* shape = static_cast<ShapeClass*>(PlacedObject(wrapper, 0));
+        ASSERT_TRUE(shape && shape->kind == OBJECT_SHAPE) << i;
+        const Rect* bounds = shape->GetBounds();
+        EXPECT_EQ(bounds->xmax - bounds->xmin, sizes[i][0]) << i;
+        EXPECT_EQ(bounds->ymax - bounds->ymin, sizes[i][1]) << i;
+    }
+    // The missing file is reported by <Image> inside the generated markup,
+    // and the rest of the rows are placed.
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().source, "test - <AutoMedia> MML");
+    EXPECT_EQ(Messages().back().flags, MML_ERROR);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/korvane.h"
 #include "manifest_json.h"
 #include "markup/engine_markup_road.h"
+#include "tests/media/image_fixtures.h"
 
 namespace {
 
@@ -49,6 +50,17 @@ const char16_t kSquares[] =
     u"<Shape id='green' flags='define'><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='30,30'/></Shape>"
     u"<Shape id='blue' flags='define'><LineClear/><FillColor color='#0000ff'/><Rect pos='0,0' size='30,30'/></Shape>";
 
+// A w x h picture of one colour, written as PNG; its path.
+std::string WritePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t rgb)
+{
+    std::vector<fixtures::Bytes> rows(h);
+    for (fixtures::Bytes& row : rows)
+        for (uint32_t x = 0; x < w; x++) row.insert(row.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    const fixtures::Bytes png = fixtures::BuildPng(w, h, 8, 2, rows);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +71,8 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     const std::string top = SourceDir();
+    const std::string red = WritePicture(dir + "/red.png", 20, 10, 0xff0000);
+    const std::string blue = WritePicture(dir + "/blue.png", 10, 10, 0x0000ff);
 
     const std::vector<Case> cases = {
         // Six rows in lines of three, 40 pixels apart, the clip at (20, 30);
@@ -83,6 +97,14 @@ int main(int argc, char** argv)
              u"<DataSet dataset='im'>\n&lt;_id, _scalex, _scaley, _alpha&gt;\nred,2,2,\nblue,1,3,50\n</DataSet>"
              u"<AutoImage dataset='im' defaultdx='80' pos='10,10'/></mml>",
          200, 120, {{"65,65", "ff0000"}, {"72,40", "ffffff"}, {"105,90", "7f7fff"}, {"105,105", "ffffff"}}, {}},
+        // Image files per row: red as it is (20 x 10) at (10, 10), blue
+        // fitted into 30 x 30 at (60, 10).
+        {"autoimage-files", "bin", "",
+         Wide("<mml><Media width='120' height='60' color='#ffffff'/><DataSet dataset='pics'>\n"
+              "&lt;_imagesrc, _width, _height&gt;\n" + red + ",,\n" + blue + ",30,30\n</DataSet>"
+              "<AutoImage dataset='pics' defaultdx='50' pos='10,10'/></mml>"),
+         120, 60, {{"20,15", "ff0000"}, {"35,15", "ffffff"}, {"75,25", "0000ff"}, {"95,25", "ffffff"}, {"75,45", "ffffff"}},
+         {}},
         // The example column chart: 300 x 200 at (60, 50), 0 to 200, so a
         // value is its height in pixels above the axis at y 250; five slots
         // of 60 with the front face in their middle 42 pixels. Inside each
