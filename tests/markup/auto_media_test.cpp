@@ -23,14 +23,7 @@ protected:
     // An input standing on the first element of the text.
     std::unique_ptr<AutoMediaInputClass> At(const std::u16string& text)
     {
-        auto input = std::make_unique<AutoMediaInputClass>();
-        input->SetEnvironment(&env);
-        input->SetDictionary(&dictionary);
-        input->SetTarget(dictionary.RootEntry());
-        input->SetDocumentText(text.c_str(), int32_t(text.size()));
-        char16_t name[kXMLNameSize];
-        input->reader->FindNext(name, nullptr);
-        return input;
+        return InputAt<AutoMediaInputClass>(env, dictionary, text);
     }
 
     // The generated text of the element, without its terminator.

@@ -66,16 +66,7 @@ protected:
 
     std::unique_ptr<AutoMediaInputClass> At(const std::u16string& text)
     {
-        auto input = std::make_unique<AutoMediaInputClass>();
-        input->SetEnvironment(&env);
-        input->SetDictionary(&dictionary);
-        input->SetScale(20.0);
-        input->SetDefaultFont(nullptr);
-        input->SetTarget(dictionary.RootEntry());
-        input->SetDocumentText(text.c_str(), int32_t(text.size()));
-        char16_t name[kXMLNameSize];
-        input->reader->FindNext(name, nullptr);
-        return input;
+        return InputAt<AutoMediaInputClass>(env, dictionary, text);
     }
 
     // The chart's text (without its terminator) for the element.

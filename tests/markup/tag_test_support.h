@@ -1,11 +1,13 @@
 // Readable views of timelines, buttons and shapes for the tag tests.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "markup_test_support.h"
 #include "movie/button.h"
+#include "foundation/xml_reader.h"
 #include "movie/shape.h"
 
 // One line per record, blank-separated:
@@ -95,6 +97,24 @@ inline std::string Commands(ShapeClass* shape)
         }
     }
     return out;
+}
+
+// A markup input of the given kind over the text, bound to the movie (scale
+// 20, default text format from the variables) and standing on its first
+// element, as a tag handler finds it.
+template <class Input>
+std::unique_ptr<Input> InputAt(EnvStoreClass& env, DictionaryClass& dictionary, const std::u16string& text)
+{
+    auto input = std::make_unique<Input>();
+    input->SetEnvironment(&env);
+    input->SetDictionary(&dictionary);
+    input->SetScale(20.0);
+    input->SetDefaultFont(nullptr);
+    input->SetTarget(dictionary.RootEntry());
+    input->SetDocumentText(text.c_str(), int32_t(text.size()));
+    char16_t name[kXMLNameSize];
+    input->reader->FindNext(name, nullptr);
+    return input;
 }
 
 class TagTest : public MarkupTest {
