@@ -70,7 +70,7 @@ int IsGeneratedScriptName(const char16_t* name) { return IsNameOf(name, u"_$", u
 
 // --- the data set -------------------------------------------------------------------
 
-GeneratorData::GeneratorData() : first(0), last(-1), store(nullptr), count(0) { name[0] = 0; }
+GeneratorData::GeneratorData() : first(0), last(-1), cut(0), store(nullptr), count(0) { name[0] = 0; }
 
 int GeneratorData::Open(DataStoreClass* storeIn, const char16_t* range)
 {
@@ -79,6 +79,8 @@ int GeneratorData::Open(DataStoreClass* storeIn, const char16_t* range)
     columns.mclear();
     const int parsed = store->ParseDataSetRange(range, &first, &last, name);
     if (parsed <= 0) return parsed;
+    cut = int64_t(last) - first + 1 > kMaxGeneratorRows;
+    if (cut) last = first + kMaxGeneratorRows - 1;
     const char16_t* list = store->GetVarString(name);
     if (!list) return -1;
     // The list is read once: columns are the trimmed texts between commas;
@@ -261,6 +263,9 @@ int ReadGeneratorData(MMLMediaInputClass& input, GeneratorData* data)
         input.ReportError(MML_ERROR, 66, u"DataSet not found on <AutoMedia...> tag");
         return 0;
     }
+    if (data->cut)
+        input.ReportError(MML_ERROR, 66, u"DataSet '%ls' has more than %i rows on <AutoMedia...> tag; the rest is skipped",
+                          data->name, int(kMaxGeneratorRows));
     return 1;
 }
 

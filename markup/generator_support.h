@@ -25,6 +25,10 @@ class XMLReaderClass;
 constexpr int kGeneratorNameChars = 52;
 constexpr int kGeneratorSourceChars = 520;
 constexpr int kGeneratorShortChars = 32;
+// Rows one generator tag reads at most. A row count is only a variable
+// (#name), which a template can set to any number: without a bound a
+// count of a few billion would keep the tag busy for hours.
+constexpr int kMaxGeneratorRows = 100000;
 
 // Copies the trimmed attribute (or, untrimmed, as written) into out, cut to
 // chars - 1 characters, never inside a surrogate pair. 1 when present.
@@ -57,6 +61,7 @@ public:
 
     // "name" or "name[first..last]" (DataStoreClass::ParseDataSetRange): 1
     // with the rows and columns; 0 a malformed range, -1 no rows, -2 memory.
+    // A range of more than kMaxGeneratorRows rows is cut there (cut set).
     int Open(DataStoreClass* storeIn, const char16_t* range);
     // The column's index (names compared without regard to case), or -1.
     int Find(const char16_t* column) const;
@@ -71,6 +76,7 @@ public:
     char16_t name[kGeneratorNameChars];
     int first;
     int last;
+    int cut;
 
 private:
     struct Name {

@@ -65,15 +65,21 @@ void WriteScaleAngleAlpha(MarkupWriter& out, const PlacedRow& row, int withScale
     out.Raw(u"\" instance=\"").Escaped(row.instance).Raw(u"\" placepoint=\"").Escaped(row.point).Char(u'"');
 }
 
+// '<Place id="..." ' or '<movieclip src="..." ', then the placement with
+// scale and size.
+void WriteScaledElement(MarkupWriter& out, const char16_t* opening, const char16_t* value, const PlacedRow& row,
+                        const GeneratorLayout& layout)
+{
+    out.Raw(opening).Escaped(value).Raw(u"\" ");
+    WritePosition(out, layout);
+    WriteScaleAngleAlpha(out, row, 1);
+    WriteSize(out, row);
+    out.Raw(u"/>");
+}
+
 void WriteRow(MarkupWriter& out, const PlacedRow& row, const GeneratorLayout& layout)
 {
-    if (row.id[0]) {
-        out.Raw(u"<Place id=\"").Escaped(row.id).Raw(u"\" ");
-        WritePosition(out, layout);
-        WriteScaleAngleAlpha(out, row, 1);
-        WriteSize(out, row);
-        out.Raw(u"/>");
-    }
+    if (row.id[0]) WriteScaledElement(out, u"<Place id=\"", row.id, row, layout);
     if (row.image[0]) {
         out.Raw(u"<Image src=\"").Escaped(row.image).Raw(u"\" ");
         if (row.width > 0 && row.height > 0)
@@ -82,13 +88,7 @@ void WriteRow(MarkupWriter& out, const PlacedRow& row, const GeneratorLayout& la
         WriteScaleAngleAlpha(out, row, 0);
         out.Raw(u"/>");
     }
-    if (row.movie[0]) {
-        out.Raw(u"<movieclip src=\"").Escaped(row.movie).Raw(u"\" ");
-        WritePosition(out, layout);
-        WriteScaleAngleAlpha(out, row, 1);
-        WriteSize(out, row);
-        out.Raw(u"/>");
-    }
+    if (row.movie[0]) WriteScaledElement(out, u"<movieclip src=\"", row.movie, row, layout);
 }
 
 }  // namespace

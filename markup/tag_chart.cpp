@@ -82,6 +82,10 @@ public:
 private:
     int ReadType();
     int ReadData();
+    // The index of the column named by the attribute; -1 after the error
+    // for a missing attribute or error 74 for a name that is no column.
+    int RequiredColumn(const char16_t* attribute, int missingCode, const char16_t* missing,
+                       const char16_t* unknown);
     void ReadSettings();
     int SetFixedVariables();
     int DrawBackground();
@@ -213,6 +217,19 @@ int ChartBuilder::ReadType()
     return 1;
 }
 
+int ChartBuilder::RequiredColumn(const char16_t* attribute, int missingCode, const char16_t* missing,
+                                 const char16_t* unknown)
+{
+    char16_t column[kGeneratorNameChars];
+    if (!GeneratorAttribute(input.reader, attribute, column, kGeneratorNameChars) || !column[0]) {
+        input.ReportError(MML_ERROR, missingCode, missing);
+        return -1;
+    }
+    const int index = data.Find(column);
+    if (index < 0) input.ReportError(MML_ERROR, 74, unknown, column);
+    return index;
+}
+
 int ChartBuilder::ReadData()
 {
     XMLReaderClass* reader = input.reader;
@@ -230,24 +247,15 @@ int ChartBuilder::ReadData()
         input.ReportError(MML_ERROR, 72, u"DataSet '%ls' not found", data.name[0] ? data.name : text);
         return 0;
     }
-    if (!GeneratorAttribute(reader, u"valuecolumn", text, kGeneratorNameChars) || !text[0]) {
-        input.ReportError(MML_ERROR, 73, u"ValueColumn attribute must be defined on <Chart...> tag");
-        return 0;
-    }
-    valueColumn = data.Find(text);
-    if (valueColumn < 0) {
-        input.ReportError(MML_ERROR, 74, u"ValueColumn '%ls' is not a valid dataset column", text);
-        return 0;
-    }
-    if (!GeneratorAttribute(reader, u"labelcolumn", text, kGeneratorNameChars) || !text[0]) {
-        input.ReportError(MML_ERROR, 75, u"LabelColumn attribute must be defined on <Chart...> tag");
-        return 0;
-    }
-    labelColumn = data.Find(text);
-    if (labelColumn < 0) {
-        input.ReportError(MML_ERROR, 74, u"LabelColumn '%ls' is not a valid dataset column", text);
-        return 0;
-    }
+    if (data.cut)
+        input.ReportError(MML_ERROR, 72, u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
+                          data.name, int(kMaxGeneratorRows));
+    valueColumn = RequiredColumn(u"valuecolumn", 73, u"ValueColumn attribute must be defined on <Chart...> tag",
+                                 u"ValueColumn '%ls' is not a valid dataset column");
+    if (valueColumn < 0) return 0;
+    labelColumn = RequiredColumn(u"labelcolumn", 75, u"LabelColumn attribute must be defined on <Chart...> tag",
+                                 u"LabelColumn '%ls' is not a valid dataset column");
+    if (labelColumn < 0) return 0;
     ymin = GeneratorAttributeNumber(reader, u"ymin", 0);
     ymax = GeneratorAttributeNumber(reader, u"ymax", 1000);
     if (!(ymin < ymax)) {

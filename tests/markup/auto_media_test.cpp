@@ -11,6 +11,7 @@
 #include "foundation/mfile.h"
 #include "foundation/xml_reader.h"
 #include "markup/auto_media_input.h"
+#include "markup/generator_support.h"
 #include "script/script.h"
 #include "tag_test_support.h"
 #include "tests/media/image_fixtures.h"
@@ -210,6 +211,22 @@ TEST_F(AutoMediaText, NamesFromDataMustBePlainNames)
     DataSet(u"s", u"<_value>\ntrace('x');\n");
     EXPECT_EQ(Built(u"<AutoMedia dataset='s' defaulttag='script'/>"),
               "<script instance=\"s_0\" pos=\"0.00,0.00\">trace(&apos;x&apos;);</script><script></script>");
+}
+
+TEST_F(AutoMediaText, RowCountsBeyondTheBoundAreCut)
+{
+    // A row count is a variable: a template may claim almost two billion
+    // rows. A generator reads no more than its bound.
+    ASSERT_EQ(env.data.AddDataSetValue(u"big", u"_value", 0, u"x"), 1);
+    ASSERT_EQ(env.data.SetDataSetRowCount(u"big", 1999999999), 1);
+    GeneratorData data;
+    ASSERT_EQ(data.Open(&env.data, u"big[5..]"), 1);
+    EXPECT_EQ(data.first, 5);
+    EXPECT_EQ(data.last, 5 + kMaxGeneratorRows - 1);
+    EXPECT_EQ(data.cut, 1);
+    ASSERT_EQ(data.Open(&env.data, u"big[1..10]"), 1);
+    EXPECT_EQ(data.last, 10);
+    EXPECT_EQ(data.cut, 0);
 }
 
 TEST_F(AutoMediaText, CutTextsKeepWholeCharacters)
