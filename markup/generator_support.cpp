@@ -211,12 +211,6 @@ MarkupWriter& MarkupWriter::Number(double value, int sixDecimals)
     return *this;
 }
 
-MarkupWriter& MarkupWriter::Unsigned(uint32_t value)
-{
-    if (!failed && !out->mwputint(value, 10, 0, LL_FORMAT_NO_PRECISION, LL_FORMAT_UNSIGNED)) failed = 1;
-    return *this;
-}
-
 MarkupWriter& MarkupWriter::Char(char16_t c) { return Raw(&c, 1); }
 
 int AppendMemberStatement(MFileClass* script, const char16_t* instance, const char16_t* member,

@@ -124,8 +124,6 @@ public:
     // "%.2f", or "%2f" (six decimals) with sixDecimals; values that are not
     // finite as 0, magnitudes beyond 1e15 held there.
     MarkupWriter& Number(double value, int sixDecimals = 0);
-    // A row number.
-    MarkupWriter& Unsigned(uint32_t value);
     MarkupWriter& Char(char16_t c);
     int ok() const { return !failed; }
 

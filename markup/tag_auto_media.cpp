@@ -5,13 +5,11 @@
 //
 //   <text instance="sales_0" pos="0.00,0.00" color="red">12</text>...
 //   <script>sales_0.price = "12";...</script>
-#include "engine/env_store.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/auto_media_input.h"
 #include "markup/generator_support.h"
-#include "engine/publishing.h"
 
 namespace {
 
@@ -19,9 +17,10 @@ namespace {
 constexpr const char16_t* kSteeringColumns[] = {u"_tag", u"_value", u"_id", u"_placepoint", u"_x",
                                                 u"_y",   u"_dx",    u"_dy", u"_offsetx",    u"_offsety"};
 
-// Element names a row may not choose through its _tag cell: their content
-// would become script code or variables (data-set cells are data, never
-// code).
+// Element names a row may not choose through its _tag cell: <Script> and
+// the data tags that the pre-pass reads (names beginning "var", "dataset",
+// "xmldataset"), whose content would become code or variables. Cells are
+// data, never code.
 int IsCodeTag(const char16_t* tag)
 {
     return llStrCmpInsensitiveW(tag, u"script") || llStrCmpPrefixInsensitiveW(tag, u"var") ||
