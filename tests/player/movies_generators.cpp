@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         std::ofstream(dir + "/" + swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
 
         manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString(c.name) << ", \"swf\": " << JsonString(swf)
-                 << ", \"width\": " << c.width << ", \"height\": " << c.height << ", \"ms\": 1500, \"pixels\": {";
+                 << ", \"width\": " << c.width << ", \"height\": " << c.height << ", \"ms\": 2500, \"pixels\": {";
         first = false;
         for (size_t i = 0; i < c.pixels.size(); i++)
             manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
