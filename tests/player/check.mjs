@@ -42,7 +42,9 @@ let passed = 0, failed = 0;
 await withPlayer(async play => {
   for (const c of cases) {
     const swf = fs.readFileSync(path.resolve(dir, c.swf));
-    const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}) });
+    const wanted = Object.entries(c.pixels || {});
+    const settled = pixels => wanted.every(([pt, want]) => near(pixels[pt], want));
+    const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}), settled });
     const p = problems(c, out);
     if (p.length) { failed++; console.log(`FAIL ${c.name}: ${p.join('; ')}`); }
     else { passed++; console.log(`ok   ${c.name}`); }
