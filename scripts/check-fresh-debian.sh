@@ -146,6 +146,8 @@ if [ "$download_cache" = yes ]; then
   mkdir -p "$cache/apt-archives/partial" "$cache/npm"
   mount_in /var/cache/apt/archives --bind "$cache/apt-archives"
   mount_in /root/.npm --bind "$cache/npm"
+  # apt downloads as its own user, as on any Debian machine.
+  chroot "$root" chown _apt:root /var/cache/apt/archives/partial 2>/dev/null || true
 fi
 
 git clone -q --no-checkout "$top" "$root/root/korvanix"
@@ -220,6 +222,9 @@ rebuilt "$marker" > "$logs/rebuilt"
 check "second runs rebuilt nothing (files)" [ ! -s "$logs/rebuilt" ]
 check "second runs rebuilt nothing (logs)" \
   [ -z "$(built_lines "$logs/demo-2.log")$(built_lines "$logs/test-2.log")" ]
+git -C "$root/root/korvanix" status --porcelain > "$logs/clone-status"
+check "the runs changed no file of the clone" \
+  [ -z "$(grep -v '^?? ' "$logs/clone-status")" ]
 
 # --- Summary -----------------------------------------------------------------
 echo
@@ -232,6 +237,7 @@ for log in demo-2 test-2; do
   lines="$(installed_lines "$logs/$log.log"; built_lines "$logs/$log.log")"
   [ -z "$lines" ] || { echo "$log:"; echo "$lines" | sed 's/^/    /'; }
 done
+if [ -s "$logs/clone-status" ]; then echo "clone status:"; sed 's/^/    /' "$logs/clone-status"; fi
 skipped="$(skipped_lines "$logs/test-1.log")"
 [ -z "$skipped" ] || { echo "skipped in test-1:"; echo "$skipped" | sed 's/^/    /'; }
 echo "total $(( $(date +%s) - started )) s; logs in $logs"

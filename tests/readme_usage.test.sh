@@ -11,7 +11,7 @@
 # The bin directory is a copy of the shipped one (KORVANIX_BIN_DIRECTORY), so
 # that the runs write nothing into the source tree.
 set -uo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 . "$top/tests/requirements.sh"
 require_built "$build/host/korvanix"
@@ -97,7 +97,7 @@ if shows_serving; then
   else
     cat "$work/serve.log"
   fi
-  kill -TERM "$server_pid"
+  kill -TERM "$server_pid" 2>/dev/null
   wait "$server_pid"
   check "the server stops cleanly" [ "$?" = 0 ]
   server_pid=""
