@@ -27,7 +27,9 @@
 # machine may need, placed where a fresh Debian machine's administrator would
 # put them).
 set -euo pipefail
-
+# The whole script is one block, read before it runs: a checkout that
+# changes this file during a run does not change the run.
+{
 cache=/work/cache/fresh-debian
 cpus=4
 keep=no
@@ -246,3 +248,5 @@ if ((failures)); then
   exit 1
 fi
 echo "RESULT: PASS (${#results[@]} checks)"
+exit 0
+}
