@@ -26,6 +26,21 @@ constexpr float kDefaultMapBoxSize = 100.0f;
 
 int32_t Twips(double value, double scale) { return llRoundToInt32(value * scale); }
 
+// "side" of the bitmap and gradient fills: the left side when it holds
+// "left", else the right.
+int32_t FillSide(XMLReaderClass* reader)
+{
+    const char* text = reader->GetAttributeA(u"side");
+    return text && llStrStrInsensitiveA(text, "left") ? SHAPE_SIDE_LEFT : SHAPE_SIDE_RIGHT;
+}
+
+// "type" of those fills: `when` if it holds the word, else `otherwise`.
+int32_t FillType(XMLReaderClass* reader, const char* word, int32_t when, int32_t otherwise)
+{
+    const char* text = reader->GetAttributeA(u"type");
+    return text && llStrStrInsensitiveA(text, word) ? when : otherwise;
+}
+
 bool IsBlankA(char c) { return c > 0 && c <= 32; }
 
 bool StartsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
@@ -445,12 +460,8 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     }
     if (!pixelWidth || !pixelHeight) return 1;
 
-    int32_t side = SHAPE_SIDE_RIGHT;
-    if (const char* sideText = reader->GetAttributeA(u"side"))
-        if (llStrStrInsensitiveA(sideText, "left")) side = SHAPE_SIDE_LEFT;
-    int32_t type = FillStyle::TILED;
-    if (const char* typeText = reader->GetAttributeA(u"type"))
-        if (llStrStrInsensitiveA(typeText, "clip")) type = FillStyle::CLIPPED;
+    const int32_t side = FillSide(reader);
+    const int32_t type = FillType(reader, "clip", FillStyle::CLIPPED, FillStyle::TILED);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;
@@ -499,12 +510,8 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
         input.ReportError(MML_WARNING, 45, u"Control attribute is incorrect on tag <FillGradient>");
         return 1;
     }
-    int32_t side = SHAPE_SIDE_RIGHT;
-    if (const char* sideText = reader->GetAttributeA(u"side"))
-        if (llStrStrInsensitiveA(sideText, "left")) side = SHAPE_SIDE_LEFT;
-    int32_t type = FillStyle::LINEAR;
-    if (const char* typeText = reader->GetAttributeA(u"type"))
-        if (llStrStrInsensitiveA(typeText, "rad")) type = FillStyle::RADIAL;
+    const int32_t side = FillSide(reader);
+    const int32_t type = FillType(reader, "rad", FillStyle::RADIAL, FillStyle::LINEAR);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;

@@ -229,6 +229,46 @@ inline Bytes BuildGif(uint16_t w, uint16_t h, const Bytes& globalPalette, const 
     return out;
 }
 
+// --- TIFF ----------------------------------------------------------------------------
+
+// An uncompressed little-endian TIFF of one strip: 3 samples (R, G, B) or
+// 4 (R, G, B and unassociated alpha) of 8 bits per pixel, top row first.
+inline Bytes BuildTiff(uint32_t w, uint32_t h, uint32_t samples, const Bytes& pixels)
+{
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const uint32_t entryCount = samples == 4 ? 11 : 10;
+    const uint32_t ifd = 8;
+    const uint32_t bitsAt = ifd + 2 + 12 * entryCount + 4;
+    const uint32_t dataAt = bitsAt + 2 * samples;
+    std::vector<Entry> entries = {
+        {256, 4, 1, w},           {257, 4, 1, h},       {258, 3, samples, bitsAt}, {259, 3, 1, 1},
+        {262, 3, 1, 2},           {273, 4, 1, dataAt},  {277, 3, 1, samples},      {278, 4, 1, h},
+        {279, 4, 1, uint32_t(pixels.size())}, {284, 3, 1, 1},
+    };
+    if (samples == 4) entries.push_back({338, 3, 1, 2});
+    Bytes out = {'I', 'I', 42, 0};
+    Put32(out, ifd);
+    Put16(out, entryCount);
+    for (const Entry& e : entries) {
+        Put16(out, e.tag);
+        Put16(out, e.type);
+        Put32(out, e.count);
+        if (e.type == 3 && e.count == 1) {
+            Put16(out, e.value);
+            Put16(out, 0);
+        } else {
+            Put32(out, e.value);
+        }
+    }
+    Put32(out, 0);
+    for (uint32_t i = 0; i < samples; ++i) Put16(out, 8);
+    Append(out, pixels);
+    return out;
+}
+
 // --- the own bitmap container -------------------------------------------------------
 
 // One chunk of `rows` rows of width pixels (R, G, B padded to the pitch),
