@@ -114,6 +114,13 @@ class XMLReaderClass {
 
   char16_t* document = nullptr;  // private terminated copy, owned
   int32_t length = 0;            // in characters
+  // Where the last CountLines stopped, so that counting for a later offset
+  // goes on from there: the offset, the lines before it, and the line
+  // break just before it when that could still pair with the next
+  // character (0 otherwise).
+  int32_t countedOffset = 0;
+  int32_t countedLines = 0;
+  char16_t countedBreak = 0;
   MVector<XMLElementFrame> frames;  // the position stack; top is current
   MFileClass scratch;               // texts returned by the getters
 };

@@ -492,6 +492,34 @@ TEST(XMLReader, TextGetters) {
 
 // ------------------------------------------------------------- line numbers
 
+// Lines asked for in any order, as messages do, agree with a count from the
+// start (the reader goes on from its last count when it can).
+TEST(XMLReader, LineNumbersInAnyOrder) {
+  const std::u16string text = u"a\r\nb\n\r\r\rc\n\n\r\nd\re\r\n\n<x/>\r";
+  auto naive = [&](int32_t offset) {
+    int32_t lines = 0;
+    for (int32_t i = 0; i < offset; ++i) {
+      const char16_t c = text[size_t(i)];
+      if (c != u'\r' && c != u'\n') continue;
+      ++lines;
+      const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+      if (i + 1 < offset && text[size_t(i) + 1] == pair) ++i;
+    }
+    return lines;
+  };
+  XMLReaderClass r;
+  ASSERT_EQ(r.SetText(text.c_str()), 1);
+  const int32_t length = int32_t(text.size());
+  std::vector<int32_t> offsets;
+  for (int32_t i = 1; i < length; ++i) offsets.push_back(i);  // forwards
+  for (int32_t i = length - 1; i > 0; --i) offsets.push_back(i);  // backwards
+  for (int32_t i = 1; i < length; i += 3) offsets.push_back(i);  // jumps
+  for (int32_t offset : offsets) EXPECT_EQ(r.CountLines(offset), naive(offset)) << offset;
+  // A new document starts counting afresh.
+  ASSERT_EQ(r.SetText(u"\n<x/>"), 1);
+  EXPECT_EQ(r.CountLines(1), 1);
+}
+
 TEST(XMLReader, LineNumbers) {
   struct Case {
     const char16_t* document;
