@@ -123,6 +123,10 @@ void XMLReaderClass::FreeText() {
   countedOffset = 0;
   countedLines = 0;
   countedBreak = 0;
+  missedCount = 0;
+  missedNext = 0;
+  sections.count = 0;
+  sectionsFound = 0;
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy() {

@@ -27,6 +27,28 @@ int MMLMediaInputClass::TagTextFits(uint64_t characters)
     return 0;
 }
 
+void MMLMediaInputClass::SkipTextContent(const char16_t* closing)
+{
+    XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    if (!top || !top->content) return;
+    if (reader->FindNext(nullptr, closing)) return;
+    ReportError(MML_WARNING, kUnclosedTextCode, u"<%ls> is never closed: the rest of the document is its text",
+                top->name);
+    ReaderToEnd();
+}
+
+void MMLMediaInputClass::ReaderToEnd()
+{
+    XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    if (!top) return;
+    XMLElementFrame end = *top;
+    end.content = 0;
+    end.tagStart = reader->GetLength();
+    end.tagLength = 0;
+    end.nameEnd = end.tagStart + 1;
+    *top = end;
+}
+
 int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader)
 {
     uint32_t count = 0;
@@ -37,12 +59,11 @@ int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* 
 uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing)
 {
     const XMLElementFrame* top = reader->Top();
-    const char16_t* document = reader->GetDocument();
     const int32_t length = reader->GetLength();
-    if (!top || !document) return 0;
+    if (!top || !reader->GetDocument()) return 0;
     const int64_t start = int64_t(top->tagStart) + top->tagLength;
     if (start >= length) return 0;
-    const char16_t* end = document + length;
-    const char16_t* close = llStrStrInsensitiveRangeW(document + start, closing, end);
-    return uint32_t((close ? close : end) - (document + start));
+    XMLElementFrame close;
+    const int64_t end = reader->ScanTag(int32_t(start), closing, &close) ? close.tagStart : length;
+    return uint32_t(end - start);
 }

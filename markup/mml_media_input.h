@@ -144,6 +144,14 @@ public:
     // a tag's text at most system.maxtagtext characters (an error).
     int DepthFits(uint64_t depth);
     int TagTextFits(uint64_t characters);
+    // Moves past the content of a text tag (<Text>, <TextField>) to its
+    // closing tag. A text tag that is never closed holds the rest of the
+    // document: a warning, and the reader goes to the end (so that the
+    // rest is not read once more as markup, by every such tag again).
+    void SkipTextContent(const char16_t* closing);
+    // Makes the current element end where the document ends: nothing more
+    // is read.
+    void ReaderToEnd();
 
     // --- attribute readers that need the input ---------------------------------
     // "matrix", "angle", "pos", "scale" into the matrix; 1 when the

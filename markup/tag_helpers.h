@@ -43,9 +43,8 @@ using HeldTextW = HeldText<char16_t>;
 // Loads a file a tag names into the reader, when it is a file the limits let
 // through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
 int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
-// Characters from the end of the reader's current start tag to the closing
-// tag `closing` (such as u"</text", compared without regard to case), or to
-// the end of the document.
+// Characters from the end of the reader's current start tag to the next
+// tag named `closing` (such as u"/text"), or to the end of the document.
 uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
 // --- placement ------------------------------------------------------------------

@@ -100,11 +100,11 @@ int MMLMediaInputClass::ParseText()
     const XMLElementFrame start = *reader->Top();
     const int hasContent = reader->HasContent();
     auto skipContent = [&]() {
-        if (hasContent) reader->FindNext(nullptr, u"/text");
+        if (hasContent) SkipTextContent(u"/text");
     };
     // The text is laid out glyph by glyph: its size is bounded first (a
     // file's once it is read).
-    if (hasContent && !TagTextFits(ElementTextLength(reader, u"</text"))) {
+    if (hasContent && !TagTextFits(ElementTextLength(reader, u"/text"))) {
         skipContent();
         return 1;
     }

@@ -47,10 +47,10 @@ int MMLMediaInputClass::ParseTextField()
     const XMLElementFrame start = *reader->Top();
     const int hasContent = reader->HasContent();
     auto skipContent = [&]() {
-        if (hasContent) reader->FindNext(nullptr, u"/textfield");
+        if (hasContent) SkipTextContent(u"/textfield");
     };
     // Bounded before anything is made of it (a file's once it is read).
-    if (hasContent && !TagTextFits(ElementTextLength(reader, u"</textfield"))) {
+    if (hasContent && !TagTextFits(ElementTextLength(reader, u"/textfield"))) {
         skipContent();
         return 1;
     }

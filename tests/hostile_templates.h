@@ -85,6 +85,16 @@ inline std::string LongText(const std::string& folder, uint64_t characters)
                                          "</Text>\n");
 }
 
+inline std::string UnclosedText(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "unclosed-text.mml", kStage + Repeat("<Text>\n", count));
+}
+
+inline std::string UnclosedScript(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "unclosed-script.mml", kStage + Repeat("<Script>\n", count));
+}
+
 inline std::string Device(const std::string&, uint64_t) { return "/dev/zero"; }
 
 inline std::string Fifo(const std::string& folder, uint64_t)
@@ -119,6 +129,10 @@ inline const std::vector<Case>& Cases()
          "A timeline holds at most 65535 frames", 0, 2.0, 128},
         {"sprite frames", "frame ends", 65536, 100001, SpriteFrames, {},
          "A timeline holds at most 65535 frames", 0, 2.0, 128},
+        {"unclosed <Text>", "tags", 2000, 100000, UnclosedText, {},
+         "<Text> is never closed: the rest of the document is its text at line 2", 0, 1.0, 32},
+        {"unclosed <Script>", "tags", 2000, 100000, UnclosedScript, {}, "Could not compile <Script> at line 2", 3,
+         2.0, 32},
         {"negative stage", "-", 1, 1, NegativeStage, {}, "<Media> width of -2000 twips is negative", 0, 1.0, 16},
         {"long <Text>", "characters", 1000001, 16000000, LongText, {},
          "<Text> is skipped: its text of ", 3, 3.0, 384},

@@ -520,6 +520,40 @@ TEST(XMLReader, LineNumbersInAnyOrder) {
   EXPECT_EQ(r.CountLines(1), 1);
 }
 
+// A search that found nothing is remembered, and later searches further on
+// are answered from it: they must answer as a fresh reader does, also around
+// comments, CDATA sections and attribute values that look like them.
+TEST(XMLReader, RememberedMissesAnswerAsFreshSearches) {
+  const char16_t* documents[] = {
+      u"<a><b><text>x<text>y<text>z",
+      u"<a x='<!--'>1</a><text>2<!-- </text> -->3<text>4</text>5<![CDATA[</text>]]>6<text>",
+      u"<t><!-- open </t> never closed <t>",
+      u"<p><![CDATA[ <q> ]]><q><!----><q/><!-- --></p><q",
+      u"<Text><!----><Text><!----><Text><!----></TEXT>",
+  };
+  const char16_t* names[] = {u"/text", u"text", u"/t", u"q", u"/p", u"/a"};
+  for (const char16_t* document : documents) {
+    SCOPED_TRACE(Narrow(document));
+    XMLReaderClass warm;
+    ASSERT_EQ(warm.SetText(document), 1);
+    const int32_t length = warm.GetLength();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const char16_t* name : names) {
+        for (int32_t offset = 0; offset <= length; ++offset) {
+          XMLReaderClass fresh;
+          ASSERT_EQ(fresh.SetText(document), 1);
+          XMLElementFrame a{}, b{};
+          const int found = fresh.ScanTag(offset, name, &a);
+          ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
+          if (found) {
+            EXPECT_EQ(a.tagStart, b.tagStart) << Narrow(name) << " from " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(XMLReader, LineNumbers) {
   struct Case {
     const char16_t* document;

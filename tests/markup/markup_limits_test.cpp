@@ -165,6 +165,33 @@ TEST_F(MarkupLimits, TagTextIsBoundedBySetting)
     EXPECT_TRUE(Of(kTagTextLimitCode).empty());
 }
 
+TEST_F(MarkupLimits, AnUnclosedTextHoldsTheRestOfTheDocument)
+{
+    struct Case {
+        const char16_t* markup;
+        bool label;  // the <Label> after the text is read as markup
+        const char* warning;
+    } cases[] = {
+        {u"<Text font='Mine'>A</Text><Label name='after'/>", true, nullptr},
+        {u"<Text font='Mine'>A<Label name='after'/>", false,
+         "<Text> is never closed: the rest of the document is its text at line 2"},
+        {u"<TextField font='Mine'>A<Label name='after'/>", false,
+         "<TextField> is never closed: the rest of the document is its text at line 2"},
+        // Each unclosed tag would otherwise read the rest again.
+        {u"<Text font='Mine'><Text font='Mine'><Text font='Mine'>A<Label name='after'/>", false,
+         "<Text> is never closed: the rest of the document is its text at line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.markup));
+        env.Clear();
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        ASSERT_EQ(Parse(std::u16string(kFont) + u"\n" + c.markup), 1);
+        EXPECT_EQ(Timeline().find("L:after") != std::string::npos, c.label) << Timeline();
+        ExpectWarning(kUnclosedTextCode, c.warning ? c.warning : "");
+    }
+}
+
 TEST_F(MarkupLimits, TagsReadOnlyRegularFilesWithinTheSizeLimit)
 {
     WriteFile("vars.txt", "a=1\nb=2\n");
