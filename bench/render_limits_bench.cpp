@@ -2,11 +2,12 @@
 // at the sizes first probed (thousands of nested clips, hundreds of
 // thousands of placements and frames, texts and templates of many
 // megabytes): each renders in a child process, which must end with the
-// expected exit status and message within the case's caps on wall time and
-// peak memory. The unit tests check the same cases at small sizes; the caps
+// expected exit status and message within the case's caps on wall time,
+// processor time and peak memory. The unit tests check the same cases at small sizes; the caps
 // are for a Release build and are checked here only, never in the tests.
 //
-// Counters: seconds (fork to exit), peak_MiB (the child's ru_maxrss from
+// Counters: seconds (fork to exit), cpu_seconds (the child's user and
+// system time), peak_MiB (the child's ru_maxrss from
 // wait4), render_MiB (that above an idle child), exit (the status). The
 // program exits with 1 when any case missed its status, message or caps.
 // Each case's template is written before its child is forked and is not
@@ -36,7 +37,8 @@ namespace {
 
 struct ChildRun {
     int status = -1;     // exit status, -1 when it did not exit
-    double seconds = 0;
+    double seconds = 0;  // wall time
+    double cpuSeconds = 0;
     double peakBytes = 0;
 };
 
@@ -62,6 +64,8 @@ ChildRun RunChild(const std::vector<std::string>* args, const std::string& error
     if (wait4(child, &status, 0, &usage) != child) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakBytes = double(usage.ru_maxrss) * 1024.0;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
 }
@@ -106,6 +110,7 @@ void RunCase(benchmark::State& state, const hostile::Case* c)
     const double renderMiB = (run.peakBytes - idle.peakBytes) / mib;
     state.counters["size"] = double(c->benchSize);
     state.counters["seconds"] = run.seconds;
+    state.counters["cpu_seconds"] = run.cpuSeconds;
     state.counters["peak_MiB"] = run.peakBytes / mib;
     state.counters["render_MiB"] = renderMiB;
     state.counters["exit"] = run.status;
@@ -115,8 +120,11 @@ void RunCase(benchmark::State& state, const hostile::Case* c)
         problem = "exit status " + std::to_string(run.status) + ", expected " + std::to_string(c->exitStatus);
     else if (errors.find(c->message) == std::string::npos)
         problem = std::string("no \"") + c->message + "\" on standard error";
-    else if (run.seconds > c->seconds)
-        problem = "took " + std::to_string(run.seconds) + " s, cap " + std::to_string(c->seconds) + " s";
+    else if (run.seconds > hostile::kWallSeconds)
+        problem = "took " + std::to_string(run.seconds) + " s, cap " + std::to_string(hostile::kWallSeconds) + " s";
+    else if (run.cpuSeconds > c->cpuSeconds)
+        problem = "took " + std::to_string(run.cpuSeconds) + " s of processor time, cap " +
+                  std::to_string(c->cpuSeconds) + " s";
     else if (renderMiB > c->mebibytes)
         problem = "needed " + std::to_string(renderMiB) + " MiB, cap " + std::to_string(c->mebibytes) + " MiB";
     if (!problem.empty()) {

@@ -33,7 +33,8 @@ uint32_t TagTextLimit(EnvStoreClass* env);
 // and 0.
 int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 
-// The text of an input file (see llTextLoadW) after CheckInputFile; null
-// when the check fails or the file cannot be read. The file is opened once:
-// what was checked is what is read.
+// The text of an input file (see llTextLoadW), read only when it passes
+// the checks of CheckInputFile (reported the same way); null otherwise or
+// when it cannot be read. The file is opened once: what is checked is what
+// is read.
 char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count);

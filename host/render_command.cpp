@@ -109,9 +109,9 @@ std::string TemplateWarning(const std::string& path)
 bool WriteMovieFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = (slash == std::string::npos ? "./" : folder) + "." + name + ".XXXXXX";
+    std::string temporary = folder + "." + name + ".XXXXXX";
     int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) {
         *problem = std::strerror(errno);

@@ -5,7 +5,8 @@
 // "system." or "media."; the values XML-escaped, so that a request can hand
 // a template text but never markup), the template is loaded and its movie
 // generated into the response. Every other file under the root is served as it is; paths that
-// leave the root are refused.
+// leave the root are refused. The errors a page logs are shown on standard error, one line per
+// record after the page's path.
 //
 // With --cache every page first asks the component's Cache(EXPIRES): a movie
 // stored for the page and its query (a GET's query, a POST's form) is served

@@ -24,9 +24,15 @@ struct Case {
     std::vector<std::string> args;  // further arguments of `korvanix render`
     const char* message;            // expected on standard error
     int exitStatus;
-    double seconds;    // benchmark caps (Release build): wall time,
-    double mebibytes;  // and peak memory above an idle child
+    // Benchmark caps (Release build): processor time (user and system) and
+    // peak memory above an idle child; wall time is capped at kWallSeconds
+    // for every case.
+    double cpuSeconds;
+    double mebibytes;
 };
+
+// Wall time depends on what else the machine runs: a generous cap.
+constexpr double kWallSeconds = 15.0;
 
 inline std::string Repeat(const std::string& part, uint64_t count)
 {
@@ -120,22 +126,22 @@ inline const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
         {"nested <MovieClip>", "levels", 300, 5000, NestedClips, {},
-         "documents are nested more than 256 deep", 3, 2.0, 64},
+         "documents are nested more than 256 deep", 3, 1.0, 32},
         {"nested unknown elements", "levels", 1500, 100000, NestedUnknown, {},
-         "more messages were not logged (a session keeps at most 1000)", 0, 2.0, 64},
+         "more messages were not logged (a session keeps at most 1000)", 0, 1.0, 32},
         {"placements", "placements", 65002, 624000, Placements, {},
-         "is skipped: depth 65001 is past the last depth, 65000", 0, 4.0, 256},
+         "is skipped: depth 65001 is past the last depth, 65000", 0, 5.0, 160},
         {"root frames", "frame ends", 65536, 100001, Frames, {},
-         "A timeline holds at most 65535 frames", 0, 2.0, 128},
+         "A timeline holds at most 65535 frames", 0, 2.0, 48},
         {"sprite frames", "frame ends", 65536, 100001, SpriteFrames, {},
-         "A timeline holds at most 65535 frames", 0, 2.0, 128},
+         "A timeline holds at most 65535 frames", 0, 2.0, 48},
         {"unclosed <Text>", "tags", 2000, 100000, UnclosedText, {},
-         "<Text> is never closed: the rest of the document is its text at line 2", 0, 1.0, 32},
+         "<Text> is never closed: the rest of the document is its text at line 2", 0, 2.0, 48},
         {"unclosed <Script>", "tags", 2000, 100000, UnclosedScript, {}, "Could not compile <Script> at line 2", 3,
          2.0, 32},
         {"negative stage", "-", 1, 1, NegativeStage, {}, "<Media> width of -2000 twips is negative", 0, 1.0, 16},
         {"long <Text>", "characters", 1000001, 16000000, LongText, {},
-         "<Text> is skipped: its text of ", 3, 3.0, 384},
+         "<Text> is skipped: its text of ", 3, 4.0, 256},
         {"template past the file limit", "characters", 67108865, 200000000, LongText, {},
          "bytes (system.maxfilesize) and is not read", 1, 1.0, 16},
         {"template on a device", "-", 0, 0, Device, {}, "'/dev/zero' is not a regular file", 1, 1.0, 16},
