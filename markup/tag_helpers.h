@@ -12,6 +12,7 @@
 
 #include "foundation/memory.h"
 
+class EnvStoreClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 class ShapeClass;
@@ -36,6 +37,15 @@ private:
 };
 using HeldTextA = HeldText<char>;
 using HeldTextW = HeldText<char16_t>;
+
+// --- files and texts ------------------------------------------------------------
+
+// Loads a file a tag names into the reader, when it is a file the limits let
+// through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
+int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
+// Characters from the end of the reader's current start tag to the next
+// tag named `closing` (such as u"/text"), or to the end of the document.
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
 // --- placement ------------------------------------------------------------------
 
