@@ -295,7 +295,9 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
         if (hasArea) {
             // 11. Size fitting.
             int32_t tw, th;
-            const int32_t ownW = own.xmax - own.xmin, ownH = own.ymax - own.ymin;
+            // Spans of a character across the whole coordinate range do not
+            // fit 32 bits.
+            const int64_t ownW = int64_t(own.xmax) - own.xmin, ownH = int64_t(own.ymax) - own.ymin;
             if (measurable && !(preset.flags & PLACE_PRESET_NO_SIZE) &&
                 ReadSizeAttribute(in, scale, double(ownW) / scale, double(ownH) / scale, &tw, &th)) {
                 const double sx = double(tw) / double(ownW);
@@ -348,8 +350,8 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
             }
             int32_t px = 0, py = 0;
             if (usePoint && measurable) {
-                px = own.xmin + (own.xmax - own.xmin) * (h + 1) / 2;
-                py = own.ymin + (own.ymax - own.ymin) * (v + 1) / 2;
+                px = int32_t(own.xmin + (int64_t(own.xmax) - own.xmin) * (h + 1) / 2);
+                py = int32_t(own.ymin + (int64_t(own.ymax) - own.ymin) * (v + 1) / 2);
                 llFloatMatrixTransformPoint(&linear, &px, &py);
                 x = Sum(int64_t(x) - px);
                 y = Sum(int64_t(y) - py);

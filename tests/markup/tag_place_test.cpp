@@ -294,6 +294,23 @@ TEST_F(PlaceTag, SizeAndPlacepointSkipCharactersWithoutArea)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(PlaceTag, SizeAndPlacepointOfACharacterAcrossTheWholeRange)
+{
+    // A box at the far end of the coordinate range and one across it: the
+    // clip is wider than 32 bits count. Fitting and the placepoint work on it.
+    ASSERT_EQ(Parse(u"<MovieClip id='wide' flags='define'>"
+                    u"<Shape pos='-3e38,-3e38'><FillColor color='#00ff00'/><Rect pos='0,0' size='10,10'/></Shape>"
+                    u"<Shape pos='0,0'><FillColor color='#00ff00'/><Rect pos='0,0' size='3e38,3e38'/></Shape>"
+                    u"</MovieClip>"
+                    u"<Place id='wide' size='100,100' placepoint='center'/>"
+                    u"<Place id='wide' placepoint='right bottom' pos='5,5'/>"),
+              1);
+    const uint32_t n = Root()->records.count;
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(RecordText(Root()->RecordAt(n - 2)).rfind("P5 d1 #", 0), 0u) << RecordText(Root()->RecordAt(n - 2));
+    EXPECT_EQ(RecordText(Root()->RecordAt(n - 1)).rfind("P5 d2 #", 0), 0u) << RecordText(Root()->RecordAt(n - 1));
+}
+
 }  // namespace
 
 namespace {
