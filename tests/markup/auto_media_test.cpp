@@ -319,6 +319,30 @@ TEST_F(AutoMediaTemplate, GeneratedClipPlacedLikeTheElement)
         << records;
 }
 
+TEST_F(AutoMediaTemplate, TransformsOfTheClipAndOfEachRow)
+{
+    // The generator element's scale goes on the clip; each row's
+    // _scalex, _scaley, _angle and _alpha on its own placement.
+    ASSERT_EQ(Parse(std::u16string(kDot) +
+                    u"<DataSet dataset='t'>\n&lt;_id, _scalex, _scaley, _angle, _alpha, _x&gt;\n"
+                    u"dot,2,3,,,\ndot,,,90,50,40\n</DataSet>"
+                    u"<AutoImage dataset='t' scale='0.5' pos='10,20' instance='rows'/>"),
+              1);
+    EXPECT_TRUE(Messages().empty()) << Messages()[0].message;
+    EXPECT_TRUE(std::regex_match(RootRecords(), std::regex("F #[0-9]+ / P7 d1 #[0-9]+ @200,400 rows m32768,0,0,32768")))
+        << RootRecords();
+    MovieClipClass* clip = static_cast<MovieClipClass*>(PlacedObject(Root(), 1));
+    ASSERT_TRUE(clip && clip->kind == OBJECT_MOVIECLIP);
+    // Row 0 twice as wide and three times as high; row 1 turned a quarter
+    // at x 40, at half alpha (a colour transform).
+    EXPECT_TRUE(std::regex_match(Records(clip), std::regex("P7 d1 #[0-9]+ @0,0 t_0 m131072,0,0,196608 / "
+                                                           "Pf d2 #[0-9]+ @800,0 t_1 m0,65536,-65536,0 / F #[0-9]+")))
+        << Records(clip);
+    const PlaceRecord& faded = clip->RecordAt(1)->place;
+    EXPECT_EQ(faded.cxform.alpha.multiply, 127);  // as <Place alpha="50">
+    EXPECT_EQ(clip->RecordAt(0)->place.cxform.alpha.multiply, 256);
+}
+
 TEST_F(AutoMediaTemplate, GeneratorsNeedTheirFlagAndNeverNest)
 {
     DataSet(u"d", u"<_tag, _value>\nAutoMedia,x\n");
