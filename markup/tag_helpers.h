@@ -13,8 +13,11 @@
 #include "foundation/memory.h"
 
 class EnvStoreClass;
+
+class DictionaryClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
+struct DictionaryEntry;
 class ShapeClass;
 class MFileClass;
 class ScriptClass;
@@ -46,6 +49,13 @@ int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* 
 // Characters from the end of the reader's current start tag to the next
 // tag named `closing` (such as u"/text"), or to the end of the document.
 uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
+
+// --- characters by name ------------------------------------------------------------
+
+// The entry of the character exported under the name (case-insensitive),
+// else of "#" and a character id; null when there is none (or it was
+// released).
+DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
 
 // --- placement ------------------------------------------------------------------
 
