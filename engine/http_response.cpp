@@ -126,7 +126,10 @@ int HTTPResponseReader::ReadHeader(HTTPResponseHeader* header)
     for (;;) {
         int got = ReadLine(line, sizeof(line), &length, &budget);
         if (got <= 0) return HTTP_ERROR_HEADER;
-        if (length == 0) break;
+        if (length == 0) {
+            if (first) return HTTP_ERROR_HEADER;  // no status line
+            break;
+        }
         if (first) {
             first = 0;
             header->status = ParseStatus(line);

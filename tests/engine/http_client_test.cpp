@@ -225,6 +225,7 @@ TEST(HTTPClient, AnswersAndTheirResults)
         {"status not a number", "HTTP/1.0 2x0 OK\r\n\r\n", 0, HTTP_ERROR_HEADER, ""},
         {"status below 100", "HTTP/1.0 42 Odd\r\n\r\n", 0, HTTP_ERROR_HEADER, ""},
         {"nothing", "", 0, HTTP_ERROR_HEADER, ""},
+        {"empty first line", "\r\nHTTP/1.0 200 OK\r\n\r\nx", 0, HTTP_ERROR_HEADER, ""},
         {"closed within the header", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", 0, HTTP_ERROR_HEADER, ""},
         {"bad length", "HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\nhello", 0, HTTP_ERROR_HEADER, ""},
         {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 0,

@@ -8,7 +8,7 @@
 
 #include "engine/korvane.h"
 #include "engine/publishing.h"
-#include "manifest_json.h"
+#include "trace_movies.h"
 
 namespace {
 
@@ -19,21 +19,6 @@ struct Case {
     std::u16string body;      // markup after the version <Var>
     std::vector<std::string> traces;
 };
-
-std::u16string Wide(const std::string& s)
-{
-    std::u16string out;
-    for (unsigned char c : s) out += char16_t(c);
-    return out;
-}
-
-// The repository's bin folder, next to this file's folder.
-std::u16string BinDirectory()
-{
-    std::string file = __FILE__;
-    const size_t at = file.rfind("/tests/player/");
-    return Wide((at == std::string::npos ? std::string(".") : file.substr(0, at)) + "/bin");
-}
 
 std::u16string Script(const char16_t* code) { return std::u16string(u"<Script>") + code + u"</Script>"; }
 
@@ -93,52 +78,9 @@ int main(int argc, char** argv)
          {std::to_string(tricky.size()), codes, "true"}},
     };
 
-    const std::u16string bin = BinDirectory();
-    std::vector<std::string> entries;
-    int status = 0;
-    for (const Case& c : cases) {
-        KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-        if (!c.variable.empty()) engine.SetVarString(c.variable.c_str(), c.value.c_str());
-        const std::u16string markup = u"<mml><Var>\nmedia.flashversion=6\n</Var>" +
-                                      c.body + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (!engine.ParseMML(markup.c_str(), nullptr) || !engine.Generate(FAMILY_FLASH, &movie, &size) || !movie) {
-            std::fprintf(stderr, "%s: the engine failed (error %d)\n", c.name.c_str(), engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        // Every script must compile: a dropped one would only show as missing traces.
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            if (!(r->flags & kLogError)) continue;
-            std::string text;
-            for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: error %d: %s\n", c.name.c_str(), r->code, text.c_str());
-            status = 1;
-        }
-        const std::string file = c.name + ".swf";
-        FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
-        if (!f || std::fwrite(movie, 1, size, f) != size) {
-            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
-            if (f) std::fclose(f);
-            return 1;
-        }
-        std::fclose(f);
-        std::string traces = "[";
-        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
-        traces += "]";
-        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(file) + ", \"version\": 6, \"ms\": 1500, \"traces\": " +
-                          traces + "}");
-    }
-
-    std::string manifest = "[\n";
-    for (size_t i = 0; i < entries.size(); i++) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
-    manifest += "]\n";
-    FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
-    if (!f) return 1;
-    std::fputs(manifest.c_str(), f);
-    std::fclose(f);
-    return status;
+    std::vector<TraceMovie> movies;
+    for (const Case& c : cases) movies.push_back({c.name, c.body, c.traces});
+    return WriteTraceMovies(dir, kHostKindWebComponent, movies, kLogError, [&](KorvaneClass& engine, size_t i) {
+        if (!cases[i].variable.empty()) engine.SetVarString(cases[i].variable.c_str(), cases[i].value.c_str());
+    });
 }
