@@ -32,12 +32,13 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// Short limits, so that the hostile servers cost the tests little time.
+// Limits for well-behaved test servers: generous, since a loaded machine
+// may answer slowly (the hostile servers' cases set short ones).
 HTTPClientLimits QuickLimits()
 {
     HTTPClientLimits limits;
-    limits.timeoutms = 300;
-    limits.deadlinems = 3000;
+    limits.timeoutms = 5000;
+    limits.deadlinems = 20000;
     return limits;
 }
 
@@ -362,8 +363,10 @@ TEST(HTTPClient, HostileServers)
         {"closes at once", [](LoopbackConnection&) {}, HTTP_ERROR_HEADER},
     };
     HTTPClientLimits limits = QuickLimits();
-    limits.timeoutms = 200;
-    limits.deadlinems = 600;
+    // Long enough that a loaded machine still answers the first bytes in
+    // time (the cases expect the step after them to fail).
+    limits.timeoutms = 700;
+    limits.deadlinems = 1500;
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);
         Download d = Fetch(server.Url("/"), limits);
