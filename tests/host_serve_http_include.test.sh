@@ -9,14 +9,9 @@ set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 program="$build/host/korvanix"
-if [ ! -x "$program" ]; then
-  echo "FAIL korvanix program not built at $program"
-  exit 1
-fi
-if ! command -v curl >/dev/null; then
-  echo "FAIL curl not installed (scripts/install-deps.sh installs it)"
-  exit 1
-fi
+. "$top/tests/requirements.sh"
+require_built "$program"
+require_tool curl curl
 
 work="$(mktemp -d /tmp/korvanix-http-include-XXXXXX)"
 pids=()
