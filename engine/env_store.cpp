@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include "engine/http_client.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
@@ -11,7 +12,7 @@
 namespace {
 
 pthread_mutex_t defaultDownloaderLock = PTHREAD_MUTEX_INITIALIZER;
-EnvDownloadFunc defaultDownloader = nullptr;
+EnvDownloadFunc defaultDownloader = &HTTPDownloadForEnvironment;
 void* defaultDownloaderContext = nullptr;
 
 // Copies a directory into a buffer of kPathChars: backslashes become '/',

@@ -22,6 +22,7 @@ class ShapeClass;
 class MFileClass;
 class ScriptClass;
 struct ClipActionList;
+struct ComponentEntry;
 
 // An owned 8-bit or wide copy of a text (attribute values live in the
 // reader's scratch only until its next call); freed with the holder.
@@ -99,10 +100,12 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list);
 
 // Component parameters (<Param name value> children, starting at the current
 // element, with withParams) as one clip script run on the initialize event,
-// appended to the list. The component is the registry's entry or null (this
-// configuration has no registry). 1, or 0 when the script cannot be built or
-// compiled.
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* component,
+// appended to the list. With a component (the registry's entry, or null) a
+// <Param> name the component defines is mapped to its variable, and every
+// parameter of the component no <Param> named is set to its default value;
+// defaults are written like <Param> values (MMLParseParamValue). 1, or 0
+// when the script cannot be built or compiled.
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
                     int withParams);
 
 // Compiles the clip script of the reader's current <Script> element (its

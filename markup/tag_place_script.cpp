@@ -6,6 +6,7 @@
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "markup/tag_script.h"
@@ -92,11 +93,18 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
     return 1;
 }
 
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* /*component*/,
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
                     int withParams)
 {
     XMLReaderClass* in = input.reader;
     MFileClass text;
+    // Which of the component's parameters a <Param> named.
+    const uint32_t parameterCount = component ? component->parametercount : 0;
+    HeldText<uint8_t> named(parameterCount ? static_cast<uint8_t*>(llMemAllocZero(parameterCount)) : nullptr);
+    if (parameterCount && !named.get()) {
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam1)");
+        return 0;
+    }
     ScriptClass* script = new (std::nothrow) ScriptClass();
     if (!script) {
         input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam2)");
@@ -120,9 +128,20 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void*
             if (!paramName || !paramName[0]) {
                 input.ReportError(MML_WARNING, 136, u"Name not found on <Param>");
             } else {
-                // Components would map the name onto their own variable here
-                // (there is no component registry in this configuration).
-                PutText(&text, paramName);
+                // A component's own parameter goes to its variable.
+                uint32_t index = 0;
+                const ComponentParameter* parameter =
+                    ComponentRegistryClass::FindParameter(component, paramName, &index);
+                const char16_t* target = paramName;
+                if (parameter) {
+                    named.get()[index] = 1;
+                    if (parameter->variable && parameter->variable[0]) {
+                        input.ReportError(MML_INFO, 121, u"Mapped component parameter name '%ls' to variable '%ls'",
+                                          paramName, parameter->variable);
+                        target = parameter->variable;
+                    }
+                }
+                PutText(&text, target);
                 text.mputwc(u'=');
                 const char16_t* value = in->GetAttribute(u"value");
                 MMLParseParamValue(value ? value : u"", &text);
@@ -133,6 +152,18 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void*
                 break;
             }
         }
+    }
+    // The component's other parameters get their defaults.
+    for (uint32_t i = 0; i < parameterCount; i++) {
+        const ComponentParameter* parameter = component->Parameter(i);
+        if (named.get()[i] || !parameter->variable || !parameter->variable[0]) continue;
+        const char16_t* value = parameter->defaultvalue ? parameter->defaultvalue : u"";
+        input.ReportError(MML_INFO, 122, u"Auto-inserted missing parameter '%ls' set to '%ls'", parameter->variable,
+                          value);
+        PutText(&text, parameter->variable);
+        text.mputwc(u'=');
+        MMLParseParamValue(value, &text);
+        PutText(&text, u";\n");
     }
     if (!text.mputwc(0)) {
         delete script;
