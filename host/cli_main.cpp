@@ -13,6 +13,8 @@ const char kUsage[] =
     "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]\n"
     "       korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]\n"
     "                      [--threads N] [--html-first] [--cache EXPIRES]\n"
+    "                      [--max-body BYTES] [--max-header BYTES] [--max-connections N]\n"
+    "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S] [--write-timeout S]\n"
     "       korvanix --help | --version\n"
     "\n"
     "render  generates the movie of an MML template (or Flash file) into OUT or standard output;\n"
@@ -24,7 +26,9 @@ const char kUsage[] =
     "        plug-in page that embeds its movie. --cache renders a page once per query and\n"
     "        serves the stored movie (the bin directory's cache folder) until EXPIRES: +DURATION\n"
     "        (YYYYMMDDhhmmss right-aligned: +100 a minute, +1000000 a day) or TIME (235959:\n"
-    "        the next 23:59:59).\n"
+    "        the next 23:59:59). Limits (defaults): --max-body 8388608, --max-header 16384,\n"
+    "        --max-connections 1000, --header-timeout 10, --body-timeout 30, --idle-timeout 5,\n"
+    "        --write-timeout 30 (seconds).\n"
     "--bin   the bin directory (settings, plug-in pages, fonts, lib, cache); otherwise\n"
     "        KORVANIX_BIN_DIRECTORY, otherwise the bin folder shipped with the sources.\n";
 
