@@ -50,24 +50,55 @@ bool IsCacheExtension(const std::u16string& extension)
 }
 
 // A cache file's name is key + "-" + 14 digits + a family's extension: its
-// slot (key and extension, which one file holds at a time) and its expiry.
+// slot (key and extension, which one file holds at a time) and its expiry
+// (the 14 digits as a number, so that their order is the stamps' order).
 // False for any other name.
-bool SplitName(const std::u16string& name, std::u16string* slot, std::u16string* expiry)
+bool SplitName(const std::u16string& name, std::u16string* slot, uint64_t* expiry)
 {
     size_t dash = name.find(u'-');
     if (dash == std::u16string::npos || dash == 0 || name.size() < dash + 1 + kStampDigits) return false;
-    for (size_t i = dash + 1; i < dash + 1 + kStampDigits; i++)
+    uint64_t stamp = 0;
+    for (size_t i = dash + 1; i < dash + 1 + kStampDigits; i++) {
         if (name[i] < u'0' || name[i] > u'9') return false;
+        stamp = stamp * 10 + uint64_t(name[i] - u'0');
+    }
     std::u16string extension = name.substr(dash + 1 + kStampDigits);
     if (!IsCacheExtension(extension)) return false;
     *slot = name.substr(0, dash) + u'\0' + extension;
-    *expiry = name.substr(dash + 1, kStampDigits);
+    *expiry = stamp;
     return true;
 }
 
+// A stamp's 14 digits as a number; 0 for any other text.
+uint64_t StampNumber(const char16_t* text)
+{
+    uint64_t stamp = 0;
+    for (size_t i = 0; i < kStampDigits; i++) {
+        if (!text || text[i] < u'0' || text[i] > u'9') return 0;
+        stamp = stamp * 10 + uint64_t(text[i] - u'0');
+    }
+    return text[kStampDigits] ? 0 : stamp;
+}
+
+// The 14 digits of a stamp.
+std::u16string StampText(uint64_t stamp)
+{
+    std::u16string text(kStampDigits, u'0');
+    for (size_t i = kStampDigits; i-- > 0; stamp /= 10) text[i] = char16_t(u'0' + stamp % 10);
+    return text;
+}
+
+// The file name of a slot and expiry.
+std::u16string FileName(const std::u16string& slot, uint64_t expiry)
+{
+    size_t zero = slot.find(u'\0');
+    return slot.substr(0, zero) + u'-' + StampText(expiry) + slot.substr(zero + 1);
+}
+
+// One stored file; its name follows from its slot (the key of the index's
+// table) and its expiry, so that an index of many files stays small.
 struct StoredFile {
-    std::u16string name;
-    std::u16string expiry;
+    uint64_t expiry = 0;
     uint64_t size = 0;
     uint64_t age = 0;  // order of storing, oldest lowest
 };
@@ -81,13 +112,16 @@ public:
     // when it cannot be listed.
     bool Ready();
     const StoredFile* Find(const std::u16string& slot) const;
+    // True when the slot holds the file of this name.
+    bool Holds(const std::u16string& slot, const std::u16string& name) const;
     // Takes a file of the folder into the index. Its slot's other file is
     // removed from the folder: with replace the other one, else the one of
     // the earlier expiry.
     void Take(const std::u16string& name, uint64_t size, bool replace = false);
     void Drop(const std::u16string& slot, bool removeFile);
-    // Removes what expired before now and the oldest files past the limits.
-    void Trim(const std::u16string& now, const CacheFolderLimits& limits, const std::u16string& keep);
+    // Removes what expired before now (a stamp's number; 0: nothing) and the
+    // oldest files past the limits.
+    void Trim(uint64_t now, const CacheFolderLimits& limits, const std::u16string& keep);
     std::string PlatformPath(const std::u16string& name) const { return platformPath + Utf8(name); }
 
 private:
@@ -97,9 +131,11 @@ private:
 
     std::u16string path;
     std::string platformPath;
-    std::unordered_map<std::u16string, StoredFile> files;  // by slot
-    std::map<uint64_t, std::u16string> byAge;               // age to slot
-    std::set<std::pair<std::u16string, std::u16string>> byExpiry;  // (expiry, slot)
+    // The files by slot; the nodes of the table stay in place, so the other
+    // two point at their slots.
+    std::unordered_map<std::u16string, StoredFile> files;
+    std::map<uint64_t, const std::u16string*> byAge;  // age to slot
+    std::set<std::pair<uint64_t, uint64_t>> byExpiry;   // (expiry, age)
     uint64_t bytes = 0;
     uint64_t nextAge = 1;
     bool listed = false;
@@ -120,24 +156,31 @@ const StoredFile* Folder::Find(const std::u16string& slot) const
     return it == files.end() ? nullptr : &it->second;
 }
 
+bool Folder::Holds(const std::u16string& slot, const std::u16string& name) const
+{
+    const StoredFile* file = Find(slot);
+    return file && FileName(slot, file->expiry) == name;
+}
+
 void Folder::Drop(const std::u16string& slot, bool removeFile)
 {
     auto it = files.find(slot);
     if (it == files.end()) return;
-    if (removeFile) unlink(PlatformPath(it->second.name).c_str());
+    if (removeFile) unlink(PlatformPath(FileName(slot, it->second.expiry)).c_str());
     byAge.erase(it->second.age);
-    byExpiry.erase({it->second.expiry, slot});
+    byExpiry.erase({it->second.expiry, it->second.age});
     bytes -= it->second.size;
     files.erase(it);
 }
 
 void Folder::Take(const std::u16string& name, uint64_t size, bool replace)
 {
-    std::u16string slot, expiry;
+    std::u16string slot;
+    uint64_t expiry = 0;
     if (!SplitName(name, &slot, &expiry)) return;
     auto it = files.find(slot);
     if (it != files.end()) {
-        if (it->second.name == name) {
+        if (it->second.expiry == expiry) {
             bytes += size - it->second.size;
             it->second.size = size;
             return;
@@ -150,25 +193,26 @@ void Folder::Take(const std::u16string& name, uint64_t size, bool replace)
         Drop(slot, true);
     }
     StoredFile file;
-    file.name = name;
     file.expiry = expiry;
     file.size = size;
     file.age = nextAge++;
-    byAge[file.age] = slot;
-    byExpiry.insert({expiry, slot});
+    auto placed = files.emplace(std::move(slot), file).first;
+    byAge[file.age] = &placed->first;
+    byExpiry.insert({expiry, file.age});
     bytes += size;
-    files[slot] = std::move(file);
 }
 
-void Folder::Trim(const std::u16string& now, const CacheFolderLimits& limits, const std::u16string& keep)
+void Folder::Trim(uint64_t now, const CacheFolderLimits& limits, const std::u16string& keep)
 {
-    while (!byExpiry.empty() && now.size() == kStampDigits && byExpiry.begin()->first < now)
-        Drop(byExpiry.begin()->second, true);
+    while (!byExpiry.empty() && now && byExpiry.begin()->first < now) {
+        std::u16string slot = *byAge.at(byExpiry.begin()->second);
+        Drop(slot, true);
+    }
     while (!byAge.empty() && ((limits.maxFiles && files.size() > limits.maxFiles) ||
                               (limits.maxBytes && bytes > limits.maxBytes))) {
         // The file just stored goes last, and only when it alone is too big.
-        std::u16string slot = byAge.begin()->second;
-        if (slot == keep && files.size() > 1) slot = std::next(byAge.begin())->second;
+        std::u16string slot = *byAge.begin()->second;
+        if (slot == keep && files.size() > 1) slot = *std::next(byAge.begin())->second;
         Drop(slot, true);
     }
 }
@@ -208,7 +252,8 @@ bool Folder::List()
         struct stat info;
         std::string file = PlatformPath(text);
         if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        std::u16string slot, expiry;
+        std::u16string slot;
+        uint64_t expiry = 0;
         if (SplitName(text, &slot, &expiry)) {
             found.push_back({text, uint64_t(info.st_size), int64_t(info.st_mtime)});
         } else if (text.find(u".tmp") != std::u16string::npos && now - info.st_mtime > kStaleTemporarySeconds) {
@@ -244,11 +289,11 @@ void Folder::FollowReports()
             if (!event->len || (event->mask & IN_ISDIR)) continue;
             char16_t wide[kDirNameChars];
             if (llPlatformNameU16(event->name, wide, kDirNameChars) < 0) continue;
-            std::u16string name(wide), slot, expiry;
+            std::u16string name(wide), slot;
+            uint64_t expiry = 0;
             if (!SplitName(name, &slot, &expiry)) continue;
             if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                const StoredFile* known = Find(slot);
-                if (known && known->name == name) Drop(slot, false);
+                if (Holds(slot, name)) Drop(slot, false);
                 continue;
             }
             struct stat info;
@@ -287,11 +332,14 @@ int CacheIndexFind(const char16_t* folderPath, const char16_t* key, const char16
     std::lock_guard<std::mutex> hold(indexLock);
     Folder* folder = UseFolder(folderPath);
     if (!folder) return -1;
-    const StoredFile* file = folder->Find(Slot(key, extension));
-    if (!file || file->name.size() >= size_t(kCacheIndexNameChars)) return 0;
-    std::copy(file->name.begin(), file->name.end(), name);
-    name[file->name.size()] = 0;
-    std::copy(file->expiry.begin(), file->expiry.end(), expiry);
+    std::u16string slot = Slot(key, extension);
+    const StoredFile* file = folder->Find(slot);
+    if (!file) return 0;
+    std::u16string fileName = FileName(slot, file->expiry), stamp = StampText(file->expiry);
+    if (fileName.size() >= size_t(kCacheIndexNameChars)) return 0;
+    std::copy(fileName.begin(), fileName.end(), name);
+    name[fileName.size()] = 0;
+    std::copy(stamp.begin(), stamp.end(), expiry);
     expiry[kStampDigits] = 0;
     return 1;
 }
@@ -300,12 +348,10 @@ bool CacheIndexRemove(const char16_t* folderPath, const char16_t* name)
 {
     std::lock_guard<std::mutex> hold(indexLock);
     Folder* folder = UseFolder(folderPath);
-    std::u16string text(name), slot, expiry;
+    std::u16string text(name), slot;
+    uint64_t expiry = 0;
     bool removed = unlink((folder ? folder->PlatformPath(text) : Utf8(std::u16string(folderPath) + text)).c_str()) == 0;
-    if (folder && SplitName(text, &slot, &expiry)) {
-        const StoredFile* known = folder->Find(slot);
-        if (known && known->name == text) folder->Drop(slot, false);
-    }
+    if (folder && SplitName(text, &slot, &expiry) && folder->Holds(slot, text)) folder->Drop(slot, false);
     return removed;
 }
 
@@ -319,9 +365,10 @@ bool CacheIndexStore(const char16_t* folderPath, const char* temporaryPath, cons
     if (rename(temporaryPath, target.c_str()) != 0) return false;
     if (!folder) return true;
     folder->Take(text, size, true);
-    std::u16string slot, expiry;
+    std::u16string slot;
+    uint64_t expiry = 0;
     SplitName(text, &slot, &expiry);
-    folder->Trim(now ? now : u"", limits, slot);
+    folder->Trim(StampNumber(now), limits, slot);
     return true;
 }
 

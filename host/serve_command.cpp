@@ -223,10 +223,18 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
                 return;
             }
         }
-        if (options.htmlFirst) page->GenerateHTMLFirst();
+        // The plug-in page embeds the movie at its stage's size and colour,
+        // so the template is read first (the movie's own request comes back
+        // with the marker and goes on to the movie).
+        bool loaded = false;
+        if (options.htmlFirst && !KorvaneClass::QueryHasMediaMarker(page->getVar(u"media.query").c_str())) {
+            page->Load(WideFromUtf8(file));
+            loaded = true;
+            page->GenerateHTMLFirst();
+        }
         // A stored movie answers here and ends the page.
         if (!options.cacheExpires.empty() && CacheCovers(request)) page->Cache(options.cacheExpires);
-        page->Load(WideFromUtf8(file));
+        if (!loaded) page->Load(WideFromUtf8(file));
         page->Generate();
     } catch (const ResponseEnd&) {
         // the page's answer is complete

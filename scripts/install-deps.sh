@@ -12,7 +12,7 @@ packages=(
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  wrk
+  wrk curl
   ttf-bitstream-vera fonts-dejavu-core fonts-liberation
 )
 if [ "${1:-}" = "--fuzz" ]; then
