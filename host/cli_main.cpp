@@ -13,7 +13,7 @@ const char kUsage[] =
     "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]\n"
     "       korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]\n"
     "                      [--threads N] [--html-first] [--cache EXPIRES]\n"
-    "                      [--max-body BYTES] [--max-header BYTES] [--max-connections N]\n"
+    "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
     "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S] [--write-timeout S]\n"
     "       korvanix --help | --version\n"
     "\n"
@@ -27,8 +27,8 @@ const char kUsage[] =
     "        serves the stored movie (the bin directory's cache folder) until EXPIRES: +DURATION\n"
     "        (YYYYMMDDhhmmss right-aligned: +100 a minute, +1000000 a day) or TIME (235959:\n"
     "        the next 23:59:59). Limits (defaults): --max-body 8388608, --max-header 16384,\n"
-    "        --max-connections 1000, --header-timeout 10, --body-timeout 30, --idle-timeout 5,\n"
-    "        --write-timeout 30 (seconds).\n"
+    "        --max-fields 1000, --max-connections 1000, --header-timeout 10, --body-timeout 30,\n"
+    "        --idle-timeout 5, --write-timeout 30 (seconds).\n"
     "--bin   the bin directory (settings, plug-in pages, fonts, lib, cache); otherwise\n"
     "        KORVANIX_BIN_DIRECTORY, otherwise the bin folder shipped with the sources.\n";
 

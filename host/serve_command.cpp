@@ -25,7 +25,8 @@
 // --max-body BYTES and --max-header BYTES bound a request, --header-timeout,
 // --body-timeout, --idle-timeout and --write-timeout (seconds) its head, its
 // body, the wait of a kept-alive connection and the taking of an answer,
-// --max-connections the connections open at once.
+// --max-connections the connections open at once; --max-fields (1000) the
+// variables one request may set.
 #include <pthread.h>
 #include <signal.h>
 
@@ -60,6 +61,7 @@ struct ServeOptions {
     std::string canonicalRoot;
     bool htmlFirst = false;
     std::u16string cacheExpires;  // empty: pages are not cached
+    long long maxFields = 1000;   // variables one request may set
 };
 
 int Usage(std::ostream& err, const std::string& problem)
@@ -67,7 +69,7 @@ int Usage(std::ostream& err, const std::string& problem)
     err << "korvanix serve: " << problem << "\n"
         << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
            " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
-           "                      [--max-body BYTES] [--max-header BYTES] [--max-connections N]\n"
+           "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
            "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S]"
            " [--write-timeout S]\n"
         << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
@@ -202,6 +204,14 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     // The page's variables: the query's fields, then the posted ones.
     PageFields fields = FieldsOfQuery(request.query);
     fields.insert(fields.end(), request.form.begin(), request.form.end());
+    // Every field becomes a variable of the page's engine: their number is
+    // bounded as the body's size is.
+    if ((long long)fields.size() > options.maxFields) {
+        exchange.response.SetText(413, "text/plain; charset=utf-8",
+                                  "Too many fields: a request sets at most " + std::to_string(options.maxFields) +
+                                      " variables\n");
+        return;
+    }
     for (const auto& field : fields) {
         std::string problem = RequestFieldProblem(field.first);
         if (!problem.empty()) {
@@ -298,6 +308,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&count)) return Usage(err, "--threads needs a number");
             server.threads = std::atoi(count.c_str());
             if (server.threads < 1 || server.threads > 256) return Usage(err, "--threads: 1 to 256");
+        } else if (arg == "--max-fields") {
+            std::string text;
+            if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
+                return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
                    arg == "--header-timeout" || arg == "--body-timeout" || arg == "--idle-timeout" ||
                    arg == "--write-timeout") {

@@ -77,6 +77,11 @@ echo "peak resident memory: ${before} kB before, ${after} kB after the chunked b
 check "the chunked body was not held (peak grew by $((after - before)) kB)" [ $((after - before)) -lt 65536 ]
 status="$(fetch "$base/double.mml" -X POST -H 'Content-Length: 9663676416' --data-binary '')"
 check "an announced 9 GiB body is refused with 413" [ "$status" = 413 ]
+# A body within the bound of 1,001 fields, each a variable of the page.
+seq -f 'f%g=1' 1 1001 | paste -sd '&' > "$work/fields"
+status="$(fetch "$base/double.mml" --data-binary @"$work/fields" -H 'Content-Type: application/x-www-form-urlencoded')"
+check "a request setting more than 1000 variables is refused with 413" [ "$status" = 413 ]
+check "the refusal says why" grep -q "Too many fields" "$work/b"
 
 # 2. Slow clients: 200 connections sending a head a line at a time, 20 idle
 #    kept-alive ones, and a normal request is still answered at once. (A
