@@ -242,9 +242,14 @@ run_phase() {
     done ) > "$work/rss-$phase" &
   sampler_pid=$!
 
-  # The number of movies in the cache folder, sampled through the run.
-  ( while kill -0 "$server_pid" 2>/dev/null; do movies_in_cache; sleep 0.5; done ) > "$work/count-$phase" &
-  counter_pid=$!
+  # The number of movies in the cache folder, sampled through a run of
+  # distinct queries on a full cache (listing a full folder takes time of
+  # its own, which the other phases' rates should not pay).
+  : > "$work/count-$phase"
+  if [ "${phase#distinct}" != "$phase" ]; then
+    ( while kill -0 "$server_pid" 2>/dev/null; do movies_in_cache; sleep 0.5; done ) > "$work/count-$phase" &
+    counter_pid=$!
+  fi
 
   wrk -t4 -c"$connections" -d"${seconds}s" --timeout 10s --latency \
       -s "$work/pages-$phase.lua" "$base/" > "$work/wrk-$phase.out" 2>&1 &
@@ -256,8 +261,8 @@ run_phase() {
   local wrk_status=$?
   load_pid=""
   stored_files > "$work/stored-end"
-  kill -TERM "$sampler_pid" "$counter_pid" 2>/dev/null
-  wait "$sampler_pid" "$counter_pid" 2>/dev/null
+  kill -TERM "$sampler_pid" $counter_pid 2>/dev/null
+  wait "$sampler_pid" $counter_pid 2>/dev/null
   sampler_pid=""
   counter_pid=""
   cache_peak="$(sort -n "$work/count-$phase" | tail -1)"
