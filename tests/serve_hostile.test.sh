@@ -9,10 +9,10 @@ set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 program="$build/host/korvanix"
-for tool in curl timeout; do
-  command -v "$tool" >/dev/null || { echo "FAIL $tool is not installed (scripts/install-deps.sh)"; exit 1; }
-done
-[ -x "$program" ] || { echo "FAIL korvanix program not built"; exit 1; }
+. "$top/tests/requirements.sh"
+require_built "$program"
+require_tool curl curl
+require_tool timeout coreutils
 
 . "$top/tests/serve_test_support.sh"
 make_work hostile
