@@ -202,5 +202,7 @@ int EnvStoreClass::IsIncluded(const char16_t* path)
 
 int EnvStoreClass::Substitute(const char16_t* text, MFileClass* out, int keepTerminator)
 {
-    return data.Substitute(text, out, dropunknown, keepTerminator);
+    // Markup is read by the XML reader, which hands the marks of outside
+    // values only to the readers of script text.
+    return data.Substitute(text, out, dropunknown, keepTerminator, 1);
 }

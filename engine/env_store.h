@@ -102,7 +102,8 @@ public:
     // name's extension).
     int ResolvePath(const char16_t* path, char16_t* out, const char16_t* directory);
 
-    // The store's expansion of a whole text with the drop-unknown flag.
+    // The store's expansion of a whole text with the drop-unknown flag, for
+    // markup: values that came from outside are written between data marks.
     int Substitute(const char16_t* text, MFileClass* out, int keepTerminator);
 
     // Appends a log record; the message is formatted by llStrFormatW ("%ls"
@@ -131,7 +132,9 @@ public:
     // At the session end: when system.logto contains "file", appends the lines
     // that pass the log level to binDirectory + "korvane.log", after the stamp
     // "[%Y/%m/%d:%H:%M:%S]:" and a line feed, as UTF-8 in one write under a
-    // process-wide lock. 1 written, 0 nothing to write or the file failed.
+    // process-wide lock. A block that would take the file past
+    // system.logmaxbytes (10 MiB unless set; 0 for no cap) first moves it to
+    // "korvane.log.1". 1 written, 0 nothing to write or the file failed.
     int WriteLogFile(const char16_t* binDirectory);
 
     // Appends the stage and system settings of the information page: a

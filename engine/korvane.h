@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/cache_index.h"
 #include "engine/env_store.h"
 #include "engine/family_type.h"
 #include "foundation/mfile.h"
@@ -249,7 +250,8 @@ private:
     int CacheKeyFromReference(const char16_t* reference, char16_t* out);
     int CacheDirectory(char16_t* out);
     int FindCached(const char16_t* key, int family, char16_t* path, char16_t* expiry);
-    void DeleteOtherCached(const char16_t* key, int family, const char16_t* keepName);
+    int RemoveCached(const char16_t* path);
+    CacheFolderLimits CacheLimits();
     int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
                        uint32_t size);
 

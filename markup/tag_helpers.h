@@ -117,8 +117,9 @@ int CompileElementScript(MMLMediaInputClass& input, ScriptClass* script);
 // A <Param> value as script text appended to out (wide characters, no
 // terminator): "#" and hexadecimal digits as a 0x number, a whole number,
 // text starting with '[' or '{' and the words true and false unchanged,
-// anything else as a string literal in double quotes with backslash escapes.
-// 1, or 0 when memory runs out.
+// anything else (and any value holding data from outside, marks dropped) as a
+// string literal in double quotes with backslash escapes. 1, or 0 when
+// memory runs out.
 int MMLParseParamValue(const char16_t* text, MFileClass* out);
 
 // The placed-depth list: every depth this document placed, once, in the

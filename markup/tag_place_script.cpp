@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "foundation/data_marks.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -124,9 +125,14 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                 }
                 continue;
             }
+            XMLDataMarksKept marks(in);
             const char16_t* paramName = in->GetAttributeTrim(u"name");
             if (!paramName || !paramName[0]) {
                 input.ReportError(MML_WARNING, 136, u"Name not found on <Param>");
+            } else if (llHasDataMarksW(paramName)) {
+                // A name is code: a value from outside cannot be one.
+                input.ReportError(MML_ERROR, 136,
+                                  u"A request value cannot name a <Param>; publish it with <PublishVar> instead");
             } else {
                 // A component's own parameter goes to its variable.
                 uint32_t index = 0;
@@ -194,9 +200,11 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
     while (IsBlank(*text)) ++text;
     int length = llStrLenW(text);
     while (length > 0 && IsBlank(text[length - 1])) --length;
+    // A value holding data from outside is a string, whatever it looks like.
+    const bool data = llHasDataMarksW(text);
 
     // '#' and hexadecimal digits: a colour as a number.
-    if (length > 1 && text[0] == u'#') {
+    if (!data && length > 1 && text[0] == u'#') {
         bool hex = true;
         for (int i = 1; i < length; i++)
             if (!IsHexDigit(text[i])) hex = false;
@@ -210,8 +218,8 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
 
     // A whole number, an array or object literal, a boolean: as written.
     bool verbatim = false;
-    if (length > 0 && (text[0] == u'[' || text[0] == u'{')) verbatim = true;
-    if (!verbatim && length > 0) {
+    if (!data && length > 0 && (text[0] == u'[' || text[0] == u'{')) verbatim = true;
+    if (!data && !verbatim && length > 0) {
         bool numberChars = true;
         for (int i = 0; i < length; i++) {
             const char16_t c = text[i];
@@ -232,7 +240,7 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
             if (!out->mputwc(text[i])) return 0;
         return 1;
     }
-    if (length == 4 || length == 5) {
+    if (!data && (length == 4 || length == 5)) {
         char16_t word[6];
         for (int i = 0; i < length; i++) word[i] = text[i];
         word[length] = 0;
@@ -244,6 +252,7 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
     if (!out->mputwc(u'"')) return 0;
     for (int i = 0; i < length; i++) {
         const char16_t c = text[i];
+        if (llIsDataMarkW(c)) continue;
         int ok = 1;
         switch (c) {
         case u'\\': ok = PutText(out, u"\\\\"); break;
