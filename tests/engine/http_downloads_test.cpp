@@ -180,11 +180,19 @@ TEST_F(KorvaneHTTP, HTTPGetReturnsTheBody)
 TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
 {
     // The same movie from local files and from a server: a template whose
-    // include, shape file, script file and variables file lie beside it.
+    // include, shape file, script file, variables file and picture lie
+    // beside it (the picture is read only when the movie is written).
     const std::string page =
         "<MML><Include src='parts/lib.mml'/><Var src='vars.txt'/>"
         "<Place id='box'/><Shape src='star.xml' id='star'/><Place id='star'/>"
+        "<Image src='dot.bmp' encoding='zlib' pos='30,30'/>"
         "<Frame><Script src='code.as'/></Frame></MML>";
+    // A 1 x 1 24-bit BMP: one green pixel, its row padded to 4 bytes.
+    std::string dot = "BM";
+    for (uint32_t v : {58u, 0u, 54u, 40u, 1u, 1u}) dot += std::string(reinterpret_cast<const char*>(&v), 4);
+    dot += std::string("\x01\x00\x18\x00", 4);
+    dot += std::string(24, '\0');
+    dot += std::string("\x00\xff\x00\x00", 4);
     const std::string lib = "<MML><Shape id='box' flags='define'><FillColor color='#ff0000'/>"
                             "<Rect pos='0,0' size='10,10'/></Shape></MML>";
     const std::string star = "<Shape><LineStyle width='2' color='#0000ff'/><Line path='0,0 20,0 20,20'/></Shape>";
@@ -197,12 +205,15 @@ TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
     WriteFile("site/star.xml", star);
     WriteFile("site/code.as", code);
     WriteFile("site/vars.txt", vars);
+    WriteFile("site/dot.bmp", dot);
     ASSERT_EQ(local->LoadMedia(W(dir.file("site/page.mml")).c_str(), nullptr), 1);
     const uint8_t* localMovie = nullptr;
     uint32_t localSize = 0;
     ASSERT_EQ(local->Generate(FAMILY_FLASH, &localMovie, &localSize), 1);
     const std::string expected(reinterpret_cast<const char*>(localMovie), localSize);
     EXPECT_NE(expected.find("from the server"), std::string::npos);
+    // DefineBitsLossless, with its long header: the picture was read.
+    EXPECT_NE(expected.find(std::string("\x3f\x05", 2)), std::string::npos);
 
     FileServer web;
     web.files["/site/page.mml"] = page;
@@ -210,6 +221,7 @@ TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
     web.files["/site/star.xml"] = star;
     web.files["/site/code.as"] = code;
     web.files["/site/vars.txt"] = vars;
+    web.files["/site/dot.bmp"] = dot;
     KorvaneClass* remote = MakeEngine(0);
     ASSERT_EQ(remote->LoadMedia(web.server.Url("/site/page.mml").c_str(), nullptr), 1);
     EXPECT_EQ(Var(remote, u"greeting"), "hello");
@@ -217,7 +229,7 @@ TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
     uint32_t size = 0;
     ASSERT_EQ(remote->Generate(FAMILY_FLASH, &movie, &size), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(movie), size), expected);
-    EXPECT_EQ(web.server.Connections(), 5u);
+    EXPECT_EQ(web.server.Connections(), 6u);
 
     // An include named by its URL inside a local page, and one that fails.
     web.files["/site/parts/other.mml"] = lib;
