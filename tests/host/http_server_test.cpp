@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -381,6 +382,44 @@ TEST(HttpServerLimitsTest, HeadAndIdleTimesCloseConnections)
     EXPECT_TRUE(closed);
     close(partial);
     close(kept);
+}
+
+TEST(HttpServerLimitsTest, AHeadTrickledALineAtATimeAndAStalledBodyRunOutOfTime)
+{
+    // The head's time runs from its first byte: a client sending a header
+    // line every 200 ms is cut off after a second however long it goes on,
+    // and a body that stops half way gets its own time.
+    HttpServerOptions options;
+    options.headerTimeoutSeconds = 1;
+    options.bodyTimeoutSeconds = 1;
+    LimitedServer server(options);
+    int trickle = server.Connect(1);
+    LimitedServer::Send(trickle, "GET /slow HTTP/1.1\r\n");
+    std::string answer;
+    bool closed = false;
+    // Up to 5 s of lines; each is sent only while no answer has come, so
+    // that nothing is sent into a closed connection.
+    for (int line = 0; line < 25; line++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char buffer[4096];
+        ssize_t n = recv(trickle, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n >= 0) {
+            if (n > 0) answer.append(buffer, size_t(n));
+            break;
+        }
+        if (send(trickle, "X-Line: 1\r\n", 11, MSG_NOSIGNAL) != 11) break;
+    }
+    answer += LimitedServer::ReadToClose(trickle);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+    close(trickle);
+
+    int stalled = server.Connect(4);
+    LimitedServer::Send(stalled, "POST /form HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    closed = false;
+    answer = LimitedServer::ReadToClose(stalled, &closed);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+    EXPECT_TRUE(closed);
+    close(stalled);
 }
 
 TEST(HttpServerLimitsTest, NewConnectionsTakeThePlaceOfIdleOnes)
