@@ -63,6 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/" + file[1], std::ios::binary) << file[2];
     }
+    // Templates reach no network: "http://" paths fail at once.
+    EnvStoreClass::SetDefaultDownloader(nullptr, nullptr);
     return 0;
 }
 

@@ -13,12 +13,16 @@
 #include "foundation/memory.h"
 
 class EnvStoreClass;
+
+class DictionaryClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
+struct DictionaryEntry;
 class ShapeClass;
 class MFileClass;
 class ScriptClass;
 struct ClipActionList;
+struct ComponentEntry;
 
 // An owned 8-bit or wide copy of a text (attribute values live in the
 // reader's scratch only until its next call); freed with the holder.
@@ -46,6 +50,13 @@ int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* 
 // Characters from the end of the reader's current start tag to the next
 // tag named `closing` (such as u"/text"), or to the end of the document.
 uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
+
+// --- characters by name ------------------------------------------------------------
+
+// The entry of the character exported under the name (case-insensitive),
+// else of "#" and a character id; null when there is none (or it was
+// released).
+DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
 
 // --- placement ------------------------------------------------------------------
 
@@ -89,10 +100,12 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list);
 
 // Component parameters (<Param name value> children, starting at the current
 // element, with withParams) as one clip script run on the initialize event,
-// appended to the list. The component is the registry's entry or null (this
-// configuration has no registry). 1, or 0 when the script cannot be built or
-// compiled.
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* component,
+// appended to the list. With a component (the registry's entry, or null) a
+// <Param> name the component defines is mapped to its variable, and every
+// parameter of the component no <Param> named is set to its default value;
+// defaults are written like <Param> values (MMLParseParamValue). 1, or 0
+// when the script cannot be built or compiled.
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
                     int withParams);
 
 // Compiles the clip script of the reader's current <Script> element (its
@@ -104,8 +117,9 @@ int CompileElementScript(MMLMediaInputClass& input, ScriptClass* script);
 // A <Param> value as script text appended to out (wide characters, no
 // terminator): "#" and hexadecimal digits as a 0x number, a whole number,
 // text starting with '[' or '{' and the words true and false unchanged,
-// anything else as a string literal in double quotes with backslash escapes.
-// 1, or 0 when memory runs out.
+// anything else (and any value holding data from outside, marks dropped) as a
+// string literal in double quotes with backslash escapes. 1, or 0 when
+// memory runs out.
 int MMLParseParamValue(const char16_t* text, MFileClass* out);
 
 // The placed-depth list: every depth this document placed, once, in the

@@ -15,7 +15,8 @@ packages=(
   libfreetype-dev libfontconfig-dev
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  ffmpeg sox python3
   wrk
   curl
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
