@@ -11,8 +11,9 @@
 #             and store the movies and all later ones are answered from the
 #             bin copy's cache/ folder;
 #   cached-50000  the same with 50,000 movies of other queries put into the
-#             folder first: its hits per second must stay within 20 % of the
-#             nearly empty folder's;
+#             folder first: its hits per second are printed beside the nearly
+#             empty folder's (the target, within 20 %, is checked only with
+#             KORVANIX_LOAD_RATES=check);
 #   distinct-50000  every request a query of its own on that full folder,
 #             capped at 50,000 movies (system.cachemaxfiles): every request
 #             renders and stores, and the folder, sampled through the run,
@@ -27,7 +28,7 @@
 # rendered again after the first third. Ends by itself within four times the
 # duration plus 120 seconds.
 #
-#   KORVANIX_LOAD_SECONDS=60 bash tests/load_serve.test.sh build-release
+#   KORVANIX_LOAD_SECONDS=60 KORVANIX_LOAD_RATES=check bash tests/load_serve.test.sh build-release
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -337,8 +338,16 @@ seq -f 'fill%06g-20991231235959.swf' 1 $((fill - $(movies_in_cache))) |
 echo "--- the cache holds $(movies_in_cache) movies"
 set_cache_cap 60000
 run_phase cached-50000 no --cache +1000000
-check "cached-50000: hits per second are within 20 % of the nearly empty cache's" \
-  awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" 'BEGIN { exit !(full >= 0.8 * empty) }'
+# The rate of hits beside the nearly empty folder's is a speed target: it is
+# printed in every run and checked only on request (KORVANIX_LOAD_RATES=check,
+# for a long Release run on a quiet machine; bench/cache_lookup_bench times
+# the lookup itself), since a shared or sanitized run cannot hold it.
+echo "cached-50000: hits per second are $(awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" \
+  'BEGIN { printf "%.0f", empty > 0 ? 100 * full / empty : 0 }') % of the nearly empty cache's (target: at least 80 %)"
+if [ "${KORVANIX_LOAD_RATES:-}" = check ]; then
+  check "cached-50000: hits per second are within 20 % of the nearly empty cache's" \
+    awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" 'BEGIN { exit !(full >= 0.8 * empty) }'
+fi
 check "cached-50000: the filled cache kept its movies" [ "$(movies_in_cache)" = "$fill" ]
 
 # Distinct queries on the full cache under a cap of 50,000: every request
