@@ -9,6 +9,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "media/flash_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
@@ -31,8 +32,7 @@ int RoomToNest(EnvStoreClass* environment, const char16_t* name)
 // known to this build, so every document gets the plain markup input.
 MMLMediaInputClass* CreateMarkupInput(uint32_t /*flags*/) { return new (std::nothrow) MMLMediaInputClass(); }
 
-// The Flash input: Flash movies cannot be merged by this build.
-MediaInputClass* CreateFlashInput() { return nullptr; }
+MediaInputClass* CreateFlashInput() { return new (std::nothrow) FlashMediaInputClass(); }
 
 // Pops the include pushed by a factory on every way out.
 class IncludeScope {
