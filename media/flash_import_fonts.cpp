@@ -248,6 +248,9 @@ int FlashMediaInputClass::ImportFontInfo(int infoVersion)
         if (font->AddGlyph(code, kFontAdvanceFromStore, nullptr, entry->shape, firstCommand,
                            commandCount) < 0)
             break;
+        // Every glyph the file holds stays in the movie, also the ones that
+        // texts lay out without drawing (blanks) and those of text fields.
+        font->MarkGlyph(code, 0);
         entry->codes[j] = uint16_t(code);
     }
     return 1;
@@ -302,6 +305,7 @@ int FlashMediaInputClass::ImportFont2()
         if (font->AddGlyph(code, hasLayout ? 0 : kFontAdvanceFromStore, nullptr, shape, offsets[j],
                            offsets[j + 1] - offsets[j]) < 0)
             break;
+        font->MarkGlyph(code, 0);
         entry->codes[j] = uint16_t(code);
     }
     if (hasLayout && !file.Overrun()) {

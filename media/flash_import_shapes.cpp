@@ -1,8 +1,8 @@
 // The Flash input's shape readers: DefineShape, DefineShape2, DefineShape3,
 // DefineMorphShape, and the renumbering of bitmap ids inside the later
 // shape tags that are carried as raw tags.
-#include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "engine/env_store.h"
 #include "media/flash_media_input.h"
@@ -95,14 +95,20 @@ int FlashMediaInputClass::ReadShapeStyles(ShapeClass* shape, int withAlpha)
     return file.Overrun() ? 0 : 1;
 }
 
-int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha)
+int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha,
+                                           const std::vector<int32_t>* edgeLines)
 {
     file.ResetBits();
     int fillBits = int(file.ReadBits(4));
     int lineBits = int(file.ReadBits(4));
+    size_t edge = 0;
     for (;;) {
         if (file.Overrun()) return 0;
         if (file.ReadBits(1)) {
+            // The end shape of a morph draws each edge with the line of the
+            // start shape's edge of the same number.
+            if (edgeLines) shape->lineStyle = edge < edgeLines->size() ? (*edgeLines)[edge] : -1;
+            ++edge;
             if (file.ReadBits(1)) {  // straight
                 const int n = int(file.ReadBits(4)) + 2;
                 if (file.ReadBits(1)) {
@@ -263,8 +269,19 @@ int FlashMediaInputClass::ReadMorphStyles(MorphShapeClass* morph, int32_t* large
         if (int32_t(wb) > largest) largest = int32_t(wb);
     }
     *largestWidth = largest;
-    if (file.Overrun()) return 0;
-    return ReadShapeRecords(&start, 1) && ReadShapeRecords(&end, 1);
+    if (file.Overrun() || !ReadShapeRecords(&start, 1)) return 0;
+    std::vector<int32_t> edgeLines;
+    int32_t line = -1;
+    for (uint32_t i = 0; i < start.CommandCount(); ++i) {
+        const ShapeCommand& c = start.CommandAt(i);
+        if (c.type == ShapeCommand::STYLE_LINE)
+            line = c.v[0];
+        else if (c.type == ShapeCommand::LINE || c.type == ShapeCommand::CURVE2 || c.type == ShapeCommand::CURVE3)
+            edgeLines.push_back(line);
+    }
+    const int ok = ReadShapeRecords(&end, 1, &edgeLines);
+    end.lineStyle = -1;
+    return ok;
 }
 
 int FlashMediaInputClass::ImportMorphShape()
@@ -282,16 +299,9 @@ int FlashMediaInputClass::ImportMorphShape()
         delete morph;
         return 1;
     }
-    if (largest > 0) {
-        const int32_t grow = (largest + 1) / 2;
-        for (ShapeClass* shape : {&morph->startShape, &morph->endShape}) {
-            if (shape->IsEmpty()) continue;
-            shape->bounds.xmin -= grow;
-            shape->bounds.ymin -= grow;
-            shape->bounds.xmax += grow;
-            shape->bounds.ymax += grow;
-        }
-    }
+    // Each shape's bounds already hold half the width of the lines it
+    // draws with, as those of a morph shape made from markup.
+    (void)largest;
     if (morph->IsEmpty() || morph->IsDegenerate()) {
         delete morph;
         return 1;

@@ -312,9 +312,17 @@ int FlashMediaInputClass::ImportExports()
             exportedId = existing->object->id;
             SetIdMapping(oldId, exportedId);
         } else if (DictionaryEntry* entry = dictionary->FindById(id)) {
-            if (entry->object) {
+            MovieObjectClass* object = entry->object;
+            if (object && object->exportName) {
+                // A second name of the same character: exported where it
+                // stands, the first name kept.
+                if (!rootclip || !rootclip->AddExport(uint32_t(id), name)) {
+                    llMemFree(name);
+                    return 0;
+                }
+            } else if (object) {
                 dictionary->SetExportName(entry, name);
-                if (entry->object->kind == OBJECT_FONT) static_cast<FontClass*>(entry->object)->MarkAll();
+                if (object->kind == OBJECT_FONT) static_cast<FontClass*>(object)->MarkAll();
             }
         }
         const SwfExportEntry record = {exportedId, name,

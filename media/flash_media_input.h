@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/mfile.h"
 #include "markup/media_input.h"
@@ -172,7 +173,9 @@ private:
     int ImportShape(int shapeVersion);
     int ImportMorphShape();
     int ReadShapeStyles(ShapeClass* shape, int withAlpha);
-    int ReadShapeRecords(ShapeClass* shape, int withAlpha);
+    // With edgeLines, each edge is drawn with the line style of that number
+    // (the end shape of a morph shape).
+    int ReadShapeRecords(ShapeClass* shape, int withAlpha, const std::vector<int32_t>* edgeLines = nullptr);
     int ReadMorphStyles(MorphShapeClass* morph, int32_t* largestWidth);
     int ReadGradient(struct GradientStop* stops, int withAlpha);
     // Adds a shape-like character with reuse under the old id.

@@ -13,6 +13,7 @@ constexpr uint32_t kLoadChunk = 4096;
 // The inflated file grows from this size (or the declared length when that
 // is smaller) as the body produces bytes.
 constexpr uint32_t kInflateFirstRoom = 256u * 1024u;
+constexpr uint32_t kInflateChunk = 64u * 1024u;
 
 }  // namespace
 
@@ -177,22 +178,19 @@ int SwfFileClass::Inflate()
     stream.avail_in = file->size - 8;
     int ok = 1;
     uint32_t produced = 8;
-    while (produced < limit) {
-        // Room for the next piece, never beyond the limit.
-        uint32_t room = out->capacity > produced ? out->capacity - produced : 0;
-        if (room == 0) {
-            room = produced < limit - produced ? produced : limit - produced;
-            if (!out->mreserve(produced + room)) {
-                ok = 0;
-                break;
-            }
-            room = out->capacity - produced;
-        }
-        if (room > limit - produced) room = limit - produced;
-        stream.next_out = out->mgetstartpointer() + produced;
+    uint8_t* chunk = static_cast<uint8_t*>(llMemAlloc(kInflateChunk));
+    if (!chunk) ok = 0;
+    while (ok && produced < limit) {
+        const uint32_t room = limit - produced < kInflateChunk ? limit - produced : kInflateChunk;
+        stream.next_out = chunk;
         stream.avail_out = room;
         const int result = inflate(&stream, Z_SYNC_FLUSH);
-        produced += room - stream.avail_out;
+        const uint32_t got = room - stream.avail_out;
+        if (got && out->mwrite(chunk, got) != got) {
+            ok = 0;
+            break;
+        }
+        produced += got;
         // The end of the stream, or a body that ends early: what was produced.
         if (result == Z_STREAM_END || result == Z_BUF_ERROR) break;
         if (result != Z_OK) {
@@ -201,13 +199,12 @@ int SwfFileClass::Inflate()
         }
         if (stream.avail_in == 0 && stream.avail_out != 0) break;
     }
+    llMemFree(chunk);
     inflateEnd(&stream);
     if (!ok) {
         delete out;
         return 0;
     }
-    out->mseek(produced);
-    out->mtruncate(produced);
     out->mseek(0);
     delete file;
     file = out;
