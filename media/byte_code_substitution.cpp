@@ -66,7 +66,8 @@ public:
         while (at < length) {
             if (!Action(&at)) return 0;
         }
-        if (!FixSpans() || failed) return 0;
+        // Nothing expanded: the code stays as it is.
+        if (!expandedAny || !FixSpans() || failed) return 0;
         *resultLength = out.size;
         *result = out.mdetach();
         out.minit();
@@ -152,10 +153,12 @@ private:
         case ACTION_IF:
             if (end - p < 2) return 0;
             if (!Span(p, end, ReadS16(p), 1)) return 0;
+            p += 2;
             break;
         case ACTION_WITH:
             if (end - p < 2) return 0;
             if (!Span(p, end, ReadU16(p), 0)) return 0;
+            p += 2;
             break;
         case ACTION_DEFINE_FUNCTION: {
             // name, parameter count, parameter names, body size
@@ -270,6 +273,7 @@ private:
         const uint32_t newLength = Expand(text, n);
         if (newLength == kUnchanged) return Put(input + start, n + 1);
         if (newLength == kFailed) return 0;
+        expandedAny = 1;
         *change += int32_t(newLength) - int32_t(n);
         return Put(encoded.mgetstartpointer(), newLength + 1);
     }
@@ -349,7 +353,8 @@ private:
     MFileClass wide;
     MFileClass expanded;
     MFileClass encoded;
-    int64_t total = 0;  // the sum of all changes so far
+    int64_t total = 0;    // the sum of all changes so far
+    int expandedAny = 0;  // a string was expanded
     int failed = 0;
 };
 

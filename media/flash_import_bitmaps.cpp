@@ -39,6 +39,14 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
         Log(kLogError, 7, u"Error reading embedded JPEG");
         return 1;
     }
+    if (jpegVersion == 3) {
+        // The image's length must leave the alpha data inside the tag.
+        const uint32_t imageLength = file.ReadU32();
+        if (file.Overrun() || imageLength > file.Remaining()) {
+            Log(kLogError, 7, u"Error reading embedded JPEG");
+            return 1;
+        }
+    }
     const char* name = SwfTagName(file.tagCode);
     Log(kLogError, 8, kBitmapLeftOut, unsigned(oldId), name ? name : "DefineBits");
     return 1;

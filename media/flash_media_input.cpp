@@ -208,6 +208,14 @@ int FlashMediaInputClass::ParseAll()
 
 int FlashMediaInputClass::Finish()
 {
+    // A DefineFont without the DefineFontInfo that names it makes no font.
+    const SwfFontEntry* fonts = reinterpret_cast<const SwfFontEntry*>(importedFonts.mgetstartpointer());
+    for (uint32_t i = 0; i < importedFontCount; ++i) {
+        const int32_t id = LookupId(uint32_t(fonts[i].oldId));
+        if (fonts[i].shape && (id < 0 || !dictionary->GetObject(id, OBJECT_FONT)))
+            env->Log(kLogWarning, -1, 10, u"Font %u of '%ls' has no DefineFontInfo: its texts are left out",
+                     unsigned(fonts[i].oldId), sourcename);
+    }
     // From the last export to the first, so that earlier positions stay
     // right while records are inserted.
     SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
