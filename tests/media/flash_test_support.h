@@ -19,6 +19,7 @@
 #include "markup/media_factories.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
+#include "movie/native_object.h"
 #include "movie/swf/flash_output.h"
 #include "movie/swf/swf_dump.h"
 #include "tests/foundation/temp_dir.h"
@@ -267,6 +268,62 @@ struct ImportedMovie {
                                 frame, target, &dictionary, &env);
     }
     MovieClipClass* Root() { return dictionary.Root(); }
+    // The clip's records: P<id>@<depth> placement, M[<id>]@<depth> move,
+    // R@<depth> removal, A a frame script, T<code> a raw tag, X<id> a
+    // definition kept in place, L:<label>, E<id>:<name> an export, |
+    // the end of a frame.
+    std::string Timeline(MovieClipClass* clip = nullptr)
+    {
+        if (!clip) clip = Root();
+        std::string out;
+        for (uint32_t i = 0; i < clip->records.count; ++i) {
+            const ControlRecord* r = clip->RecordAt(i);
+            if (!out.empty()) out += ' ';
+            switch (r->type) {
+            case CONTROL_PLACE:
+                out += (r->place.flags & PLACE_MOVE) ? "M" : "P";
+                if (r->place.flags & PLACE_ID) out += std::to_string(r->place.id);
+                out += "@" + std::to_string(r->place.depth);
+                break;
+            case CONTROL_REMOVE:
+                out += "R@" + std::to_string(r->remove.depth);
+                break;
+            case CONTROL_REF: {
+                MovieObjectClass* object = dictionary.GetObject(int32_t(r->ref.id), 0);
+                if (object && object->kind == OBJECT_SCRIPT)
+                    out += "A";
+                else if (object && object->kind == OBJECT_NATIVE)
+                    out += "T" + std::to_string(static_cast<NativeObjectClass*>(object)->tagCode);
+                else
+                    out += "X" + std::to_string(r->ref.id);
+                break;
+            }
+            case CONTROL_SHOW_FRAME:
+                out += "|";
+                break;
+            case CONTROL_LABEL:
+                out += std::string("L:") + r->label.label;
+                break;
+            case CONTROL_EXPORT:
+                out += "E" + std::to_string(r->exportAsset.id) + ":" + r->exportAsset.exportName;
+                break;
+            default:
+                out += "?";
+                break;
+            }
+        }
+        return out;
+    }
+    template <class T>
+    T* Object(int32_t id, int32_t kind)
+    {
+        return static_cast<T*>(dictionary.GetObject(id, kind));
+    }
+    std::string Var(const char16_t* name)
+    {
+        const char16_t* value = env.data.GetVarString(name);
+        return value ? N(value) : "<unset>";
+    }
     // The log messages, one a line.
     std::string Messages()
     {
