@@ -96,13 +96,16 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
     }
     FontClass* font = new (std::nothrow) FontClass(env->fontstore);
     if (!font) return nullptr;
-    if (!font->Open(name, style, kFontCharsetAny, 1)) {
-        if (name[0] != u'_' || !font->SetInfo(name, style, kFontCharsetAny, kDeviceAscent,
-                                               kDeviceDescent, kDeviceLeading, 32)) {
+    int opened = font->Open(name, style, kFontCharsetAny, 1);
+    if (!opened) {
+        // No face of that name here: the movie's own outlines make the font
+        // (a device font such as "_sans" always stands for another face).
+        if (!font->SetInfo(name, style, kFontCharsetAny, kDeviceAscent, kDeviceDescent, kDeviceLeading, 32)) {
             Log(kLogError, 10, u"Error creating font '%ls'", name);
             delete font;
             return nullptr;
         }
+        if (name[0] != u'_') Log(kLogWarning, 11, u"Font '%ls' not found - using the outlines of the movie", name);
     }
     font->languageCode = languageCode;
     int32_t id = LookupId(oldId);
@@ -111,7 +114,7 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
         delete font;
         return nullptr;
     }
-    if (name[0] != u'_' && !llStrCmpInsensitiveW(font->info.faceName, name))
+    if (opened && name[0] != u'_' && !llStrCmpInsensitiveW(font->info.faceName, name))
         Log(kLogWarning, 11, u"Font '%ls' not found - using '%ls'", name, font->info.faceName);
     *isNew = 1;
     return KeepPlace(id) ? font : nullptr;
