@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
@@ -48,7 +49,7 @@ enum ImportTagCode : uint32_t {
 
 FlashMediaInputClass::FlashMediaInputClass()
     : firstTag(0), version(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
-      idMap(nullptr), idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
+      idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
       pendingExports(256, 512, 1.5f), pendingExportCount(0), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1)
 {
@@ -64,7 +65,7 @@ FlashMediaInputClass::~FlashMediaInputClass()
     }
     SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
     for (uint32_t i = 0; i < pendingExportCount; ++i) llMemFree(exports[i].name);
-    llMemFree(idMap);
+    for (int32_t*& block : idBlocks) llMemFree(block);
 }
 
 int FlashMediaInputClass::SetScale(double) { return 1; }
@@ -73,11 +74,10 @@ int FlashMediaInputClass::Reset()
 {
     if (!env || !dictionary || !targetentry || !targetclip) return 0;
     file.Close();
-    if (!idMap) {
-        idMap = static_cast<int32_t*>(llMemAlloc(kIdMapEntries * sizeof(int32_t)));
-        if (!idMap) return 0;
+    for (int32_t*& block : idBlocks) {
+        llMemFree(block);
+        block = nullptr;
     }
-    for (uint32_t i = 0; i < kIdMapEntries; ++i) idMap[i] = -1;
     idMapCount = 0;
     SwfFontEntry* fonts = reinterpret_cast<SwfFontEntry*>(importedFonts.mgetstartpointer());
     for (uint32_t i = 0; i < importedFontCount; ++i) {
@@ -236,15 +236,22 @@ int FlashMediaInputClass::Finish()
 
 void FlashMediaInputClass::AddIdMapping(uint32_t oldId, int32_t newId)
 {
-    if (!idMap || oldId >= kIdMapEntries) return;
-    idMap[oldId] = newId;
+    if (oldId >= kIdMapEntries) return;
+    int32_t*& block = idBlocks[oldId / kIdBlockIds];
+    if (!block) {
+        block = static_cast<int32_t*>(llMemAlloc(kIdBlockIds * sizeof(int32_t)));
+        if (!block) return;  // the id stays unmapped: it names nothing
+        std::memset(block, 0xff, kIdBlockIds * sizeof(int32_t));  // every entry -1
+    }
+    block[oldId % kIdBlockIds] = newId;
     ++idMapCount;
 }
 
 int32_t FlashMediaInputClass::LookupId(uint32_t oldId) const
 {
-    if (!idMap || oldId >= kIdMapEntries) return -1;
-    return idMap[oldId];
+    if (oldId >= kIdMapEntries) return -1;
+    const int32_t* block = idBlocks[oldId / kIdBlockIds];
+    return block ? block[oldId % kIdBlockIds] : -1;
 }
 
 int32_t FlashMediaInputClass::NewId(uint32_t oldId)
@@ -256,7 +263,7 @@ int32_t FlashMediaInputClass::NewId(uint32_t oldId)
 
 void FlashMediaInputClass::SetIdMapping(uint32_t oldId, int32_t newId)
 {
-    if (LookupId(oldId) >= 0) idMap[oldId] = newId;
+    if (LookupId(oldId) >= 0) idBlocks[oldId / kIdBlockIds][oldId % kIdBlockIds] = newId;
 }
 
 int32_t FlashMediaInputClass::MapId(uint32_t oldId)

@@ -115,7 +115,10 @@ public:
     const uint8_t* jpegTables;   // body of the last JPEGTables (owned by its raw character)
     uint32_t jpegTablesLength;
     uint8_t jpegTablesQuality;   // 255 none
-    int32_t* idMap;              // new id per old id (65,536 entries), -1 unmapped
+    // New id per old id (-1 unmapped), in blocks of 256 ids made when an id
+    // of the block is first mapped: a movie touches only the blocks it uses.
+    static constexpr uint32_t kIdBlockIds = 256;
+    int32_t* idBlocks[0x10000 / kIdBlockIds];
     uint32_t idMapCount;         // mappings made
     MFileClass importedFonts;    // SwfFontEntry
     uint32_t importedFontCount;

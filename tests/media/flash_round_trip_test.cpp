@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,12 +29,23 @@ std::string SourceDir()
     return KORVANIX_SOURCE_DIR;
 }
 
+// With KORVANIX_SWF_SEEDS set to a folder, every movie checked here is
+// also saved there (the seeds of the Flash import fuzz target).
+void SaveSeed(const std::string& name, const Bytes& movie)
+{
+    const char* folder = std::getenv("KORVANIX_SWF_SEEDS");
+    if (!folder || movie.empty()) return;
+    std::ofstream(std::string(folder) + "/" + name + ".swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+}
+
 class FlashRoundTrip : public FlashEngineTest {
 protected:
     // The movie read back from a file and generated again equals it.
     void ExpectRoundTrip(const std::string& name, const Bytes& movie)
     {
         ASSERT_FALSE(movie.empty()) << name << ": the first movie was not made";
+        SaveSeed(name, movie);
         std::string errors;
         const Bytes again = RenderFile(Save(name + ".swf", movie), &errors);
         EXPECT_EQ(errors, "") << name;
@@ -75,7 +88,7 @@ TEST_F(FlashRoundTrip, TemplatesOfEveryKind)
                u"<Label name='inner'/></MovieClip>"
                u"<Place id='spin' depth='3' pos='40,40' instance='spinner'/><Label name='start'/></Frame>"
                u"<Move depth='3' pos='80,40' alpha='50'/></Frame><Remove depth='3'/>")},
-        {"button",
+        {"button_actions",
          Stage(u"<Button pos='10,10'><State type='up,over,down,hit'><Shape><FillColor color='#00aa00'/>"
                u"<Rect pos='0,0' size='50,20'/></Shape></State>"
                u"<Script type='release'>getURL(\"http://example.com/\", \"_blank\");</Script></Button>")},
@@ -162,6 +175,7 @@ void ExpectCodeRoundTrip(const char* name, CodeMovie& built)
 {
     const Bytes movie = built.Write();
     ASSERT_FALSE(movie.empty()) << name;
+    SaveSeed(name, movie);
     ImportedMovie again;
     ASSERT_EQ(again.Import(movie, kIncludeFlagsLoad), 1) << name << "\n" << again.Messages();
     EXPECT_EQ(again.Messages(), "") << name;
@@ -232,7 +246,7 @@ TEST(FlashRoundTripInCode, MorphShapesGradientsCurvesInitScriptsButtonsAndRawTag
     root->ShowFrame();
     root->AddRemove(2, 0, 0);
 
-    ExpectCodeRoundTrip("in code", b);
+    ExpectCodeRoundTrip("in_code", b);
 }
 
 }  // namespace
