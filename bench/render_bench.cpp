@@ -15,54 +15,19 @@
 // (to compare the output byte for byte before and after a change).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/korvane.h"
 #include "markup/engine_markup_road.h"
 
 namespace {
 
-constexpr int kShapesPerFrame = 2000;
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::u16string BinDirectory()
-{
-    std::string top;
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
-        top = env;
-    } else {
-        top = __FILE__;
-        top = top.substr(0, top.find_last_of('/'));  // bench/
-        top = top.substr(0, top.find_last_of('/'));  // the repository
-    }
-    return Wide(top + "/bin/");
-}
-
-// Every shape differs (colour and size) so that none is shared with another.
-std::u16string RectangleTemplate(int count)
-{
-    std::string text = "<?xml version=\"1.0\"?>\n<mml>\n"
-                       "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
-    char line[200];
-    for (int i = 0; i < count; i++) {
-        const unsigned color = (unsigned(i) * 2654435761u) & 0xffffffu;
-        std::snprintf(line, sizeof line,
-                      "<Shape pos=\"%d,%d\"><FillColor color=\"#%06x\"/><LineStyle width=\"1\"/>"
-                      "<Rect size=\"%d,%d\"/></Shape>\n",
-                      (i * 7) % 380, (i * 13) % 280, color, 10 + i % 17, 10 + (i / 17) % 13);
-        text += line;
-        if (i % kShapesPerFrame == kShapesPerFrame - 1) text += "</Frame>\n";
-    }
-    text += "</mml>\n";
-    return Wide(text);
-}
+using bench::BinDirectory;
+using bench::RectangleTemplate;
 
 // One render from text to movie; the movie's size, or 0 on failure. With a
 // path, the movie is also written there.
@@ -86,14 +51,9 @@ uint32_t Render(const std::u16string& bin, const std::u16string& text, const cha
 // Peak resident size in bytes of a child that renders (or not), -1 on failure.
 double ChildPeakBytes(const std::u16string& bin, const std::u16string* text)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(!text || Render(bin, *text) ? 0 : 1);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) * 1024.0;
+    if (!text) return bench::ChildPeakBytes(nullptr);
+    const std::function<bool()> work = [&] { return Render(bin, *text) != 0; };
+    return bench::ChildPeakBytes(&work);
 }
 
 void BM_RenderRectangles(benchmark::State& state)

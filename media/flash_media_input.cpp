@@ -195,9 +195,25 @@ int FlashMediaInputClass::ParseFrame()
     return ReadTags(1);
 }
 
+void FlashMediaInputClass::ReserveRecords()
+{
+    // About one record per tag of the main timeline: room for them at once
+    // saves growing (and copying) the clip's records again and again.
+    if ((flags & MEDIA_INCLUDE) || !targetclip || !targetclip->records.store) return;
+    uint32_t tags = 0;
+    file.Seek(firstTag);
+    while (file.ReadTagHeader() && file.tagCode != 0) {
+        ++tags;
+        file.SkipTag();
+    }
+    const uint64_t bytes = (uint64_t(targetclip->records.count) + tags) * sizeof(ControlRecord);
+    if (bytes < 0x10000000u) targetclip->records.store->mreserve(uint32_t(bytes));
+}
+
 int FlashMediaInputClass::ParseAll()
 {
     if (!file.HasFile()) return 0;
+    ReserveRecords();
     file.Seek(firstTag);
     int result;
     do {

@@ -135,6 +135,7 @@ private:
     // Include mode at the target: MEDIA_INCLUDE while reading the main timeline.
     int IncludeAtTarget() const;
     int ReadHeaderVars();
+    void ReserveRecords();
     // A definition read on the main timeline keeps its place there (a REF
     // record), unless the movie is only included. 1, 0 when memory fails.
     int KeepPlace(int32_t id);

@@ -1,0 +1,70 @@
+// Pieces the benchmarks share: the repository's bin directory, the
+// generated template of distinct rectangles, and the peak memory of a child
+// process that does one piece of work.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+constexpr int kShapesPerFrame = 2000;
+
+inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The repository's bin/ from KORVANIX_SOURCE_DIR, else from this file's path.
+inline std::u16string BinDirectory()
+{
+    std::string top;
+    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
+        top = env;
+    } else {
+        top = __FILE__;
+        top = top.substr(0, top.find_last_of('/'));  // bench/
+        top = top.substr(0, top.find_last_of('/'));  // the repository
+    }
+    return Wide(top + "/bin/");
+}
+
+// A template of `count` filled and outlined rectangles, 2,000 per frame on a
+// 400 x 300 stage. Every shape differs (colour and size) so that none is
+// shared with another.
+inline std::u16string RectangleTemplate(int count)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<mml>\n"
+                       "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
+    char line[200];
+    for (int i = 0; i < count; i++) {
+        const unsigned color = (unsigned(i) * 2654435761u) & 0xffffffu;
+        std::snprintf(line, sizeof line,
+                      "<Shape pos=\"%d,%d\"><FillColor color=\"#%06x\"/><LineStyle width=\"1\"/>"
+                      "<Rect size=\"%d,%d\"/></Shape>\n",
+                      (i * 7) % 380, (i * 13) % 280, color, 10 + i % 17, 10 + (i / 17) % 13);
+        text += line;
+        if (i % kShapesPerFrame == kShapesPerFrame - 1) text += "</Frame>\n";
+    }
+    text += "</mml>\n";
+    return Wide(text);
+}
+
+// Peak resident size in bytes of a child process that runs the work (or
+// nothing, for null) and exits; -1 when the work fails or no child runs.
+inline double ChildPeakBytes(const std::function<bool()>* work)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(!work || (*work)() ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+}  // namespace bench
