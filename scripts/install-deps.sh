@@ -14,6 +14,7 @@ packages=(
   libcpp-httplib-dev
   wrk
   ttf-bitstream-vera fonts-dejavu-core fonts-liberation
+  libjpeg-turbo-progs libtiff-tools python3-pil
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)

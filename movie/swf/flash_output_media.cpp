@@ -5,6 +5,7 @@
 // error 3) with the kind named in the log.
 #include "movie/swf/flash_output.h"
 
+#include "media/bitmap.h"
 #include "movie/control_record.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
@@ -35,7 +36,8 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
     }
     case OBJECT_NATIVE:
         return WriteNative(static_cast<NativeObjectClass*>(object));
-    case OBJECT_BITMAP:      // DefineBits / DefineBitsJPEG2/3 / DefineBitsLossless(2)
+    case OBJECT_BITMAP:
+        return DefineBitmap(id, static_cast<BitmapClass*>(object));
     case OBJECT_AUDIO:       // DefineSound from the sound's encoder
     default:
         LogError(u"Character %u: %hs characters cannot be written yet", static_cast<unsigned>(id),
@@ -68,6 +70,6 @@ int FlashOutputClass::WriteSoundStreamFrame(const AudioRecord& record)
 
 int FlashOutputClass::JpegQualityOf(MovieObjectClass* object)
 {
-    (void)object;  // bitmaps report their JPEG quality here
-    return -1;
+    const BitmapClass* bitmap = static_cast<const BitmapClass*>(object);
+    return (bitmap->encodeFlags & IMAGE_ENCODE_JPEG) ? int(bitmap->encodeQuality) : -1;
 }
