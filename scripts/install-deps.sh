@@ -12,6 +12,8 @@ packages=(
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  ffmpeg sox python3
   wrk
   ttf-bitstream-vera fonts-dejavu-core fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
