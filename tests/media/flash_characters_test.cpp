@@ -1,14 +1,18 @@
 // The character readers of the Flash import: shapes and their styles, morph
 // shapes, buttons with actions, colour transforms and sounds, fonts with
 // their names and codes, static texts, edit texts (plain, HTML, markup),
-// and the bitmaps this build leaves out.
+// and JPEG and lossless bitmaps.
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "flash_test_support.h"
 #include "media/flash_media_input.h"
+#include "media/bitmap.h"
+#include "media/jpeg_encode.h"
 #include "movie/button.h"
 #include "movie/font/font.h"
 #include "movie/morph_shape.h"
@@ -438,22 +442,90 @@ TEST(FlashCharacters, EditTextsPlainHtmlAndMarkup)
     EXPECT_EQ(m.dictionary.GetObject(3, 0), nullptr);
 }
 
-TEST(FlashCharacters, BitmapsAreReportedAndLeftOut)
+// A JPEG of a small gradient as its tables and image streams.
+void SmallJpeg(Bytes* tables, Bytes* image)
 {
-    const Bytes jpeg2 = Tag(21, Body().U16(2).U8(0xff).U8(0xd8).U8(0xff).U8(0xd9), true);
-    const Bytes jpeg1 = Tag(6, Body().U16(3).U8(0xff).U8(0xd8), true);
-    const Bytes jpeg3 = Tag(35, Body().U16(4).U32(100).U8(0xff).U8(0xd8), true);
-    const Bytes lossless = Tag(36, Body().U16(5).U8(5).U16(1).U16(1).U8(0x78), true);
+    uint8_t pixels[8 * 8 * 3];
+    for (int i = 0; i < 64; ++i) {
+        pixels[3 * i] = uint8_t(i * 4);
+        pixels[3 * i + 1] = 0x80;
+        pixels[3 * i + 2] = uint8_t(255 - i * 4);
+    }
+    MFileClass t, m;
+    ASSERT_EQ(JpegEncodeRows(pixels, 24, 8, 8, 0, 75, &t, &m), 1);
+    tables->assign(t.mgetstartpointer(), t.mgetstartpointer() + t.size);
+    image->assign(m.mgetstartpointer(), m.mgetstartpointer() + m.size);
+}
+
+TEST(FlashCharacters, BitmapsKeepTheirEncodedData)
+{
+    Bytes tables, image;
+    SmallJpeg(&tables, &image);
+    Bytes combined = tables;
+    combined.insert(combined.end(), image.begin(), image.end());
+    const Bytes jpeg2 = Tag(21, Body().U16(2).Raw(combined), true);
+    const Bytes jpegTables = Tag(8, tables, true);
+    const Bytes jpeg1 = Tag(6, Body().U16(3).Raw(image), true);
+    // Format 5: two ARGB pixels, deflated.
+    const uint8_t argb[] = {0xff, 0x10, 0x20, 0x30, 0x80, 0x40, 0x50, 0x60};
+    uLongf packedSize = compressBound(sizeof argb);
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, argb, sizeof argb, 9);
+    packed.resize(packedSize);
+    const Bytes lossless = Tag(36, Body().U16(4).U8(5).U16(2).U16(1).Raw(packed), true);
+    const Bytes movie = Movie({jpeg2, jpegTables, jpeg1, lossless});
     ImportedMovie m;
-    ASSERT_EQ(m.Import(Movie({jpeg2, jpeg1, jpeg3, lossless, Tag(22, SquareShape(6, 100)), Place(6, 1)}),
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
+    EXPECT_EQ(m.Messages(), "");
+    BitmapClass* two = m.Object<BitmapClass>(2, OBJECT_BITMAP);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->nativeType, uint32_t(BITMAP_NATIVE_JPEG));
+    EXPECT_EQ(two->width, 8u);
+    EXPECT_EQ(two->encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
+    EXPECT_EQ(N(two->sourceName), "jpeg://test.swf#" + std::to_string(movie.size() - 2 - jpeg2.size() -
+                                                                       jpegTables.size() - jpeg1.size() -
+                                                                       lossless.size()));
+    BitmapClass* one = m.Object<BitmapClass>(3, OBJECT_BITMAP);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->jpegTablesExternal, 1u);  // the file's tables, kept as they are
+    EXPECT_EQ(one->jpegTablesSize, uint32_t(tables.size()));
+    EXPECT_EQ(one->encodeQuality, 75);
+    BitmapClass* four = m.Object<BitmapClass>(4, OBJECT_BITMAP);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->nativeType, uint32_t(BITMAP_NATIVE_ZLIB));
+    EXPECT_EQ(four->hasAlpha, 1u);
+    EXPECT_EQ(four->encodeFlags, uint32_t(IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE));
+
+    // A second import of the same movie shares its bitmaps.
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1);
+    uint32_t bitmaps = 0;
+    for (uint32_t i = 0; i < m.dictionary.EntryCount(); ++i) {
+        DictionaryEntry* entry = m.dictionary.EntryAt(int32_t(i));
+        if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) ++bitmaps;
+    }
+    EXPECT_EQ(bitmaps, 3u);
+}
+
+TEST(FlashCharacters, BitmapsThatCannotBeRead)
+{
+    Bytes tables, image;
+    SmallJpeg(&tables, &image);
+    const Bytes jpeg1 = Tag(6, Body().U16(3).Raw(image), true);
+    const Bytes jpeg3 = Tag(35, Body().U16(4).U32(100000).Raw(image), true);
+    const Bytes garbage = Tag(21, Body().U16(5).U8(0xff).U8(0xd8).U8(0x00), true);
+    const Bytes badTables = Tag(8, Bytes{0xff, 0xd8, 0xff, 0xd9}, true);
+    const Bytes lossless = Tag(20, Body().U16(6).U8(5).U16(0).U16(1).U8(0x78), true);
+    ImportedMovie m;
+    ASSERT_EQ(m.Import(Movie({jpeg1, jpeg3, garbage, badTables, lossless, Tag(22, SquareShape(7, 100)), Place(7, 1)}),
                        kIncludeFlagsLoad),
               1);
     EXPECT_EQ(m.Messages(),
-              "8 Embedded bitmap 2 (DefineBitsJPEG2) cannot be imported: bitmaps are not supported yet\n"
               "7 Error reading embedded JPEG\n"
               "7 Error reading embedded JPEG\n"
-              "9 Embedded bitmap 5 (DefineBitsLossless2) cannot be imported: bitmaps are not supported yet\n");
-    EXPECT_EQ(m.Timeline(), "X6 P6@1");
+              "8 Unsupported embedded JPEG\n"
+              "6 Unsupported embedded JPEG tables\n"
+              "9 Unsupported embedded ZLIB\n");
+    EXPECT_EQ(m.Timeline(), "X7 P7@1");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flash_test_support.h"
+#include "media/bitmap.h"
 #include "movie/button.h"
 #include "movie/morph_shape.h"
 #include "movie/native_object.h"
@@ -247,6 +248,60 @@ TEST(FlashRoundTripInCode, MorphShapesGradientsCurvesInitScriptsButtonsAndRawTag
     root->AddRemove(2, 0, 0);
 
     ExpectCodeRoundTrip("in_code", b);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace flashtest;
+
+// A bitmap of w x h pixels in a gradient, with an alpha plane when asked.
+BitmapClass* GradientBitmap(uint32_t w, uint32_t h, bool alpha, uint32_t flags, uint32_t quality)
+{
+    BitmapClass* bitmap = new BitmapClass();
+    bitmap->Allocate(w, h, alpha ? 1 : 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = bitmap->pixels + y * uint32_t(bitmap->pitch) + 3 * x;
+            p[0] = uint8_t(x * 8);
+            p[1] = uint8_t(y * 8);
+            p[2] = uint8_t((x + y) * 4);
+            if (alpha) bitmap->alphaPlane[y * w + x] = uint8_t(255 - x * 4);
+        }
+    bitmap->encodeFlags = flags;
+    bitmap->encodeQuality = uint8_t(quality);
+    return bitmap;
+}
+
+TEST(FlashRoundTripInCode, BitmapsOfEveryTag)
+{
+    struct Case {
+        const char* name;
+        bool alpha;
+        uint32_t flags;
+        int version;
+    };
+    const Case cases[] = {
+        {"jpeg", false, IMAGE_ENCODE_JPEG, 6},
+        {"jpeg_alpha", true, IMAGE_ENCODE_JPEG, 6},
+        {"lossless", false, IMAGE_ENCODE_ZLIB, 6},
+        {"lossless_alpha", true, IMAGE_ENCODE_ZLIB, 6},
+        {"two_jpegs_shared_tables", false, IMAGE_ENCODE_JPEG, 4},
+    };
+    for (const Case& c : cases) {
+        CodeMovie b(c.version);
+        const int copies = std::string(c.name).rfind("two", 0) == 0 ? 2 : 1;
+        for (int k = 0; k < copies; ++k) {
+            const int32_t bitmap = b.Add(GradientBitmap(16 + 8 * uint32_t(k), 12, c.alpha, c.flags, 70));
+            ShapeClass* shape = new ShapeClass();
+            Matrix m = {20 << 16, 0, 0, 20 << 16, 0, 0};
+            shape->SetBitmapFill(FillStyle::CLIPPED, bitmap, &m, SHAPE_SIDE_LEFT);
+            shape->Rectangle(0, 0, 320, 240, 1);
+            b.Place(b.Root(), b.Add(shape), uint32_t(k + 1));
+        }
+        ExpectCodeRoundTrip(c.name, b);
+    }
 }
 
 }  // namespace
