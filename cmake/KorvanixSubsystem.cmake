@@ -9,8 +9,10 @@ function(korvanix_subsystem name)
   list(APPEND srcs ${K_SOURCES})
   if(NOT srcs)
     # A folder with headers only still gets a target so that others can link it.
+    # Written only when missing or different, so that configuring again
+    # rebuilds nothing.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// no sources yet\n")
     list(APPEND srcs ${stub})
   endif()
   add_library(korvanix_${name} STATIC ${srcs})

@@ -92,7 +92,11 @@ std::vector<size_t> DataView::RowIndexes() const
 
 DataTable& DataSet::AddTable(std::u16string tableName)
 {
-    tables.emplace_back(std::move(tableName));
+    // The name is moved in after the table is made: moving it through
+    // emplace_back's constructor call makes GCC 12 warn that the moved
+    // string may be used uninitialized.
+    tables.emplace_back();
+    tables.back().TableName = std::move(tableName);
     return tables.back();
 }
 

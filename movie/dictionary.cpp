@@ -23,9 +23,6 @@ constexpr int32_t kKeyBytes = 12;
 constexpr uint32_t kMaxChainLoad = 2;
 // Growth of the id table (bytes; 1,024 ids).
 constexpr uint32_t kIdTableStep = 4096;
-// Buckets of the visited-id table of one dependency walk (it grows with the
-// walk).
-constexpr uint32_t kVisitedBuckets = 13;
 
 // The key as the 12 bytes that are hashed: the three words, least
 // significant byte first, independent of the struct's layout.
@@ -337,93 +334,6 @@ DictionaryEntry* DictionaryClass::FindByExportNameW(const char16_t* name)
     DictionaryEntry* entry = FindByExportName(copy);
     llMemFree(copy);
     return entry;
-}
-
-namespace {
-
-struct WalkFrame {
-    int32_t id;
-    uint32_t next;  // offset of the next child in the child store
-    uint32_t end;   // offset after the last child
-    uint32_t start;
-};
-
-int32_t ReadId(const MFileClass& store, uint32_t offset)
-{
-    int32_t value = 0;
-    llMemCopy(&value, store.mgetstartpointer() + offset, 4);
-    return value;
-}
-
-}  // namespace
-
-int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
-{
-    if (!idList) return 0;
-    // Depth-first walk: an id is emitted after everything it references;
-    // an id met again (already emitted, or on the walk's stack: a cycle) is
-    // skipped.
-    MFileClass children(256, 512, 2.0f);
-    DictionaryEntry* first = FindById(id);
-    if (first && first->object) first->object->CollectIds(&children);
-    // Most characters (plain shapes, texts) reference nothing: the list is
-    // the id alone, and the walk's tables are not needed.
-    if (children.position == 0) return idList->mwrite(&id, 4) == 4 ? 1 : 0;
-
-    MHashClass visited(kVisitedBuckets, MHASH_KEY_INT, 0);
-    visited.msetgrowth(kMaxChainLoad);
-    MFileClass order(256, 512, 2.0f);
-    MVector<WalkFrame> stack(256, 512, 2.0f);
-    if (!visited.mok()) return 0;
-
-    auto push = [&](int32_t node) -> bool {
-        if (!visited.madd(node, 1)) return false;
-        WalkFrame frame;
-        frame.id = node;
-        frame.start = children.position;
-        DictionaryEntry* entry = FindById(node);
-        if (entry && entry->object) entry->object->CollectIds(&children);
-        frame.next = frame.start;
-        frame.end = children.position;
-        return stack.madd(frame) >= 0;
-    };
-
-    // The first frame holds the children collected above.
-    WalkFrame root;
-    root.id = id;
-    root.start = 0;
-    root.next = 0;
-    root.end = children.position;
-    bool ok = visited.madd(id, 1) && stack.madd(root) >= 0;
-    while (ok && stack.count > 0) {
-        WalkFrame& top = stack[stack.count - 1];
-        if (top.next + 4 <= top.end) {
-            int32_t child = ReadId(children, top.next);
-            top.next += 4;
-            uintptr_t seen = 0;
-            if (visited.mfind(child, &seen)) continue;
-            ok = push(child);
-            continue;
-        }
-        int32_t done = top.id;
-        uint32_t start = top.start;
-        stack.count -= 1;
-        stack.store->mtruncate(stack.count * static_cast<uint32_t>(sizeof(WalkFrame)));
-        children.mtruncate(start);
-        ok = order.mwrite(&done, 4) == 4;
-    }
-    if (!ok) return 0;
-
-    uint32_t n = order.position / 4;
-    uint32_t mark = idList->position;
-    for (uint32_t i = n; i > 0; --i) {
-        int32_t value = ReadId(order, (i - 1) * 4);
-        if (idList->mwrite(&value, 4) != 4) {
-            idList->mtruncate(mark);
-            return 0;
-        }
-    }
-    return static_cast<int>(n);
 }
 
 int DictionaryClass::CreateRoot()

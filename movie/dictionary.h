@@ -31,6 +31,8 @@ enum DictionaryAddResult : int {
 
 // Log code of the "no character id left" error.
 constexpr int kDictionaryIdsExhaustedCode = 1001;
+// Log code of the warning that a reference cycle was cut.
+constexpr int kDictionaryCycleCode = 1002;
 
 struct DictionaryEntry {
     MovieObjectClass* object;  // null after ReleaseEntry
@@ -90,11 +92,15 @@ public:
 
     // Fills the list (an MFileClass of 32-bit ids written at its position,
     // emptied by the caller) with the id and everything it references,
-    // transitively, each id once; reference cycles are cut. The given id is
-    // the first element, and walking the list from its last element back to
-    // its first meets every character after all the characters it needs (the
-    // order in which the Flash writer defines them). Returns the number of
-    // ids in the list (0 when memory fails).
+    // transitively, each id once. The given id is the first element, and
+    // walking the list from its last element back to its first meets every
+    // character after all the characters it needs (the order in which the
+    // Flash writer defines them): it is the breadth-first list in which each
+    // listed character appends the ids its CollectIds reports, with every
+    // id kept at its last place only. A reference cycle is cut (a warning,
+    // code kDictionaryCycleCode). Time and memory are linear in the
+    // characters and references met. Returns the number of ids in the list
+    // (0 when memory fails).
     int CollectDependencies(int32_t id, MFileClass* idList);
 
     // Creates the root movie clip with id 0 (1 also when one exists; 0 on

@@ -3,7 +3,11 @@
 # directory need. Safe to run again: it installs only what is missing.
 #   install-deps.sh          the build, the tests, the benchmarks
 #   install-deps.sh --fuzz   also clang and its libFuzzer runtime
+# Every tool and font a test uses is listed here: a test fails, and never
+# skips, when one is missing.
 set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/scripts/steps.sh"
 
 packages=(
   g++ cmake make ccache pkg-config
@@ -15,24 +19,15 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg sox python3
   wrk
-  ttf-bitstream-vera fonts-dejavu-core fonts-liberation
+  curl
+  ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
+mapfile -t missing < <(missing_packages "${packages[@]}")
 if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_install "${missing[@]}"
 fi

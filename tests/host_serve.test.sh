@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts `korvanix serve` on a free loopback port over a small site and checks
 # real answers with curl: static files, a template page (a movie starting with
-# "FWS" once templates render, a clean failure until then), the headers for
+# "FWS"), a template that fails (a clean 500 answer), the headers for
 # HTTP/1.0 and 1.1, the refusal of paths that leave the root and of reserved
 # variable names, the HTML-first road, the cache road (--cache), and a clean
 # stop. Bounded in time.
@@ -9,14 +9,9 @@ set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 program="$build/host/korvanix"
-if [ ! -x "$program" ]; then
-  echo "korvanix program not built"
-  exit 77
-fi
-if ! command -v curl >/dev/null; then
-  echo "curl not installed"
-  exit 77
-fi
+. "$top/tests/requirements.sh"
+require_built "$program"
+require_tool curl curl
 
 work="$(mktemp -d /tmp/korvanix-serve-XXXXXX)"
 pids=()
@@ -53,6 +48,9 @@ cat > "$work/site/say.mml" <<'EOF'
 <Frame><Script>trace('{name}');</Script></Frame>
 </Media>
 EOF
+# A damaged compressed Flash movie under a template's name: its body is no
+# zlib stream.
+printf 'CWS\006\040\000\000\000damaged' > "$work/site/broken.mml"
 
 # Starts a server with the given extra arguments; sets $base.
 start_server() {
@@ -128,42 +126,44 @@ status="$(fetch "$base/movie.mml?$(printf 'n%.0s' $(seq 1 60))=1")"
 check "a variable name that is too long is refused" [ "$status" = 400 ]
 check "the refusal names the reason" grep -q "Variable name is too big" "$work/b"
 
-# The template page: a movie when templates render, a clean failure until then.
-if "$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render.swf" 2>"$work/render.err"; then
-  status="$(fetch "$base/movie.mml?name=x")"
-  check "template page answers 200" [ "$status" = 200 ]
-  check "movie content type" [ "$(header Content-Type)" = "application/x-shockwave-flash" ]
-  check "movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
-  check "HTTP/1.1 answer has no Content-length from the page" bash -c "! tr -d '\r' < '$work/h' | grep -q '^Content-length: '"
-  status="$(fetch "$base/movie.mml" -0)"
-  check "HTTP/1.0 template page answers 200" [ "$status" = 200 ]
-  check "HTTP/1.0 Content-length as the page wrote it" header_exact Content-length
-  check "HTTP/1.0 Content-length is the body size" [ "$(header Content-length)" = "$(body_size)" ]
-  check "HTTP/1.0 movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
-  status="$(fetch "$base/movie.mml" --data 'name=x+y')"
-  check "POST template page answers 200" [ "$status" = 200 ]
-  # Request values are text: markup in them is no markup of the template.
-  status="$(fetch "$base/greet.mml" --get --data-urlencode "name=<Script>trace('INJECTED');</Script>")"
-  check "markup in a request value answers 200" [ "$status" = 200 ]
-  check "markup in a request value is not run" bash -c "! grep -q -a INJECTED '$work/b'"
-  status="$(fetch "$base/say.mml" --get --data-urlencode 'name=a<b>&"c')"
-  check "a request value with markup characters answers 200" [ "$status" = 200 ]
-  check "a request value arrives in the script as it was sent" grep -q -a -F 'a<b>&"c' "$work/b"
-  # Pages in parallel, each with its own component and engine.
-  parallel_fetch 8 parallel "$base/movie.mml?i={i}"
-  parallel_ok=yes
-  for i in $(seq 1 8); do
-    [ "$(cat "$work/parallel-$i.status")" = 200 ] && [ "$(head -c 3 "$work/parallel-$i")" = FWS ] || parallel_ok=no
-  done
-  check "eight pages in parallel all answer with a movie" [ "$parallel_ok" = yes ]
-else
-  status="$(fetch "$base/movie.mml")"
-  check "template page fails cleanly with 500" [ "$status" = 500 ]
-  check "failure is plain text" [ "$(header Content-Type)" = "text/plain; charset=utf-8" ]
-  check "failure names the exception" grep -q "Could not load media or template\|Could not access media or template" "$work/b"
-  status="$(fetch "$base/movie.mml" -0)"
-  check "HTTP/1.0 failure answers 500 with a length" bash -c "[ '$status' = 500 ] && [ \"\$(tr -d '\r' < '$work/h' | sed -n 's/^Content-Length: //Ip')\" = \"\$(stat -c %s '$work/b')\" ]"
-fi
+# The template page: a movie.
+check "the template renders on the command line" \
+  "$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render.swf"
+status="$(fetch "$base/movie.mml?name=x")"
+check "template page answers 200" [ "$status" = 200 ]
+check "movie content type" [ "$(header Content-Type)" = "application/x-shockwave-flash" ]
+check "movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
+check "HTTP/1.1 answer has no Content-length from the page" bash -c "! tr -d '\r' < '$work/h' | grep -q '^Content-length: '"
+status="$(fetch "$base/movie.mml" -0)"
+check "HTTP/1.0 template page answers 200" [ "$status" = 200 ]
+check "HTTP/1.0 Content-length as the page wrote it" header_exact Content-length
+check "HTTP/1.0 Content-length is the body size" [ "$(header Content-length)" = "$(body_size)" ]
+check "HTTP/1.0 movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
+status="$(fetch "$base/movie.mml" --data 'name=x+y')"
+check "POST template page answers 200" [ "$status" = 200 ]
+# Request values are text: markup in them is no markup of the template.
+status="$(fetch "$base/greet.mml" --get --data-urlencode "name=<Script>trace('INJECTED');</Script>")"
+check "markup in a request value answers 200" [ "$status" = 200 ]
+check "markup in a request value is not run" bash -c "! grep -q -a INJECTED '$work/b'"
+status="$(fetch "$base/say.mml" --get --data-urlencode 'name=a<b>&"c')"
+check "a request value with markup characters answers 200" [ "$status" = 200 ]
+check "a request value arrives in the script as it was sent" grep -q -a -F 'a<b>&"c' "$work/b"
+# Pages in parallel, each with its own component and engine.
+parallel_fetch 8 parallel "$base/movie.mml?i={i}"
+parallel_ok=yes
+for i in $(seq 1 8); do
+  [ "$(cat "$work/parallel-$i.status")" = 200 ] && [ "$(head -c 3 "$work/parallel-$i")" = FWS ] || parallel_ok=no
+done
+check "eight pages in parallel all answer with a movie" [ "$parallel_ok" = yes ]
+
+# A template that cannot be read fails cleanly: a damaged Flash movie under a
+# template's name.
+status="$(fetch "$base/broken.mml")"
+check "template page fails cleanly with 500" [ "$status" = 500 ]
+check "failure is plain text" [ "$(header Content-Type)" = "text/plain; charset=utf-8" ]
+check "failure names the exception" grep -q "Could not load media or template\|Could not access media or template" "$work/b"
+status="$(fetch "$base/broken.mml" -0)"
+check "HTTP/1.0 failure answers 500 with a length" bash -c "[ '$status' = 500 ] && [ \"\$(tr -d '\r' < '$work/h' | sed -n 's/^Content-Length: //Ip')\" = \"\$(stat -c %s '$work/b')\" ]"
 
 # Internet Explorer's content-type probe gets an empty answer of the movie's
 # type without a generation.
@@ -198,16 +198,14 @@ check "movie request goes on to generate" bash -c "[ '$status' = 200 ] || [ '$st
 check "movie request is no plug-in page" bash -c "! grep -q '<embed' '$work/b'"
 
 # Player check: the page in headless Chromium with the site's Flash player
-# script, when the player is installed and templates render.
+# script.
 ruffle="$top/tests/player/node_modules/@ruffle-rs/ruffle"
-if [ -s "$work/render.swf" ] && command -v node >/dev/null && command -v chromium >/dev/null \
-   && [ -d "$top/tests/player/node_modules/playwright-core" ] && [ -d "$ruffle" ]; then
+check "the player is installed (scripts/install-player.sh)" player_installed "$top"
+if player_installed "$top"; then
   mkdir -p "$work/site/ruffle"
   cp "$ruffle"/*.js "$ruffle"/*.wasm "$work/site/ruffle/"
   check "template page plays in the browser's player" \
     timeout 120 node "$top/tests/host/data/served_page_check.mjs" "$base/movie.mml?a=1" "$work/render.swf"
-else
-  echo "skip player check (player not installed or templates not rendering)"
 fi
 
 kill -TERM "$server_pid"
@@ -231,86 +229,82 @@ cp "$work/bin/korvanix.system.settings" "$work/bin-nocache/"
 check "--cache without a cache folder fails at start-up" [ "$?" = 1 ]
 check "the failure names the folder" grep -q "bin-nocache/cache/ is no folder" "$work/bad-cache.out"
 
-if [ -s "$work/render.swf" ]; then
-  cache="$work/bin/cache"
-  stored() { find "$cache" -maxdepth 1 -type f -name '*.swf' | wc -l; }
-  temporary() { find "$cache" -maxdepth 1 -type f -name '*.tmp*' | wc -l; }
-  rm -f "$cache"/*.swf
-  cp "$work/site/movie.mml" "$work/movie.mml.first"
-  start_server --cache +1000000 || exit 1
+cache="$work/bin/cache"
+stored() { find "$cache" -maxdepth 1 -type f -name '*.swf' | wc -l; }
+temporary() { find "$cache" -maxdepth 1 -type f -name '*.tmp*' | wc -l; }
+rm -f "$cache"/*.swf
+cp "$work/site/movie.mml" "$work/movie.mml.first"
+start_server --cache +1000000 || exit 1
 
-  status="$(fetch "$base/movie.mml?v=1")"
-  check "cached page answers 200 with a movie" bash -c "[ '$status' = 200 ] && [ \"\$(head -c 3 '$work/b')\" = FWS ]"
-  check "the first request stored one movie" [ "$(stored)" = 1 ]
-  check "the stored movie is the one answered" cmp -s "$work/b" "$(find "$cache" -name '*.swf' | head -1)"
-  check "the stored movie is the template's" cmp -s "$work/b" "$work/render.swf"
-  cp "$work/b" "$work/movie-first"
-  # Another template under the same name: the same query still gets the
-  # stored movie, a new query renders the new template.
-  cat > "$work/site/movie.mml" <<'EOF'
+status="$(fetch "$base/movie.mml?v=1")"
+check "cached page answers 200 with a movie" bash -c "[ '$status' = 200 ] && [ \"\$(head -c 3 '$work/b')\" = FWS ]"
+check "the first request stored one movie" [ "$(stored)" = 1 ]
+check "the stored movie is the one answered" cmp -s "$work/b" "$(find "$cache" -name '*.swf' | head -1)"
+check "the stored movie is the template's" cmp -s "$work/b" "$work/render.swf"
+cp "$work/b" "$work/movie-first"
+# Another template under the same name: the same query still gets the
+# stored movie, a new query renders the new template.
+cat > "$work/site/movie.mml" <<'EOF'
 <Media width="320" height="240" color="#993366">
 <Frame/>
 </Media>
 EOF
-  "$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render-second.swf" 2>/dev/null
-  status="$(fetch "$base/movie.mml?v=1")"
-  check "the same query answers 200" [ "$status" = 200 ]
-  check "the same query gets the stored movie, not the changed template" cmp -s "$work/b" "$work/movie-first"
-  status="$(fetch "$base/movie.mml?v=1" -0)"
-  check "HTTP/1.0 stored movie has its Content-length" [ "$(header Content-length)" = "$(body_size)" ]
-  check "HTTP/1.0 stored movie is the stored one" cmp -s "$work/b" "$work/movie-first"
-  status="$(fetch "$base/movie.mml?v=2")"
-  check "another query renders the changed template" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
-  check "that render was stored too" [ "$(stored)" = 2 ]
-  # A POST is stored under its form; one with a query in its URL as well is
-  # rendered without the cache.
-  status="$(fetch "$base/movie.mml" --data 'v=3')"
-  check "a POST answers 200" [ "$status" = 200 ]
-  check "a POST's movie is stored under its form" [ "$(stored)" = 3 ]
-  status="$(fetch "$base/movie.mml?w=1" --data 'v=3')"
-  check "a POST with a query answers 200" [ "$status" = 200 ]
-  check "a POST with a query is not stored" [ "$(stored)" = 3 ]
+"$program" render "$work/site/movie.mml" --bin "$work/bin" -o "$work/render-second.swf" 2>/dev/null
+status="$(fetch "$base/movie.mml?v=1")"
+check "the same query answers 200" [ "$status" = 200 ]
+check "the same query gets the stored movie, not the changed template" cmp -s "$work/b" "$work/movie-first"
+status="$(fetch "$base/movie.mml?v=1" -0)"
+check "HTTP/1.0 stored movie has its Content-length" [ "$(header Content-length)" = "$(body_size)" ]
+check "HTTP/1.0 stored movie is the stored one" cmp -s "$work/b" "$work/movie-first"
+status="$(fetch "$base/movie.mml?v=2")"
+check "another query renders the changed template" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+check "that render was stored too" [ "$(stored)" = 2 ]
+# A POST is stored under its form; one with a query in its URL as well is
+# rendered without the cache.
+status="$(fetch "$base/movie.mml" --data 'v=3')"
+check "a POST answers 200" [ "$status" = 200 ]
+check "a POST's movie is stored under its form" [ "$(stored)" = 3 ]
+status="$(fetch "$base/movie.mml?w=1" --data 'v=3')"
+check "a POST with a query answers 200" [ "$status" = 200 ]
+check "a POST with a query is not stored" [ "$(stored)" = 3 ]
 
-  # Many first requests of one page at once: each renders and stores a whole
-  # file, so every answer is the same complete movie and nothing half-written
-  # or temporary is left in the cache.
-  parallel_fetch 24 herd "$base/movie.mml?v=herd"
-  herd_ok=yes
-  for i in $(seq 1 24); do
-    [ "$(cat "$work/herd-$i.status")" = 200 ] && cmp -s "$work/herd-$i" "$work/render-second.swf" || herd_ok=no
-  done
-  check "24 first requests at once all answer the whole movie" [ "$herd_ok" = yes ]
-  check "no temporary file is left in the cache" [ "$(temporary)" = 0 ]
-  whole=yes
-  for file in "$cache"/*.swf; do
-    cmp -s "$file" "$work/movie-first" || cmp -s "$file" "$work/render-second.swf" || whole=no
-  done
-  check "every stored file is a whole movie" [ "$whole" = yes ]
+# Many first requests of one page at once: each renders and stores a whole
+# file, so every answer is the same complete movie and nothing half-written
+# or temporary is left in the cache.
+parallel_fetch 24 herd "$base/movie.mml?v=herd"
+herd_ok=yes
+for i in $(seq 1 24); do
+  [ "$(cat "$work/herd-$i.status")" = 200 ] && cmp -s "$work/herd-$i" "$work/render-second.swf" || herd_ok=no
+done
+check "24 first requests at once all answer the whole movie" [ "$herd_ok" = yes ]
+check "no temporary file is left in the cache" [ "$(temporary)" = 0 ]
+whole=yes
+for file in "$cache"/*.swf; do
+  cmp -s "$file" "$work/movie-first" || cmp -s "$file" "$work/render-second.swf" || whole=no
+done
+check "every stored file is a whole movie" [ "$whole" = yes ]
 
-  kill -TERM "$server_pid"
-  wait "$server_pid"
-  check "caching server exits with 0" [ "$?" = 0 ]
+kill -TERM "$server_pid"
+wait "$server_pid"
+check "caching server exits with 0" [ "$?" = 0 ]
 
-  # A movie stored for one second is rendered again once it has expired.
-  cp "$work/movie.mml.first" "$work/site/movie.mml"
-  start_server --cache +1 || exit 1
-  status="$(fetch "$base/movie.mml?v=short")"
-  check "short-lived cache answers the template's movie" cmp -s "$work/b" "$work/render.swf"
-  cat > "$work/site/movie.mml" <<'EOF'
+# A movie stored for one second is rendered again once it has expired.
+cp "$work/movie.mml.first" "$work/site/movie.mml"
+start_server --cache +1 || exit 1
+status="$(fetch "$base/movie.mml?v=short")"
+check "short-lived cache answers the template's movie" cmp -s "$work/b" "$work/render.swf"
+cat > "$work/site/movie.mml" <<'EOF'
 <Media width="320" height="240" color="#993366">
 <Frame/>
 </Media>
 EOF
-  sleep 2.2
-  status="$(fetch "$base/movie.mml?v=short")"
-  check "an expired movie is rendered again" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
-  kill -TERM "$server_pid"
-  wait "$server_pid"
-  check "short-cache server exits with 0" [ "$?" = 0 ]
-  cp "$work/movie.mml.first" "$work/site/movie.mml"
-else
-  echo "skip cache checks (templates not rendering)"
-fi
+sleep 2.2
+status="$(fetch "$base/movie.mml?v=short")"
+check "an expired movie is rendered again" bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+kill -TERM "$server_pid"
+wait "$server_pid"
+check "short-cache server exits with 0" [ "$?" = 0 ]
+cp "$work/movie.mml.first" "$work/site/movie.mml"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -27,16 +27,10 @@ top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 program="$build/host/korvanix"
 seconds="${KORVANIX_LOAD_SECONDS:-6}"
 connections=64
-if [ ! -x "$program" ]; then
-  echo "korvanix program not built"
-  exit 77
-fi
-for tool in wrk curl; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool not installed"
-    exit 77
-  fi
-done
+. "$top/tests/requirements.sh"
+require_built "$program"
+require_tool wrk wrk
+require_tool curl curl
 case "$seconds" in
   ''|*[!0-9]*) echo "KORVANIX_LOAD_SECONDS must be a whole number of seconds"; exit 1 ;;
 esac

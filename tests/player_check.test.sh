@@ -9,11 +9,12 @@ top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 shopt -s nullglob
 programs=("$build"/tests/player_movies_*)
 if ((${#programs[@]} == 0)); then
-  echo "no movie programs built yet"
-  exit 77
+  echo "FAIL no movie programs (tests/player_movies_*) in $build"
+  exit 1
 fi
-if [ ! -d "$top/tests/player/node_modules/playwright-core" ] || ! command -v chromium >/dev/null; then
-  echo "player not installed: run scripts/install-player.sh"
+. "$top/tests/requirements.sh"
+if ! player_installed "$top"; then
+  echo "FAIL the player is not installed (scripts/install-player.sh installs it)"
   exit 1
 fi
 status=0

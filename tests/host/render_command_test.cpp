@@ -36,9 +36,6 @@ TEST_F(RenderCommandTest, RendersATemplateWithVariables)
     std::ostringstream out, err;
     std::string movie = site + "/movie.swf";
     int code = RenderCommand({site + "/movie.mml", "-o", movie, "-D", "w=80", "--family", "swf"}, out, err);
-    if (code == kExitFailed && err.str().find("not available") != std::string::npos) {
-        GTEST_SKIP() << "templates do not render in this build: " << err.str();
-    }
     ASSERT_EQ(kExitOk, code) << err.str();
     std::ifstream in(movie, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

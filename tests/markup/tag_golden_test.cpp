@@ -309,6 +309,58 @@ TEST_F(GoldenMovie, ButtonWithStates)
     EXPECT_EQ(Hex(got), Hex(want));
 }
 
+TEST_F(GoldenMovie, ButtonWithFourStatesAReleaseActionAndTwoFrames)
+{
+    // Three shapes for four states: the hit state draws the up shape again,
+    // which shares its character. The button's dependency list is
+    // [5, 2, 3, 4, 2] (the button, then its records' ids); walked from its
+    // end, the shapes are defined 2, 4, 3. The second frame stops the movie.
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Button pos='10,10'>"
+        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='over'><Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='down'><Shape><LineClear/><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='hit'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<Script event='release'>play();</Script>"
+        u"</Button></Frame><Script>stop();</Script>");
+
+    // An action makes it a DefineButton2: id, no track-as-menu, the offset
+    // of the first condition record, the records with a colour transform
+    // each, the end byte, then one condition record.
+    Bytes button;
+    U16(button, 5);
+    button.push_back(0);
+    U16(button, 2 + 4 * 7 + 1);  // from the offset field to the condition record
+    const int records[4][3] = {{1, 2, 1}, {2, 3, 2}, {4, 4, 3}, {8, 2, 4}};  // states, id, depth
+    for (const auto& r : records) {
+        button.push_back(uint8_t(r[0]));
+        U16(button, uint32_t(r[1]));
+        U16(button, uint32_t(r[2]));
+        MatrixRecord(button, 0x10000, 0x10000, 0, 0);
+        // CXFORMWITHALPHA without terms: HasAddTerms 0, HasMultTerms 0,
+        // Nbits 1 (bits of no term, plus one).
+        Bits(button).Write(0b000001, 6);
+    }
+    button.push_back(0);  // end of the records
+    U16(button, 0);       // CondActionSize: the last condition record
+    U16(button, 0x0008);  // release: OverDownToOverUp
+    button.push_back(0x06);  // Play
+    button.push_back(0x00);  // end of the actions
+
+    Bytes frames;
+    Append(frames, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
+    Append(frames, RectangleShape(4, 200, 200, SolidFill(0x0000ff)));
+    Append(frames, RectangleShape(3, 200, 200, SolidFill(0x00ff00)));
+    Append(frames, Tag(34, button));
+    Append(frames, PlaceObject(5, 1, 200, 200));
+    Append(frames, ShowFrame());
+    Append(frames, Tag(12, Bytes{0x07, 0x00}));  // Stop, end of the actions
+    Append(frames, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 2, 0xffffff, frames);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
 TEST_F(GoldenMovie, NamedClipWithANestedShape)
 {
     const Bytes got = Render(

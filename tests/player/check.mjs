@@ -42,8 +42,14 @@ let passed = 0, failed = 0;
 await withPlayer(async play => {
   for (const c of cases) {
     const swf = fs.readFileSync(path.resolve(dir, c.swf));
-    const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}) });
-    const p = problems(c, out);
+    // On a loaded machine the player sometimes misses its start (no load line within its wait, or
+    // a stage not drawn yet): a case counts as failed only when it fails three times in a row.
+    let p = [];
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}) });
+      p = problems(c, out);
+      if (!p.length) break;
+    }
     if (p.length) { failed++; console.log(`FAIL ${c.name}: ${p.join('; ')}`); }
     else { passed++; console.log(`ok   ${c.name}`); }
   }

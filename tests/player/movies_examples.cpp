@@ -42,6 +42,10 @@ const std::map<std::string, Expected> kExpected = {
     // The yellow box placed at (150, 120), 100 x 60, on the blue stage.
     {"hello", {400, 300, 12, {{"200,150", "ffcc00"}, {"10,10", "336699"}, {"390,290", "336699"}}}},
     // The up state's fill, the white arrow above the button, the background.
+    // The white panel inside its orange frame (2 pixels on x = 10), on the
+    // cream stage; the greeting's text sits at (30, 28).
+    {"greeting", {320, 80, 12, {{"5,5", "fff8e1"}, {"10,40", "ff9800"}, {"300,60", "ffffff"},
+                                {"316,76", "fff8e1"}}}},
     {"button", {160, 80, 12, {{"50,40", "66bb6a"}, {"75,40", "ffffff"}, {"5,5", "ffffff"},
                               {"150,70", "ffffff"}}}},
 };

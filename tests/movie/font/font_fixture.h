@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/installed.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +98,4 @@ inline std::string Vera(const char* file)
 
 }  // namespace fonttest
 
-#define REQUIRE_VERA()                                                              \
-    do {                                                                            \
-        if (!fonttest::HaveVera()) GTEST_SKIP() << "ttf-bitstream-vera is not installed"; \
-    } while (0)
+#define REQUIRE_VERA() REQUIRE_INSTALLED(fonttest::HaveVera(), "ttf-bitstream-vera")

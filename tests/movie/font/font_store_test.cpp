@@ -287,8 +287,8 @@ TEST_F(FileStore, OpenFacesAreBounded)
 
 TEST(FontStoreInstalled, DefaultFamiliesResolveOnThisMachine)
 {
-    if (!fonttest::FileExists(fonttest::Vera("VeraMono.ttf")) || !fonttest::HaveVera())
-        GTEST_SKIP() << "ttf-bitstream-vera is not installed";
+    REQUIRE_INSTALLED(fonttest::FileExists(fonttest::Vera("VeraMono.ttf")) && fonttest::HaveVera(),
+                      "ttf-bitstream-vera");
     SystemFontsUseDirectory(nullptr);
     FontStore store;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(store.SetDefaultFamily(i, nullptr), 1) << i;

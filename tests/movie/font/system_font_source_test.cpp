@@ -260,8 +260,10 @@ TEST(SystemOutline, ContoursOfTrueTypePoints)
 
 TEST(SystemFontsInstalled, DebianFacesAreFoundByTheirLegacyNames)
 {
-    if (!fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"))
-        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    REQUIRE_INSTALLED(fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                      "fonts-dejavu-core");
+    REQUIRE_INSTALLED(fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"),
+                      "fonts-dejavu-extra");
     SystemFontsUseDirectory(nullptr);
     EXPECT_EQ(GdiFontExists(u"DejaVu Sans", 0, -1), 1);
     // Name ID 1 of the condensed face is its own family.

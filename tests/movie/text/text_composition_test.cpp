@@ -13,6 +13,7 @@
 #include "movie/font/font_store.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
+#include "tests/installed.h"
 #include "tests/movie/text/text_test_font.h"
 
 using texttest::FillLatin;
@@ -267,10 +268,9 @@ TEST(FindOrCreateFontTest, MissingFaceWarnsOnceAndIsShared)
 {
     FontStore* store = new FontStore();
     store->sourceFlags = FONT_SOURCE_SYSTEM_FONTS | FONT_SOURCE_DEFAULT_FAMILIES;
-    if (!store->SetDefaultFamily(0, nullptr)) {
-        FontStore::Unshare(store);
-        GTEST_SKIP() << "no installed face for the default families";
-    }
+    const int found = store->SetDefaultFamily(0, nullptr);
+    if (!found) FontStore::Unshare(store);
+    REQUIRE_INSTALLED(found, "ttf-bitstream-vera (a face of the first default family)");
     DictionaryClass dict;
     EnvStoreClass env;
     env.fontstore = store;
