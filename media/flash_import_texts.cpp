@@ -125,14 +125,16 @@ int FlashMediaInputClass::ImportText(int textVersion)
             ok = 0;
             break;
         }
+        const char16_t* expanded = nullptr;
         if (env->data.HasReference(glyphs.text)) {
             textBuffer.mclear();
             env->Substitute(glyphs.text, &textBuffer, 1);
-            const char16_t* expanded = reinterpret_cast<const char16_t*>(textBuffer.mgetstartpointer());
-            ok = expanded && text->AddString(expanded, 1);
-        } else {
-            ok = text->AddGlyphs(glyphs.text, glyphs.advances, 1);
+            expanded = reinterpret_cast<const char16_t*>(textBuffer.mgetstartpointer());
+            // References that name no variable leave the text as it was:
+            // it keeps the file's advances.
+            if (expanded && llStrCmpW(expanded, glyphs.text)) expanded = nullptr;
         }
+        ok = expanded ? text->AddString(expanded, 1) : text->AddGlyphs(glyphs.text, glyphs.advances, 1);
     }
     if (!ok) {
         delete text;
