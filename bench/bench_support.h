@@ -3,6 +3,7 @@
 // process that does one piece of work.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,22 @@ inline double ChildPeakBytes(const std::function<bool()>* work)
     struct rusage usage {};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return double(usage.ru_maxrss) * 1024.0;
+}
+
+// The counters of a case of `count` shapes: the time per shape, the movie's
+// size, the child's peak memory, the idle child's and their difference
+// (under differenceName).
+inline void SetShapeCounters(benchmark::State& state, int count, uint32_t movieSize, double peak, double base,
+                             const char* differenceName)
+{
+    const double mib = 1024.0 * 1024.0;
+    state.counters["shapes"] = count;
+    state.counters["per_shape"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["swf_KiB"] = double(movieSize) / 1024.0;
+    state.counters["peak_MiB"] = peak / mib;
+    state.counters["base_MiB"] = base / mib;
+    state.counters[differenceName] = (peak - base) / mib;
 }
 
 }  // namespace bench

@@ -84,14 +84,7 @@ void BM_RenderRectangles(benchmark::State& state)
         }
         benchmark::DoNotOptimize(size);
     }
-    const double mib = 1024.0 * 1024.0;
-    state.counters["shapes"] = count;
-    state.counters["per_shape"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["swf_KiB"] = double(size) / 1024.0;
-    state.counters["peak_MiB"] = peak / mib;
-    state.counters["base_MiB"] = base / mib;
-    state.counters["render_MiB"] = (peak - base) / mib;
+    bench::SetShapeCounters(state, count, size, peak, base, "render_MiB");
 }
 BENCHMARK(BM_RenderRectangles)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
