@@ -1,17 +1,15 @@
 // Pieces the benchmarks share: the repository's bin directory, the
-// generated template of distinct rectangles, and the peak memory of a child
-// process that does one piece of work.
+// generated template of distinct rectangles and the counters of a shape case
+// (the peak memory of a child process is in child_peak.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
+
+#include "child_peak.h"
 
 namespace bench {
 
@@ -52,20 +50,6 @@ inline std::u16string RectangleTemplate(int count)
     }
     text += "</mml>\n";
     return Wide(text);
-}
-
-// Peak resident size in bytes of a child process that runs the work (or
-// nothing, for null) and exits; -1 when the work fails or no child runs.
-inline double ChildPeakBytes(const std::function<bool()>* work)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(!work || (*work)() ? 0 : 1);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) * 1024.0;
 }
 
 // The counters of a case of `count` shapes: the time per shape, the movie's

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -82,9 +81,8 @@ void BM_ImportRectangles(benchmark::State& state)
         return;
     }
     const std::u16string path = bench::Wide(file);
-    const std::function<bool()> work = [&] { return ImportFile(bin, path) != 0; };
-    const double base = bench::ChildPeakBytes(nullptr);
-    const double peak = bench::ChildPeakBytes(&work);
+    const double base = ChildPeakBytes([] { return true; });
+    const double peak = ChildPeakBytes([&] { return ImportFile(bin, path) != 0; });
     // One untimed import first, so that the heap is as warm as in a
     // serving process (the same for the render below).
     uint32_t size = ImportFile(bin, path);

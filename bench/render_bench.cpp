@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -48,22 +47,14 @@ uint32_t Render(const std::u16string& bin, const std::u16string& text, const cha
     return size;
 }
 
-// Peak resident size in bytes of a child that renders (or not), -1 on failure.
-double ChildPeakBytes(const std::u16string& bin, const std::u16string* text)
-{
-    if (!text) return bench::ChildPeakBytes(nullptr);
-    const std::function<bool()> work = [&] { return Render(bin, *text) != 0; };
-    return bench::ChildPeakBytes(&work);
-}
-
 void BM_RenderRectangles(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const std::u16string bin = BinDirectory();
     const std::u16string text = RectangleTemplate(count);
 
-    const double base = ChildPeakBytes(bin, nullptr);
-    const double peak = ChildPeakBytes(bin, &text);
+    const double base = ChildPeakBytes([] { return true; });
+    const double peak = ChildPeakBytes([&] { return Render(bin, text) != 0; });
     if (base < 0 || peak < 0) {
         state.SkipWithError("the template could not be rendered");
         return;

@@ -33,13 +33,22 @@ public:
     {
         bits = (bits << n) | (value & ((1u << n) - 1));
         count += n;
-        while (count >= 8) {
-            count -= 8;
-            *at++ = static_cast<uint8_t>(bits >> count);
+        if (count >= 32) {
+            count -= 32;
+            const uint32_t word = static_cast<uint32_t>(bits >> count);
+            at[0] = static_cast<uint8_t>(word >> 24);
+            at[1] = static_cast<uint8_t>(word >> 16);
+            at[2] = static_cast<uint8_t>(word >> 8);
+            at[3] = static_cast<uint8_t>(word);
+            at += 4;
         }
     }
     void Flush()
     {
+        while (count >= 8) {
+            count -= 8;
+            *at++ = static_cast<uint8_t>(bits >> count);
+        }
         if (count) *at++ = static_cast<uint8_t>(bits << (8 - count));
         count = 0;
     }
@@ -55,19 +64,6 @@ struct ChannelState {
     int index;
 };
 
-// Sample k of channel c: 16-bit signed, 8-bit unsigned made 16-bit; the
-// padding after the real frames is silence.
-inline int SampleOf(const uint8_t* samples, uint32_t frameCount, uint32_t sampleBits,
-                    uint32_t channels, uint64_t k, uint32_t c)
-{
-    if (k >= frameCount) return 0;
-    const uint64_t i = k * channels + c;
-    if (sampleBits == 8) return (int(samples[i]) - 128) * 256;
-    int16_t v;
-    std::memcpy(&v, samples + 2 * i, 2);
-    return v;
-}
-
 // The smallest step index whose step reaches the difference.
 int StartIndex(int difference)
 {
@@ -75,6 +71,94 @@ int StartIndex(int difference)
     int index = 0;
     while (index < kMaxHeaderIndex && kSteps[index] < difference) ++index;
     return index;
+}
+
+// Sample k of channel c: 16-bit signed, or 8-bit unsigned made 16-bit.
+template <bool EightBit, uint32_t Channels>
+inline int SampleAt(const uint8_t* samples, uint64_t k, uint32_t c)
+{
+    const uint64_t i = k * Channels + c;
+    if (EightBit) return (int(samples[i]) - 128) * 256;
+    int16_t v;
+    std::memcpy(&v, samples + 2 * i, 2);
+    return v;
+}
+
+// One code: the sign and the magnitude of the change in steps; the
+// prediction and the step index move as a decoder's will.
+template <int CodeBits>
+inline uint32_t EncodeSample(ChannelState& s, int sample)
+{
+    int difference = sample - s.prediction;
+    const int negative = difference < 0;
+    if (negative) difference = -difference;
+    const int base = kSteps[s.index];
+    int step = base;
+    int change = 0;
+    int magnitude = 0;
+    for (int bit = 1 << (CodeBits - 2); bit; bit >>= 1) {
+        // All ones when the step fits into what is left of the difference.
+        const int take = (step - difference - 1) >> 31;
+        magnitude |= bit & take;
+        change += step & take;
+        difference -= step & take;
+        step >>= 1;
+    }
+    change += base >> (CodeBits - 1);
+    int prediction = s.prediction + (negative ? -change : change);
+    prediction = prediction > 32767 ? 32767 : prediction < -32768 ? -32768 : prediction;
+    s.prediction = prediction;
+    int index = s.index + kAdjust[CodeBits][magnitude];
+    s.index = index < 0 ? 0 : index > 88 ? 88 : index;
+    return static_cast<uint32_t>((negative << (CodeBits - 1)) | magnitude);
+}
+
+// The whole stream after its code size, for one sample form.
+template <int CodeBits, bool EightBit, uint32_t Channels>
+void EncodePackets(const uint8_t* samples, uint64_t frameCount, uint64_t frames, BitPacker& bits)
+{
+    ChannelState state[Channels] = {};
+    for (uint64_t packet = 0; packet < frames; packet += kAdpcmPacketFrames) {
+        for (uint32_t c = 0; c < Channels; ++c) {
+            ChannelState& s = state[c];
+            if (packet >= frameCount) {
+                // A packet in the silence after the sound.
+                s.prediction = 0;
+                s.index = 0;
+            } else {
+                s.prediction = SampleAt<EightBit, Channels>(samples, packet, c);
+                // The last frame of the sound has no next one: its own
+                // value counts, and the coder starts at the smallest step.
+                const int next = packet + 1 >= frames       ? s.prediction
+                                 : packet + 1 >= frameCount ? 0
+                                                            : SampleAt<EightBit, Channels>(samples, packet + 1, c);
+                s.index = StartIndex(next - s.prediction);
+            }
+            bits.Put(static_cast<uint32_t>(s.prediction) & 0xffff, 16);
+            bits.Put(static_cast<uint32_t>(s.index), 6);
+        }
+        const uint64_t end = packet + kAdpcmPacketFrames < frames ? packet + kAdpcmPacketFrames : frames;
+        const uint64_t real = end < frameCount ? end : frameCount;
+        uint64_t k = packet + 1;
+        for (; k < real; ++k)
+            for (uint32_t c = 0; c < Channels; ++c)
+                bits.Put(EncodeSample<CodeBits>(state[c], SampleAt<EightBit, Channels>(samples, k, c)), CodeBits);
+        for (; k < end; ++k)
+            for (uint32_t c = 0; c < Channels; ++c) bits.Put(EncodeSample<CodeBits>(state[c], 0), CodeBits);
+    }
+}
+
+template <int CodeBits>
+void EncodeForm(const uint8_t* samples, uint64_t frameCount, uint64_t frames, uint32_t sampleBits,
+                uint32_t channels, BitPacker& bits)
+{
+    if (sampleBits == 8) {
+        if (channels == 1) EncodePackets<CodeBits, true, 1>(samples, frameCount, frames, bits);
+        else EncodePackets<CodeBits, true, 2>(samples, frameCount, frames, bits);
+    } else {
+        if (channels == 1) EncodePackets<CodeBits, false, 1>(samples, frameCount, frames, bits);
+        else EncodePackets<CodeBits, false, 2>(samples, frameCount, frames, bits);
+    }
 }
 
 }  // namespace
@@ -100,59 +184,11 @@ int EncodeFlashAdpcm(const uint8_t* samples, uint32_t frameCount, uint32_t paddi
 
     BitPacker bits(at);
     bits.Put(static_cast<uint32_t>(codeBits - 2), 2);
-    const int signBit = 1 << (codeBits - 1);
-    const int topBit = 1 << (codeBits - 2);
-    const int* adjust = kAdjust[codeBits];
-    ChannelState state[2] = {{0, 0}, {0, 0}};
-    for (uint64_t k = 0; k < frames; ++k) {
-        if (k % kAdpcmPacketFrames == 0) {
-            for (uint32_t c = 0; c < channels; ++c) {
-                ChannelState& s = state[c];
-                if (k >= frameCount) {
-                    s.prediction = 0;
-                    s.index = 0;
-                } else {
-                    s.prediction = SampleOf(samples, frameCount, sampleBits, channels, k, c);
-                    // The last frame of the sound has no next one: its own
-                    // value counts, and the coder starts at the smallest step.
-                    const int next = k + 1 < frames
-                                         ? SampleOf(samples, frameCount, sampleBits, channels, k + 1, c)
-                                         : s.prediction;
-                    s.index = StartIndex(next - s.prediction);
-                }
-                bits.Put(static_cast<uint32_t>(s.prediction) & 0xffff, 16);
-                bits.Put(static_cast<uint32_t>(s.index), 6);
-            }
-            continue;
-        }
-        for (uint32_t c = 0; c < channels; ++c) {
-            ChannelState& s = state[c];
-            int difference = SampleOf(samples, frameCount, sampleBits, channels, k, c) - s.prediction;
-            int code = 0;
-            if (difference < 0) {
-                code = signBit;
-                difference = -difference;
-            }
-            int step = kSteps[s.index];
-            int change = 0;
-            int magnitude = 0;
-            for (int bit = topBit; bit; bit >>= 1) {
-                if (difference >= step) {
-                    magnitude |= bit;
-                    change += step;
-                    difference -= step;
-                }
-                step >>= 1;
-            }
-            change += kSteps[s.index] >> (codeBits - 1);
-            s.prediction += code ? -change : change;
-            if (s.prediction > 32767) s.prediction = 32767;
-            if (s.prediction < -32768) s.prediction = -32768;
-            s.index += adjust[magnitude];
-            if (s.index < 0) s.index = 0;
-            if (s.index > 88) s.index = 88;
-            bits.Put(static_cast<uint32_t>(code | magnitude), codeBits);
-        }
+    switch (codeBits) {
+    case 2: EncodeForm<2>(samples, frameCount, frames, sampleBits, channels, bits); break;
+    case 3: EncodeForm<3>(samples, frameCount, frames, sampleBits, channels, bits); break;
+    case 4: EncodeForm<4>(samples, frameCount, frames, sampleBits, channels, bits); break;
+    default: EncodeForm<5>(samples, frameCount, frames, sampleBits, channels, bits); break;
     }
     bits.Flush();
     return 1;
