@@ -77,6 +77,10 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
     }
     char16_t name[kSourceNameChars];
     llStrFormatW(name, sizeof name, u"jpeg://%ls#%u", sourcename, unsigned(file.tagStart));
+    // A JPEG that carried its own tables keeps them: a quality above 100
+    // marks tables the writer never shares, so it is written as the tag it
+    // came from whatever quality the movie's other JPEGs share.
+    if (jpegVersion != 1 && bitmap->jpegTablesQuality <= 100) bitmap->jpegTablesQuality += 100;
     bitmap->encodeQuality = bitmap->jpegTablesQuality;
     bitmap->encodeFlags = kImportedJpegFlags;
     if (!bitmap->SetSourceName(name)) {

@@ -82,6 +82,8 @@ struct Template {
 
 TEST_F(FlashRoundTrip, TemplatesOfEveryKind)
 {
+    const std::string sounds = SourceDir() + "/examples/sounds/";
+    const std::u16string chime(sounds.begin(), sounds.end());
     const std::vector<Template> cases = {
         {"sprite",
          Stage(u"<MovieClip id='spin'><Shape><FillColor color='#2040a0'/><Rect pos='0,0' size='30,20'/></Shape>"
@@ -115,6 +117,11 @@ TEST_F(FlashRoundTrip, TemplatesOfEveryKind)
         {"version4",
          Stage(u"<Shape><LineStyle color='#123456' width='1'/><FillColor color='#abcdef'/>"
                u"<Rect pos='5,5' size='100,50'/></Shape><Label name='only'/>", u"4")},
+        {"sounds",
+         Stage(u"<Sound src='" + chime + u"chime.wav' type='stream' encoding='adpcm'/></Frame></Frame>"
+               u"<MovieClip id='noisy'><Sound src='" + chime + u"click.wav' fx='loop(3)'/></Frame>"
+               u"<Sound src='" + chime + u"click.wav' type='stop'/></MovieClip>"
+               u"<Place id='noisy' depth='4'/><Sound src='" + chime + u"click.wav' encoding='raw'/>")},
         {"export",
          Stage(u"<MovieClip id='part'><Shape><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/>"
                u"</Shape></MovieClip><Place id='part' depth='2' export='exported_part'/>")},
