@@ -1,6 +1,7 @@
 // The Flash input's timeline tags: placements, removals, labels, actions,
 // sprites, exports, the background colour and the raw tags that name ids.
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/data_store.h"
@@ -42,9 +43,28 @@ uint32_t HeaderSize(const SwfFileClass& file) { return file.bodyStart - file.tag
 SwfExportEntry* FlashMediaInputClass::FindPendingExport(int32_t newId)
 {
     SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
+    if (firstPendingExport && newId >= 0 && newId < int32_t(kExportIndexIds)) {
+        const uint32_t at = firstPendingExport[newId];
+        return at ? &exports[at - 1] : nullptr;
+    }
     for (uint32_t i = 0; i < pendingExportCount; ++i)
         if (exports[i].newId == newId) return &exports[i];
     return nullptr;
+}
+
+int FlashMediaInputClass::AddPendingExport(const SwfExportEntry& record)
+{
+    if (!firstPendingExport && !pendingExportCount) {
+        firstPendingExport = static_cast<uint32_t*>(llMemAlloc(kExportIndexIds * sizeof(uint32_t)));
+        if (firstPendingExport) std::memset(firstPendingExport, 0, kExportIndexIds * sizeof(uint32_t));
+    }
+    pendingExports.mseek(pendingExportCount * uint32_t(sizeof(SwfExportEntry)));
+    if (pendingExports.mwrite(&record, sizeof record) != sizeof record) return 0;
+    ++pendingExportCount;
+    if (firstPendingExport && record.newId >= 0 && record.newId < int32_t(kExportIndexIds) &&
+        !firstPendingExport[record.newId])
+        firstPendingExport[record.newId] = pendingExportCount;
+    return 1;
 }
 
 ScriptClass* FlashMediaInputClass::MakeScript(uint32_t count)
@@ -327,12 +347,10 @@ int FlashMediaInputClass::ImportExports()
         }
         const SwfExportEntry record = {exportedId, name,
                                        rootclip ? int32_t(rootclip->cursor) : 0, 0};
-        pendingExports.mseek(pendingExportCount * uint32_t(sizeof(SwfExportEntry)));
-        if (pendingExports.mwrite(&record, sizeof record) != sizeof record) {
+        if (!AddPendingExport(record)) {
             llMemFree(name);
             return 0;
         }
-        ++pendingExportCount;
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 // raw tags and the tag loop.
 #include "media/flash_media_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -50,7 +51,7 @@ enum ImportTagCode : uint32_t {
 FlashMediaInputClass::FlashMediaInputClass()
     : firstTag(0), version(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
-      pendingExports(256, 512, 1.5f), pendingExportCount(0), textBuffer(1024, 4096, 2.0f),
+      pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1)
 {
 }
@@ -65,6 +66,7 @@ FlashMediaInputClass::~FlashMediaInputClass()
     }
     SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
     for (uint32_t i = 0; i < pendingExportCount; ++i) llMemFree(exports[i].name);
+    llMemFree(firstPendingExport);
     for (int32_t*& block : idBlocks) llMemFree(block);
 }
 
@@ -232,18 +234,21 @@ int FlashMediaInputClass::Finish()
             env->Log(kLogWarning, -1, 10, u"Font %u of '%ls' has no DefineFontInfo: its texts are left out",
                      unsigned(fonts[i].oldId), sourcename);
     }
-    // From the last export to the first, so that earlier positions stay
-    // right while records are inserted.
-    SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
-    uint32_t inserted = 0;
-    if (rootclip) {
-        for (uint32_t i = pendingExportCount; i > 0; --i) {
-            const SwfExportEntry& entry = exports[i - 1];
-            if (entry.placed) continue;
-            if (rootclip->InsertRef(entry.rootPosition, uint32_t(entry.newId))) ++inserted;
-        }
-        if (inserted) rootclip->SetCursor(rootclip->cursor + inserted);
+    // Every unplaced export at once: a file may export thousands.
+    const SwfExportEntry* exports = reinterpret_cast<const SwfExportEntry*>(pendingExports.mgetstartpointer());
+    std::vector<const SwfExportEntry*> unplaced;
+    for (uint32_t i = 0; i < pendingExportCount; ++i)
+        if (!exports[i].placed) unplaced.push_back(&exports[i]);
+    // The root's cursor only moves on while a movie is read; sorted anyway.
+    std::stable_sort(unplaced.begin(), unplaced.end(), [](const SwfExportEntry* a, const SwfExportEntry* b) {
+        return a->rootPosition < b->rootPosition;
+    });
+    std::vector<uint32_t> positions, ids;
+    for (const SwfExportEntry* entry : unplaced) {
+        positions.push_back(entry->rootPosition < 0 ? 0u : uint32_t(entry->rootPosition));
+        ids.push_back(uint32_t(entry->newId));
     }
+    if (rootclip) rootclip->InsertRefs(positions.data(), ids.data(), uint32_t(ids.size()));
     file.Close();
     return MediaInputClass::Finish();
 }
@@ -520,7 +525,12 @@ void FlashMediaInputClass::ReadName(char* out, uint32_t room)
 
 char* FlashMediaInputClass::ReadNameCopy()
 {
-    const uint32_t room = file.Remaining() + 1;
+    // The name's own length: the rest of the tag may hold thousands more.
+    const uint8_t* start = file.Pointer();
+    const uint32_t left = file.Remaining();
+    uint32_t length = 0;
+    while (length < left && start[length]) ++length;
+    const uint32_t room = length + 1;
     char* name = static_cast<char*>(llMemAlloc(room));
     if (!name) return nullptr;
     ReadName(name, room);

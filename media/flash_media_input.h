@@ -124,6 +124,10 @@ public:
     uint32_t importedFontCount;
     MFileClass pendingExports;   // SwfExportEntry
     uint32_t pendingExportCount;
+    // Per new id below 0x10000: 1 + the index of its first pending export,
+    // 0 for none; made with the first export (a placement asks for every
+    // id it places).
+    uint32_t* firstPendingExport;
     MFileClass textBuffer;       // expanded texts of imported texts
     MovieClipClass* currentClip;
     DictionaryEntry* currentEntry;
@@ -168,6 +172,9 @@ private:
     // when that is not the root).
     int AddRawRef(NativeObjectClass* raw);
     SwfExportEntry* FindPendingExport(int32_t newId);
+    // Appends a pending export; 0 when memory fails.
+    int AddPendingExport(const SwfExportEntry& record);
+    static constexpr uint32_t kExportIndexIds = 0x10000;
     // A script holding the code at the cursor (count bytes), rewritten for
     // the variables; null when it cannot be made.
     class ScriptClass* MakeScript(uint32_t count);

@@ -81,6 +81,41 @@ TEST(FlashImport, TheLastShowFrameLeavesTheMovieOnItsOpenFrame)
     EXPECT_EQ(m.Root()->FrameOfRecord(m.Root()->cursor), -1);
 }
 
+TEST(FlashImport, ExportsDefinedWhereTheyWereExportedLeaveTheCursorAtTheEnd)
+{
+    // Two exports no frame places, in the first and the second frame: each
+    // is defined where it was exported, and what the page adds afterwards
+    // still lands in the open third frame.
+    const Bytes movie = Movie({Shape(2), Export(2, "first"), ShowFrame(), Label("two"), Shape(3, 100, 0x00ff00),
+                               Export(3, "second"), ShowFrame(), ShowFrame()});
+    ImportedMovie m;
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
+    ASSERT_TRUE(m.Root()->AddLabel("after", -1));
+    EXPECT_EQ(m.Timeline(), "X2 X2 | L:two X3 X3 | L:after");
+    EXPECT_EQ(m.Root()->GetNumFrames(), 3u);
+
+    // Many of them: one pass, in the order of the file.
+    std::vector<Bytes> tags;
+    for (int i = 0; i < 3000; ++i) {
+        tags.push_back(Export(uint32_t(10 + i), "n" + std::to_string(i)));
+        if (i % 1000 == 999) tags.push_back(ShowFrame());
+    }
+    tags.push_back(ShowFrame());
+    ImportedMovie many;
+    ASSERT_EQ(many.Import(Movie(tags), kIncludeFlagsLoad), 1) << many.Messages();
+    MovieClipClass* root = many.Root();
+    ASSERT_EQ(root->GetNumFrames(), 4u);
+    uint32_t first = 0, count = 0;
+    for (uint32_t f = 0; f < 3; ++f) {
+        ASSERT_TRUE(root->GetFrameRange(f, &first, &count));
+        EXPECT_EQ(first, f * 1001) << f;
+        EXPECT_EQ(count, 1001u) << f;  // 1,000 REF records and the frame's end
+        for (uint32_t k = 1; k + 1 < count; ++k)
+            ASSERT_EQ(root->RecordAt(first + k)->ref.id, root->RecordAt(first + k - 1)->ref.id + 1) << f << " " << k;
+    }
+    EXPECT_EQ(root->cursor, root->records.count);
+}
+
 TEST(FlashImport, ParseFrameReadsOneFrameAtATime)
 {
     const Bytes movie = Movie({Label("a"), ShowFrame(), Label("b"), ShowFrame(), Label("c"), ShowFrame()});
