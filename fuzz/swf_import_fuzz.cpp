@@ -7,8 +7,9 @@
 //
 // Seeds (fuzz/corpus/swf_import/): the movies that the round-trip test
 // checks (the shipped examples, templates with texts, fonts, text fields,
-// buttons, sprites and scripts, and a compressed movie built in code with a
-// morph shape, init actions, a raw sound and a button), written there by
+// buttons, sprites, scripts and sounds, movies with every bitmap tag, and a
+// compressed movie built in code with a morph shape, init actions, a raw
+// sound and a button), written there by
 //   KORVANIX_SWF_SEEDS=fuzz/corpus/swf_import build-test/tests/media_tests --gtest_filter=FlashRound*
 #include <cstddef>
 #include <cstdint>
