@@ -362,6 +362,30 @@ TEST(FlashImport, AnIncludedSpriteStartsItsSoundAndVideoFramesOfTheTimelineAreSk
     EXPECT_EQ(listing.find("\nStartSound"), std::string::npos) << listing;
 }
 
+TEST(FlashImport, AnIncludedButtonBringsItsSound)
+{
+    // A library: a shape, a sound the main timeline never starts, a button
+    // that plays it when pressed, the button exported.
+    Body button;
+    button.U16(4).U8(0);
+    Body records;
+    records.U8(0x0f).U16(2).U16(1).Matrix().U8(0x00).U8(0);  // an empty colour transform, the end
+    button.U16(0).Raw(records.b);
+    const Bytes movie = Movie({Shape(2), Tag(14, Body().U16(3).U8(0x02).U32(4).U32(0)), Tag(34, button),
+                               Tag(17, Body().U16(4).U16(0).U16(0).U16(3).U8(0).U16(0)), Export(4, "clicker")});
+    ImportedMovie m;
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsTagInclude), 1) << m.Messages();
+    const std::string listing = Listing(m.Write());
+    const size_t sound = listing.find("\nDefineSound code=14");
+    const size_t defined = listing.find("\nDefineButton2 code=34");
+    const size_t buttonSound = listing.find("\nDefineButtonSound code=17");
+    ASSERT_NE(sound, std::string::npos) << listing;
+    ASSERT_NE(defined, std::string::npos) << listing;
+    ASSERT_NE(buttonSound, std::string::npos) << listing;
+    EXPECT_LT(sound, defined) << listing;
+    EXPECT_LT(defined, buttonSound) << listing;
+}
+
 TEST(FlashImport, OpenAndHeaderErrors)
 {
     ImportedMovie m;
