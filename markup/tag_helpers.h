@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 
 class DictionaryClass;
+class EnvStoreClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 struct DictionaryEntry;
@@ -45,6 +46,15 @@ using HeldTextW = HeldText<char16_t>;
 // else of "#" and a character id; null when there is none (or it was
 // released).
 DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
+
+// --- files and texts ------------------------------------------------------------
+
+// Loads a file a tag names into the reader, when it is a file the limits let
+// through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
+int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
+// Characters from the end of the reader's current start tag to the next
+// tag named `closing` (such as u"/text"), or to the end of the document.
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
 // --- placement ------------------------------------------------------------------
 
