@@ -9,6 +9,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -52,7 +53,8 @@ FlashMediaInputClass::FlashMediaInputClass()
     : firstTag(0), version(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
       pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), textBuffer(1024, 4096, 2.0f),
-      currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1)
+      currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
+      frameLimitReported(0)
 {
 }
 
@@ -352,6 +354,19 @@ int32_t FlashMediaInputClass::CurrentFrame() const
     return currentClip ? int32_t(currentClip->currentFrame) : -1;
 }
 
+int FlashMediaInputClass::CloseFrame()
+{
+    const int32_t closed = currentClip->ShowFrame();
+    if (closed != MovieClipClass::kFrameLimitReached) return closed >= 0 ? 1 : 0;
+    // The rest of the timeline goes into its last frame.
+    if (!frameLimitReported)
+        env->Log(kLogWarning, -1, kFrameLimitCode,
+                 u"A timeline holds at most %u frames: later frame ends of '%ls' are ignored",
+                 unsigned(MovieClipClass::kMaxFrames), sourcename);
+    frameLimitReported = 1;
+    return 1;
+}
+
 int FlashMediaInputClass::ReadTags(int stopAfterFrame)
 {
     int pending = 0;
@@ -362,7 +377,7 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
         if (pending) {
             pending = 0;
             if (code != SWF_END) {
-                if (!IncludeAtTarget() && currentClip->ShowFrame() < 0) return -1;
+                if (!IncludeAtTarget() && !CloseFrame()) return -1;
                 if (stopAfterFrame) {
                     file.RereadTag();
                     return 1;

@@ -134,11 +134,15 @@ public:
     int32_t initCounter;
     int32_t markupRequired;      // system.mmltagrequired
     int32_t markupAllowed;       // markup of imported edit texts is compiled
+    int32_t frameLimitReported;  // the warning about too many frames was logged
 
 private:
     // Include mode at the target: MEDIA_INCLUDE while reading the main timeline.
     int IncludeAtTarget() const;
     int ReadHeaderVars();
+    // ShowFrame on the current clip; past the most frames a clip holds, the
+    // frame stays open (warned once). 0 when memory fails.
+    int CloseFrame();
     void ReserveRecords();
     // A definition read on the main timeline keeps its place there (a REF
     // record), unless the movie is only included. 1, 0 when memory fails.

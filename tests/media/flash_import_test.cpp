@@ -116,6 +116,24 @@ TEST(FlashImport, ExportsDefinedWhereTheyWereExportedLeaveTheCursorAtTheEnd)
     EXPECT_EQ(root->cursor, root->records.count);
 }
 
+TEST(FlashImport, FramesPastTheMostATimelineHoldsGoIntoItsLastFrame)
+{
+    std::vector<Bytes> tags(MovieClipClass::kMaxFrames + 2, ShowFrame());
+    tags.push_back(Label("late"));
+    tags.push_back(ShowFrame());
+    ImportedMovie m;
+    ASSERT_EQ(m.Import(Movie(tags), kIncludeFlagsLoad), 1) << m.Messages();
+    EXPECT_EQ(m.Root()->GetNumFrames(), MovieClipClass::kMaxFrames);
+    const std::string messages = m.Messages();
+    const size_t warning = messages.find("A timeline holds at most 65535 frames");
+    EXPECT_NE(warning, std::string::npos) << messages;
+    EXPECT_EQ(messages.substr(0, 4), "202 ") << messages;
+    EXPECT_EQ(messages.find("A timeline holds", warning + 1), std::string::npos) << "warned once: " << messages;
+    const ControlRecord* last = m.Root()->RecordAt(m.Root()->records.count - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->type, CONTROL_LABEL);
+}
+
 TEST(FlashImport, ParseFrameReadsOneFrameAtATime)
 {
     const Bytes movie = Movie({Label("a"), ShowFrame(), Label("b"), ShowFrame(), Label("c"), ShowFrame()});
