@@ -19,47 +19,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "child_peak.h"
+#include "bench/bench_support.h"
 #include "engine/korvane.h"
 #include "markup/engine_markup_road.h"
 
 namespace {
 
-constexpr int kShapesPerFrame = 2000;
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::u16string BinDirectory()
-{
-    std::string top;
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
-        top = env;
-    } else {
-        top = __FILE__;
-        top = top.substr(0, top.find_last_of('/'));  // bench/
-        top = top.substr(0, top.find_last_of('/'));  // the repository
-    }
-    return Wide(top + "/bin/");
-}
-
-// Every shape differs (colour and size) so that none is shared with another.
-std::u16string RectangleTemplate(int count)
-{
-    std::string text = "<?xml version=\"1.0\"?>\n<mml>\n"
-                       "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
-    char line[200];
-    for (int i = 0; i < count; i++) {
-        const unsigned color = (unsigned(i) * 2654435761u) & 0xffffffu;
-        std::snprintf(line, sizeof line,
-                      "<Shape pos=\"%d,%d\"><FillColor color=\"#%06x\"/><LineStyle width=\"1\"/>"
-                      "<Rect size=\"%d,%d\"/></Shape>\n",
-                      (i * 7) % 380, (i * 13) % 280, color, 10 + i % 17, 10 + (i / 17) % 13);
-        text += line;
-        if (i % kShapesPerFrame == kShapesPerFrame - 1) text += "</Frame>\n";
-    }
-    text += "</mml>\n";
-    return Wide(text);
-}
+using bench::BinDirectory;
+using bench::RectangleTemplate;
 
 // One render from text to movie; the movie's size, or 0 on failure. With a
 // path, the movie is also written there.
@@ -108,14 +75,7 @@ void BM_RenderRectangles(benchmark::State& state)
         }
         benchmark::DoNotOptimize(size);
     }
-    const double mib = 1024.0 * 1024.0;
-    state.counters["shapes"] = count;
-    state.counters["per_shape"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["swf_KiB"] = double(size) / 1024.0;
-    state.counters["peak_MiB"] = peak / mib;
-    state.counters["base_MiB"] = base / mib;
-    state.counters["render_MiB"] = (peak - base) / mib;
+    bench::SetShapeCounters(state, count, size, peak, base, "render_MiB");
 }
 BENCHMARK(BM_RenderRectangles)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

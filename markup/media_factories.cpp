@@ -11,6 +11,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/auto_media_input.h"
 #include "markup/mml_media_input.h"
+#include "media/flash_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
@@ -37,8 +38,7 @@ MMLMediaInputClass* CreateMarkupInput(uint32_t flags)
     return new (std::nothrow) MMLMediaInputClass();
 }
 
-// The Flash input: Flash movies cannot be merged by this build.
-MediaInputClass* CreateFlashInput() { return nullptr; }
+MediaInputClass* CreateFlashInput() { return new (std::nothrow) FlashMediaInputClass(); }
 
 // Pops the include pushed by a factory on every way out.
 class IncludeScope {

@@ -53,6 +53,11 @@ struct MMLTextFormat {
     int32_t spacing;     // letter spacing, twips
 };
 
+// The default text format built from the variables (system.fontcolor,
+// system.fontname, system.fontsize, system.fontstyle, system.fontcharset,
+// media.width, media.height), the text box scaled for a null environment.
+void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double scale);
+
 class MediaInputClass {
 public:
     MediaInputClass();

@@ -90,6 +90,13 @@ int MMLMediaInputClass::SetDefaultFont(const MMLTextFormat* record)
         textformat.inherited = 1;
         return 1;
     }
+    BuildDefaultTextFormat(&textformat, env, scale);
+    return 1;
+}
+
+void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double scale)
+{
+    MMLTextFormat& textformat = *format;
     llMemSet(&textformat, 0, sizeof(textformat));
     textformat.color = 0xFF000000u;
     textformat.size = 320;
@@ -99,7 +106,7 @@ int MMLMediaInputClass::SetDefaultFont(const MMLTextFormat* record)
     if (!env) {
         textformat.box.xmax = llTruncToInt32(scale * 132);
         textformat.box.ymax = llTruncToInt32(scale * 156);
-        return 1;
+        return;
     }
     DataStoreClass& data = env->data;
 
@@ -129,7 +136,6 @@ int MMLMediaInputClass::SetDefaultFont(const MMLTextFormat* record)
         if (llStrStrInsensitiveW(text, u"italic")) textformat.style |= 2;
     }
     GetFlooredVar(data, u"system.fontcharset", &textformat.charset);
-    return 1;
 }
 
 void MMLMediaInputClass::ResetConditionals()

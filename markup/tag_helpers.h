@@ -12,9 +12,8 @@
 
 #include "foundation/memory.h"
 
-class EnvStoreClass;
-
 class DictionaryClass;
+class EnvStoreClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 struct DictionaryEntry;

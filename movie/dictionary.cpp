@@ -45,7 +45,7 @@ KeyBytes MakeKeyBytes(const ObjectKey& key)
 DictionaryClass::DictionaryClass()
     : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
       exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr),
-      idTable(kIdTableStep, kIdTableStep, 1.5f)
+      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr)
 {
     entries.msetowner(&entryData);
     entries.mcreate();
@@ -57,6 +57,7 @@ DictionaryClass::~DictionaryClass()
 {
     Clear();
     FreeHashes();
+    llMemFree(claimedIds);
     entries.msetowner<DictionaryEntry*>(nullptr);
 }
 
@@ -97,12 +98,33 @@ void DictionaryClass::Clear()
     nextId = 1;
     nextTempId = kFirstTempId;
     root = nullptr;
+    llMemFree(claimedIds);
+    claimedIds = nullptr;
 }
 
 int32_t DictionaryClass::NextId()
 {
+    while (claimedIds && nextId <= kLastOrdinaryId && (claimedIds[nextId >> 3] >> (nextId & 7)) & 1)
+        ++nextId;
     if (nextId > kLastOrdinaryId) return -1;
     return nextId++;
+}
+
+int DictionaryClass::ClaimId(int32_t id)
+{
+    if (id < nextId || id > kLastOrdinaryId) return 0;
+    if (!claimedIds) {
+        const uint32_t bytes = uint32_t(kLastOrdinaryId) / 8 + 1;
+        claimedIds = static_cast<uint8_t*>(llMemAllocZero(bytes));
+        if (!claimedIds) return 0;
+    }
+    uint8_t& bits = claimedIds[id >> 3];
+    const uint8_t bit = uint8_t(1u << (id & 7));
+    if (bits & bit) return 0;
+    int32_t index = 0;
+    if (IndexOfId(id, &index)) return 0;
+    bits = uint8_t(bits | bit);
+    return 1;
 }
 
 int32_t DictionaryClass::NextTempId()

@@ -63,8 +63,14 @@ public:
     // id and its registrations stay.
     void ReleaseEntry(DictionaryEntry* entry);
 
-    // The next ordinary id (1 .. 65000), or -1 once all of them are taken.
+    // The next ordinary id (1 .. 65000) that is not claimed, or -1 once all
+    // of them are taken.
     int32_t NextId();
+    // Takes a given ordinary id out of turn (an imported movie keeps the ids
+    // of its file where it can): 1 when the id is not handed out, claimed or
+    // used yet and is now the caller's, so that NextId never gives it; 0
+    // otherwise (also when memory runs out).
+    int ClaimId(int32_t id);
     // The next temporary id (65536 upward).
     int32_t NextTempId();
 
@@ -122,6 +128,8 @@ public:
     // them at once, where the integer hash of such small numbers leaves
     // chains of several entries at any bucket count.
     MFileClass idTable;
+    // One bit per ordinary id claimed out of turn (null until the first claim).
+    uint8_t* claimedIds;
 
 private:
     // Maps the id to the entry index unless it is mapped already (lookups

@@ -214,6 +214,40 @@ int MovieClipClass::InsertRef(int32_t position, uint32_t id)
     return InsertNew(position, record) >= 0 ? 1 : 0;
 }
 
+int MovieClipClass::InsertRefs(const uint32_t* positions, const uint32_t* ids, uint32_t count)
+{
+    if (count == 0) return 1;
+    const uint32_t old = records.count;
+    if (uint64_t(old) + count > UINT32_MAX || !records.msetcount(old + count)) return 0;
+    // From the back: each block of old records moves once, by the number of
+    // REF records still to be inserted before it.
+    uint32_t end = old;
+    for (uint32_t j = count; j > 0; --j) {
+        const uint32_t pos = positions[j - 1] < end ? positions[j - 1] : end;
+        if (end > pos) llMemMove(&records[pos + j], &records[pos], sizeof(ControlRecord) * (end - pos));
+        ControlRecord record = NewRecord(CONTROL_REF);
+        record.ref.id = ids[j - 1];
+        records[pos + j - 1] = record;
+        end = pos;
+    }
+    // A closed frame holds the records inserted before one of its records;
+    // it starts later by those inserted before its first.
+    uint32_t before = 0;  // positions below the current frame's first record
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        FrameIndexEntry& e = frameIndex[f];
+        while (before < count && positions[before] < e.first) ++before;
+        uint32_t inside = before;
+        while (inside < count && positions[inside] < e.first + e.count) ++inside;
+        e.first += before;
+        e.count += inside - before;
+        before = inside;
+    }
+    uint32_t moved = 0;
+    while (moved < count && (positions[moved] < old ? positions[moved] : old) <= cursor) ++moved;
+    SetCursor(cursor + moved);
+    return 1;
+}
+
 int MovieClipClass::AddLabel(const char* label, int32_t anchor)
 {
     ControlRecord record = NewRecord(CONTROL_LABEL);

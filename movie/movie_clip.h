@@ -41,6 +41,11 @@ public:
     int AddRemove(uint32_t depth, uint32_t idGiven, uint32_t id);
     int AddRef(uint32_t id);
     int InsertRef(int32_t position, uint32_t id);
+    // REF records for ids[i] before the record at positions[i] (ascending;
+    // those past the end go to the end), all in one pass; records that share
+    // a position keep the given order. The cursor stays on the record it was
+    // on. 1, 0 when memory fails (nothing inserted).
+    int InsertRefs(const uint32_t* positions, const uint32_t* ids, uint32_t count);
     int AddLabel(const char* label, int32_t anchor);
     // The sound info is copied with an envelope of the record's own; the
     // caller keeps its info and envelope.

@@ -161,10 +161,13 @@ int FlashOutputClass::WriteSpriteRecord(ControlRecord* record)
         writer.Remove(record->remove);
         return 1;
     case CONTROL_REF: {
-        // Only frame scripts are written here (as DoAction in the sprite's
-        // frame); every other character was defined before the sprite.
+        // Only frame scripts (as DoAction in the sprite's frame) and raw
+        // control tags kept under temporary ids are written here; every other
+        // character was defined before the sprite.
         MovieObjectClass* object = dictionary->GetObject(static_cast<int32_t>(record->ref.id), 0);
         if (object && object->kind == OBJECT_SCRIPT) return DefineScriptInPlace(record->ref.id);
+        if (object && object->kind == OBJECT_NATIVE && IsTemporary(record->ref.id))
+            return DefineScriptInPlace(record->ref.id);
         return 1;
     }
     case CONTROL_SHOW_FRAME:

@@ -96,12 +96,13 @@ TEST_F(IncludeRoad, ContentGoesToTheEndOrTheStartOfTheFrame)
 
 TEST_F(IncludeRoad, SniffingByContent)
 {
-    // A Flash signature makes a movie whatever the name; this build cannot
-    // merge Flash movies.
+    // A Flash signature makes a movie whatever the name: the Flash input
+    // reads it (this one's header is cut short).
     std::u16string flash = WriteFile("looks.mml", std::string("FWS\x06\x20\x00\x00\x00", 8) + "more bytes");
     EXPECT_EQ(ParseFileMedia(flash.c_str(), kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env), 0);
-    ASSERT_EQ(Codes(), std::vector<int>{18});
-    EXPECT_EQ(Messages()[0].message, "Error opening media");
+    ASSERT_EQ(Codes(), (std::vector<int>{15, 18}));
+    EXPECT_EQ(Messages()[0].message, "Unable to read Flash file header");
+    EXPECT_EQ(Messages()[1].message, "Error opening media");
 
     std::u16string markup = WriteFile("movie.swf", "<Label name='markup'/>");
     EXPECT_EQ(ParseFileMedia(markup.c_str(), kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env), 1);
@@ -111,7 +112,9 @@ TEST_F(IncludeRoad, SniffingByContent)
     EXPECT_EQ(ParseMemoryMedia(swf, 4, u"*/memory", kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary,
                                &env),
               0);
-    EXPECT_EQ(Messages().back().message, "Error opening media from memory");
+    ASSERT_GE(Messages().size(), 4u);
+    EXPECT_EQ(Messages()[Messages().size() - 2].message, "Unable to open Flash source");
+    EXPECT_EQ(Messages().back().message, "Error opening media");
 
     // Unreadable: no message.
     const size_t before = Messages().size();

@@ -132,6 +132,46 @@ TEST(MovieClip, InsertRecordPositionsAndLastRecord)
     EXPECT_EQ(clip.InsertRecord(-1, end), -1);
 }
 
+TEST(MovieClip, InsertRefsInOnePassEqualsInsertingOneByOne)
+{
+    // Records: P10 P11 | P12 | (open). Positions ascending, some shared,
+    // some past the end; the cursor stays on the record it was on.
+    const struct {
+        std::vector<uint32_t> positions;
+        uint32_t cursor, wantCursor;
+    } cases[] = {
+        {{0}, 5, 6},
+        {{0, 0, 2, 3, 3, 5, 9}, 5, 12},
+        {{1, 4}, 3, 4},
+        {{3, 4, 5}, 3, 4},
+        {{2, 2}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> ids;
+        for (size_t i = 0; i < c.positions.size(); ++i) ids.push_back(uint32_t(100 + i));
+        MovieClipClass one, bulk;
+        TwoClosedFrames(one);
+        TwoClosedFrames(bulk);
+        for (size_t i = c.positions.size(); i > 0; --i)
+            ASSERT_EQ(one.InsertRef(int32_t(c.positions[i - 1]), ids[i - 1]), 1);
+        bulk.SetCursor(c.cursor);
+        ASSERT_EQ(bulk.InsertRefs(c.positions.data(), ids.data(), uint32_t(ids.size())), 1);
+        ASSERT_EQ(bulk.records.count, one.records.count);
+        for (uint32_t i = 0; i < one.records.count; ++i) {
+            EXPECT_EQ(bulk.records[i].type, one.records[i].type) << i;
+            if (one.records[i].type == CONTROL_REF) {
+                EXPECT_EQ(bulk.records[i].ref.id, one.records[i].ref.id) << i;
+            }
+        }
+        for (uint32_t f = 0; f < 2; ++f) {
+            EXPECT_EQ(FrameRange(bulk, f).first, FrameRange(one, f).first) << f;
+            EXPECT_EQ(FrameRange(bulk, f).count, FrameRange(one, f).count) << f;
+        }
+        EXPECT_EQ(bulk.cursor, c.wantCursor);
+        EXPECT_EQ(bulk.GetNumFrames(), 3u);
+    }
+}
+
 TEST(MovieClip, GotoFrameAddingCreatesMissingFrames)
 {
     MovieClipClass clip;

@@ -1,0 +1,71 @@
+// Pieces the benchmarks share: the repository's bin directory, the
+// generated template of distinct rectangles and the counters of a shape case
+// (the peak memory of a child process is in child_peak.h).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "child_peak.h"
+
+namespace bench {
+
+constexpr int kShapesPerFrame = 2000;
+
+inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The repository's bin/ from KORVANIX_SOURCE_DIR, else from this file's path.
+inline std::u16string BinDirectory()
+{
+    std::string top;
+    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
+        top = env;
+    } else {
+        top = __FILE__;
+        top = top.substr(0, top.find_last_of('/'));  // bench/
+        top = top.substr(0, top.find_last_of('/'));  // the repository
+    }
+    return Wide(top + "/bin/");
+}
+
+// A template of `count` filled and outlined rectangles, 2,000 per frame on a
+// 400 x 300 stage. Every shape differs (colour and size) so that none is
+// shared with another.
+inline std::u16string RectangleTemplate(int count)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<mml>\n"
+                       "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
+    char line[200];
+    for (int i = 0; i < count; i++) {
+        const unsigned color = (unsigned(i) * 2654435761u) & 0xffffffu;
+        std::snprintf(line, sizeof line,
+                      "<Shape pos=\"%d,%d\"><FillColor color=\"#%06x\"/><LineStyle width=\"1\"/>"
+                      "<Rect size=\"%d,%d\"/></Shape>\n",
+                      (i * 7) % 380, (i * 13) % 280, color, 10 + i % 17, 10 + (i / 17) % 13);
+        text += line;
+        if (i % kShapesPerFrame == kShapesPerFrame - 1) text += "</Frame>\n";
+    }
+    text += "</mml>\n";
+    return Wide(text);
+}
+
+// The counters of a case of `count` shapes: the time per shape, the movie's
+// size, the child's peak memory, the idle child's and their difference
+// (under differenceName).
+inline void SetShapeCounters(benchmark::State& state, int count, uint32_t movieSize, double peak, double base,
+                             const char* differenceName)
+{
+    const double mib = 1024.0 * 1024.0;
+    state.counters["shapes"] = count;
+    state.counters["per_shape"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["swf_KiB"] = double(movieSize) / 1024.0;
+    state.counters["peak_MiB"] = peak / mib;
+    state.counters["base_MiB"] = base / mib;
+    state.counters[differenceName] = (peak - base) / mib;
+}
+
+}  // namespace bench

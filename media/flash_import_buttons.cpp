@@ -1,0 +1,192 @@
+// The Flash input's button readers: DefineButton, DefineButton2 with their
+// records and condition actions, DefineButtonCxform and DefineButtonSound.
+#include <new>
+
+#include "foundation/memory.h"
+#include "media/flash_media_input.h"
+#include "movie/button.h"
+#include "movie/dictionary.h"
+#include "movie/sound_info.h"
+#include "script/script.h"
+
+namespace {
+
+// Condition bits of DefineButton2 and the button's event bits.
+struct ConditionEvent {
+    uint32_t condition;
+    int32_t event;
+};
+
+constexpr ConditionEvent kConditionEvents[] = {
+    {0x001, BUTTON_EVENT_ROLL_OVER},       // IdleToOverUp
+    {0x002, BUTTON_EVENT_ROLL_OUT},        // OverUpToIdle
+    {0x004, BUTTON_EVENT_PRESS},           // OverUpToOverDown
+    {0x008, BUTTON_EVENT_RELEASE},         // OverDownToOverUp
+    {0x010, BUTTON_EVENT_DRAG_OUT},        // OverDownToOutDown
+    {0x020, BUTTON_EVENT_DRAG_OVER},       // OutDownToOverDown
+    {0x040, BUTTON_EVENT_RELEASE_OUTSIDE}, // OutDownToIdle
+    {0x080, BUTTON_EVENT_DRAG_OVER},       // IdleToOverDown
+    {0x100, BUTTON_EVENT_DRAG_OUT},        // OverDownToIdle
+};
+
+int32_t EventsOfConditions(uint32_t conditions)
+{
+    int32_t events = 0;
+    for (const ConditionEvent& c : kConditionEvents)
+        if (conditions & c.condition) events |= c.event;
+    return events;
+}
+
+int32_t SaturatedPoint(uint32_t value) { return value > 0x7fffffffu ? 0x7fffffff : int32_t(value); }
+
+}  // namespace
+
+int FlashMediaInputClass::ReadButtonRecords(ButtonClass* button, int buttonVersion)
+{
+    for (;;) {
+        const uint32_t states = file.ReadU8();
+        if (file.Overrun()) return 0;
+        if (states == 0) return 1;
+        const uint32_t oldId = file.ReadU16();
+        const int32_t id = MapId(oldId);
+        const int32_t depth = int32_t(file.ReadU16());
+        Matrix matrix;
+        file.ReadMatrix(&matrix);
+        ColorTransform cxform;
+        if (buttonVersion == 2) file.ReadCxform(&cxform, 1);
+        if (file.Overrun() || id < 0) return 0;
+        MovieObjectClass* object = nullptr;
+        if (states & BUTTON_STATE_UP) {
+            object = dictionary->GetObject(id, 0);
+            if (object && object->bounded) {
+                BoundedObjectClass* bounded = static_cast<BoundedObjectClass*>(object);
+                Rect* box = bounded->GetBounds();
+                if (box && !bounded->IsEmpty() && !bounded->IsDegenerate()) {
+                    Rect r = *box;
+                    if (!llMatrixIsIdentity(&matrix)) {
+                        FloatMatrix m;
+                        llMatrixToFloatMatrix(&matrix, &m);
+                        llFloatMatrixTransformRect(&m, &r);
+                    }
+                    if (button->IsEmpty())
+                        button->bounds = r;
+                    else
+                        llRectUnion(&button->bounds, &r);
+                }
+            }
+        }
+        if (!button->AddRecord(int32_t(states & 0x0f), id, object, depth, &matrix,
+                               buttonVersion == 2 ? &cxform : nullptr))
+            return 0;
+    }
+}
+
+int FlashMediaInputClass::ImportButton(int buttonVersion)
+{
+    const uint32_t oldId = file.ReadU16();
+    int32_t id = MapId(oldId);
+    if (id >= 0 && dictionary->FindById(id)) id = NewId(oldId);
+    if (id < 0) return 1;
+    ButtonClass* button = new (std::nothrow) ButtonClass();
+    if (!button) return 0;
+    if (buttonVersion == 1) {
+        button->trackAsMenu = 0;
+        if (!ReadButtonRecords(button, 1)) {
+            delete button;
+            return 0;
+        }
+        const uint32_t length = file.ActionListLength();
+        ScriptClass* script = length > 1 ? MakeScript(length) : nullptr;
+        if (!button->AddEventAction(BUTTON_EVENT_RELEASE, 0, script)) delete script;
+    } else {
+        button->trackAsMenu = int32_t(file.ReadU8() & 1);
+        const uint32_t actionOffset = file.ReadU16();
+        if (!ReadButtonRecords(button, 2)) {
+            delete button;
+            return 0;
+        }
+        if (actionOffset != 0) {
+            for (;;) {
+                const uint32_t entryStart = file.Tell();
+                const uint32_t size = file.ReadU16();
+                const uint32_t conditions = file.ReadU16();
+                if (file.Overrun()) break;
+                // An entry's actions end before the next entry.
+                const uint32_t length = file.ActionListLength();
+                ScriptClass* script = length > 1 ? MakeScript(length) : nullptr;
+                if (!button->AddEventAction(EventsOfConditions(conditions), int32_t(conditions >> 9),
+                                            script))
+                    delete script;
+                if (size == 0) break;
+                if (size < 4 || size > file.tagEnd - entryStart) break;
+                file.Seek(entryStart + size);
+            }
+        }
+    }
+    if (dictionary->Add(button, 0, &id, nullptr, nullptr, 0, nullptr) != DICT_ADDED) {
+        delete button;
+        return 0;
+    }
+    return KeepPlace(id);
+}
+
+int FlashMediaInputClass::ImportButtonCxform()
+{
+    const int32_t id = MapId(file.ReadU16());
+    ButtonClass* button = static_cast<ButtonClass*>(dictionary->GetObject(id, OBJECT_BUTTON));
+    if (!button) return 1;
+    for (uint32_t index = 0; file.Remaining() > 0; ++index) {
+        ColorTransform cxform;
+        file.ReadCxform(&cxform, 0);
+        if (file.Overrun() || !button->SetRecordCxform(index, &cxform)) break;
+    }
+    return 1;
+}
+
+int FlashMediaInputClass::ReadSoundInfo(SoundInfo* info)
+{
+    SoundInfoInit(info);
+    const uint32_t flags = file.ReadU8();
+    info->style = (flags & 0x20) ? AUDIO_INFO_STOP : (flags & 0x10) ? AUDIO_INFO_START_NO_MULTIPLE
+                                                                     : AUDIO_INFO_START;
+    if (flags & 0x01) info->inPoint = SaturatedPoint(file.ReadU32());
+    if (flags & 0x02) info->outPoint = SaturatedPoint(file.ReadU32());
+    if (flags & 0x04) info->loopCount = int32_t(file.ReadU16());
+    if (flags & 0x08) {
+        const uint32_t count = file.ReadU8();
+        if (count) {
+            info->envelope = static_cast<EnvelopePoint*>(llMemAlloc(sizeof(EnvelopePoint) * count));
+            if (!info->envelope) return 0;
+            info->envelopeCount = int32_t(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                info->envelope[i].position = file.ReadU32();
+                info->envelope[i].left = uint16_t(file.ReadU16());
+                info->envelope[i].right = uint16_t(file.ReadU16());
+            }
+        }
+    }
+    return 1;
+}
+
+int FlashMediaInputClass::ImportButtonSound()
+{
+    const int32_t id = MapId(file.ReadU16());
+    ButtonClass* button = static_cast<ButtonClass*>(dictionary->GetObject(id, OBJECT_BUTTON));
+    if (!button) return 1;
+    // The file's order: OverUpToIdle, IdleToOverUp, OverUpToOverDown,
+    // OverDownToOverUp.
+    static const int kSlots[4] = {BUTTON_SOUND_ROLL_OUT, BUTTON_SOUND_ROLL_OVER, BUTTON_SOUND_PRESS,
+                                  BUTTON_SOUND_RELEASE};
+    for (int slot : kSlots) {
+        const uint32_t oldSound = file.ReadU16();
+        if (file.Overrun()) break;
+        if (oldSound == 0) continue;
+        const int32_t sound = MapId(oldSound);
+        SoundInfo info;
+        if (!ReadSoundInfo(&info)) break;
+        const int stored = !file.Overrun() && sound >= 0 && button->SetSound(slot, sound, &info);
+        SoundInfoFree(&info);
+        if (!stored) break;
+    }
+    return 1;
+}

@@ -1,0 +1,111 @@
+// Movies made from other Flash movies for the player check: a library movie
+// written from a template (its clip exported), a template that includes the
+// library and places the exported clip, and the library read back as the
+// base of a page that adds a shape to it.
+// usage: player_movies_flash_import OUTPUT_FOLDER
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/korvane.h"
+#include "manifest_json.h"
+#include "markup/engine_markup_road.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The repository's bin folder, next to this file's folder.
+std::u16string BinDirectory()
+{
+    std::string file = __FILE__;
+    const size_t at = file.rfind("/tests/player/");
+    return Wide((at == std::string::npos ? std::string(".") : file.substr(0, at)) + "/bin/");
+}
+
+// A page's engine: Load (a file, when given), then Create (markup, when
+// given), then Generate. The movie, empty on failure.
+std::string Page(const std::string& file, const std::u16string& markup)
+{
+    KorvaneClass engine(BinDirectory().c_str(), kHostKindWebComponent);
+    engine.SetMarkupRoad(MarkupRoadForEngine());
+    engine.SetVarString(u"system.logto", u"none");
+    if (!file.empty() && engine.LoadMedia(Wide(file).c_str(), nullptr) != 1) return {};
+    if (!markup.empty() && engine.ParseMML(markup.c_str(), nullptr) != 1) return {};
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    if (engine.Generate(0, &movie, &size) != 1 || !movie) return {};
+    return std::string(reinterpret_cast<const char*>(movie), size);
+}
+
+struct Case {
+    const char* name;
+    std::string movie;
+    std::vector<std::pair<const char*, const char*>> pixels;  // "x,y", "rrggbb"
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1];
+    // The library: a green badge clip, exported by its id, on a grey stage.
+    const std::string library =
+        Page("", u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#dddddd'/>"
+                 u"<MovieClip id='badge' pos='0,0'><Shape><LineClear/><FillColor color='#2e7d32'/>"
+                 u"<Rect pos='0,0' size='40,40'/></Shape></MovieClip></mml>");
+    if (library.empty()) {
+        std::fprintf(stderr, "the library movie could not be made\n");
+        return 1;
+    }
+    const std::string libraryPath = (out / "library.swf").string();
+    std::ofstream(libraryPath, std::ios::binary) << library;
+
+    const std::vector<Case> cases = {
+        {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
+        // Included: only the definitions come in; the page places the clip
+        // it exports on its own white stage.
+        {"include_exported_clip",
+         Page("", u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#ffffff'/>"
+                  u"<Include src='" + Wide(libraryPath) + u"'/><Place id='badge' pos='120,40'/></mml>"),
+         {{"140,60", "2e7d32"}, {"20,20", "ffffff"}, {"190,90", "ffffff"}}},
+        // The base of a page: its stage, colour and placements, and a red
+        // square the page adds.
+        {"base_movie_extended",
+         Page(libraryPath, u"<mml><Shape pos='150,40'><LineClear/><FillColor color='#c62828'/>"
+                           u"<Rect pos='0,0' size='30,30'/></Shape></mml>"),
+         {{"20,20", "2e7d32"}, {"165,55", "c62828"}, {"100,80", "dddddd"}}},
+    };
+    std::ostringstream manifest;
+    manifest << "[\n";
+    int status = 0;
+    bool first = true;
+    for (const Case& c : cases) {
+        if (c.movie.empty()) {
+            std::fprintf(stderr, "%s: the movie could not be made\n", c.name);
+            status = 1;
+            continue;
+        }
+        const std::string swf = std::string(c.name) + ".swf";
+        std::ofstream(out / swf, std::ios::binary) << c.movie;
+        manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString(std::string("flash_import/") + c.name)
+                 << ", \"swf\": " << JsonString(swf)
+                 << ", \"width\": 200, \"height\": 100, \"version\": 6, \"ms\": 2500, \"pixels\": {";
+        for (size_t i = 0; i < c.pixels.size(); i++)
+            manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
+        manifest << "}}";
+        first = false;
+    }
+    manifest << "\n]\n";
+    std::ofstream(out / "manifest.json") << manifest.str();
+    return status;
+}
