@@ -18,6 +18,7 @@ constexpr int kNotRegularFileCode = 204; // error: a file that is no regular fil
 constexpr int kFileTooLargeCode = 205;   // error: a file larger than system.maxfilesize
 constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than system.maxtagtext
 constexpr int kUnclosedTextCode = 207;   // warning: a text tag never closed
+constexpr int kFlashTagLimitCode = 208;  // error: a Flash file holding more tags than system.maxflashtags
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes

@@ -54,7 +54,7 @@ FlashMediaInputClass::FlashMediaInputClass()
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
       pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
-      frameLimitReported(0)
+      frameLimitReported(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
 {
 }
 
@@ -186,6 +186,10 @@ int FlashMediaInputClass::ReadHeaderVars()
     markupRequired = data.GetVarDouble(u"system.mmltagrequired", &number) && llFloor(number) != 0.0;
     const char16_t* allowed = data.GetVarString(kImportTextMarkupVariable);
     markupAllowed = allowed ? llStrBoolW(allowed, 1) : 1;
+    maxTags = kDefaultMaxFlashTags;
+    if (data.GetVarDouble(kMaxFlashTagsVariable, &number) && number >= 0.0)
+        maxTags = number >= double(UINT32_MAX - 1) ? UINT32_MAX - 1 : uint32_t(number);
+    tagCount = 0;
     return 1;
 }
 
@@ -395,6 +399,18 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
             file.SkipTag();
             continue;
         }
+        // Past the most tags a file may hold, the rest are skipped: a tag of
+        // two bytes can make a character, and a small compressed file holds
+        // millions of them.
+        if (tagCount >= maxTags) {
+            if (tagCount++ == maxTags)
+                env->Log(kLogError, -1, kFlashTagLimitCode,
+                         u"'%ls' holds more than %u tags: the rest are left out (system.maxflashtags)", sourcename,
+                         unsigned(maxTags));
+            file.SkipTag();
+            continue;
+        }
+        ++tagCount;
         // A handler reads inside its tag; the loop goes on after it.
         const uint32_t end = file.tagEnd;
         const uint32_t containerEnd = file.containerEnd;

@@ -57,6 +57,11 @@ struct SwfExportEntry {
 // Where markup inside imported edit texts is compiled (see
 // FlashMediaInputClass::ImportEditText): the variable that turns it off.
 constexpr const char16_t* kImportTextMarkupVariable = u"system.flashtextmarkup";
+// Most tags of one file that are read (frame ends aside); the rest are
+// skipped with an error. A tag of two bytes can cost a character, so a small
+// compressed file could otherwise ask for gigabytes.
+constexpr const char16_t* kMaxFlashTagsVariable = u"system.maxflashtags";
+constexpr uint32_t kDefaultMaxFlashTags = 1000000;
 
 class FlashMediaInputClass : public MediaInputClass {
 public:
@@ -135,6 +140,8 @@ public:
     int32_t markupRequired;      // system.mmltagrequired
     int32_t markupAllowed;       // markup of imported edit texts is compiled
     int32_t frameLimitReported;  // the warning about too many frames was logged
+    uint32_t tagCount;           // tags of the file read so far (frame ends aside)
+    uint32_t maxTags;            // system.maxflashtags
 
 private:
     // Include mode at the target: MEDIA_INCLUDE while reading the main timeline.

@@ -134,6 +134,26 @@ TEST(FlashImport, FramesPastTheMostATimelineHoldsGoIntoItsLastFrame)
     EXPECT_EQ(last->type, CONTROL_LABEL);
 }
 
+TEST(FlashImport, TagsPastTheMostAFileMayHoldAreLeftOutWithOneError)
+{
+    // Tags of two bytes cost a character each: past system.maxflashtags the
+    // rest of the file is skipped (frame ends still count), with one error.
+    std::vector<Bytes> tags;
+    for (int i = 0; i < 5; ++i) tags.push_back(Tag(200 + i, Bytes{}));
+    tags.push_back(ShowFrame());
+    tags.push_back(Tag(210, Bytes{}));
+    tags.push_back(ShowFrame());
+    ImportedMovie m;
+    m.env.data.SetVarString(u"system.maxflashtags", u"3");
+    ASSERT_EQ(m.Import(Movie(tags), kIncludeFlagsLoad), 1) << m.Messages();
+    EXPECT_EQ(m.Timeline(), "T200 T201 T202 |");
+    EXPECT_EQ(m.Root()->GetNumFrames(), 2u);
+    const std::string messages = m.Messages();
+    EXPECT_EQ(messages.substr(0, 4), "208 ") << messages;
+    EXPECT_NE(messages.find("holds more than 3 tags"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("208 ", 4), std::string::npos) << "one error: " << messages;
+}
+
 TEST(FlashImport, ParseFrameReadsOneFrameAtATime)
 {
     const Bytes movie = Movie({Label("a"), ShowFrame(), Label("b"), ShowFrame(), Label("c"), ShowFrame()});
