@@ -21,6 +21,7 @@
 class XMLReaderClass;
 class ButtonClass;
 class ShapeClass;
+struct DictionaryEntry;
 struct FloatMatrix;
 struct ColorTransform;
 
@@ -42,6 +43,10 @@ enum MMLDispatchResult : int {
     MML_DISPATCH_DONE = 1,
     MML_DISPATCH_UNKNOWN = 2,
 };
+// ParseImageMaskRects' answers besides a shape id.
+constexpr int32_t kImageShapeEmpty = -1;     // no rectangle with an area
+constexpr int32_t kImageShapeNoMemory = -2;
+
 // A tag handler's answer for a tag this build does not carry out (the
 // element is skipped and reported like an unknown tag).
 constexpr int kTagUnsupported = 2;
@@ -143,6 +148,28 @@ public:
     int ParseTransform(XMLReaderClass* in, FloatMatrix* matrix);
     // "cxform", "alpha", "brightness", "tint".
     void ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform);
+
+    // --- images (markup/tag_image.cpp) -----------------------------------------
+    // The bitmap of the current element's "src" with its encoding,
+    // resampling and effects, made or found by its content key: its id, the
+    // file's size and the stored (resampled) size in twips (pixels x
+    // factor, floored). 0 after an error was reported.
+    int LoadImage(int32_t* id, int32_t* width, int32_t* height, int32_t* storedWidth, int32_t* storedHeight,
+                  double factor);
+    // The same with the sizes in pixels.
+    int LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
+                        uint32_t* storedHeight);
+    // "size" against the own size in units: twips; 1 when it was given,
+    // else 0 with the own size x factor.
+    int ParseImageSize(float ownWidth, float ownHeight, int32_t* width, int32_t* height, double factor);
+    // "resample" against the pixel size: the stored size, never larger
+    // than the picture, at least 1. 1 when it was given.
+    int ParseImageResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height);
+    // A shape showing the bitmap at the display size (twips) with a clipped
+    // fill, only the "maskrectex" rectangles when given, shared by content:
+    // its id, kImageShapeEmpty when nothing has an area, kImageShapeNoMemory.
+    int32_t ParseImageMaskRects(int32_t bitmapId, int32_t width, int32_t height, int32_t storedWidth,
+                                int32_t storedHeight, DictionaryEntry** outEntry);
 
     // --- conditionals -------------------------------------------------------------------
     void ParseIf();

@@ -64,6 +64,13 @@ inline PlacePreset PlacePresetId(int32_t id, uint32_t flags = 0) { return PlaceP
 // parameters); its handler passes readChildren = 1.
 int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChildren = 0);
 
+// The "size" attribute of the reader's element against an own size in
+// units: the target size in twips (floor of units x scale; one number
+// keeps the aspect ratio; 0 or less becomes one unit). 0 when the
+// attribute gives nothing.
+int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
+                      int32_t* outH);
+
 // The <Script type=...> children of a <Place>, starting at the current
 // element: each compiled script is appended to the list (an initialised
 // header the caller owns). Error 123 when none compiled. 1, or 0 when memory

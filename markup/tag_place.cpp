@@ -69,33 +69,6 @@ bool NeedsWrapperForName(int32_t kind)
            kind == OBJECT_TEXT;
 }
 
-// The "size" attribute against the character's own size (twips): the target
-// width and height in twips. 0 when the attribute gives nothing.
-int ReadPlaceSize(XMLReaderClass* in, double scale, int32_t ownW, int32_t ownH, int32_t* outW,
-                  int32_t* outH)
-{
-    float w = 0, h = 0;
-    const float unitsW = float(double(ownW) / scale);
-    const float unitsH = float(double(ownH) / scale);
-    const int read = MMLGetAttrSize(in, u"size", &w, &h, unitsW, unitsH);
-    if (read <= 0) return 0;
-    int32_t tw, th;
-    if (read == 3) {
-        tw = llTruncToInt32(llFloor(double(w) * scale));
-        th = llTruncToInt32(llFloor(double(h) * scale));
-    } else if (read == 1) {
-        tw = llTruncToInt32(llFloor(double(w) * scale));
-        th = llTruncToInt32(llFloor(double(tw) * double(ownH) / double(ownW)));
-    } else {
-        th = llTruncToInt32(llFloor(double(h) * scale));
-        tw = llTruncToInt32(llFloor(double(th) * double(ownW) / double(ownH)));
-    }
-    const int32_t unit = llTruncToInt32(scale);
-    *outW = tw > 0 ? tw : unit;
-    *outH = th > 0 ? th : unit;
-    return 1;
-}
-
 // Horizontal and vertical alignment words of a placepoint text.
 void ReadAlignment(const char* text, int* h, int* v)
 {
@@ -136,6 +109,29 @@ void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list)
 }
 
 }  // namespace
+
+int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
+                      int32_t* outH)
+{
+    float w = 0, h = 0;
+    const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight));
+    if (read <= 0) return 0;
+    int32_t tw, th;
+    if (read == 3) {
+        tw = llTruncToInt32(llFloor(double(w) * scale));
+        th = llTruncToInt32(llFloor(double(h) * scale));
+    } else if (read == 1) {
+        tw = llTruncToInt32(llFloor(double(w) * scale));
+        th = llTruncToInt32(llFloor(double(tw) * ownHeight / ownWidth));
+    } else {
+        th = llTruncToInt32(llFloor(double(h) * scale));
+        tw = llTruncToInt32(llFloor(double(th) * ownWidth / ownHeight));
+    }
+    const int32_t unit = llTruncToInt32(scale);
+    *outW = tw > 0 ? tw : unit;
+    *outH = th > 0 ? th : unit;
+    return 1;
+}
 
 int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t* depth)
 {
@@ -300,7 +296,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
             int32_t tw, th;
             const int32_t ownW = own.xmax - own.xmin, ownH = own.ymax - own.ymin;
             if (measurable && !(preset.flags & PLACE_PRESET_NO_SIZE) &&
-                ReadPlaceSize(in, scale, ownW, ownH, &tw, &th)) {
+                ReadSizeAttribute(in, scale, double(ownW) / scale, double(ownH) / scale, &tw, &th)) {
                 const double sx = double(tw) / double(ownW);
                 const double sy = double(th) / double(ownH);
                 if (sx != 1.0 || sy != 1.0) {

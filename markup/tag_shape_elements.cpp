@@ -3,6 +3,7 @@
 // solid, bitmap and gradient fills. Coordinates are markup units times the
 // scale, rounded to twips.
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -10,6 +11,8 @@
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
+#include "media/bitmap.h"
+#include "movie/dictionary.h"
 #include "movie/shape.h"
 
 namespace {
@@ -22,6 +25,21 @@ constexpr double kGradientSquare = 32768.0;
 constexpr float kDefaultMapBoxSize = 100.0f;
 
 int32_t Twips(double value, double scale) { return llRoundToInt32(value * scale); }
+
+// "side" of the bitmap and gradient fills: the left side when it holds
+// "left", else the right.
+int32_t FillSide(XMLReaderClass* reader)
+{
+    const char* text = reader->GetAttributeA(u"side");
+    return text && llStrStrInsensitiveA(text, "left") ? SHAPE_SIDE_LEFT : SHAPE_SIDE_RIGHT;
+}
+
+// "type" of those fills: `when` if it holds the word, else `otherwise`.
+int32_t FillType(XMLReaderClass* reader, const char* word, int32_t when, int32_t otherwise)
+{
+    const char* text = reader->GetAttributeA(u"type");
+    return text && llStrStrInsensitiveA(text, word) ? when : otherwise;
+}
 
 bool IsBlankA(char c) { return c > 0 && c <= 32; }
 
@@ -419,12 +437,59 @@ int ParseFillColor(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
     return shape->SetSolidFill(color, side, hasAlpha) >= 0 ? 1 : 0;
 }
 
-int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* /*shape*/, double /*scale*/)
+int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
-    // Bitmaps come from <Image>, which this build does not import, so no
-    // bitmap can be named or loaded here: the fill is skipped.
-    if (input.warnunknown) input.ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", reader->GetName());
-    return 1;
+    // The bitmap: one an earlier <Image id=...> exported, else the
+    // element's own image attributes.
+    int32_t id = -1;
+    uint32_t pixelWidth = 0, pixelHeight = 0;
+    if (const char* name = reader->GetAttributeA(u"id")) {
+        char exportName[280];
+        std::snprintf(exportName, sizeof exportName, "__BiTmAp__%s", name);
+        DictionaryEntry* entry = input.dictionary->FindByExportName(exportName);
+        if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) {
+            const BitmapClass* bitmap = static_cast<const BitmapClass*>(entry->object);
+            id = bitmap->id;
+            pixelWidth = bitmap->fxResizeWidth ? bitmap->fxResizeWidth : bitmap->width;
+            pixelHeight = bitmap->fxResizeHeight ? bitmap->fxResizeHeight : bitmap->height;
+        }
+    }
+    if (id < 0) {
+        uint32_t w = 0, h = 0;
+        if (!input.LoadImagePixels(&id, &w, &h, &pixelWidth, &pixelHeight)) return 1;
+    }
+    if (!pixelWidth || !pixelHeight) return 1;
+
+    const int32_t side = FillSide(reader);
+    const int32_t type = FillType(reader, "clip", FillStyle::CLIPPED, FillStyle::TILED);
+
+    Matrix matrix;
+    float bx, by, bw, bh, angle;
+    if (MMLParseMapBox(reader, &bx, &by, &bw, &bh, &angle)) {
+        if (bw <= 0) bw = kDefaultMapBoxSize;
+        if (bh <= 0) bh = kDefaultMapBoxSize;
+        const double sx = double(bw) * scale / double(pixelWidth);
+        const double sy = double(bh) * scale / double(pixelHeight);
+        const double r = -double(angle) * kDegreesToRadians;
+        const double cosine = angle == 0 ? 1.0 : std::cos(r), sine = angle == 0 ? 0.0 : std::sin(r);
+        matrix.a = Fixed(cosine * sx);
+        matrix.d = Fixed(cosine * sy);
+        matrix.b = Fixed(-sine * sx);
+        matrix.c = Fixed(sine * sy);
+        matrix.tx = llTruncToInt32(double(bx) * scale);
+        matrix.ty = llTruncToInt32(double(by) * scale);
+    } else {
+        FloatMatrix given;
+        llFloatMatrixIdentity(&given);
+        MMLGetAttrMatrix(reader, u"matrix", &given);
+        matrix.a = Fixed(double(given.a) * scale);
+        matrix.b = Fixed(double(given.b) * scale);
+        matrix.c = Fixed(double(given.c) * scale);
+        matrix.d = Fixed(double(given.d) * scale);
+        matrix.tx = llTruncToInt32(double(given.tx) * scale);
+        matrix.ty = llTruncToInt32(double(given.ty) * scale);
+    }
+    return shape->SetBitmapFill(type, id, &matrix, side) >= 0 ? 1 : 0;
 }
 
 int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
@@ -445,12 +510,8 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
         input.ReportError(MML_WARNING, 45, u"Control attribute is incorrect on tag <FillGradient>");
         return 1;
     }
-    int32_t side = SHAPE_SIDE_RIGHT;
-    if (const char* sideText = reader->GetAttributeA(u"side"))
-        if (llStrStrInsensitiveA(sideText, "left")) side = SHAPE_SIDE_LEFT;
-    int32_t type = FillStyle::LINEAR;
-    if (const char* typeText = reader->GetAttributeA(u"type"))
-        if (llStrStrInsensitiveA(typeText, "rad")) type = FillStyle::RADIAL;
+    const int32_t side = FillSide(reader);
+    const int32_t type = FillType(reader, "rad", FillStyle::RADIAL, FillStyle::LINEAR);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;

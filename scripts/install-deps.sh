@@ -19,6 +19,7 @@ packages=(
   wrk
   curl
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+  libjpeg-turbo-progs libtiff-tools python3-pil
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -16,6 +16,7 @@
 #include "movie/swf/flash_writer.h"
 #include "movie/swf/media_output.h"
 
+class BitmapClass;
 class MovieClipClass;
 class MovieObjectClass;
 struct AudioRecord;
@@ -56,6 +57,11 @@ public:
     int DefineObject(DictionaryEntry* entry);
     int DefineSprite(uint32_t id, MovieClipClass* clip);
     int WriteSound(const AudioRecord& record, int inSprite);
+    // Writes the bitmap's tag, chosen by its encodings and alpha plane
+    // (bitmap_tags.cpp); then releases what the bitmap can make again. A bitmap
+    // whose file cannot be read is logged and written as a transparent
+    // placeholder, so the movie is still made. 0 when encoding fails.
+    int DefineBitmap(uint32_t id, BitmapClass* bitmap);
     // Writes the queued init actions, smallest order first. 0 on failure.
     int FlushInitActions();
     void PickJpegQuality();

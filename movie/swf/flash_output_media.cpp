@@ -4,6 +4,7 @@
 // error 3) with the kind named in the log.
 #include "movie/swf/flash_output.h"
 
+#include "media/bitmap.h"
 #include "movie/control_record.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
@@ -31,7 +32,8 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
         }
         return DefineEditText(&writer, id, field, font);
     }
-    case OBJECT_BITMAP:      // DefineBits / DefineBitsJPEG2/3 / DefineBitsLossless(2)
+    case OBJECT_BITMAP:
+        return DefineBitmap(id, static_cast<BitmapClass*>(object));
     case OBJECT_AUDIO:       // DefineSound from the sound's encoder
     case OBJECT_NATIVE:      // the raw tag's payload
     default:
@@ -55,6 +57,6 @@ int FlashOutputClass::WriteSoundStreamFrame(const AudioRecord& record)
 
 int FlashOutputClass::JpegQualityOf(MovieObjectClass* object)
 {
-    (void)object;  // bitmaps report their JPEG quality here
-    return -1;
+    const BitmapClass* bitmap = static_cast<const BitmapClass*>(object);
+    return (bitmap->encodeFlags & IMAGE_ENCODE_JPEG) ? int(bitmap->encodeQuality) : -1;
 }

@@ -22,6 +22,7 @@
 #include "foundation/mfile.h"
 #include "movie/swf/swf_tags.h"
 
+class BitmapClass;
 class EnvStoreClass;
 class ScriptClass;
 class ButtonClass;
@@ -31,6 +32,11 @@ struct PlaceRecord;
 struct RemoveRecord;
 struct SoundInfo;
 struct ClipActionList;
+
+// The bitmap itself, or for a bitmap 1 pixel wide or high a new copy of at
+// least 2 x 2 pixels (the one column or row repeated) that the caller
+// deletes; null when the copy cannot be made (bitmap_tags.cpp).
+BitmapClass* PadBitmapForFlash(BitmapClass* bitmap);
 
 // Character ids and depths are written as u16, capped here.
 constexpr uint32_t kSwfMaxId = 65000;
@@ -222,6 +228,35 @@ public:
     int WriteMorphStyles(MorphShapeClass* morph);
     int WriteMorphEdges(MorphShapeClass* morph, int isEndShape);
 
+    // --- bitmaps (bitmap_tags.cpp) ------------------------------------------------------
+    // Encode the bitmap (padded to at least 2 x 2) and write its tag; 0 when
+    // an encoder fails. q is the JPEG quality, level the zlib level.
+    int DefineBitmapJpeg(uint32_t id, uint32_t quality, BitmapClass* bitmap);
+    int DefineBitmapJpegAlpha(uint32_t id, uint32_t quality, int level, BitmapClass* bitmap);
+    int DefineBitmapLossless(uint32_t id, int level, BitmapClass* bitmap);
+    int DefineBitmapLosslessAlpha(uint32_t id, int level, BitmapClass* bitmap);
+    // The smaller of the JPEG and the lossless form (lossless on a tie).
+    int DefineBitmapSmaller(uint32_t id, uint32_t quality, int level, BitmapClass* bitmap);
+    int DefineBitmapSmallerAlpha(uint32_t id, uint32_t quality, int level, BitmapClass* bitmap);
+    // DefineBits over the shared JPEGTables (written before the first one)
+    // when the tables are the shared ones, else DefineBitsJPEG2.
+    void WriteJpeg(uint32_t id, uint32_t quality, const uint8_t* tables, uint32_t tablesSize, const uint8_t* image,
+                   uint32_t imageSize);
+    // The bytes WriteJpeg will take for these streams.
+    uint32_t JpegSize(uint32_t quality, const uint8_t* tables, uint32_t tablesSize, uint32_t imageSize) const;
+    // 1 when these tables would be written as (or are) the shared tables.
+    int SharesJpegTables(uint32_t quality, const uint8_t* tables, uint32_t tablesSize) const;
+    void JpegTables(const uint8_t* tables, uint32_t size);
+    void DefineBits(uint32_t id, const uint8_t* image, uint32_t size);
+    void DefineBitsJpeg2(uint32_t id, const uint8_t* tables, uint32_t tablesSize, const uint8_t* image,
+                         uint32_t imageSize);
+    void DefineBitsJpeg3(uint32_t id, const uint8_t* tables, uint32_t tablesSize, const uint8_t* image,
+                         uint32_t imageSize, const uint8_t* alpha, uint32_t alphaSize);
+    // DefineBitsLossless (withAlpha 0) or DefineBitsLossless2; format 3
+    // carries paletteSize - 1.
+    void DefineBitsLossless(uint32_t id, int withAlpha, uint32_t format, uint32_t width, uint32_t height,
+                            uint32_t paletteSize, const uint8_t* data, uint32_t size);
+
     // Logs a warning (when an environment is set).
     void Warn(const char16_t* format, ...);
 
@@ -246,6 +281,10 @@ public:
     float curveTolerance = 9.0f;
     int jpegTablesWritten = 0;
     int32_t jpegTablesQuality = 255;
+    // The shared tables as written, so that only identical tables share
+    // them (two files of one estimated quality may carry different tables).
+    static constexpr uint32_t kSharedJpegTablesSize = 574;
+    uint8_t jpegSharedTables[kSharedJpegTablesSize] = {};
     int failed = 0;
     EnvStoreClass* env = nullptr;
 

@@ -4,7 +4,10 @@
 // edge records, placements, labels, moves, removals, buttons and frames.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,8 +125,10 @@ Bytes Tag(int code, const Bytes& body)
 }
 
 // A DefineShape2 of one closed rectangle (w x h twips from the origin) with
-// one fill (given as its FILLSTYLE bytes) on the right side and no line.
-Bytes RectangleShape(int id, int32_t w, int32_t h, const Bytes& fill)
+// one fill (given as its FILLSTYLE bytes) on the right side and no line;
+// lineCleared: the drawing selected "no line" (<LineClear/>) rather than
+// never selecting a line style.
+Bytes RectangleShape(int id, int32_t w, int32_t h, const Bytes& fill, bool lineCleared = true)
 {
     Bytes body;
     U16(body, uint32_t(id));
@@ -136,7 +141,7 @@ Bytes RectangleShape(int id, int32_t w, int32_t h, const Bytes& fill)
         bits.Write(1, 4);  // NumFillBits
         bits.Write(0, 4);  // NumLineBits
         // Style change: line style (0 bits) and fill style 1, no move.
-        bits.Write(0b001100, 6);
+        bits.Write(lineCleared ? 0b001100 : 0b000100, 6);
         bits.Write(1, 1);  // fill style 1 = the first fill
         auto straight = [&](int32_t dx, int32_t dy) {
             const int n = std::max(2, SignedBits({dx, dy}));
@@ -426,6 +431,68 @@ TEST_F(GoldenMovie, MaskAndAlpha)
     Append(frame, RectangleShape(3, 400, 400, SolidFill(0x00ff00)));
     Append(frame, Tag(26, content));
     Append(frame, Tag(26, mask));
+    Append(frame, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
+{
+    // A 2 x 2 24-bit BMP (bottom-up rows, B, G, R, padded to 8 bytes).
+    const Bytes pixels = {0, 0, 255, 0, 255, 0, 0, 0,     // bottom row: red, green
+                          255, 0, 0, 255, 255, 255, 0, 0};  // top row: blue, white
+    Bytes bmp = {'B', 'M'};
+    U32(bmp, 54 + uint32_t(pixels.size()));
+    U32(bmp, 0);
+    U32(bmp, 54);
+    U32(bmp, 40);
+    U32(bmp, 2);
+    U32(bmp, 2);
+    U16(bmp, 1);
+    U16(bmp, 24);
+    for (int i = 0; i < 6; ++i) U32(bmp, 0);
+    Append(bmp, pixels);
+    const std::string path = dir.file("tiny.bmp");
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(bmp.data(), 1, bmp.size(), file);
+    fclose(file);
+
+    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/><Image src='" +
+                             std::u16string(path.begin(), path.end()) + u"' encoding='zlib' pos='10,10'/>");
+
+    // DefineBitsLossless: format 5 rows top first, each pixel 255, R, G, B,
+    // deflated at the system's level 6; the tag keeps its long header.
+    const Bytes block = {255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
+    uLongf deflatedSize = compressBound(block.size());
+    Bytes deflated(deflatedSize);
+    ASSERT_EQ(compress2(deflated.data(), &deflatedSize, block.data(), block.size(), 6), Z_OK);
+    deflated.resize(deflatedSize);
+    Bytes lossless;
+    U16(lossless, 2);      // the input took id 1
+    lossless.push_back(5);
+    U16(lossless, 2);
+    U16(lossless, 2);
+    Append(lossless, deflated);
+    Bytes bitmapTag;
+    U16(bitmapTag, (20u << 6) | 0x3f);
+    U32(bitmapTag, uint32_t(lossless.size()));
+    Append(bitmapTag, lossless);
+
+    // The image shape: a clipped bitmap fill whose matrix makes a pixel 20
+    // twips, on a 40 x 40 twips rectangle.
+    Bytes fill{0x41};
+    U16(fill, 2);
+    MatrixRecord(fill, 20 * 65536, 20 * 65536, 0, 0);
+
+    Bytes frame;
+    Append(frame, bitmapTag);
+    Append(frame, RectangleShape(3, 40, 40, fill, false));
+    Append(frame, PlaceObject(3, 1, 200, 200));
     Append(frame, ShowFrame());
     const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
     EXPECT_EQ(Hex(got), Hex(want));

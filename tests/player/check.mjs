@@ -44,9 +44,11 @@ await withPlayer(async play => {
     const swf = fs.readFileSync(path.resolve(dir, c.swf));
     // On a loaded machine the player sometimes misses its start (no load line within its wait, or
     // a stage not drawn yet): a case counts as failed only when it fails three times in a row.
+    const wanted = Object.entries(c.pixels || {});
+    const settled = pixels => wanted.every(([pt, want]) => near(pixels[pt], want));
     let p = [];
     for (let attempt = 0; attempt < 3; attempt++) {
-      const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}) });
+      const out = await play(swf, { ms: c.ms || 800, pixels: Object.keys(c.pixels || {}), settled });
       p = problems(c, out);
       if (!p.length) break;
     }

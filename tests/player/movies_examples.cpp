@@ -41,6 +41,13 @@ const std::map<std::string, Expected> kExpected = {
     {"animation", {200, 100, 2, {{"10,10", "f0f0f0"}, {"190,90", "f0f0f0"}, {"100,90", "f0f0f0"}}}},
     // The yellow box placed at (150, 120), 100 x 60, on the blue stage.
     {"hello", {400, 300, 12, {{"200,150", "ffcc00"}, {"10,10", "336699"}, {"390,290", "336699"}}}},
+    // Imported images: the JPEG's sky, the same sky in gray (luminance 188),
+    // the PNG's orange disc on the light panel, the GIF's diamond with the
+    // stage showing through its transparent corner, and two cells of the
+    // tiled fill (each tile cell 8 pixels, from (90, 110)).
+    {"gallery", {320, 200, 12, {{"20,20", "87ceeb"}, {"110,20", "bcbcbc"}, {"250,50", "ff9800"}, {"195,15", "eceff1"},
+                                {"42,142", "e53935"}, {"12,112", "263238"}, {"94,114", "009688"},
+                                {"102,114", "ffc107"}}}},
     // The up state's fill, the white arrow above the button, the background.
     // The white panel inside its orange frame (2 pixels on x = 10), on the
     // cream stage; the greeting's text sits at (30, 28).

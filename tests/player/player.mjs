@@ -99,7 +99,9 @@ export async function withPlayer(fn) {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
   });
-  const play = async (swf, { ms = 800, pixels = [], shot } = {}) => {
+  // settled(pixels): optional; while it answers false the picture is taken
+  // again, as for an undrawn one (bitmaps can take a while on a busy machine).
+  const play = async (swf, { ms = 800, pixels = [], shot, settled } = {}) => {
     let size = { width: 176, height: 208 };
     try { size = stageSize(swf); } catch (e) { /* keep the default size */ }
     current = { swf, page: playerPage(size.width, size.height) };
@@ -117,8 +119,8 @@ export async function withPlayer(fn) {
       for (let attempt = 0; ; attempt++) {
         const png = await page.screenshot({ path: shot });
         if (pixels.length) out.pixels = await readPixels(page, png, pixels);
-        const undrawn = Object.values(out.pixels).some(c => c === '7f7f7f');
-        if (!undrawn || attempt >= 15) break;
+        const undrawn = Object.values(out.pixels).some(c => c === '7f7f7f') || (settled && !settled(out.pixels));
+        if (!undrawn || attempt >= 20) break;
         await page.waitForTimeout(300);
       }
     } finally {

@@ -1,0 +1,260 @@
+// <Image src ...> (also <Img>): a bitmap character made or reused for the
+// file with the requested encoding, resampling and effects, shown by a
+// shape with a clipped bitmap fill that is placed like <Place>. The bitmap
+// part (LoadImage) also serves <FillBitmap>.
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "engine/data_store.h"
+#include "engine/env_store.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "media/bitmap.h"
+#include "movie/dictionary.h"
+#include "movie/shape.h"
+
+namespace {
+
+// Export names of bitmaps with an "id", for <FillBitmap id=...>.
+constexpr char kBitmapExportPrefix[] = "__BiTmAp__";
+
+// A system variable's number, floored; the default when unset or not a number.
+double SystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
+{
+    double value = 0;
+    if (!env || !env->data.GetVarDouble(name, &value) || !std::isfinite(value)) return fallback;
+    return llFloor(value);
+}
+
+uint32_t ClampToU32(double value)
+{
+    if (!(value > 0)) return 0;
+    if (value >= 4294967295.0) return 0xFFFFFFFFu;
+    return uint32_t(value);
+}
+
+int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
+
+}  // namespace
+
+int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height)
+{
+    *width = pixelWidth;
+    *height = pixelHeight;
+    float w = 0, h = 0;
+    const int read = MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight));
+    if (read <= 0) return 0;
+    double rw = w, rh = h;
+    if (read == 1) rh = rw * double(pixelHeight) / double(pixelWidth);
+    else if (read == 2) rw = rh * double(pixelWidth) / double(pixelHeight);
+    auto settle = [](double value, uint32_t most) {
+        if (!(value > 1)) return 1u;
+        const double floored = llFloor(value);
+        return floored >= double(most) ? most : uint32_t(floored);
+    };
+    *width = settle(rw, pixelWidth);
+    *height = settle(rh, pixelHeight);
+    return 1;
+}
+
+int MMLMediaInputClass::ParseImageSize(float ownWidth, float ownHeight, int32_t* width, int32_t* height, double factor)
+{
+    if (ReadSizeAttribute(reader, factor, double(ownWidth), double(ownHeight), width, height)) return 1;
+    *width = FloorTwips(double(ownWidth) * factor);
+    *height = FloorTwips(double(ownHeight) * factor);
+    return 0;
+}
+
+int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, int32_t* storedWidth,
+                                  int32_t* storedHeight, double factor)
+{
+    uint32_t pw = 0, ph = 0, sw = 0, sh = 0;
+    if (!LoadImagePixels(id, &pw, &ph, &sw, &sh)) return 0;
+    *width = FloorTwips(double(pw) * factor);
+    *height = FloorTwips(double(ph) * factor);
+    *storedWidth = FloorTwips(double(sw) * factor);
+    *storedHeight = FloorTwips(double(sh) * factor);
+    return 1;
+}
+
+int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
+                                        uint32_t* storedHeight)
+{
+    const char16_t* src = reader->GetAttributeTrim(u"src");
+    if (!src || !*src) {
+        ReportError(MML_ERROR, 134, u"Parameter src is required");
+        return 0;
+    }
+    HeldTextW name(llStrDupW(src));
+    char16_t path[EnvStoreClass::kPathChars];
+    if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
+        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : src);
+        return 0;
+    }
+
+    // Effects: the system's smoothing, or what "fx" asks for; a key colour
+    // switches the others off.
+    uint32_t smooth = ClampToU32(SystemNumber(env, u"system.imagesmooth", 0));
+    uint32_t keyColor = 0xFFFFFFFFu, tolerance = 0, gray = 0;
+    int grayFlag = 0;
+    uint8_t threshold = 0;
+    if (const char* fx = reader->GetAttributeA(u"fx")) {
+        MMLParseFx(fx, &keyColor, &tolerance, &threshold, &grayFlag, &smooth);
+        gray = grayFlag ? 1 : 0;
+        if (keyColor != 0xFFFFFFFFu) {
+            threshold = 0;
+            gray = 0;
+            smooth = 0;
+        }
+    }
+    const int32_t hasKey = keyColor != 0xFFFFFFFFu ? int32_t(tolerance & 0x7FFFFFFFu) : -1;
+    const uint32_t key = keyColor != 0xFFFFFFFFu ? keyColor : 0;
+
+    uint32_t flags;
+    if (const char* encoding = reader->GetAttributeTrimA(u"encoding")) {
+        flags = 0;
+        if (llStrStrInsensitiveA(encoding, "jpeg")) flags |= IMAGE_ENCODE_JPEG;
+        if (llStrStrInsensitiveA(encoding, "zlib")) flags |= IMAGE_ENCODE_ZLIB;
+        if (llStrStrInsensitiveA(encoding, "nat")) flags |= IMAGE_ENCODE_NATIVE;
+    } else {
+        flags = ClampToU32(SystemNumber(env, u"system.imageencodeflags", 7));
+    }
+
+    uint32_t w = 0, h = 0, space = BITMAP_COLOR_RGB, nativeType = 0, fileQuality = 255;
+    int32_t alpha = 0, mediaType = -1;
+    if (ProbeImageFile(path, &w, &h, nullptr, &space, &alpha, &mediaType, &nativeType, &fileQuality, nullptr) !=
+        MEDIA_READ_OK) {
+        ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
+        return 0;
+    }
+    const double limit = SystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
+    const uint32_t pixelLimit = limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
+    if (double(w) * double(h) > double(pixelLimit)) {
+        ReportError(MML_ERROR, 21, u"Error reading image '%ls': more than %u pixels (system.imagemaxpixels)", path,
+                    unsigned(pixelLimit));
+        return 0;
+    }
+
+    uint32_t quality = ClampToU32(SystemNumber(env, u"system.imageencodequality", 80));
+    uint32_t asked = 0;
+    if (const char16_t* text = reader->GetAttributeTrim(u"encodingQuality")) {
+        if (llStrToUIntW(text, &asked)) quality = asked > 100 ? 100 : asked;
+    }
+    // Keeping the file's own data means keeping its quality too (a file
+    // without a quality of its own has nothing to compare).
+    if (fileQuality != 255 && quality != fileQuality) flags &= ~uint32_t(IMAGE_ENCODE_NATIVE);
+    const uint32_t method = ClampToU32(SystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
+    uint32_t finalFlags = flags, finalQuality = quality;
+    ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
+
+    uint32_t sw = w, sh = h;
+    ParseImageResample(w, h, &sw, &sh);
+    const uint32_t resizeW = sw == w ? 0 : sw, resizeH = sh == h ? 0 : sh;
+
+    ObjectKey content{0, 0, 0};
+    BitmapClass::MakeKey(&content, path, finalFlags, finalQuality, resizeW, resizeH, method, hasKey, key, threshold,
+                         gray, smooth, w, h, alpha ? 1 : 0, space);
+    DictionaryEntry* entry = dictionary->FindByKey(&content);
+    BitmapClass* bitmap = nullptr;
+    if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) {
+        bitmap = static_cast<BitmapClass*>(entry->object);
+    } else {
+        bitmap = new (std::nothrow) BitmapClass();
+        if (!bitmap) {
+            ReportError(MML_ERROR, 1000, u"Out of memory creating Bitmap(1)");
+            return 0;
+        }
+        bitmap->SetPixelLimit(pixelLimit);
+        if (bitmap->Load(path, 0) != MEDIA_READ_OK) {
+            delete bitmap;
+            ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
+            return 0;
+        }
+        if (!bitmap->SetSettings(path, finalFlags, finalQuality, resizeW, resizeH, method, hasKey, key, threshold, gray,
+                                 smooth)) {
+            delete bitmap;
+            ReportError(MML_ERROR, 1000, u"Out of memory creating Bitmap(1)");
+            return 0;
+        }
+        int32_t newId = -1;
+        entry = nullptr;
+        const int added = dictionary->Add(bitmap, 1, &newId, &entry, nullptr, 1, nullptr);
+        if (added == DICT_EXISTS) {
+            delete bitmap;
+            bitmap = entry && entry->object ? static_cast<BitmapClass*>(entry->object) : nullptr;
+        } else if (added != DICT_ADDED) {
+            delete bitmap;
+            ReportError(MML_ERROR, 1000, u"Out of Memory (Bitmap2)");
+            return 0;
+        }
+        if (!bitmap) return 0;
+    }
+
+    if (const char* idText = reader->GetAttributeA(u"id")) {
+        char exportName[sizeof kBitmapExportPrefix + 256];
+        std::snprintf(exportName, sizeof exportName, "%s%s", kBitmapExportPrefix, idText);
+        dictionary->SetExportName(entry, exportName);
+    }
+    *id = bitmap->id;
+    *width = w;
+    *height = h;
+    *storedWidth = bitmap->fxResizeWidth ? bitmap->fxResizeWidth : w;
+    *storedHeight = bitmap->fxResizeHeight ? bitmap->fxResizeHeight : h;
+    return 1;
+}
+
+int MMLMediaInputClass::ParseImageMaskRects(int32_t bitmapId, int32_t width, int32_t height, int32_t storedWidth,
+                                            int32_t storedHeight, DictionaryEntry** outEntry)
+{
+    if (outEntry) *outEntry = nullptr;
+    ShapeClass* shape = new (std::nothrow) ShapeClass();
+    if (!shape) return kImageShapeNoMemory;
+    Matrix fill = {};
+    fill.a = llTruncToInt32(double(width) * scale * 65536.0 / double(storedWidth > 0 ? storedWidth : 1));
+    fill.d = llTruncToInt32(double(height) * scale * 65536.0 / double(storedHeight > 0 ? storedHeight : 1));
+    if (shape->SetBitmapFill(FillStyle::CLIPPED, bitmapId, &fill, SHAPE_SIDE_RIGHT) < 0) {
+        delete shape;
+        return kImageShapeNoMemory;
+    }
+    if (!MMLDrawAttrRects(reader, u"maskrectex", shape, 1, 0, 0, 1, 1, scale)) {
+        shape->MoveTo(0, 0);
+        shape->RectangleRelative(width, height, 1);
+    }
+    if (shape->IsEmpty() || shape->IsDegenerate()) {
+        delete shape;
+        return kImageShapeEmpty;
+    }
+    int32_t id = -1;
+    DictionaryEntry* entry = nullptr;
+    const int added = dictionary->Add(shape, 1, &id, &entry, nullptr, 1, nullptr);
+    if (added == DICT_EXISTS) {
+        delete shape;
+    } else if (added != DICT_ADDED) {
+        delete shape;
+        return kImageShapeNoMemory;
+    }
+    if (outEntry) *outEntry = entry;
+    return id;
+}
+
+int MMLMediaInputClass::ParseImage()
+{
+    int32_t id = -1, width = 0, height = 0, storedWidth = 0, storedHeight = 0;
+    if (!LoadImage(&id, &width, &height, &storedWidth, &storedHeight, scale)) return 1;
+    int32_t displayWidth = 0, displayHeight = 0;
+    ParseImageSize(float(double(width) / scale), float(double(height) / scale), &displayWidth, &displayHeight, scale);
+    const int32_t shape = ParseImageMaskRects(id, displayWidth, displayHeight, storedWidth, storedHeight, nullptr);
+    if (shape == kImageShapeEmpty) {
+        // Only empty rectangles: nothing of the picture would show.
+        ReportError(MML_WARNING, 21, u"No part of the image is shown: maskrectex holds no rectangle with an area");
+        return 1;
+    }
+    if (shape < 0) return 0;
+    ParsePlace(*this, PlacePresetId(shape, PLACE_PRESET_NO_SIZE));
+    return 1;
+}

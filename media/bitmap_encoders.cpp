@@ -1,0 +1,392 @@
+// BitmapClass encoders for Flash: JPEG tables and image, the deflated alpha
+// plane, and Flash lossless data in format 5 (32-bit) and format 3
+// (colour-mapped), each passing the stored bytes through when the bitmap
+// still holds them in the wanted form.
+#include <zlib.h>
+
+#include <cstring>
+
+#include "foundation/compression.h"
+#include "foundation/memory.h"
+#include "foundation/mfile.h"
+#include "media/bitmap.h"
+#include "media/jpeg_encode.h"
+#include "media/jpeg_stream.h"
+#include "media/pixel_converters.h"
+
+namespace {
+
+// One colour of the histogram: R, G, B, a pad byte and its count.
+struct HistogramEntry {
+    uint8_t r, g, b, pad;
+    uint32_t count;
+};
+static_assert(sizeof(HistogramEntry) == 8, "histogram entries are 8 bytes");
+
+// The alpha byte and colours as Flash lossless data with alpha carries
+// them: alpha 1..254 stored one higher, colours premultiplied.
+void Premultiply(uint32_t a, const uint8_t* rgb, uint8_t* out)
+{
+    for (int c = 0; c < 3; ++c) out[c] = a == 255 ? rgb[c] : uint8_t((uint32_t(rgb[c]) * a) >> 8);
+    out[3] = uint8_t(a >= 1 && a <= 254 ? a + 1 : a);
+}
+
+// Deflates the block into out (emptied first) at the level, in one
+// compress2 call into room for n + n / 100 + 12 bytes. 1, 0.
+int DeflateInto(MFileClass* out, const uint8_t* block, size_t n, int level)
+{
+    if (!out) return 0;
+    uint64_t room = uint64_t(n) + n / 100 + 12;
+    const uint64_t bound = compressBound(uLong(n));
+    if (bound > room) room = bound;
+    if (room > 0xFFFFFFF0u) return 0;
+    out->mclear();
+    uint8_t* target = out->mgrow(uint32_t(room));
+    if (!target) return 0;
+    uLongf size = uLongf(room);
+    static const Bytef kNothing = 0;
+    if (compress2(target, &size, n ? block : &kNothing, uLong(n), level < 0 || level > 9 ? 6 : level) != Z_OK) return 0;
+    out->position = out->size = uint32_t(size);
+    return 1;
+}
+
+int WriteAll(MFileClass* out, const uint8_t* bytes, uint32_t n)
+{
+    if (!out) return 1;
+    out->mclear();
+    return !n || out->mwrite(bytes, n) == n ? 1 : 0;
+}
+
+bool IsWhole(const BitmapClass& b, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    return x == 0 && y == 0 && uint32_t(w) == b.width && uint32_t(h) == b.height;
+}
+
+}  // namespace
+
+// --- JPEG --------------------------------------------------------------------------------
+
+int BitmapClass::EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t x, int32_t y, int32_t w,
+                            int32_t h, uint32_t quality, int passNative)
+{
+    const uint32_t q = quality & 0xff;
+    if (passNative && EnsureLoaded() == MEDIA_READ_OK && IsWhole(*this, x, y, w, h) &&
+        nativeType == BITMAP_NATIVE_JPEG && jpegTablesQuality == q) {
+        if (jpegTables == jpegBits) {
+            if (tablesOut) tablesOut->mclear();
+            if (imageOut) imageOut->mclear();
+            return SplitJpegStream(jpegBits, jpegBitsSize, tablesOut, imageOut);
+        }
+        return WriteAll(tablesOut, jpegTables, jpegTablesSize) && WriteAll(imageOut, jpegBits, jpegBitsSize) ? 1 : 0;
+    }
+    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
+    const int scaled = int(q > 100 ? q - 100 : q);
+    const uint8_t* first = pixels + size_t(y) * uint32_t(pitch) + 3u * size_t(x);
+    return JpegEncodeRows(first, uint32_t(pitch), uint32_t(w), uint32_t(h), colorSpace == BITMAP_COLOR_YCBCR, scaled,
+                          tablesOut, imageOut);
+}
+
+int BitmapClass::EncodeJpegImage(MFileClass* tablesOut, MFileClass* imageOut, uint32_t quality, int passNative)
+{
+    return EncodeJpeg(tablesOut, imageOut, 0, 0, int32_t(width), int32_t(height), quality, passNative);
+}
+
+int BitmapClass::EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                 int passNative)
+{
+    if (!out) return 0;
+    if (passNative && EnsureLoaded() == MEDIA_READ_OK && IsWhole(*this, x, y, w, h) &&
+        nativeType == BITMAP_NATIVE_JPEG && zlibAlphaBin)
+        return out->mwrite(zlibAlphaBin, zlibAlphaBinSize) == zlibAlphaBinSize ? 1 : 0;
+    if (EnsurePixels() != MEDIA_READ_OK || !alphaPlane || !ClipRect(&x, &y, &w, &h)) return 0;
+    const size_t n = size_t(w) * uint32_t(h);
+    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(n));
+    if (!block) return 0;
+    for (int32_t row = 0; row < h; ++row)
+        llMemCopy(block + size_t(row) * uint32_t(w), alphaPlane + size_t(y + row) * width + size_t(x), size_t(w));
+    uint32_t size = 0;
+    uint8_t* deflated = n <= 0xFFFFFFF0u ? static_cast<uint8_t*>(llCompress(block, uint32_t(n), &size, level)) : nullptr;
+    llMemFree(block);
+    if (!deflated || !size) {
+        llMemFree(deflated);
+        return 0;
+    }
+    const int written = out->mwrite(deflated, size) == size ? 1 : 0;
+    llMemFree(deflated);
+    return written;
+}
+
+int BitmapClass::EncodeJpegAlphaImage(MFileClass* out, int level, int passNative)
+{
+    return EncodeJpegAlpha(out, 0, 0, int32_t(width), int32_t(height), level, passNative);
+}
+
+// --- lossless, choosing the form ------------------------------------------------------------
+
+namespace {
+
+// Stored lossless data or native indices as they are when the bitmap may
+// pass them and the rectangle is the whole picture; else format 5.
+int EncodeLosslessForm(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                       uint32_t* formatOut, uint32_t* paletteSize, int passNative, bool alpha)
+{
+    if (passNative && b.EnsureLoaded() == MEDIA_READ_OK && IsWhole(b, x, y, w, h)) {
+        if (b.nativeType == BITMAP_NATIVE_ZLIB) {
+            *formatOut = b.format;
+            *paletteSize = b.palSize;
+            return WriteAll(out, b.zlibBits, b.zlibBitsSize);
+        }
+        if (b.nativeType == BITMAP_NATIVE_BITMAP8) {
+            *formatOut = 3;
+            *paletteSize = 256;
+            return alpha ? b.EncodePaletteAlpha(out, x, y, w, h, level, 0, paletteSize, 0, 1)
+                         : b.EncodePalette(out, x, y, w, h, level, 0, paletteSize, 0, 1);
+        }
+    }
+    *formatOut = 5;
+    *paletteSize = 0;
+    return alpha ? b.EncodeLosslessAlpha(out, x, y, w, h, level) : b.EncodeLossless(out, x, y, w, h, level);
+}
+
+}  // namespace
+
+int BitmapClass::EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                      uint32_t* formatOut, uint32_t* paletteSize, int passNative)
+{
+    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, false);
+}
+
+int BitmapClass::EncodeLosslessImage(MFileClass* out, int level, uint32_t* formatOut, uint32_t* paletteSize,
+                                     int passNative)
+{
+    return EncodeLosslessRegion(out, 0, 0, int32_t(width), int32_t(height), level, formatOut, paletteSize, passNative);
+}
+
+int BitmapClass::EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                           uint32_t* formatOut, uint32_t* paletteSize, int passNative)
+{
+    if (!hasAlphaPlane) return 0;
+    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, true);
+}
+
+int BitmapClass::EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* formatOut, uint32_t* paletteSize,
+                                          int passNative)
+{
+    return EncodeLosslessAlphaRegion(out, 0, 0, int32_t(width), int32_t(height), level, formatOut, paletteSize,
+                                     passNative);
+}
+
+// --- format 5 --------------------------------------------------------------------------------
+
+namespace {
+
+// Format 5 rows of the rectangle, with or without the alpha plane.
+int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha)
+{
+    if (b.EnsurePixels() != MEDIA_READ_OK || (alpha && !b.alphaPlane) || !b.ClipRect(&x, &y, &w, &h)) return 0;
+    const size_t n = 4u * size_t(w) * uint32_t(h);
+    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(n));
+    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(3u * size_t(w)));
+    if (!block || !row) {
+        llMemFree(block);
+        llMemFree(row);
+        return 0;
+    }
+    uint8_t* to = block;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* from = b.pixels + size_t(y + j) * uint32_t(b.pitch) + 3u * size_t(x);
+        if (b.colorSpace == BITMAP_COLOR_YCBCR) {
+            llMemCopy(row, from, 3u * size_t(w));
+            YCbCrToRgb(row, size_t(w));
+            from = row;
+        }
+        const uint8_t* a = alpha ? b.alphaPlane + size_t(y + j) * b.width + size_t(x) : nullptr;
+        for (int32_t i = 0; i < w; ++i, from += 3, to += 4) {
+            if (!a) {
+                to[0] = 255;
+                to[1] = from[0];
+                to[2] = from[1];
+                to[3] = from[2];
+                continue;
+            }
+            uint8_t premultiplied[4];
+            Premultiply(a[i], from, premultiplied);
+            to[0] = premultiplied[3];
+            to[1] = premultiplied[0];
+            to[2] = premultiplied[1];
+            to[3] = premultiplied[2];
+        }
+    }
+    llMemFree(row);
+    const int result = DeflateInto(out, block, n, level);
+    llMemFree(block);
+    return result;
+}
+
+}  // namespace
+
+int BitmapClass::EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level)
+{
+    return EncodeFormat5(*this, out, x, y, w, h, level, false);
+}
+
+int BitmapClass::EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level)
+{
+    return EncodeFormat5(*this, out, x, y, w, h, level, true);
+}
+
+// --- format 3 --------------------------------------------------------------------------------
+
+uint32_t BitmapClass::CountColors(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram)
+{
+    return CountColorsUpTo(x, y, w, h, histogram, 0xFFFFFFFFu);
+}
+
+uint32_t BitmapClass::CountColorsUpTo(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram,
+                                      uint32_t most)
+{
+    if (!histogram || EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
+    histogram->mclear();
+    uint32_t count = 0;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* p = pixels + size_t(y + j) * uint32_t(pitch) + 3u * size_t(x);
+        for (int32_t i = 0; i < w; ++i, p += 3) {
+            HistogramEntry* entries = reinterpret_cast<HistogramEntry*>(histogram->mgetstartpointer());
+            uint32_t k = 0;
+            while (k < count && !(entries[k].r == p[0] && entries[k].g == p[1] && entries[k].b == p[2])) ++k;
+            if (k < count) {
+                ++entries[k].count;
+                continue;
+            }
+            if (count >= most) return count + 1;
+            const HistogramEntry entry{p[0], p[1], p[2], 0, 1};
+            if (histogram->mwrite(&entry, sizeof entry) != sizeof entry) return count;
+            ++count;
+        }
+    }
+    return count;
+}
+
+uint32_t BitmapClass::BuildPopularPalette(MFileClass* histogram, uint32_t entries, uint8_t* paletteOut, uint32_t most)
+{
+    HistogramEntry* list = reinterpret_cast<HistogramEntry*>(histogram->mgetstartpointer());
+    if (most > 256) most = 256;
+    uint32_t size = 0;
+    while (size < most) {
+        uint32_t best = entries;
+        for (uint32_t k = 0; k < entries; ++k)
+            if (list[k].count && (best == entries || list[k].count > list[best].count)) best = k;
+        if (best == entries) break;
+        paletteOut[3 * size] = list[best].r;
+        paletteOut[3 * size + 1] = list[best].g;
+        paletteOut[3 * size + 2] = list[best].b;
+        list[best].count = 0;
+        ++size;
+    }
+    return size;
+}
+
+uint32_t NearestPaletteEntry(const uint8_t* pixel, const uint8_t* palette, uint32_t size, uint32_t* distance)
+{
+    uint32_t best = 0, bestDistance = 0xFFFFFFFFu;
+    for (uint32_t k = 0; k < size; ++k) {
+        const int dr = int(pixel[0]) - palette[3 * k], dg = int(pixel[1]) - palette[3 * k + 1],
+                  db = int(pixel[2]) - palette[3 * k + 2];
+        const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+            if (d == 0) break;
+        }
+    }
+    if (distance) *distance = bestDistance;
+    return best;
+}
+
+namespace {
+
+// The palette and padded index rows of the rectangle from native 8-bit
+// data: paletteBytes 3 (R, G, B) or 4 (premultiplied with alpha).
+int EncodeNativePalette(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                        uint32_t* paletteSize, uint32_t paletteBytes)
+{
+    if (!b.ClipRect(&x, &y, &w, &h)) return 0;
+    const uint32_t count = b.paletteCount;
+    const size_t rowBytes = BitmapIndexPitch(uint32_t(w));
+    const size_t n = size_t(count) * paletteBytes + rowBytes * uint32_t(h);
+    uint8_t* block = static_cast<uint8_t*>(llMemAllocZero(n));
+    if (!block) return 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint8_t rgb[3] = {b.palette[4 * k], b.palette[4 * k + 1], b.palette[4 * k + 2]};
+        if (b.colorSpace == BITMAP_COLOR_YCBCR) YCbCrToRgb(rgb, 1);
+        uint8_t* entry = block + size_t(k) * paletteBytes;
+        if (paletteBytes == 4) Premultiply(b.palette[4 * k + 3], rgb, entry);
+        else llMemCopy(entry, rgb, 3);
+    }
+    uint8_t* rows = block + size_t(count) * paletteBytes;
+    const size_t sourcePitch = BitmapIndexPitch(b.width);
+    for (int32_t j = 0; j < h; ++j)
+        llMemCopy(rows + rowBytes * size_t(j), b.indices + sourcePitch * size_t(y + j) + size_t(x), size_t(w));
+    const int result = DeflateInto(out, block, n, level);
+    llMemFree(block);
+    if (result) *paletteSize = count;
+    return result;
+}
+
+bool HasNativePalette(const BitmapClass& b, uint32_t limit)
+{
+    return b.nativeType == BITMAP_NATIVE_BITMAP8 && b.indices && b.palette && b.paletteCount &&
+           b.paletteCount <= limit;
+}
+
+}  // namespace
+
+int BitmapClass::EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                               uint32_t maxError, uint32_t* paletteSize, uint32_t maxColors, int useNative)
+{
+    if (!paletteSize) return 0;
+    const uint32_t limit = *paletteSize;
+    if (useNative && HasNativePalette(*this, limit)) return EncodeNativePalette(*this, out, x, y, w, h, level, paletteSize, 3);
+
+    // Search mode: the most popular colours of the rectangle, each pixel
+    // mapped to its nearest.
+    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
+    MFileClass histogram(1024, 4096, 1.5f);
+    const uint32_t distinct = CountColorsUpTo(x, y, w, h, &histogram, maxColors);
+    if (!distinct || distinct > maxColors) return 0;
+    uint8_t searchPalette[256 * 3];
+    const uint32_t size = BuildPopularPalette(&histogram, distinct, searchPalette, limit < 256 ? limit : 256);
+    if (!size) return 0;
+    if (colorSpace == BITMAP_COLOR_YCBCR) YCbCrToRgb(searchPalette, size);
+    const size_t rowBytes = BitmapIndexPitch(uint32_t(w));
+    const size_t n = size_t(size) * 3 + rowBytes * uint32_t(h);
+    uint8_t* block = static_cast<uint8_t*>(llMemAllocZero(n));
+    if (!block) return 0;
+    llMemCopy(block, searchPalette, size_t(size) * 3);
+    uint8_t* rows = block + size_t(size) * 3;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* p = pixels + size_t(y + j) * uint32_t(pitch) + 3u * size_t(x);
+        for (int32_t i = 0; i < w; ++i, p += 3) {
+            uint8_t rgb[3] = {p[0], p[1], p[2]};
+            if (colorSpace == BITMAP_COLOR_YCBCR) YCbCrToRgb(rgb, 1);
+            uint32_t distance = 0;
+            rows[rowBytes * size_t(j) + size_t(i)] = uint8_t(NearestPaletteEntry(rgb, searchPalette, size, &distance));
+            if (distance > maxError) {
+                llMemFree(block);
+                return 0;
+            }
+        }
+    }
+    const int result = DeflateInto(out, block, n, level);
+    llMemFree(block);
+    if (result) *paletteSize = size;
+    return result;
+}
+
+int BitmapClass::EncodePaletteAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                    uint32_t /*maxError*/, uint32_t* paletteSize, uint32_t /*maxColors*/,
+                                    int useNative)
+{
+    if (!paletteSize || !hasAlphaPlane || !useNative || !HasNativePalette(*this, *paletteSize)) return 0;
+    return EncodeNativePalette(*this, out, x, y, w, h, level, paletteSize, 4);
+}

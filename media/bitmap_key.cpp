@@ -1,0 +1,170 @@
+// BitmapClass: the content key, the one-time preparation (effects), the dump
+// and the encode flags an image file gets.
+#include "foundation/file_stream.h"
+#include "foundation/hashes.h"
+#include "foundation/memory.h"
+#include "foundation/text_encoding.h"
+#include "foundation/media_type.h"
+#include "media/bitmap.h"
+
+namespace {
+
+// CRC-32 of the text's UTF-16 little-endian bytes as they are: two paths
+// that differ only in case name two files.
+uint32_t ExactNameHash(const char16_t* text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char16_t* p = text; *p; ++p) {
+        const uint8_t bytes[2] = {uint8_t(*p & 0xff), uint8_t(*p >> 8)};
+        crc = ~llCRC32(crc, bytes, 2);
+    }
+    return ~crc;
+}
+
+// Wide text as UTF-8 (the dump's encoding).
+void PrintWide(FILE* stream, const char16_t* text)
+{
+    char* utf8 = llStrDupU8W(text);
+    if (utf8) llFilePrintfA(stream, "%s", utf8);
+    llMemFree(utf8);
+}
+
+uint32_t Low32(const void* pointer) { return uint32_t(reinterpret_cast<uintptr_t>(pointer)); }
+
+}  // namespace
+
+int BitmapClass::MakeKey(ObjectKey* key, const char16_t* name, uint32_t flags, uint32_t quality,
+                         uint32_t resizeWidth, uint32_t resizeHeight, uint32_t resizeMethod,
+                         int32_t hasAlphaColor, uint32_t alphaColor, uint32_t blackWhite,
+                         uint32_t grayScale, uint32_t smooth, uint32_t w, uint32_t h,
+                         int32_t withAlpha, uint32_t space)
+{
+    uint32_t crc;
+    if (name) {
+        key->count = ExactNameHash(name);
+        crc = key->count;
+    } else {
+        crc = key->count == 0 ? 1u : 0u;
+    }
+    crc = llCRC32Value(crc, w);
+    crc = llCRC32Value(crc, h);
+    crc = llCRC32Value(crc, uint32_t(withAlpha));
+    crc = llCRC32Value(crc, space);
+    crc = llCRC32Value(crc, flags);
+    crc = llCRC32Value(crc, quality & 0xff);
+    crc = llCRC32Value(crc, resizeWidth);
+    crc = llCRC32Value(crc, resizeHeight);
+    crc = llCRC32Value(crc, resizeMethod);
+    crc = llCRC32Value(crc, uint32_t(hasAlphaColor));
+    crc = llCRC32Value(crc, hasAlphaColor < 0 ? 0u : alphaColor);
+    crc = llCRC32Value(crc, blackWhite & 0xff);
+    crc = llCRC32Value(crc, grayScale);
+    crc = llCRC32Value(crc, smooth);
+    key->tag = OBJECT_BITMAP;
+    key->checksum = crc;
+    return 1;
+}
+
+int BitmapClass::ComputeKey()
+{
+    return MakeKey(&key, sourceName, encodeFlags, encodeQuality, fxResizeWidth, fxResizeHeight,
+                   fxResizeMethod, fxHasAlphaColor, fxAlphaColor, fxBlackWhite, fxGrayScale, fxSmooth,
+                   width, height, hasAlphaPlane, colorSpace);
+}
+
+int BitmapClass::Prepare()
+{
+    if (effectsApplied) return 0;
+    effectsApplied = 1;
+    int changed = 0;
+    const bool anyEffect = fxHasAlphaColor >= 0 || fxResizeWidth || fxResizeHeight || fxGrayScale || fxBlackWhite || fxSmooth;
+    if (!anyEffect) return 0;
+    // A file that cannot be read any more is the writer's to report (it
+    // makes the movie without the picture); only memory fails here.
+    const int made = EnsurePixels();
+    if (made != MEDIA_READ_OK) return made == MEDIA_READ_NO_MEMORY ? -1 : 0;
+    if (fxHasAlphaColor >= 0) {
+        const uint32_t keyColor = fxAlphaColor & 0xffffff;
+        const uint8_t value = uint8_t(fxHasAlphaColor & 0xff);
+        if (!ApplyColorKey(255, 1, &keyColor, &value)) return -1;
+        FreeNative();
+        changed = 1;
+    }
+    if (fxResizeWidth || fxResizeHeight) {
+        const uint32_t w = fxResizeWidth ? fxResizeWidth : width;
+        const uint32_t h = fxResizeHeight ? fxResizeHeight : height;
+        const uint32_t oldWidth = width, oldHeight = height;
+        if (Resize(w, h, fxResizeMethod) && (width != oldWidth || height != oldHeight)) changed = 1;
+    }
+    if (fxGrayScale && SetRegionAll() && Grayscale()) {
+        FreeNative();
+        changed = 1;
+    }
+    if (fxBlackWhite && SetRegionAll() && BlackWhite(fxBlackWhite)) {
+        FreeNative();
+        changed = 1;
+    }
+    if (fxSmooth && Smooth(double(fxSmooth))) {
+        FreeNative();
+        changed = 1;
+    }
+    return changed;
+}
+
+void BitmapClass::Dump(FILE* stream, int level)
+{
+    DumpIndent(stream, level);
+    llFilePrintfA(stream, "Bitmap sourceName=\"");
+    if (sourceName) PrintWide(stream, sourceName);
+    else llFilePrintfA(stream, "(NULL)");
+    llFilePrintfA(stream, "\" width=%u height=%u\nencodeFlags=%u encodeQuality=%u\n", width, height,
+                  encodeFlags, unsigned(encodeQuality));
+    llFilePrintfA(stream, "fxResizeWidth=%u fxResizeHeight=%u fxResizeMethod=%i\n", fxResizeWidth,
+                  fxResizeHeight, int(fxResizeMethod));
+    llFilePrintfA(stream, "fxHasAlphaColor=%i fxAlphaColor=#%.06x fxBlackWhite=%i fxGrayScale=%i fxSmooth=%u\n",
+                  int(fxHasAlphaColor), fxAlphaColor, int(fxBlackWhite), int(fxGrayScale), fxSmooth);
+    if (nativeType == BITMAP_NATIVE_NONE) return;
+    DumpIndent(stream, level);
+    llFilePrintfA(stream, "Native type:\n");
+    switch (nativeType) {
+    case BITMAP_NATIVE_REMOTE:
+        llFilePrintfA(stream, "REMOTE location=");
+        if (location) PrintWide(stream, location);
+        llFilePrintfA(stream, "\n");
+        break;
+    case BITMAP_NATIVE_BITMAP8:
+        llFilePrintfA(stream, "BITMAP8\n");
+        break;
+    case BITMAP_NATIVE_JPEG:
+        DumpIndent(stream, level);
+        llFilePrintfA(stream,
+                      "JPEG jpegTablesExternal=%u jpegTablesQuality=%u jpegTables=0x%x jpegTablesSize=%u "
+                      "jpegBits=0x%x jpegBitsSize=%u zlibAlphaBin=0x%x zlibAlphaBinSize=%u\n",
+                      jpegTablesExternal, unsigned(jpegTablesQuality), Low32(jpegTables), jpegTablesSize,
+                      Low32(jpegBits), jpegBitsSize, Low32(zlibAlphaBin), zlibAlphaBinSize);
+        break;
+    case BITMAP_NATIVE_ZLIB:
+        DumpIndent(stream, level);
+        llFilePrintfA(stream, "ZLIB format=%u palSize=%u hasAlpha=%u zlibBits=0x%x zlibBitsSize=%u\n",
+                      unsigned(format), unsigned(palSize), hasAlpha, Low32(zlibBits), zlibBitsSize);
+        break;
+    default:
+        DumpIndent(stream, level);
+        llFilePrintfA(stream, "Not Native\n");
+        break;
+    }
+}
+
+uint32_t DefaultImageEncodeFlags(const char16_t* /*path*/) { return 0; }
+
+void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t flags, uint32_t quality,
+                             uint32_t nativeType, uint32_t /*jpegQuality*/, uint32_t* outFlags,
+                             uint32_t* outQuality)
+{
+    uint32_t result = flags;
+    if (nativeType == BITMAP_NATIVE_NONE) result &= ~uint32_t(IMAGE_ENCODE_NATIVE);
+    if (flags) result |= DefaultImageEncodeFlags(path);
+    if (outFlags) *outFlags = result;
+    const bool keepQuality = ((flags & IMAGE_ENCODE_NATIVE) && mediaType == MediaTypeJPEG) || flags == IMAGE_ENCODE_NATIVE;
+    if (outQuality && !keepQuality) *outQuality = quality;
+}

@@ -1,0 +1,296 @@
+// BMP files: OS/2 and Windows headers; 1, 4 and 8 bits (plain and RLE) as
+// 8-bit palette images; 16 and 32 bits (with or without bit-field masks)
+// and 24 bits as pixels.
+#include <cstring>
+
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "media/bitmap.h"
+#include "media/image_readers.h"
+
+namespace {
+
+struct BmpHeader {
+    uint32_t headerSize = 0;
+    uint32_t pixelOffset = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool topDown = false;
+    bool core = false;  // the OS/2 header: 3-byte palette entries
+    uint32_t bits = 0;
+    uint32_t compression = 0;
+    uint32_t colorsUsed = 0;
+};
+
+enum : uint32_t { BMP_RGB = 0, BMP_RLE8 = 1, BMP_RLE4 = 2, BMP_BITFIELDS = 3 };
+
+uint32_t U16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
+uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
+
+bool ReadExactly(FILE* file, void* out, size_t n) { return llFileReadAll(file, out, n) == int64_t(n); }
+
+int ReadHeader(FILE* file, BmpHeader* h)
+{
+    uint8_t bytes[18];
+    if (!ReadExactly(file, bytes, 18)) return MEDIA_READ_BAD_DATA;
+    if (bytes[0] != 'B' || bytes[1] != 'M') return MEDIA_READ_UNSUPPORTED;
+    h->pixelOffset = U32(bytes + 10);
+    h->headerSize = U32(bytes + 14);
+    if (h->headerSize < 12) return MEDIA_READ_BAD_DATA;
+    uint32_t planes;
+    if (h->headerSize < 40) {
+        uint8_t core[8];
+        if (!ReadExactly(file, core, 8)) return MEDIA_READ_BAD_DATA;
+        h->core = true;
+        h->width = U16(core);
+        h->height = U16(core + 2);
+        planes = U16(core + 4);
+        h->bits = U16(core + 6) & 0xff;
+    } else {
+        uint8_t info[36];
+        if (!ReadExactly(file, info, 36)) return MEDIA_READ_BAD_DATA;
+        h->width = U32(info);
+        const int64_t height = int32_t(U32(info + 4));
+        planes = U16(info + 8);
+        h->bits = U16(info + 10) & 0xff;
+        h->compression = U32(info + 12);
+        h->colorsUsed = U32(info + 28);
+        h->topDown = height < 0;
+        const int64_t magnitude = height < 0 ? -height : height;
+        h->height = magnitude > int64_t(kBitmapMaxSide) ? kBitmapMaxSide + 1 : uint32_t(magnitude);
+    }
+    if (planes > 1) return MEDIA_READ_UNSUPPORTED;
+    if (h->width == 0 || h->width > kBitmapMaxSide || h->height == 0 || h->height > kBitmapMaxSide)
+        return MEDIA_READ_BAD_DATA;
+    const uint32_t c = h->compression;
+    switch (h->bits) {
+    case 1:
+    case 24: if (c != BMP_RGB) return MEDIA_READ_BAD_DATA; break;
+    case 4: if (c != BMP_RGB && c != BMP_RLE4) return MEDIA_READ_BAD_DATA; break;
+    case 8: if (c != BMP_RGB && c != BMP_RLE8) return MEDIA_READ_BAD_DATA; break;
+    case 16:
+    case 32: if (c != BMP_RGB && c != BMP_BITFIELDS) return MEDIA_READ_BAD_DATA; break;
+    default: return MEDIA_READ_BAD_DATA;
+    }
+    return MEDIA_READ_OK;
+}
+
+// One channel of a bit-field mask: the pixel's bits under the mask, as 8
+// bits (fewer bits are shifted up, low bits 0).
+struct MaskChannel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    explicit MaskChannel(uint32_t m) : mask(m)
+    {
+        if (!m) return;
+        while (!((m >> shift) & 1)) ++shift;
+        while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
+    }
+    uint8_t Of(uint32_t pixel) const
+    {
+        if (!bits) return 0;
+        const uint32_t v = (pixel & mask) >> shift;
+        return uint8_t(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+    }
+};
+
+struct Masks {
+    MaskChannel r, g, b;
+};
+
+// Rows of 16 or 32 bits through masks (5-5-5 and B, G, R, x when the file
+// has none).
+int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Masks& masks)
+{
+    const uint32_t bytesPerPixel = h.bits / 8;
+    const size_t rowBytes = (size_t(bytesPerPixel) * h.width + 3) & ~size_t(3);
+    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(rowBytes));
+    if (!row) return MEDIA_READ_NO_MEMORY;
+    int result = MEDIA_READ_OK;
+    for (uint32_t y = 0; y < h.height; ++y) {
+        if (!ReadExactly(file, row, rowBytes)) {
+            result = MEDIA_READ_BAD_DATA;
+            break;
+        }
+        const uint32_t target = h.topDown ? y : h.height - 1 - y;
+        uint8_t* p = bitmap.pixels + size_t(bitmap.pitch) * target;
+        const uint8_t* q = row;
+        for (uint32_t x = 0; x < h.width; ++x, p += 3, q += bytesPerPixel) {
+            const uint32_t v = bytesPerPixel == 2 ? U16(q) : U32(q);
+            p[0] = masks.r.Of(v);
+            p[1] = masks.g.Of(v);
+            p[2] = masks.b.Of(v);
+        }
+    }
+    llMemFree(row);
+    return result;
+}
+
+int Read24BitRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
+{
+    for (uint32_t y = 0; y < h.height; ++y) {
+        uint8_t* p = bitmap.pixels + size_t(bitmap.pitch) * (h.topDown ? y : h.height - 1 - y);
+        if (!ReadExactly(file, p, size_t(bitmap.pitch))) return MEDIA_READ_BAD_DATA;
+        for (uint32_t x = 0; x < h.width; ++x, p += 3) {
+            const uint8_t t = p[0];
+            p[0] = p[2];
+            p[2] = t;
+        }
+    }
+    return MEDIA_READ_OK;
+}
+
+// 1, 4 and 8 bits without compression into the index rows.
+int ReadIndexRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
+{
+    const size_t fileRow = ((size_t(h.bits) * h.width + 31) / 32) * 4;
+    const size_t indexPitch = BitmapIndexPitch(h.width);
+    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(fileRow));
+    if (!row) return MEDIA_READ_NO_MEMORY;
+    int result = MEDIA_READ_OK;
+    for (uint32_t y = 0; y < h.height; ++y) {
+        if (!ReadExactly(file, row, fileRow)) {
+            result = MEDIA_READ_BAD_DATA;
+            break;
+        }
+        uint8_t* out = bitmap.indices + indexPitch * (h.topDown ? y : h.height - 1 - y);
+        for (uint32_t x = 0; x < h.width; ++x) {
+            if (h.bits == 8) out[x] = row[x];
+            else if (h.bits == 4) out[x] = (x & 1) ? row[x / 2] & 0x0f : row[x / 2] >> 4;
+            else out[x] = (row[x / 8] >> (7 - (x & 7))) & 1;
+        }
+    }
+    llMemFree(row);
+    return result;
+}
+
+// RLE8 and RLE4 into the index rows.
+int ReadRleRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
+{
+    const bool four = h.compression == BMP_RLE4;
+    const size_t indexPitch = BitmapIndexPitch(h.width);
+    uint32_t x = 0, y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < h.width && y < h.height) bitmap.indices[indexPitch * (h.topDown ? y : h.height - 1 - y) + x] = index;
+        ++x;
+    };
+    for (;;) {
+        uint8_t pair[2];
+        if (!ReadExactly(file, pair, 2)) return MEDIA_READ_BAD_DATA;
+        if (pair[0]) {
+            for (uint32_t i = 0; i < pair[0] && x < h.width; ++i)
+                put(four ? ((i & 1) ? pair[1] & 0x0f : pair[1] >> 4) : pair[1]);
+            continue;
+        }
+        switch (pair[1]) {
+        case 0:  // end of line
+            x = 0;
+            if (++y >= h.height) return MEDIA_READ_OK;
+            break;
+        case 1:  // end of bitmap
+            return MEDIA_READ_OK;
+        case 2: {  // delta
+            uint8_t delta[2];
+            if (!ReadExactly(file, delta, 2)) return MEDIA_READ_BAD_DATA;
+            x += delta[0];
+            y += delta[1];
+            if (x > h.width - 1) x = h.width - 1;
+            if (y > h.height - 1) y = h.height - 1;
+            break;
+        }
+        default: {  // literal run of n pixels, padded to an even byte count
+            const uint32_t n = pair[1];
+            const uint32_t bytes = four ? (n + 1) / 2 : n;
+            uint8_t run[256];
+            if (!ReadExactly(file, run, bytes + (bytes & 1))) return MEDIA_READ_BAD_DATA;
+            for (uint32_t i = 0; i < n && x < h.width; ++i)
+                put(four ? ((i & 1) ? run[i / 2] & 0x0f : run[i / 2] >> 4) : run[i]);
+            break;
+        }
+        }
+    }
+}
+
+int OpenBmp(const char16_t* path, FILE** file, BmpHeader* header)
+{
+    *file = llFileOpenW(path, u"rb");
+    if (!*file) return MEDIA_READ_CANNOT_OPEN;
+    const int result = ReadHeader(*file, header);
+    if (result != MEDIA_READ_OK) {
+        llFileClose(*file);
+        *file = nullptr;
+    }
+    return result;
+}
+
+}  // namespace
+
+int ProbeBmp(const char16_t* path, ImageProbe* probe)
+{
+    FILE* file = nullptr;
+    BmpHeader h;
+    const int result = OpenBmp(path, &file, &h);
+    if (result != MEDIA_READ_OK) return result;
+    llFileClose(file);
+    probe->width = h.width;
+    probe->height = h.height;
+    probe->bits = h.bits <= 8 ? 8 : 24;
+    probe->alpha = 0;
+    probe->nativeType = h.bits <= 8 ? BITMAP_NATIVE_BITMAP8 : BITMAP_NATIVE_NONE;
+    return MEDIA_READ_OK;
+}
+
+int BitmapClass::LoadBmp(const char16_t* path)
+{
+    FILE* file = nullptr;
+    BmpHeader h;
+    int result = OpenBmp(path, &file, &h);
+    if (result != MEDIA_READ_OK) {
+        Clear();
+        return result;
+    }
+    if (!SizeAllowed(h.width, h.height)) {
+        result = MEDIA_READ_BAD_DATA;
+    } else if (h.bits > 8) {
+        Masks masks{MaskChannel(0x7C00), MaskChannel(0x03E0), MaskChannel(0x001F)};
+        if (h.bits == 32) masks = Masks{MaskChannel(0xFF0000), MaskChannel(0xFF00), MaskChannel(0xFF)};
+        if (h.compression == BMP_BITFIELDS) {
+            uint8_t bytes[12];
+            if (!llFileSeek(file, 14 + 40, 0) || !ReadExactly(file, bytes, 12)) {
+                result = MEDIA_READ_BAD_DATA;
+            } else {
+                masks = Masks{MaskChannel(U32(bytes)), MaskChannel(U32(bytes + 4)), MaskChannel(U32(bytes + 8))};
+            }
+        }
+        if (result == MEDIA_READ_OK && !CreateFilled(h.width, h.height, nullptr)) result = MEDIA_READ_NO_MEMORY;
+        if (result == MEDIA_READ_OK && !llFileSeek(file, h.pixelOffset, 0)) result = MEDIA_READ_BAD_DATA;
+        if (result == MEDIA_READ_OK)
+            result = h.bits == 24 ? Read24BitRows(*this, file, h) : ReadMaskedRows(*this, file, h, masks);
+    } else {
+        // The palette: the colours-used count, at most what the bits can
+        // index; all of them when the field is 0.
+        const uint32_t most = 1u << h.bits;
+        const uint32_t entries = h.colorsUsed == 0 || h.colorsUsed > most ? most : h.colorsUsed;
+        if (!SetNativeBitmap8(h.width, h.height, nullptr, 0, 0, nullptr, entries, 0)) result = MEDIA_READ_NO_MEMORY;
+        const uint32_t entryBytes = h.core ? 3 : 4;
+        if (result == MEDIA_READ_OK && !llFileSeek(file, 14 + int64_t(h.headerSize), 0)) result = MEDIA_READ_BAD_DATA;
+        for (uint32_t k = 0; result == MEDIA_READ_OK && k < entries; ++k) {
+            uint8_t bgr[4];
+            if (!ReadExactly(file, bgr, entryBytes)) {
+                result = MEDIA_READ_BAD_DATA;
+                break;
+            }
+            palette[4 * k] = bgr[2];
+            palette[4 * k + 1] = bgr[1];
+            palette[4 * k + 2] = bgr[0];
+            palette[4 * k + 3] = 255;
+        }
+        if (result == MEDIA_READ_OK && !llFileSeek(file, h.pixelOffset, 0)) result = MEDIA_READ_BAD_DATA;
+        if (result == MEDIA_READ_OK)
+            result = h.compression == BMP_RGB ? ReadIndexRows(*this, file, h) : ReadRleRows(*this, file, h);
+    }
+    llFileClose(file);
+    if (result != MEDIA_READ_OK) Clear();
+    return result;
+}

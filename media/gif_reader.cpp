@@ -1,0 +1,452 @@
+// GifReaderClass: header, scan, frame decoding and composition.
+#include "media/gif_reader.h"
+
+#include <new>
+
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "media/bitmap.h"
+
+namespace {
+
+constexpr uint8_t kExtension = 0x21;
+constexpr uint8_t kImage = 0x2C;
+constexpr uint8_t kGraphicControl = 0xF9;
+constexpr uint8_t kApplication = 0xFF;
+constexpr uint32_t kFrameGrowth = 21504;
+// Duration of a frame whose delay is 0.
+constexpr uint32_t kDefaultDuration = 20000;
+
+bool SameTextInsensitive(const uint8_t* bytes, const char* text, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t a = bytes[i], b = uint8_t(text[i]);
+        if (a >= 'A' && a <= 'Z') a = uint8_t(a + 32);
+        if (b >= 'A' && b <= 'Z') b = uint8_t(b + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+GifReaderClass::GifReaderClass()
+    : file(nullptr), isOpen(0), dataStart(-1), globalTableBits(0), signature{}, screenWidth(0), screenHeight(0),
+      hasTransparency(0), globalTableFlag(0), backgroundIndex(0), backgroundColor{0, 0, 0, 255},
+      paletteStore(512, 1024, 1.5f), paletteEntries(0), frames(10752, kFrameGrowth, 1.5f), framesScanned(0),
+      frameCount(0), loopCount(-1), status(GIF_OK), pixelLimit(0), readFailed(0)
+{
+}
+
+GifReaderClass::~GifReaderClass()
+{
+    Reset();
+    paletteStore.mfree();
+}
+
+GifFrameRecord* GifReaderClass::Frame(uint32_t index)
+{
+    if (!framesScanned || index >= frameCount) return nullptr;
+    return reinterpret_cast<GifFrameRecord*>(frames.mgetstartpointer()) + index;
+}
+
+void GifReaderClass::FreeFrame(GifFrameRecord* record)
+{
+    if (!record->external) {
+        llMemFree(record->indexRows);
+        llMemFree(record->palette);
+    }
+    record->indexRows = nullptr;
+    record->palette = nullptr;
+    record->external = 0;
+    if (!record->callerOwns) delete record->composed;
+    record->composed = nullptr;
+}
+
+void GifReaderClass::Reset()
+{
+    for (uint32_t i = frameCount; i > 0; --i) FreeFrame(Frame(i - 1));
+    frames.mfree();
+    framesScanned = 0;
+    frameCount = 0;
+    dataStart = -1;
+    status = GIF_OK;
+    screenWidth = screenHeight = 0;
+    globalTableBits = 0;
+    hasTransparency = 0;
+    loopCount = -1;
+    globalTableFlag = 0;
+    backgroundIndex = 0;
+    paletteStore.mclear();
+    paletteEntries = 0;
+    readFailed = 0;
+    if (file) llFileClose(file);
+    file = nullptr;
+    isOpen = 0;
+}
+
+int GifReaderClass::Fail(int code)
+{
+    Reset();
+    status = int16_t(code);
+    return code;
+}
+
+int GifReaderClass::Open(const char16_t* path)
+{
+    if (isOpen) Reset();
+    file = path ? llFileOpenW(path, u"rb") : nullptr;
+    if (!file) {
+        status = GIF_CANNOT_OPEN;
+        return GIF_CANNOT_OPEN;
+    }
+    isOpen = 1;
+    return GIF_OK;
+}
+
+int GifReaderClass::Close()
+{
+    if (isOpen) Reset();
+    return GIF_OK;
+}
+
+uint32_t GifReaderClass::ReadU16()
+{
+    uint8_t bytes[2];
+    if (llFileReadAll(file, bytes, 2) != 2) {
+        readFailed = 1;
+        return 0;
+    }
+    return bytes[0] | (uint32_t(bytes[1]) << 8);
+}
+
+int GifReaderClass::ReadGlobalPalette(uint32_t n)
+{
+    paletteStore.mclear();
+    paletteEntries = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        uint8_t entry[4] = {0, 0, 0, 255};
+        if (llFileReadAll(file, entry, 3) != 3) return GIF_READ_ERROR;
+        if (paletteStore.mwrite(entry, 4) != 4) return GIF_NO_MEMORY;
+        ++paletteEntries;
+    }
+    return GIF_OK;
+}
+
+int GifReaderClass::ReadHeader()
+{
+    if (!isOpen) return GIF_NOT_READY;
+    if (dataStart >= 0) return GIF_OK;
+    if (!llFileSeek(file, 0, 0)) return Fail(GIF_BAD_SIGNATURE);
+    if (llFileReadAll(file, signature, 6) != 6 || signature[0] != 'G') return Fail(GIF_BAD_SIGNATURE);
+    readFailed = 0;
+    screenWidth = uint16_t(ReadU16());
+    screenHeight = uint16_t(ReadU16());
+    uint8_t fields[3];
+    if (readFailed || llFileReadAll(file, fields, 3) != 3) return Fail(GIF_READ_ERROR);
+    globalTableFlag = (fields[0] >> 7) & 1;
+    globalTableBits = (fields[0] & 7) + 1;
+    backgroundIndex = fields[1];
+    if (globalTableFlag) {
+        const int read = ReadGlobalPalette(1u << globalTableBits);
+        if (read != GIF_OK) return Fail(read);
+        if (backgroundIndex < paletteEntries) {
+            const uint8_t* entry = paletteStore.mgetstartpointer() + 4u * backgroundIndex;
+            backgroundColor[0] = entry[0];
+            backgroundColor[1] = entry[1];
+            backgroundColor[2] = entry[2];
+            backgroundColor[3] = 255;
+        }
+    }
+    const int64_t here = llFileTell(file);
+    if (here < 0 || here > INT32_MAX) return Fail(GIF_READ_ERROR);
+    dataStart = int32_t(here);
+    return GIF_OK;
+}
+
+int GifReaderClass::SkipSubBlocks()
+{
+    for (;;) {
+        uint8_t length = 0;
+        if (llFileReadByte(file, &length) != 1) return 0;
+        if (!length) return 1;
+        if (!llFileSeek(file, length, 1)) return 0;
+    }
+}
+
+int GifReaderClass::ReadExtension(uint8_t* graphicControl)
+{
+    uint8_t label = 0;
+    if (llFileReadByte(file, &label) != 1) return GIF_READ_ERROR;
+    if (label == kGraphicControl) {
+        // One sub-block of 4 bytes: packed, delay, transparent index.
+        uint8_t length = 0;
+        if (llFileReadByte(file, &length) != 1) return GIF_READ_ERROR;
+        uint8_t bytes[4] = {0, 0, 0, 0};
+        const uint32_t take = length < 4 ? length : 4;
+        if (llFileReadAll(file, bytes, take) != int64_t(take)) return GIF_READ_ERROR;
+        if (length > 4) llFileSeek(file, length - 4, 1);
+        graphicControl[0] = 4;
+        for (int i = 0; i < 4; ++i) graphicControl[1 + i] = bytes[i];
+        if (length) SkipSubBlocks();
+        return 1;
+    }
+    if (label == kApplication) {
+        bool netscape = false;
+        for (;;) {
+            uint8_t length = 0;
+            if (llFileReadByte(file, &length) != 1 || !length) break;
+            uint8_t block[255];
+            if (llFileReadAll(file, block, length) != length) break;
+            if (length == 11 && SameTextInsensitive(block, "netscape2.0", 11)) netscape = true;
+            else if (netscape && length == 3) loopCount = int32_t(block[1] | (uint32_t(block[2]) << 8));
+        }
+        return 0;
+    }
+    SkipSubBlocks();
+    return 0;
+}
+
+int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl)
+{
+    GifFrameRecord record{};
+    readFailed = 0;
+    record.left = uint16_t(ReadU16());
+    record.top = uint16_t(ReadU16());
+    record.width = uint16_t(ReadU16());
+    record.height = uint16_t(ReadU16());
+    uint8_t packed = 0;
+    if (readFailed || llFileReadByte(file, &packed) != 1) return GIF_READ_ERROR;
+    record.interlaced = (packed >> 6) & 1;
+    record.localTable = (packed >> 7) & 1;
+    record.tableBits = (packed & 7) + 1;
+    record.paletteEntries = record.localTable ? 1u << record.tableBits : paletteEntries;
+    const int64_t paletteAt = llFileTell(file);
+    if (paletteAt < 0 || paletteAt > INT32_MAX) return GIF_READ_ERROR;
+    record.paletteOffset = uint32_t(paletteAt);
+    if (record.localTable && !llFileSeek(file, 3 * (int64_t(1) << record.tableBits), 1)) return GIF_READ_ERROR;
+    record.transparentIndex = -1;
+    if (graphicControl) {
+        record.hasGraphicControl = 1;
+        for (int i = 0; i < 8; ++i) record.graphicControl[i] = graphicControl[i];
+        const uint8_t fields = graphicControl[1];
+        record.disposal = uint8_t((fields >> 2) & 7);
+        if (fields & 1) record.transparentIndex = graphicControl[4];
+        const uint32_t delay = graphicControl[2] | (uint32_t(graphicControl[3]) << 8);
+        record.duration = delay ? delay * 10u : kDefaultDuration;
+        if (frameCount) {
+            const GifFrameRecord* before = Frame(frameCount - 1);
+            record.startTime = before->startTime + before->duration;
+        }
+    }
+    if (record.transparentIndex >= 0) hasTransparency = 1;
+    uint8_t codeSize = 0;
+    if (llFileReadByte(file, &codeSize) != 1) return GIF_READ_ERROR;
+    if (codeSize == 0 || codeSize > 8) return GIF_BAD_CODE_SIZE;
+    record.lzwCodeSize = codeSize;
+    // The data sub-blocks; a file cut inside them ends the frame there.
+    for (;;) {
+        const int64_t at = llFileTell(file);
+        uint8_t length = 0;
+        if (at < 0 || at > INT32_MAX) return GIF_READ_ERROR;
+        record.dataEnd = uint32_t(at);
+        if (llFileReadByte(file, &length) != 1 || !length) break;
+        if (!llFileSeek(file, length, 1)) break;
+    }
+    if (frames.mwrite(&record, sizeof record) != sizeof record) return GIF_NO_MEMORY;
+    ++frameCount;
+    return GIF_OK;
+}
+
+int GifReaderClass::ScanFrames(uint32_t maxFrames)
+{
+    if (!isOpen || framesScanned) return GIF_NOT_READY;
+    const int header = ReadHeader();
+    if (header != GIF_OK) return header;
+    if (!frames.mcreate()) return Fail(GIF_NO_MEMORY);
+    framesScanned = 1;
+    if (!llFileSeek(file, dataStart, 0)) return GIF_OK;
+    uint8_t graphicControl[8] = {};
+    bool haveGraphicControl = false;
+    while (frameCount < maxFrames) {
+        uint8_t block = 0;
+        if (llFileReadByte(file, &block) != 1) break;
+        if (block == kExtension) {
+            uint8_t buffer[8] = {};
+            const int read = ReadExtension(buffer);
+            if (read < 0) break;
+            if (read == 1) {
+                for (int i = 0; i < 8; ++i) graphicControl[i] = buffer[i];
+                haveGraphicControl = true;
+            }
+        } else if (block == kImage) {
+            const int read = ReadImageDescriptor(haveGraphicControl ? graphicControl : nullptr);
+            haveGraphicControl = false;
+            if (read != GIF_OK) return Fail(read);
+        } else {
+            break;  // the trailer, or a byte that starts no block
+        }
+    }
+    return GIF_OK;
+}
+
+int GifReaderClass::ReadLocalPalette(uint32_t n, uint8_t* paletteOut, int32_t transparentIndex)
+{
+    for (uint32_t k = 0; k < n; ++k) {
+        uint8_t* entry = paletteOut + 4u * k;
+        if (llFileReadAll(file, entry, 3) != 3) return GIF_READ_ERROR;
+        entry[3] = int32_t(k) == transparentIndex ? 0 : 255;
+    }
+    return GIF_OK;
+}
+
+int GifReaderClass::DecodeFrame(uint32_t index)
+{
+    if (!isOpen) return GIF_NOT_READY;
+    GifFrameRecord* record = Frame(index);
+    if (!record) return GIF_NO_FRAME;
+    // A frame needs colours, and its size must be one a bitmap may have.
+    BitmapClass limits;
+    limits.SetPixelLimit(pixelLimit);
+    if (!record->paletteEntries || !limits.SizeAllowed(record->width, record->height)) return GIF_READ_ERROR;
+    if (!llFileSeek(file, record->paletteOffset, 0)) return GIF_READ_ERROR;
+    const size_t pitch = BitmapIndexPitch(record->width);
+    if (!record->external) {
+        llMemFree(record->palette);
+        record->palette = static_cast<uint8_t*>(llMemAlloc(size_t(record->paletteEntries) * 4));
+        if (!record->palette) return GIF_NO_MEMORY;
+    }
+    if (record->localTable) {
+        const int read = ReadLocalPalette(record->paletteEntries, record->palette, record->transparentIndex);
+        if (read != GIF_OK) return read;
+    } else {
+        llMemCopy(record->palette, paletteStore.mgetstartpointer(), size_t(record->paletteEntries) * 4);
+        if (record->transparentIndex >= 0 && uint32_t(record->transparentIndex) < record->paletteEntries)
+            record->palette[4u * uint32_t(record->transparentIndex) + 3] = 0;
+    }
+    if (!record->external) {
+        // Rows the data does not reach stay zero (index 0).
+        llMemFree(record->indexRows);
+        record->indexRows = static_cast<uint8_t*>(llMemAllocZero(pitch * record->height));
+        if (!record->indexRows) return GIF_NO_MEMORY;
+    }
+    uint8_t codeSize = 0;
+    if (llFileReadByte(file, &codeSize) != 1) return GIF_READ_ERROR;
+    const uint32_t room = record->dataEnd >= record->paletteOffset ? record->dataEnd - record->paletteOffset + 2 : 2;
+    uint8_t* data = static_cast<uint8_t*>(llMemAlloc(room));
+    if (!data) return GIF_NO_MEMORY;
+    uint32_t size = 0;
+    for (;;) {
+        uint8_t length = 0;
+        if (llFileReadByte(file, &length) != 1 || !length) break;
+        if (size + uint32_t(length) > room) break;
+        const int64_t read = llFileReadAll(file, data + size, length);
+        if (read <= 0) break;
+        size += uint32_t(read);
+        if (read < length) break;
+    }
+    DecodeLzw(data, size, record->indexRows, record->lzwCodeSize, uint32_t(pitch), record->width, record->height,
+              record->interlaced);
+    llMemFree(data);
+    return GIF_OK;
+}
+
+// --- composition ---------------------------------------------------------------------------
+
+BitmapClass* GifReaderClass::FrameAsBitmap(uint32_t index, int withAlpha)
+{
+    GifFrameRecord* record = Frame(index);
+    const bool wasDecoded = record->indexRows != nullptr;
+    if (!wasDecoded && DecodeFrame(index) != GIF_OK) return nullptr;
+    BitmapClass* bitmap = new (std::nothrow) BitmapClass();
+    if (bitmap) {
+        bitmap->SetPixelLimit(pixelLimit);
+        if (!bitmap->SetNativeBitmap8(record->width, record->height, record->indexRows, 1, 0, record->palette,
+                                      record->paletteEntries, withAlpha ? 1 : 0)) {
+            delete bitmap;
+            bitmap = nullptr;
+        }
+    }
+    // The rows live on in the bitmap; a frame decoded only for it lets go.
+    if (!wasDecoded && !record->external) {
+        llMemFree(record->indexRows);
+        llMemFree(record->palette);
+        record->indexRows = nullptr;
+        record->palette = nullptr;
+    }
+    return bitmap;
+}
+
+BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
+{
+    GifFrameRecord* record = Frame(index);
+    // A frame covering the whole screen without transparency is the
+    // picture itself (placed at the screen's corner: one moved away from it
+    // is composed like any other).
+    if (record->left == 0 && record->top == 0 && record->width == screenWidth && record->height == screenHeight &&
+        record->transparentIndex < 0)
+        return FrameAsBitmap(index, 0);
+
+    BitmapClass* result = new (std::nothrow) BitmapClass();
+    if (!result) return nullptr;
+    result->SetPixelLimit(pixelLimit);
+    bool ok;
+    if (index == 0) {
+        ok = result->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
+    } else {
+        BitmapClass* canvas = Frame(index - 1)->composed;
+        ok = canvas && canvas->CopyTo(result);
+    }
+    if (ok && !result->alphaPlane && record->transparentIndex >= 0) ok = result->SetAlphaPlane(255, nullptr);
+    if (ok && index > 0) {
+        const GifFrameRecord* before = Frame(index - 1);
+        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2], 0};
+        const int32_t x = before->left, y = before->top, w = before->width, h = before->height;
+        if (before->disposal == 2 || (before->disposal == 3 && index == 1)) {
+            result->FillRect(x, y, w, h, background);
+        } else if (before->disposal == 3) {
+            BitmapClass* older = Frame(index - 2)->composed;
+            if (older) result->CopyRect(x, y, w, h, older, x, y);
+        }
+    }
+    if (ok) {
+        BitmapClass* frame = FrameAsBitmap(index, record->transparentIndex >= 0);
+        ok = frame != nullptr;
+        if (ok) {
+            // Transparent pixels leave the canvas; opaque ones replace it.
+            if (record->transparentIndex >= 0) ok = result->BlendRect(record->left, record->top, record->width,
+                                                                       record->height, frame, 0, 0);
+            else ok = result->CopyRect(record->left, record->top, record->width, record->height, frame, 0, 0);
+            // A frame wholly outside the screen changes nothing.
+            if (!ok) ok = record->left >= screenWidth || record->top >= screenHeight;
+        }
+        delete frame;
+    }
+    if (!ok) {
+        delete result;
+        return nullptr;
+    }
+    return result;
+}
+
+BitmapClass* GifReaderClass::GetFrameBitmap(uint32_t index, int ownership)
+{
+    if (!isOpen) return nullptr;
+    GifFrameRecord* record = Frame(index);
+    if (!record) return nullptr;
+    if (!record->composed) {
+        // Compose forward from the last frame already composed, one frame
+        // at a time (each builds on the one before).
+        uint32_t first = index;
+        while (first > 0 && !Frame(first - 1)->composed) --first;
+        for (uint32_t i = first; i <= index; ++i) {
+            GifFrameRecord* current = Frame(i);
+            current->composed = ComposeOne(i);
+            current->callerOwns = 0;
+            if (!current->composed) return nullptr;
+        }
+    }
+    if (ownership >= 0) record->callerOwns = ownership;
+    return record->composed;
+}

@@ -1,0 +1,121 @@
+// Image file readers: the dispatch by media type, the probe every <Image>
+// starts with, and the row helpers the loaders share.
+#include "media/image_readers.h"
+
+#include "foundation/compression.h"
+#include "foundation/media_type.h"
+#include "foundation/memory.h"
+#include "foundation/string_functions.h"
+#include "media/bitmap.h"
+
+int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint32_t* bits, uint32_t* colorSpace,
+                   int32_t* alpha, int32_t* mediaType, uint32_t* nativeType, uint32_t* jpegQuality,
+                   uint32_t* defaultFlags)
+{
+    if (!path) return MEDIA_READ_CANNOT_OPEN;
+    const int32_t type = llMediaTypeFromFileW(path, MediaGroupImage);
+    if (type == MediaTypeUnreadable) return MEDIA_READ_CANNOT_OPEN;
+    ImageProbe probe;
+    int result;
+    switch (type) {
+    case MediaTypeBMP: result = ProbeBmp(path, &probe); break;
+    case MediaTypePNG: result = ProbePng(path, &probe); break;
+    case MediaTypeJPEG: result = ProbeJpeg(path, &probe); break;
+    case MediaTypeGIF: result = ProbeGif(path, &probe); break;
+    case MediaTypeTIFF: result = ProbeTiff(path, &probe); break;
+    case MediaTypeBAG: result = ProbeBag(path, &probe); break;
+    default: result = MEDIA_READ_UNSUPPORTED; break;
+    }
+    if (result != MEDIA_READ_OK) return result;
+    if (probe.nativeType == BITMAP_NATIVE_NONE && probe.bits <= 8) probe.nativeType = BITMAP_NATIVE_BITMAP8;
+    if (width) *width = probe.width;
+    if (height) *height = probe.height;
+    if (bits) *bits = probe.bits;
+    if (colorSpace) *colorSpace = BITMAP_COLOR_RGB;
+    if (alpha) *alpha = probe.alpha;
+    if (mediaType) *mediaType = type;
+    if (nativeType) *nativeType = probe.nativeType;
+    if (jpegQuality) *jpegQuality = probe.jpegQuality;
+    if (defaultFlags) *defaultFlags = DefaultImageEncodeFlags(path);
+    return MEDIA_READ_OK;
+}
+
+int BitmapClass::Load(const char16_t* pathIn, int mode)
+{
+    if (!pathIn) return MEDIA_READ_CANNOT_OPEN;
+    // The path may be this bitmap's own location, which loading frees.
+    char16_t* path = llStrDupW(pathIn);
+    if (!path) return MEDIA_READ_NO_MEMORY;
+    const int32_t type = llMediaTypeFromFileW(path, MediaGroupImage);
+    int result;
+    if (type == MediaTypeUnreadable) {
+        result = MEDIA_READ_CANNOT_OPEN;
+    } else if (mode == 0) {
+        uint32_t w = 0, h = 0, space = BITMAP_COLOR_RGB;
+        int32_t alpha = 0;
+        result = ProbeImageFile(path, &w, &h, nullptr, &space, &alpha, nullptr, nullptr, nullptr, nullptr);
+        if (result == MEDIA_READ_OK) {
+            char16_t* kept = llStrDupW(path);
+            if (!kept) {
+                result = MEDIA_READ_NO_MEMORY;
+            } else {
+                FreeNative();
+                llMemFree(probedPath);
+                probedPath = kept;
+                location = path;
+                path = nullptr;
+                nativeType = BITMAP_NATIVE_REMOTE;
+                width = probedWidth = w;
+                height = probedHeight = h;
+                pitch = int32_t(BitmapPitch(w));
+                hasAlphaPlane = probedAlpha = alpha ? 1 : 0;
+                colorSpace = space;
+            }
+        }
+    } else {
+        const bool wasRemote = nativeType == BITMAP_NATIVE_REMOTE;
+        result = mode == 1 ? LoadJpegCompressed(path, type) : MEDIA_READ_UNSUPPORTED;
+        if (result != MEDIA_READ_OK) {
+            switch (type) {
+            case MediaTypeBMP: result = LoadBmp(path); break;
+            case MediaTypePNG: result = LoadPng(path); break;
+            case MediaTypeJPEG: result = LoadJpeg(path); break;
+            case MediaTypeGIF: result = LoadGif(path); break;
+            case MediaTypeTIFF: result = LoadTiff(path); break;
+            case MediaTypeBAG: result = LoadBag(path); break;
+            default: result = MEDIA_READ_UNSUPPORTED; break;
+            }
+        }
+        if (wasRemote && nativeType == BITMAP_NATIVE_REMOTE) FreeNative();
+    }
+    llMemFree(path);
+    return result;
+}
+
+void BitmapClass::CopyFromRGBA(const uint8_t* rows, uint32_t rowBytes, int withAlpha, int bottomUp)
+{
+    if (!pixels || !rows) return;
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* from = rows + size_t(rowBytes) * (bottomUp ? height - 1 - row : row);
+        uint8_t* to = pixels + size_t(pitch) * row;
+        uint8_t* a = withAlpha && alphaPlane ? alphaPlane + size_t(width) * row : nullptr;
+        for (uint32_t i = 0; i < width; ++i, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            if (a) a[i] = from[3];
+        }
+    }
+}
+
+int BitmapClass::InflateRows(const uint8_t* data, uint32_t size, uint32_t firstRow, uint32_t rowCount)
+{
+    if (!pixels || firstRow >= height || rowCount == 0 || rowCount > height - firstRow) return 0;
+    uint32_t input = size;
+    const uint64_t bytes = uint64_t(rowCount) * uint32_t(pitch);
+    if (bytes > 0xFFFFFFFFu) return 0;
+    uint32_t output = uint32_t(bytes);
+    // The band must inflate to exactly its rows.
+    if (!llInflateBuffer(data, &input, pixels + size_t(firstRow) * uint32_t(pitch), &output)) return 0;
+    return output == 0 ? 1 : 0;
+}

@@ -1,0 +1,17 @@
+// Compressing pixel rows with libjpeg into the two streams Flash files
+// carry: a tables-only stream (SOI, DQT, DHT, EOI) and an image stream
+// without tables.
+#pragma once
+
+#include <cstdint>
+
+class MFileClass;
+
+// w x h pixels of 3 bytes, rowStride bytes from one row's start to the
+// next; ycbcr tells the rows hold Y, Cb, Cr. The quality is 0..100 (the
+// tables are kept baseline-compatible, so the tables stream of the standard
+// tables is always 574 bytes). Each output given is emptied and then holds
+// its stream; without imageOut only the tables are made. 1, or 0 on any
+// library error or when an output cannot grow.
+int JpegEncodeRows(const uint8_t* firstRow, uint32_t rowStride, uint32_t w, uint32_t h, int ycbcr,
+                   int quality, MFileClass* tablesOut, MFileClass* imageOut);

@@ -1,0 +1,180 @@
+// PNG files through libpng: gray and palette images as 8-bit palette
+// images (tRNS as palette alpha), RGB as pixels, RGBA and gray with alpha
+// as pixels and an alpha plane. Between setjmp and the library calls only
+// plain data lives on the frame; what cleanup needs is in PngJob.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "foundation/file_stream.h"
+#include "foundation/memory.h"
+#include "media/bitmap.h"
+#include "media/image_readers.h"
+
+namespace {
+
+struct PngJob {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    uint8_t* scratch = nullptr;
+    png_bytep* rows = nullptr;
+};
+
+}  // namespace
+
+// Reads exactly the bytes asked for, or ends the read.
+void PngReadCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
+    if (llFileReadAll(file, data, length) != int64_t(length)) png_error(png, "short read");
+}
+
+void PngErrorLongJump(png_structp png, png_const_charp /*message*/)
+{
+    png_longjmp(png, 1);
+}
+
+namespace {
+
+void PngWarningNothing(png_structp /*png*/, png_const_charp /*message*/) {}
+
+void FinishJob(PngJob* job)
+{
+    if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
+    llMemFree(job->scratch);
+    llMemFree(job->rows);
+    if (job->file) llFileClose(job->file);
+    *job = PngJob();
+}
+
+// Row pointers into a block of height rows, stride bytes apart.
+int PointRows(PngJob* job, uint8_t* block, uint32_t height, size_t stride)
+{
+    job->rows = static_cast<png_bytep*>(llMemAlloc(sizeof(png_bytep) * height));
+    if (!job->rows) return 0;
+    for (uint32_t y = 0; y < height; ++y) job->rows[y] = block + stride * y;
+    return 1;
+}
+
+// The read after the jump point; bitmap null probes.
+int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
+{
+    png_structp png = job->png;
+    png_infop info = job->info;
+    png_set_read_fn(png, job->file, PngReadCallback);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > kBitmapMaxSide || height > kBitmapMaxSide) return MEDIA_READ_BAD_DATA;
+    png_bytep transparency = nullptr;
+    int transparent = 0;
+    png_color_16p transparentColor = nullptr;
+    const bool hasTrns = png_get_tRNS(png, info, &transparency, &transparent, &transparentColor) != 0;
+    if (probe) {
+        probe->width = width;
+        probe->height = height;
+        probe->bits = (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_PALETTE) ? 8 : 24;
+        probe->alpha = (type & PNG_COLOR_MASK_ALPHA) || hasTrns ? 1 : 0;
+        return MEDIA_READ_OK;
+    }
+    if (!bitmap->SizeAllowed(width, height)) return MEDIA_READ_BAD_DATA;
+    if (depth > 8) png_set_strip_16(png);
+    if (depth < 8) png_set_packing(png);
+    if (type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        type = PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    if (hasTrns && type == PNG_COLOR_TYPE_RGB) {
+        png_set_expand(png);
+        type = PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+
+    if (type == PNG_COLOR_TYPE_RGB) {
+        if (rowBytes > size_t(BitmapPitch(width))) return MEDIA_READ_BAD_DATA;
+        if (!bitmap->Allocate(width, height, 0)) return MEDIA_READ_NO_MEMORY;
+        if (!PointRows(job, bitmap->pixels, height, size_t(bitmap->pitch))) return MEDIA_READ_NO_MEMORY;
+        png_read_image(png, job->rows);
+        return MEDIA_READ_OK;
+    }
+    if (type == PNG_COLOR_TYPE_RGB_ALPHA) {
+        if (rowBytes != size_t(width) * 4) return MEDIA_READ_BAD_DATA;
+        job->scratch = static_cast<uint8_t*>(llMemAlloc(rowBytes * height));
+        if (!job->scratch || !PointRows(job, job->scratch, height, rowBytes)) return MEDIA_READ_NO_MEMORY;
+        png_read_image(png, job->rows);
+        if (!bitmap->Allocate(width, height, 1)) return MEDIA_READ_NO_MEMORY;
+        bitmap->CopyFromRGBA(job->scratch, uint32_t(rowBytes), 1, 0);
+        return MEDIA_READ_OK;
+    }
+    uint8_t entries[256 * 4];
+    uint32_t count = 0;
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp colors = nullptr;
+        int n = 0;
+        if (!png_get_PLTE(png, info, &colors, &n) || n < 1) return MEDIA_READ_BAD_DATA;
+        count = uint32_t(n > 256 ? 256 : n);
+        for (uint32_t k = 0; k < count; ++k) {
+            entries[4 * k] = colors[k].red;
+            entries[4 * k + 1] = colors[k].green;
+            entries[4 * k + 2] = colors[k].blue;
+            entries[4 * k + 3] = hasTrns && int(k) < transparent && transparency ? transparency[k] : 255;
+        }
+    } else if (type == PNG_COLOR_TYPE_GRAY) {
+        // A ramp of the gray levels the bit depth has (256 after stripping).
+        count = depth >= 8 ? 256u : 1u << depth;
+        const uint32_t step = 255u / (count - 1);
+        for (uint32_t k = 0; k < count; ++k) {
+            entries[4 * k] = entries[4 * k + 1] = entries[4 * k + 2] = uint8_t(k * step);
+            entries[4 * k + 3] = hasTrns && transparentColor && transparentColor->gray == k ? 0 : 255;
+        }
+    } else {
+        return MEDIA_READ_BAD_DATA;
+    }
+    if (rowBytes > BitmapIndexPitch(width)) return MEDIA_READ_BAD_DATA;
+    if (!bitmap->SetNativeBitmap8(width, height, nullptr, 0, 0, entries, count, hasTrns ? 1 : 0))
+        return MEDIA_READ_NO_MEMORY;
+    if (!PointRows(job, bitmap->indices, height, BitmapIndexPitch(width))) return MEDIA_READ_NO_MEMORY;
+    png_read_image(png, job->rows);
+    return MEDIA_READ_OK;
+}
+
+int RunPng(const char16_t* path, BitmapClass* bitmap, ImageProbe* probe)
+{
+    PngJob job;
+    job.file = llFileOpenW(path, u"rb");
+    if (!job.file) return MEDIA_READ_CANNOT_OPEN;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorLongJump, PngWarningNothing);
+    if (job.png) job.info = png_create_info_struct(job.png);
+    if (!job.png || !job.info) {
+        FinishJob(&job);
+        return MEDIA_READ_NO_MEMORY;
+    }
+    PngJob* volatile held = &job;
+    if (setjmp(png_jmpbuf(job.png))) {
+        FinishJob(held);
+        return MEDIA_READ_BAD_DATA;
+    }
+    const int result = ReadPng(&job, bitmap, probe);
+    FinishJob(&job);
+    return result;
+}
+
+}  // namespace
+
+int ProbePng(const char16_t* path, ImageProbe* probe)
+{
+    return RunPng(path, nullptr, probe);
+}
+
+int BitmapClass::LoadPng(const char16_t* path)
+{
+    const int result = RunPng(path, this, nullptr);
+    if (result != MEDIA_READ_OK) Clear();
+    return result;
+}

@@ -1,0 +1,326 @@
+// The GIF reader: header and scan, LZW, interlace order, times and loop
+// count, composition with disposal, and GIF files as images.
+#include <gtest/gtest.h>
+
+#include "foundation/media_type.h"
+#include "image_fixtures.h"
+#include "media/bitmap.h"
+#include "media/gif_reader.h"
+#include "media/image_readers.h"
+#include "media_test_support.h"
+
+using namespace mediatest;
+using fixtures::BuildGif;
+using fixtures::GifFrame;
+
+namespace {
+
+// Black, red, green, blue.
+const Bytes kPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+
+class GifTest : public ::testing::Test {
+protected:
+    std::u16string Write(const Bytes& bytes)
+    {
+        WriteFile(dir.file("t.gif"), bytes);
+        return dir.wide("t.gif");
+    }
+    TempDir dir;
+};
+
+GifFrame Frame(uint16_t left, uint16_t top, uint16_t w, uint16_t h, Bytes indices)
+{
+    GifFrame f;
+    f.left = left;
+    f.top = top;
+    f.width = w;
+    f.height = h;
+    f.indices = std::move(indices);
+    return f;
+}
+
+}  // namespace
+
+TEST(GifInterlace, RowOrder)
+{
+    auto order = [](uint32_t height, int interlaced) {
+        std::vector<uint32_t> rows = {0};
+        for (uint32_t row = GifInterlaceNextRow(0, height, interlaced); row != 0;
+             row = GifInterlaceNextRow(row, height, interlaced))
+            rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(order(10, 1), (std::vector<uint32_t>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+    EXPECT_EQ(order(2, 1), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(order(3, 1), (std::vector<uint32_t>{0, 2, 1}));
+    EXPECT_EQ(order(4, 1), (std::vector<uint32_t>{0, 2, 1, 3}));
+    EXPECT_EQ(order(1, 1), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(order(4, 0), (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
+TEST(GifLzw, CodeStreams)
+{
+    // With and without a leading clear code, the same pixels.
+    const Bytes indices = {1, 2, 3, 0, 1, 1, 1, 2};
+    for (bool clear : {true, false}) {
+        const Bytes data = fixtures::LiteralLzw(indices, 2, clear);
+        uint8_t out[8] = {};
+        GifReaderClass::DecodeLzw(data.data(), uint32_t(data.size()), out, 2, 8, 8, 1, 0);
+        EXPECT_EQ(Bytes(out, out + 8), indices) << clear;
+    }
+    // Real LZW with table codes, 2-bit pixels: clear 4, a = 1, b = 2,
+    // 6 (ab), 8 (aba: the code being made), 7 (ba), end 5; the codes grow
+    // to 4 bits once code 7 is made.
+    const uint32_t codes[] = {4, 1, 2, 6, 8, 7, 5};
+    Bytes data;
+    uint64_t acc = 0;
+    int bits = 0, width = 3;
+    uint32_t next = 6;
+    for (uint32_t code : codes) {
+        acc |= uint64_t(code) << bits;
+        bits += width;
+        if (code != 4 && code != 1 && next < 4096) ++next;  // the first code after a clear adds nothing
+        if (next == (1u << width) && width < 12) ++width;
+    }
+    while (bits > 0) {
+        data.push_back(uint8_t(acc));
+        acc >>= 8;
+        bits -= 8;
+    }
+    uint8_t out[16] = {};
+    GifReaderClass::DecodeLzw(data.data(), uint32_t(data.size()), out, 2, 16, 12, 1, 0);
+    EXPECT_EQ(Bytes(out, out + 12), (Bytes{1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 0, 0}));
+    // A code beyond the table stops the decoding; the rest stays 0.
+    const Bytes bad = {0xCC, 0x01};  // clear, then 1, then 7 (nothing beyond 5 is made yet)
+    uint8_t few[4] = {9, 9, 9, 9};
+    GifReaderClass::DecodeLzw(bad.data(), uint32_t(bad.size()), few, 2, 4, 4, 1, 0);
+    EXPECT_EQ(few[0], 1);
+    EXPECT_EQ(few[1], 9);
+}
+
+TEST_F(GifTest, ScanRecordsFramesTimesAndLoop)
+{
+    std::vector<GifFrame> frames(3, Frame(0, 0, 2, 2, {1, 1, 1, 1}));
+    frames[0].delay = 0;  // 20 seconds
+    frames[1].delay = 7;
+    frames[1].comment = true;  // the control extension still applies
+    frames[1].transparent = 2;
+    frames[2].delay = 10;
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(Write(BuildGif(2, 2, kPalette, frames, 0)).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(100), GIF_OK);
+    ASSERT_EQ(reader.FrameCount(), 3u);
+    EXPECT_EQ(reader.loopCount, 0);
+    EXPECT_EQ(reader.Frame(0)->duration, 20000u);
+    EXPECT_EQ(reader.Frame(1)->duration, 70u);
+    EXPECT_EQ(reader.Frame(1)->startTime, 20000u);
+    EXPECT_EQ(reader.Frame(2)->startTime, 20070u);
+    EXPECT_EQ(reader.Frame(1)->transparentIndex, 2);
+    EXPECT_EQ(reader.hasTransparency, 1);
+    EXPECT_EQ(reader.Frame(0)->indexRows, nullptr);  // nothing decoded by the scan
+    EXPECT_EQ(reader.ScanFrames(100), GIF_NOT_READY);
+
+    // Without the application extension: -1; maxFrames stops the scan.
+    GifReaderClass other;
+    ASSERT_EQ(other.Open(Write(BuildGif(2, 2, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(other.ScanFrames(2), GIF_OK);
+    EXPECT_EQ(other.FrameCount(), 2u);
+    EXPECT_EQ(other.loopCount, -1);
+}
+
+TEST_F(GifTest, BadFiles)
+{
+    GifReaderClass reader;
+    EXPECT_EQ(reader.Open(dir.wide("none.gif").c_str()), GIF_CANNOT_OPEN);
+    ASSERT_EQ(reader.Open(Write({'X', 'I', 'F', '8', '9', 'a', 0, 0}).c_str()), GIF_OK);
+    EXPECT_EQ(reader.ScanFrames(10), GIF_BAD_SIGNATURE);
+    ASSERT_EQ(reader.Open(Write({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}).c_str()), GIF_OK);
+    EXPECT_EQ(reader.ScanFrames(10), GIF_READ_ERROR);
+    Bytes badCode = BuildGif(1, 1, kPalette, {Frame(0, 0, 1, 1, {1})});
+    badCode[13 + 12 + 10] = 9;  // the code-size byte after the descriptor
+    ASSERT_EQ(reader.Open(Write(badCode).c_str()), GIF_OK);
+    EXPECT_EQ(reader.ScanFrames(10), GIF_BAD_CODE_SIZE);
+    EXPECT_EQ(reader.FrameCount(), 0u);
+
+    // A file cut inside the data decodes as far as it goes.
+    Bytes cut = BuildGif(4, 1, kPalette, {Frame(0, 0, 4, 1, {1, 2, 3, 1})});
+    cut.resize(cut.size() - 4);
+    ASSERT_EQ(reader.Open(Write(cut).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(10), GIF_OK);
+    ASSERT_EQ(reader.FrameCount(), 1u);
+    EXPECT_EQ(reader.DecodeFrame(0), GIF_OK);
+    EXPECT_EQ(reader.DecodeFrame(1), GIF_NO_FRAME);
+
+    // No colour table anywhere: no picture.
+    const std::u16string noTable = Write(BuildGif(2, 1, {}, {Frame(0, 0, 2, 1, {0, 1})}));
+    ASSERT_EQ(reader.Open(noTable.c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(10), GIF_OK);
+    EXPECT_EQ(reader.DecodeFrame(0), GIF_READ_ERROR);
+    EXPECT_EQ(reader.GetFrameBitmap(0, 0), nullptr);
+    BitmapClass b;
+    EXPECT_EQ(b.Load(noTable.c_str(), 2), MEDIA_READ_BAD_DATA);
+}
+
+TEST_F(GifTest, FirstFrameAsAnImage)
+{
+    // Interlaced 2 x 10: row k holds index k % 4, stored in pass order.
+    const uint32_t order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    Bytes stored;
+    for (uint32_t row : order) stored.insert(stored.end(), {uint8_t(row % 4), uint8_t(row % 4)});
+    GifFrame f = Frame(0, 0, 2, 10, stored);
+    f.interlaced = true;
+    f.delay = 5;
+    f.transparent = 3;
+    const std::u16string path = Write(BuildGif(2, 10, kPalette, {f}));
+    uint32_t w = 0, h = 0, bits = 0, native = 0;
+    int32_t alpha = 0, type = 0;
+    ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, &bits, nullptr, &alpha, &type, &native, nullptr, nullptr),
+              MEDIA_READ_OK);
+    EXPECT_EQ((std::vector<uint32_t>{w, h, bits, native}), (std::vector<uint32_t>{2, 10, 8, BITMAP_NATIVE_BITMAP8}));
+    EXPECT_EQ(alpha, 1);
+    EXPECT_EQ(type, int32_t(MediaTypeGIF));
+    BitmapClass b;
+    ASSERT_EQ(b.Load(path.c_str(), 1), MEDIA_READ_OK);
+    EXPECT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_BITMAP8));
+    EXPECT_EQ(b.paletteHasAlpha, 1u);
+    ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
+    for (uint32_t row = 0; row < 10; ++row) {
+        const Rgb expected = row % 4 == 1 ? Rgb{255, 0, 0} : row % 4 == 2 ? Rgb{0, 255, 0} : row % 4 == 3 ? Rgb{0, 0, 255} : Rgb{0, 0, 0};
+        EXPECT_EQ(PixelOf(b, 1, row), expected) << row;
+        EXPECT_EQ(AlphaOf(b, 0, row), row % 4 == 3 ? 0 : 255) << row;
+    }
+
+    // A transparent index beyond the table sets no palette entry.
+    GifFrame beyond = Frame(0, 0, 2, 1, {0, 1});
+    beyond.delay = 1;
+    beyond.transparent = 200;
+    BitmapClass c;
+    ASSERT_EQ(c.Load(Write(BuildGif(2, 1, kPalette, {beyond})).c_str(), 2), MEDIA_READ_OK);
+    ASSERT_EQ(c.EnsurePixels(), MEDIA_READ_OK);
+    EXPECT_EQ(AlphaOf(c, 0, 0), 255);
+    EXPECT_EQ(AlphaOf(c, 1, 0), 255);
+}
+
+TEST_F(GifTest, CompositionAndDisposal)
+{
+    // Screen 4 x 1 over a background index 0 (black, transparent canvas).
+    // Frame 0: red over all, disposal 3. Frame 1: blue at column 1,
+    // disposal 3 (restore frame 0's picture). Frame 2: green at column 3.
+    std::vector<GifFrame> frames;
+    frames.push_back(Frame(0, 0, 4, 1, {1, 1, 1, 1}));
+    frames.back().delay = 10;
+    frames.back().disposal = 3;
+    frames.back().transparent = 0;
+    frames.push_back(Frame(1, 0, 1, 1, {3}));
+    frames.back().delay = 10;
+    frames.back().disposal = 3;
+    frames.push_back(Frame(3, 0, 1, 1, {2}));
+    frames.back().delay = 10;
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(Write(BuildGif(4, 1, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(100), GIF_OK);
+    // Asking for frame 2 first composes 0 and 1 on the way.
+    BitmapClass* third = reader.GetFrameBitmap(2, 0);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(reader.Frame(0)->composed, nullptr);
+    BitmapClass* first = reader.GetFrameBitmap(0, -1);
+    BitmapClass* second = reader.GetFrameBitmap(1, -1);
+    EXPECT_EQ(PixelOf(*first, 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(AlphaOf(*first, 0, 0), 255);
+    // Frame 1: frame 0 disposed with 3 on frame 1 means the background.
+    EXPECT_EQ(AlphaOf(*second, 0, 0), 0);
+    EXPECT_EQ(PixelOf(*second, 1, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(AlphaOf(*second, 1, 0), 255);
+    // Frame 2: frame 1's rectangle restored from frame 0's composition.
+    EXPECT_EQ(PixelOf(*third, 1, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelOf(*third, 3, 0), (Rgb{0, 255, 0}));
+    EXPECT_EQ(AlphaOf(*third, 0, 0), 0);
+
+    // Disposal 2 clears to the transparent background.
+    frames[0].disposal = 2;
+    GifReaderClass cleared;
+    ASSERT_EQ(cleared.Open(Write(BuildGif(4, 1, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(cleared.ScanFrames(100), GIF_OK);
+    BitmapClass* next = cleared.GetFrameBitmap(1, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(AlphaOf(*next, 0, 0), 0);
+    EXPECT_EQ(cleared.Frame(1)->callerOwns, 1);
+    cleared.Close();  // the caller's bitmap stays
+    EXPECT_EQ(PixelOf(*next, 1, 0), (Rgb{0, 0, 255}));
+    delete next;
+}
+
+TEST_F(GifTest, AFullScreenOpaqueFrameIsItsOwnPicture)
+{
+    std::vector<GifFrame> frames = {Frame(0, 0, 2, 2, {1, 2, 3, 0})};
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(Write(BuildGif(2, 2, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(1), GIF_OK);
+    BitmapClass* b = reader.GetFrameBitmap(0, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->nativeType, uint32_t(BITMAP_NATIVE_BITMAP8));
+    EXPECT_EQ(b->alphaPlane, nullptr);
+    EXPECT_EQ(b->paletteHasAlpha, 0u);
+    EXPECT_EQ(b->indices[1], 2);
+    // The frame's record keeps nothing that points into the bitmap.
+    EXPECT_EQ(reader.Frame(0)->indexRows, nullptr);
+    EXPECT_EQ(reader.DecodeFrame(0), GIF_OK);
+    EXPECT_EQ(reader.Frame(0)->indexRows[1], 2);
+}
+
+TEST_F(GifTest, LongAnimationsComposeWithoutRecursion)
+{
+    // Many one-pixel frames: the last one composed from the start in one
+    // loop (a recursive composition would run deep here).
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 3000; ++i) {
+        frames.push_back(Frame(uint16_t(i % 4), 0, 1, 1, {uint8_t(1 + i % 3)}));
+        frames.back().delay = 1;
+    }
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(Write(BuildGif(4, 1, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(100000), GIF_OK);
+    ASSERT_EQ(reader.FrameCount(), 3000u);
+    BitmapClass* last = reader.GetFrameBitmap(2999, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(PixelOf(*last, 3, 0), (Rgb{0, 0, 255}));  // frame 2999: 1 + 2999 % 3 = 3
+}
+
+TEST_F(GifTest, PilAnimationsRead)
+{
+    // Pillow interlaces single pictures of 16 rows or more, and writes an
+    // animation's times, loop count and transparent colour.
+    const std::string script =
+        "from PIL import Image\n"
+        "a = Image.new(\"P\", (20, 18)); a.putpalette([0, 0, 0, 250, 10, 10, 10, 250, 10])\n"
+        "a.putdata([1 if y < 9 else 2 for y in range(18) for x in range(20)])\n"
+        "b = a.copy(); b.putdata([2 if x < 10 else 0 for y in range(18) for x in range(20)])\n"
+        "a.save(\"" + dir.file("anim.gif") + "\", save_all=True, append_images=[b], duration=[70, 120], loop=0,"
+        " transparency=0, disposal=1, optimize=False)\n"
+        "a.save(\"" + dir.file("still.gif") + "\")\n";
+    WriteFile(dir.file("make.py"), Bytes(script.begin(), script.end()));
+    ASSERT_TRUE(RunTool("/usr/bin/python3", dir.file("make.py")));
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(dir.wide("anim.gif").c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(10), GIF_OK);
+    ASSERT_GE(reader.FrameCount(), 2u);
+    EXPECT_EQ(reader.loopCount, 0);
+    EXPECT_EQ(reader.Frame(0)->duration, 70u);
+    BitmapClass* first = reader.GetFrameBitmap(0, -1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PixelOf(*first, 5, 3), (Rgb{250, 10, 10}));
+    EXPECT_EQ(PixelOf(*first, 5, 15), (Rgb{10, 250, 10}));
+    BitmapClass* last = reader.GetFrameBitmap(reader.FrameCount() - 1, -1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(PixelOf(*last, 2, 3), (Rgb{10, 250, 10}));
+    // Transparent in frame 1, frame 0 kept below it (disposal 1).
+    EXPECT_EQ(PixelOf(*last, 15, 3), (Rgb{250, 10, 10}));
+    GifReaderClass still;
+    ASSERT_EQ(still.Open(dir.wide("still.gif").c_str()), GIF_OK);
+    ASSERT_EQ(still.ScanFrames(1), GIF_OK);
+    EXPECT_EQ(still.Frame(0)->interlaced, 1);
+    BitmapClass image;
+    ASSERT_EQ(image.Load(dir.wide("still.gif").c_str(), 1), MEDIA_READ_OK);
+    ASSERT_EQ(image.EnsurePixels(), MEDIA_READ_OK);
+    for (uint32_t y = 0; y < 18; ++y) EXPECT_EQ(PixelOf(image, 19, y), y < 9 ? (Rgb{250, 10, 10}) : (Rgb{10, 250, 10})) << y;
+}
