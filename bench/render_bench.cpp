@@ -15,14 +15,11 @@
 // (to compare the output byte for byte before and after a change).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "child_peak.h"
 #include "engine/korvane.h"
 #include "markup/engine_markup_road.h"
 
@@ -83,27 +80,14 @@ uint32_t Render(const std::u16string& bin, const std::u16string& text, const cha
     return size;
 }
 
-// Peak resident size in bytes of a child that renders (or not), -1 on failure.
-double ChildPeakBytes(const std::u16string& bin, const std::u16string* text)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(!text || Render(bin, *text) ? 0 : 1);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) * 1024.0;
-}
-
 void BM_RenderRectangles(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const std::u16string bin = BinDirectory();
     const std::u16string text = RectangleTemplate(count);
 
-    const double base = ChildPeakBytes(bin, nullptr);
-    const double peak = ChildPeakBytes(bin, &text);
+    const double base = ChildPeakBytes([] { return true; });
+    const double peak = ChildPeakBytes([&] { return Render(bin, text) != 0; });
     if (base < 0 || peak < 0) {
         state.SkipWithError("the template could not be rendered");
         return;

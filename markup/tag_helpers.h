@@ -12,8 +12,10 @@
 
 #include "foundation/memory.h"
 
+class DictionaryClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
+struct DictionaryEntry;
 class ShapeClass;
 class MFileClass;
 class ScriptClass;
@@ -36,6 +38,13 @@ private:
 };
 using HeldTextA = HeldText<char>;
 using HeldTextW = HeldText<char16_t>;
+
+// --- characters by name ------------------------------------------------------------
+
+// The entry of the character exported under the name (case-insensitive),
+// else of "#" and a character id; null when there is none (or it was
+// released).
+DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
 
 // --- placement ------------------------------------------------------------------
 

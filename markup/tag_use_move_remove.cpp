@@ -9,9 +9,7 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
-namespace {
-
-// An exported character, else "#" and an id.
+// An exported character, else "#" and an id (markup/tag_helpers.h).
 DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name)
 {
     DictionaryEntry* entry = dictionary->FindByExportName(name);
@@ -25,8 +23,6 @@ DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* nam
     }
     return nullptr;
 }
-
-}  // namespace
 
 int MMLMediaInputClass::ParseUse()
 {

@@ -350,9 +350,19 @@ int32_t MovieClipClass::FrameOfRecord(uint32_t index)
         const FrameIndexEntry& e = frameIndex[currentFrame];
         if (index >= e.first && index - e.first < e.count) return static_cast<int32_t>(currentFrame);
     }
-    for (uint32_t f = 0; f < frameCount; ++f) {
-        const FrameIndexEntry& e = frameIndex[f];
-        if (index >= e.first && index - e.first < e.count) return static_cast<int32_t>(f);
+    // The closed frames lie back to back in record order: a binary search
+    // (a long timeline, such as a stream over thousands of frames, asks at
+    // every record it adds).
+    uint32_t low = 0, high = frameCount;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        const FrameIndexEntry& e = frameIndex[middle];
+        if (index < e.first)
+            high = middle;
+        else if (index - e.first >= e.count)
+            low = middle + 1;
+        else
+            return static_cast<int32_t>(middle);
     }
     return -1;
 }

@@ -16,6 +16,8 @@ packages=(
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  ffmpeg sox python3
   wrk
   curl
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation

@@ -112,9 +112,7 @@ int FlashOutputClass::Begin()
     zlibLevel = 6;
     protect = 0;
     rootStream.soundId = -1;
-    rootStream.audioState = nullptr;
     spriteStream.soundId = -1;
-    spriteStream.audioState = nullptr;
     currentStream = &rootStream;
     return 1;
 }

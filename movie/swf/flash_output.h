@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/mfile.h"
+#include "media/audio_stream.h"
 #include "movie/swf/flash_writer.h"
 #include "movie/swf/media_output.h"
 
@@ -29,7 +30,7 @@ constexpr int kFlashErrorNoMemory = 20;
 // Streaming sound of the root or of the sprite being written.
 struct FlashStreamState {
     int32_t soundId;  // -1 none
-    void* audioState;  // per-frame state of the sound's encoder (not owned)
+    AudioStreamState audio;  // how far the sound's blocks have come
 };
 
 class FlashOutputClass : public MediaOutputClass {
@@ -86,8 +87,8 @@ public:
     MFileClass dependencies;  // scratch of DictionaryClass::CollectDependencies
     uint32_t frameCounter = 0;
     int32_t imageQuality = 255;
-    FlashStreamState rootStream = {-1, nullptr};
-    FlashStreamState spriteStream = {-1, nullptr};
+    FlashStreamState rootStream = {-1, {}};
+    FlashStreamState spriteStream = {-1, {}};
     FlashStreamState* currentStream = &rootStream;
     int protect = 0;
     int compressionLevel = 9;

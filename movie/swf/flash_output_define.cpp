@@ -183,7 +183,6 @@ int FlashOutputClass::WriteSpriteRecord(ControlRecord* record)
 int FlashOutputClass::DefineSprite(uint32_t id, MovieClipClass* clip)
 {
     spriteStream.soundId = -1;
-    spriteStream.audioState = nullptr;
     currentStream = &spriteStream;
     if (!writer.BeginSprite(id)) {
         currentStream = &rootStream;

@@ -4,6 +4,7 @@
 // error 3) with the kind named in the log.
 #include "movie/swf/flash_output.h"
 
+#include "media/audio.h"
 #include "media/bitmap.h"
 #include "movie/control_record.h"
 #include "movie/dictionary.h"
@@ -12,6 +13,29 @@
 #include "movie/swf/text_tag_encoders.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
+
+namespace {
+
+// Stream heads and MP3 blocks count their samples in 16 bits.
+uint32_t CapU16(uint32_t value) { return value > 0xffffu ? 0xffffu : value; }
+
+// The whole sound as the data of a DefineSound; nothing for a sound without
+// samples. 0 when the sound cannot give its output encoding.
+int DefineSoundOf(FlashWriterClass* writer, uint32_t id, AudioClass* sound)
+{
+    AudioStreamState whole;
+    sound->BeginStream(&whole, -1.0, 0);
+    const uint8_t* data = nullptr;
+    uint32_t size = 0, samples = 0;
+    int32_t seek = 0;
+    const int block = sound->NextStreamBlock(&whole, &data, &size, &samples, &seek);
+    if (block <= 0) return block == 0;
+    writer->DefineSound(id, static_cast<int>(sound->outputEncoding), static_cast<int>(sound->sampleRate),
+                        whole.outputBits, static_cast<int>(sound->channels), samples, seek, data, size);
+    return 1;
+}
+
+}  // namespace
 
 int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
 {
@@ -34,7 +58,8 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
     }
     case OBJECT_BITMAP:
         return DefineBitmap(id, static_cast<BitmapClass*>(object));
-    case OBJECT_AUDIO:       // DefineSound from the sound's encoder
+    case OBJECT_AUDIO:
+        return DefineSoundOf(&writer, id, static_cast<AudioClass*>(object));
     case OBJECT_NATIVE:      // the raw tag's payload
     default:
         LogError(u"Character %u: %hs characters cannot be written yet", static_cast<unsigned>(id),
@@ -45,13 +70,39 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
 
 int FlashOutputClass::BeginSoundStream(const AudioRecord& record)
 {
-    LogError(u"Sound %u: streaming sounds cannot be written yet", static_cast<unsigned>(record.id));
-    return 0;
+    MovieObjectClass* object = dictionary->GetObject(static_cast<int32_t>(record.id), OBJECT_AUDIO);
+    if (!object) {
+        LogError(u"Character %u is not a sound", static_cast<unsigned>(record.id));
+        return 0;
+    }
+    AudioClass* sound = static_cast<AudioClass*>(object);
+    AudioStreamState& state = currentStream->audio;
+    sound->BeginStream(&state, 1000.0 / frameRate, 1);
+    currentStream->soundId = static_cast<int32_t>(record.id);
+    writer.SoundStreamHead(static_cast<int>(sound->outputEncoding), static_cast<int>(sound->sampleRate),
+                           state.outputBits, static_cast<int>(sound->channels),
+                           CapU16(state.samplesPerBlock), 0);
+    return 1;
 }
 
 int FlashOutputClass::WriteSoundStreamFrame(const AudioRecord& record)
 {
-    (void)record;
+    MovieObjectClass* object = dictionary->GetObject(static_cast<int32_t>(record.id), OBJECT_AUDIO);
+    if (!object) return 0;
+    AudioClass* sound = static_cast<AudioClass*>(object);
+    const uint8_t* data = nullptr;
+    uint32_t size = 0, samples = 0;
+    int32_t seek = 0;
+    const int block = sound->NextStreamBlock(&currentStream->audio, &data, &size, &samples, &seek);
+    if (block == 0) return 1;
+    if (block < 0) {
+        LogError(u"Sound %u: its stream cannot be written", static_cast<unsigned>(record.id));
+        return 0;
+    }
+    if (sound->outputEncoding == AUDIO_ENCODING_MP3)
+        writer.SoundStreamBlock(static_cast<int32_t>(CapU16(samples)), seek, data, size);
+    else
+        writer.SoundStreamBlock(-1, -1, data, size);
     return 1;
 }
 

@@ -165,17 +165,16 @@ TEST_F(MMLParser, QuitEndsOnlyTheCurrentDocument)
 
 TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
 {
-    // Sounds and video are carried out by later work: their elements are
-    // skipped and reported like unknown tags. An image that cannot be read
-    // is an error, and parsing goes on too.
+    // Video is carried out by later work: its element is skipped and
+    // reported like an unknown tag. An image that cannot be read is an
+    // error, and parsing goes on too.
     ASSERT_EQ(Parse(u"<?xml version='1.0'?><mml><Foo/><Image src='i.png'/><Label name='a'/>"
-                    u"<Audio src='a.wav'/><Video src='v.avi'/></mml>"),
+                    u"<Video src='v.avi'/></mml>"),
               1);
     EXPECT_EQ(Timeline(), "L:a");
     std::vector<std::string> texts;
     for (const LoggedMessage& m : Messages()) texts.push_back(m.message);
     EXPECT_EQ(texts, (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "Error reading image 'i.png' at line 1",
-                                               "Unknown tag 'Audio' at line 1",
                                                "Unknown tag 'Video' at line 1"}));
 
     EnvStoreClass quiet;

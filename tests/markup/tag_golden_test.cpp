@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,135 @@ TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
     Append(frame, ShowFrame());
     const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
     EXPECT_EQ(Hex(got), Hex(want));
+}
+
+// A tag that keeps the long header whatever its length (SoundStreamBlock).
+Bytes LongTag(int code, const Bytes& body)
+{
+    Bytes b;
+    U16(b, uint32_t(code << 6) | 0x3f);
+    U32(b, uint32_t(body.size()));
+    Append(b, body);
+    return b;
+}
+
+// A WAV file of 8-bit mono samples; its path as markup text.
+std::u16string SaveWav(const TempDir& dir, const std::string& name, uint32_t rate, const Bytes& samples)
+{
+    Bytes b{'R', 'I', 'F', 'F'};
+    U32(b, uint32_t(36 + samples.size()));
+    for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
+    U32(b, 16);
+    U16(b, 1);  // PCM
+    U16(b, 1);  // mono
+    U32(b, rate);
+    U32(b, rate);
+    U16(b, 1);
+    U16(b, 8);
+    for (char c : std::string("data")) b.push_back(uint8_t(c));
+    U32(b, uint32_t(samples.size()));
+    Append(b, samples);
+    std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                          std::streamsize(b.size()));
+    const std::string path = dir.file(name);
+    return std::u16string(path.begin(), path.end());
+}
+
+TEST_F(GoldenMovie, EventSoundLoopedTwice)
+{
+    const Bytes click = {0x80, 0x90, 0xa0, 0xb0, 0xc0, 0xd0};
+    const std::u16string path = SaveWav(dir, "click.wav", 11025, click);
+    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+                             u"<Sound src='" + path + u"' encoding='raw' fx='loop(2)'/>");
+
+    // DefineSound: id 2, format 0x34 (raw, 11 kHz, 8-bit, mono), the sample
+    // count, the samples; StartSound: id 2, SOUNDINFO with a loop count.
+    Bytes define;
+    U16(define, 2);
+    define.push_back(0x34);
+    U32(define, 6);
+    Append(define, click);
+    Bytes start;
+    U16(start, 2);
+    start.push_back(0x04);
+    U16(start, 2);
+    Bytes frame;
+    Append(frame, Tag(14, define));
+    Append(frame, Tag(15, start));
+    Append(frame, ShowFrame());
+    EXPECT_EQ(Hex(got), Hex(Movie(2000, 2000, 12, 1, 0xffffff, frame)));
+}
+
+TEST_F(GoldenMovie, StreamedSoundOverThreeFrames)
+{
+    // 1000 samples at 5512 Hz last 181 ms: at 12 frames per second the head
+    // and blocks of floor(83.333 x 5.512) = 459 samples in frames 0, 1 and
+    // 2; the last block is 82 samples and 377 of silence (0x80).
+    Bytes samples;
+    for (int i = 0; i < 1000; ++i) samples.push_back(uint8_t(i * 3));
+    const std::u16string path = SaveWav(dir, "stream.wav", 5512, samples);
+    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+                             u"<Sound src='" + path + u"' type='stream' encoding='raw'/>");
+
+    // SoundStreamHead2: playback format, stream format 0x30 (raw, 5.5 kHz,
+    // 8-bit, mono), 459 samples a frame.
+    Bytes head{0x00, 0x30};
+    U16(head, 459);
+    Bytes frames;
+    Append(frames, Tag(45, head));
+    Append(frames, LongTag(19, Bytes(samples.begin(), samples.begin() + 459)));
+    Append(frames, ShowFrame());
+    Append(frames, LongTag(19, Bytes(samples.begin() + 459, samples.begin() + 918)));
+    Append(frames, ShowFrame());
+    Bytes last(samples.begin() + 918, samples.end());
+    last.resize(459, 0x80);
+    Append(frames, LongTag(19, last));
+    Append(frames, ShowFrame());
+    EXPECT_EQ(Hex(got), Hex(Movie(2000, 2000, 12, 3, 0xffffff, frames)));
+}
+
+TEST_F(GoldenMovie, ButtonWithASoundOnRollOver)
+{
+    const Bytes click = {0x80, 0xff, 0x00, 0x80};
+    const std::u16string path = SaveWav(dir, "over.wav", 22050, click);
+    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+                             u"<Button><State type='up,over,down,hit'><Shape><LineClear/><FillColor color='#ff0000'/>"
+                             u"<Rect pos='0,0' size='10,10'/></Shape></State>"
+                             u"<Sound src='" + path + u"' encoding='raw' event='over'/></Button>");
+
+    // The shape is 2, the sound 3, the button 4. The shape and the sound
+    // (in the order the button lists them) come before the button;
+    // DefineButtonSound follows it with the sound in the IdleToOverUp entry
+    // (the second of out, over, press, release).
+    Bytes sound;
+    U16(sound, 3);
+    sound.push_back(0x38);  // raw, 22 kHz, 8-bit, mono
+    U32(sound, 4);
+    Append(sound, click);
+    Bytes button;
+    U16(button, 4);
+    button.push_back(15);  // every state
+    U16(button, 2);
+    U16(button, 1);
+    MatrixRecord(button, 0x10000, 0x10000, 0, 0);
+    button.push_back(0);  // end of the records
+    button.push_back(0);  // no actions
+    Bytes buttonSound;
+    U16(buttonSound, 4);
+    U16(buttonSound, 0);  // roll out: none
+    U16(buttonSound, 3);  // roll over: the sound, plain start
+    buttonSound.push_back(0);
+    U16(buttonSound, 0);  // press
+    U16(buttonSound, 0);  // release
+
+    Bytes frame;
+    Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
+    Append(frame, Tag(14, sound));
+    Append(frame, Tag(7, button));
+    Append(frame, Tag(17, buttonSound));
+    Append(frame, PlaceObject(4, 1, 0, 0));
+    Append(frame, ShowFrame());
+    EXPECT_EQ(Hex(got), Hex(Movie(2000, 2000, 12, 1, 0xffffff, frame)));
 }
 
 }  // namespace

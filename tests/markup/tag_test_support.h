@@ -10,7 +10,8 @@
 
 // One line per record, blank-separated:
 //   P<flags hex> d<depth> #<id> @<tx>,<ty> [name] [clip<depth>] [m<a>,<b>,<c>,<d>]
-//   R d<depth>[#id], F #<id> (REF), E #<id> <name>, L:<label>, |
+//   R d<depth>[#id], F #<id> (REF), E #<id> <name>, L:<label>, |,
+//   A<audio type> #<id> [s<style>] [l<loops>] (a sound; style and loops when set)
 // The matrix is shown only when it is not the identity.
 inline std::string RecordText(const ControlRecord* r)
 {
@@ -38,6 +39,12 @@ inline std::string RecordText(const ControlRecord* r)
         return std::string("L:") + r->label.label;
     case CONTROL_SHOW_FRAME:
         return "|";
+    case CONTROL_AUDIO: {
+        std::string out = "A" + std::to_string(r->audio.audioType) + " #" + std::to_string(r->audio.id);
+        if (r->audio.info.style) out += " s" + std::to_string(r->audio.info.style);
+        if (r->audio.info.loopCount >= 0) out += " l" + std::to_string(r->audio.info.loopCount);
+        return out;
+    }
     default:
         return "?";
     }

@@ -2,7 +2,8 @@
 // usage: node check.mjs MANIFEST.json
 // The manifest is a list of cases:
 //   { "name", "swf" (path, relative to the manifest), "width", "height", "fps", "version",
-//     "pixels": {"x,y": "rrggbb"}, "traces": ["line", ...], "ms" }
+//     "pixels": {"x,y": "rrggbb"}, "traces": ["line", ...], "ms",
+//     "refusedWarnings": "pattern" (a player warning matching it, case-insensitive, fails the case) }
 // Colours match within a small tolerance (anti-aliasing and colour conversion in the player).
 import fs from 'node:fs';
 import path from 'node:path';
@@ -31,6 +32,10 @@ function problems(c, out) {
   }
   for (const [pt, want] of Object.entries(c.pixels || {})) {
     if (!near(out.pixels[pt], want)) p.push(`pixel ${pt} is ${out.pixels[pt]}, expected ${want}`);
+  }
+  if (c.refusedWarnings) {
+    const refused = new RegExp(c.refusedWarnings, 'i');
+    for (const w of out.warnings) if (refused.test(w)) p.push('player warning: ' + w);
   }
   if (c.traces && JSON.stringify(out.traces) !== JSON.stringify(c.traces)) {
     p.push(`traces ${JSON.stringify(out.traces)}, expected ${JSON.stringify(c.traces)}`);

@@ -290,9 +290,9 @@ public:
 
 TEST_F(FlashOutputTest, KindsWithoutEncoderFailTheMovie)
 {
-    // Fonts, texts, text fields and bitmaps have their encoders; these kinds
-    // do not yet.
-    for (int32_t kind : {OBJECT_AUDIO, OBJECT_NATIVE}) {
+    // Fonts, texts, text fields, bitmaps and sounds have their encoders;
+    // this kind does not yet.
+    for (int32_t kind : {OBJECT_NATIVE}) {
         DictionaryClass d;
         ASSERT_EQ(d.CreateRoot(), 1);
         int32_t id = -1;

@@ -1,0 +1,73 @@
+// Peak memory of one piece of work: a forked child does it once and exits,
+// and wait4 gives the child's ru_maxrss. The child shares the benchmark's
+// pages, so the figure is what a separate program doing the work would show;
+// the same for a child that does nothing gives the base to subtract.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+// Peak resident size in bytes of a child running work (which returns
+// whether it succeeded); -1 on failure.
+template <class Work>
+double ChildPeakBytes(Work work)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), -1 when it
+// cannot be read.
+inline double ProcStatusBytes(const char* field)
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file) return -1;
+    char line[256];
+    double bytes = -1;
+    const size_t n = __builtin_strlen(field);
+    while (std::fgets(line, sizeof line, file))
+        if (!__builtin_strncmp(line, field, n) && line[n] == ':') {
+            long kib = 0;
+            if (std::sscanf(line + n + 1, "%ld", &kib) == 1) bytes = double(kib) * 1024.0;
+            break;
+        }
+    std::fclose(file);
+    return bytes;
+}
+
+// How far a child's resident size rises above what it had at its start
+// while it runs work: the work's own peak memory, whatever the benchmark
+// holds already. Bytes, -1 on failure.
+template <class Work>
+double ChildGrowthBytes(Work work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const double before = ProcStatusBytes("VmRSS");
+        double growth = -1;
+        if (work()) growth = ProcStatusBytes("VmHWM") - before;
+        const bool written = write(pipeEnds[1], &growth, sizeof growth) == sizeof growth;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double growth = -1;
+    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return growth;
+}

@@ -1,0 +1,167 @@
+// AudioClass: the sound character. A sound file is read into it once (WAV,
+// MP3, Flash video audio and melodies by readers of our own; AVI, other
+// WAVE forms and anything else FFmpeg can demux through the audio sources),
+// its output encoding is chosen, and the Flash writer takes it either whole
+// (DefineSound) or cut into one block per movie frame (a sound stream).
+//
+// The samples buffer holds PCM sample frames (one frame-table entry that
+// grows with them), or MP3 frames, Nellymoser blocks or a melody back to
+// back (one entry each). Bytes fed but not cut into frames yet wait in the
+// work buffer, which also holds the blocks handed out while streaming.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/mfile.h"
+#include "media/audio_stream.h"
+#include "movie/movie_object.h"
+
+// Encodings of the stored samples and of the output.
+enum AudioEncoding : uint32_t {
+    AUDIO_ENCODING_RAW = 0,
+    AUDIO_ENCODING_ADPCM = 1,       // output only
+    AUDIO_ENCODING_MP3 = 2,
+    AUDIO_ENCODING_NELLYMOSER = 3,
+    AUDIO_ENCODING_SOURCE = 4,      // in a request: the source's own encoding
+    AUDIO_ENCODING_FLASHLITE = 5,   // a device-sound melody, kept unchanged
+};
+
+// Results of the readers and of LoadFile.
+enum AudioLoadResult : int {
+    AUDIO_LOAD_OK = 1,
+    AUDIO_LOAD_UNREADABLE = -1,   // cannot open or read
+    AUDIO_LOAD_BAD_DATA = -2,     // broken or truncated data
+    AUDIO_LOAD_UNSUPPORTED = -3,  // not a form this reader takes (the next one is tried)
+    AUDIO_LOAD_NO_MEMORY = -4,
+    AUDIO_LOAD_NO_AUDIO = -6,     // a Flash video file without audio
+};
+
+// One entry of the frame table.
+struct AudioFrameEntry {
+    uint32_t offset;    // of the frame's bytes in the samples buffer
+    uint32_t size;      // bytes
+    uint32_t samples;   // sample frames
+    uint32_t duration;  // ms, samples * 1000 / rate
+};
+
+// Longest source name (characters, terminator included).
+constexpr int kAudioSourceNameChars = 260;
+
+class AudioClass : public MovieObjectClass {
+public:
+    AudioClass();
+    ~AudioClass() override;
+
+    // Empty again: no samples, no frames, no format, no name.
+    void Clear() override;
+    // {OBJECT_AUDIO, hash of the name, length of the name} when the sound has
+    // a name, else the base's zero key.
+    int ComputeKey() override;
+    void Dump(FILE* stream, int level) override;
+
+    // The key of a sound read from the file. Names are compared exactly
+    // (file names are case-sensitive here); the key only narrows the search,
+    // a found sound still has to carry the same name (SameSource).
+    static int MakeKey(ObjectKey* key, const char16_t* sourceName);
+    // 1 when the sound was read from exactly this file.
+    int SameSource(const char16_t* name) const;
+    // Copies the name (1), or 0 when it is longer than a name can be.
+    int SetSourceName(const char16_t* name);
+
+    // --- format and feed (audio_feed.cpp) ------------------------------------
+    // 0 when the rate is standard (5512, 11025, 22050, 44100); otherwise the
+    // standard rate that replaces it (stored and returned): the caller feeds
+    // the file's samples with their own rate as sourceRate. -1 for bits other
+    // than 8 and 16 or channels other than 1 and 2 (nothing changes).
+    int SetFormat(uint32_t encoding, uint32_t rate, uint32_t bits, uint32_t channels);
+    // Appends bytes and cuts what is whole into frames. sourceRate > 0 with a
+    // PCM sound resamples the whole sample frames to the sound's rate. A
+    // positive result when something was added (also when junk was skipped),
+    // 0 when the bytes hold no whole frame yet, -1 for an unknown source
+    // encoding, -3 for an MP3 variant the format cannot carry, -2 for a
+    // broken MP3 header before the first frame, -4 when memory runs out.
+    int Feed(const void* data, uint32_t size, int32_t sourceRate);
+    // Room for size bytes at the end of the work buffer, to be written by the
+    // caller and processed with FeedPending; null when memory runs out. The
+    // address is valid until the next call.
+    uint8_t* ReserveFeed(uint32_t size);
+    int FeedPending(uint32_t size);
+    // Adds a frame of size bytes with that many samples (data null: the space
+    // is reserved). The frame's index or the frame count, or -4.
+    int32_t AddFrame(const void* data, uint32_t size, uint32_t samples);
+
+    // --- readers (audio_load.cpp, audio_wav.cpp, audio_mp3.cpp, audio_flv.cpp,
+    // audio_melody.cpp) -------------------------------------------------------
+    // Reads the file by its media type, falling back to the audio sources.
+    // An AudioLoadResult; a failure leaves the sound empty (Clear).
+    int LoadFile(const char16_t* path);
+    int LoadWav(FILE* file);
+    int LoadMp3(FILE* file);
+    int LoadFlv(FILE* file);
+    int LoadMelody(FILE* file);
+    // Through the AVI role (AVI and WAVE files) and the QuickTime role
+    // (anything else FFmpeg can demux) of the audio sources.
+    int LoadViaAvi(const char16_t* path);
+    int LoadViaQuickTime(const char16_t* path);
+
+    // --- output (audio_output.cpp) ---------------------------------------------
+    // Chooses the output encoding (AUDIO_ENCODING_SOURCE: the source's own):
+    // PCM sources give anything but MP3 and Nellymoser, MP3 and Nellymoser
+    // sources only their own, melodies anything. 1 accepted, 0 refused.
+    int SetOutputEncoding(uint32_t encoding);
+    // Starts cutting blocks of frameDurationMs each (negative: the whole
+    // sound as one block, never padded). 1.
+    int BeginStream(AudioStreamState* state, double frameDurationMs, int pad);
+    // The next block: 1 and the block (valid until the next call), 0 when
+    // the sound is exhausted, -1 for an output encoding the sound cannot
+    // give or when memory runs out.
+    int NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
+                        uint32_t* samplesOut, int32_t* seekSamples);
+
+    uint32_t FrameCount() const { return frameCount; }
+    // Entry i (i < FrameCount()).
+    AudioFrameEntry FrameAt(uint32_t i) const;
+
+    // --- fields, in order ------------------------------------------------------
+    MFileClass samples;
+    MFileClass frames;   // AudioFrameEntry records
+    uint32_t frameCount;
+    MFileClass work;
+    uint32_t sourceEncoding;
+    uint32_t channels;
+    uint32_t sampleRate;
+    uint32_t sampleBits;
+    int32_t totalSamples;
+    uint32_t totalDuration;  // ms, from the total sample count
+    char16_t sourceName[kAudioSourceNameChars];
+    uint32_t outputEncoding;
+    int32_t adpcmBits;
+
+    // Work state of the feed. Resampling counts source and target frames over
+    // the whole sound, so no piece loses the fraction of a frame.
+    uint64_t resampledIn;
+    uint64_t resampledOut;
+    uint32_t mp3Skip;    // bytes of an ID3 tag still to skip
+    int32_t mp3Resync;   // 1 while junk is being skipped
+
+private:
+    // Back to no samples and no format; the name stays.
+    void Empty();
+    int FeedPcm();
+    int FeedMp3();
+    int FeedNellymoser();
+    int FeedDeviceSound(uint32_t size);
+    int AppendResampled(const uint8_t* data, uint32_t size, uint32_t sourceRate);
+    int LoadViaSource(class AudioSourceClass* source, const char16_t* path);
+    int NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
+                     uint32_t* samplesOut);
+    int NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
+                            uint32_t* samplesOut, int32_t* seekSamples);
+};
+
+// Nearest-earlier resampling of one block: target frame i takes source frame
+// floor(i * sourceFrames / targetFrames), frameBytes bytes each, appended to
+// out. 1, 0 when memory runs out.
+int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out,
+                    uint32_t targetFrames, uint32_t frameBytes);

@@ -1,0 +1,207 @@
+#include "media/ffmpeg_decoder.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "foundation/file_stream.h"
+#include "foundation/platform_path.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// Broken packets in a row after which a stream counts as unreadable (a
+// demuxer that fails without moving on must not hold the reader forever).
+constexpr int kMaxBrokenInARow = 64;
+
+}  // namespace
+
+void FFmpegDecoder::Silence()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+FFmpegDecoder::FFmpegDecoder()
+    : format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
+      hasRead(0), failure(FFMPEG_OPEN_NONE)
+{
+}
+
+FFmpegDecoder::~FFmpegDecoder() { Close(); }
+
+void FFmpegDecoder::Close()
+{
+    avcodec_free_context(&codec);
+    if (format) avformat_close_input(&format);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    format = nullptr;
+    stream = nullptr;
+    draining = 0;
+    hasRead = 0;
+}
+
+int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
+{
+    Close();
+    Silence();
+    failure = FFMPEG_OPEN_UNREADABLE;
+    char local[kPlatformPathMax];
+    if (!path || !llPlatformPathU8(path, local, sizeof local)) return 0;
+    // The file must be readable by us before FFmpeg is asked what it is.
+    FILE* probe = llFileOpenW(path, u"rb");
+    if (!probe) return 0;
+    llFileClose(probe);
+
+    failure = FFMPEG_OPEN_NO_MEMORY;
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!packet || !frame) {
+        Close();
+        return 0;
+    }
+    // "file:" keeps a name such as "concat:..." or "pipe:..." a file name;
+    // the whitelist holds every nested open (playlists) to local files too.
+    const std::string url = std::string("file:") + local;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    failure = FFMPEG_OPEN_UNSUPPORTED;
+    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        format = nullptr;
+        if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EIO))
+            failure = FFMPEG_OPEN_UNREADABLE;
+        Close();
+        return 0;
+    }
+
+    // Probing decodes a little of every stream: single-threaded too.
+    const unsigned streams = format->nb_streams;
+    AVDictionary** perStream =
+        streams ? static_cast<AVDictionary**>(av_calloc(streams, sizeof(AVDictionary*))) : nullptr;
+    if (streams && !perStream) {
+        failure = FFMPEG_OPEN_NO_MEMORY;
+        Close();
+        return 0;
+    }
+    for (unsigned i = 0; i < streams; ++i) av_dict_set(&perStream[i], "threads", "1", 0);
+    const int found = avformat_find_stream_info(format, perStream);
+    for (unsigned i = 0; i < streams; ++i) av_dict_free(&perStream[i]);
+    av_free(perStream);
+    if (found < 0) {
+        Close();
+        return 0;
+    }
+
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* candidate = format->streams[i];
+        if (!stream && candidate->codecpar->codec_type == type)
+            stream = candidate;
+        else
+            candidate->discard = AVDISCARD_ALL;
+    }
+    if (!stream) {
+        Close();
+        return 0;
+    }
+    if (withDecoder) {
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!decoder) {
+            Close();
+            return 0;
+        }
+        codec = avcodec_alloc_context3(decoder);
+        if (!codec) {
+            failure = FFMPEG_OPEN_NO_MEMORY;
+            Close();
+            return 0;
+        }
+        if (avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
+            Close();
+            return 0;
+        }
+        codec->thread_count = 1;
+        codec->pkt_timebase = stream->time_base;
+        if (avcodec_open2(codec, decoder, nullptr) < 0) {
+            Close();
+            return 0;
+        }
+    }
+    failure = FFMPEG_OPEN_NONE;
+    return 1;
+}
+
+const char* FFmpegDecoder::FormatName() const
+{
+    return format && format->iformat && format->iformat->name ? format->iformat->name : "";
+}
+
+int FFmpegDecoder::SeekBackward(int64_t timestamp)
+{
+    if (!format || !stream) return 0;
+    int result = av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) result = avformat_seek_file(format, stream->index, INT64_MIN, timestamp, timestamp, 0);
+    if (result < 0) return 0;
+    if (codec) avcodec_flush_buffers(codec);
+    draining = 0;
+    hasRead = 0;
+    return 1;
+}
+
+int FFmpegDecoder::NextPacket(AVPacket** out)
+{
+    if (!format || !stream) return -1;
+    int broken = 0;
+    for (;;) {
+        av_packet_unref(packet);
+        const int result = av_read_frame(format, packet);
+        if (result == AVERROR_EOF) return 0;
+        if (result == AVERROR_INVALIDDATA && ++broken < kMaxBrokenInARow) continue;
+        if (result < 0) return -1;
+        if (packet->stream_index != stream->index) continue;
+        hasRead = 1;
+        *out = packet;
+        return 1;
+    }
+}
+
+int FFmpegDecoder::NextFrame(AVFrame** out)
+{
+    if (!codec) return -1;
+    int broken = 0;
+    for (;;) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) {
+            *out = frame;
+            return 1;
+        }
+        if (received == AVERROR_EOF) return 0;
+        if (received != AVERROR(EAGAIN)) {
+            if (received == AVERROR_INVALIDDATA && ++broken < kMaxBrokenInARow) continue;
+            return -1;
+        }
+        if (draining) return 0;
+        AVPacket* next = nullptr;
+        const int read = NextPacket(&next);
+        if (read < 0) return -1;
+        if (read == 0) {
+            // The end of the file: what the decoder still holds comes out.
+            draining = 1;
+            if (avcodec_send_packet(codec, nullptr) < 0) return 0;
+            continue;
+        }
+        const int sent = avcodec_send_packet(codec, next);
+        av_packet_unref(next);
+        if (sent == AVERROR_INVALIDDATA) {
+            if (++broken < kMaxBrokenInARow) continue;
+            return -1;
+        }
+        if (sent < 0) return -1;
+        broken = 0;
+    }
+}

@@ -1,0 +1,75 @@
+// FFmpegDecoder: one stream of a local media file through FFmpeg's
+// libraries (libavformat to demux, libavcodec to decode). It is the one
+// place that talks to FFmpeg; the audio sources (and video sources) sit on
+// it. A decoder opens a file, picks the first stream of a kind, and then
+// reads forward: whole packets as stored, or decoded frames. A seek goes
+// back to the last key point at or before a time; the caller decodes
+// forward from there to the exact sample or picture.
+//
+// Every decoder owns its contexts and runs single-threaded. Only local
+// files are opened: a path never selects another protocol (network,
+// pipes, sub-files), not even inside a playlist. FFmpeg's own messages are
+// silenced once for the process.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+// Why Open failed.
+enum FFmpegOpenFailure : int {
+    FFMPEG_OPEN_NONE = 0,
+    FFMPEG_OPEN_UNREADABLE = 1,   // the file cannot be opened or read
+    FFMPEG_OPEN_UNSUPPORTED = 2,  // no known format, no such stream, no decoder
+    FFMPEG_OPEN_NO_MEMORY = 3,
+};
+
+class FFmpegDecoder {
+public:
+    FFmpegDecoder();
+    ~FFmpegDecoder();
+    FFmpegDecoder(const FFmpegDecoder&) = delete;
+    FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;
+
+    // Sets FFmpeg's message level to quiet (once; safe from any thread).
+    static void Silence();
+
+    // Opens the file and picks its first stream of the type. withDecoder 0
+    // opens no decoder (packets only). 1, or 0 with Failure() telling why.
+    int Open(const char16_t* path, AVMediaType type, int withDecoder);
+    void Close();
+    int IsOpen() const { return format != nullptr; }
+    int Failure() const { return failure; }
+
+    // The demuxer's short name ("wav", "avi", "mov,mp4,m4a,3gp,3g2,mj2", ...).
+    const char* FormatName() const;
+    AVFormatContext* Format() const { return format; }
+    AVStream* Stream() const { return stream; }
+    // Null without a decoder.
+    AVCodecContext* Codec() const { return codec; }
+
+    // Goes to the last key point at or before the timestamp (in the
+    // stream's time base) and forgets what the decoder held. 1, 0.
+    int SeekBackward(int64_t timestamp);
+    // The next packet of the stream: 1 (valid until the next call), 0 at the
+    // end, -1 on a read error.
+    int NextPacket(AVPacket** out);
+    // The next decoded frame: 1 (valid until the next call), 0 at the end,
+    // -1 on an error. Packets the decoder refuses as broken are skipped.
+    int NextFrame(AVFrame** out);
+    // 1 once a packet was read since the file was opened or sought.
+    int HasRead() const { return hasRead; }
+
+private:
+    AVFormatContext* format;
+    AVStream* stream;
+    AVCodecContext* codec;
+    AVPacket* packet;
+    AVFrame* frame;
+    int draining;
+    int hasRead;
+    int failure;
+};
