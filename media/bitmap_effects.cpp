@@ -61,7 +61,7 @@ int BitmapClass::BlackWhite(uint32_t threshold)
 
 namespace {
 
-constexpr double kMaxSmoothPasses = 1000;
+constexpr double kMaxSmoothPasses = 100;
 
 // One smoothing pass over the rows: each channel of each pixel becomes
 // floor((own + w * (n1 + n2 + n3)) / (1 + c)) with the three neighbours at

@@ -73,7 +73,8 @@ int BitmapClass::SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint3
     uint32_t ownTablesSize = tablesSize;
     uint32_t ownImageSize = imageSize;
     if (combined) {
-        MFileClass tablesOut(imageSize + 4, imageSize + 4, 1.0f), imageOut(imageSize + 4, imageSize + 4, 1.0f);
+        // The tables are some hundred bytes; the image is nearly all of it.
+        MFileClass tablesOut(1024, 1024, 2.0f), imageOut(imageSize + 4, imageSize + 4, 1.0f);
         if (!SplitJpegStream(image, imageSize, &tablesOut, &imageOut)) return MEDIA_READ_NO_MEMORY;
         ownTablesSize = tablesOut.size;
         ownImageSize = imageOut.size;

@@ -59,7 +59,8 @@ int BitmapClass::Load(const char16_t* pathIn, int mode)
             if (!kept) {
                 result = MEDIA_READ_NO_MEMORY;
             } else {
-                FreeNative();
+                // Pixels of something else would hide the file.
+                FreePixels();
                 llMemFree(probedPath);
                 probedPath = kept;
                 location = path;

@@ -2,6 +2,7 @@
 #include "media/jpeg_stream.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/mfile.h"
 
@@ -97,8 +98,10 @@ int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_
     size_t i = 0;
     while (data && i < size) {
         if (data[i] != 0xFF) {
-            ++i;
-            continue;
+            // Entropy-coded data up to the next marker.
+            const void* next = std::memchr(data + i, 0xFF, size - i);
+            if (!next) break;
+            i = size_t(static_cast<const uint8_t*>(next) - data);
         }
         size_t j = i + 1;
         while (j < size && data[j] == 0xFF) ++j;
@@ -173,8 +176,8 @@ int SplitJpegStream(const uint8_t* data, uint32_t size, MFileClass* tablesOut, M
     size_t i = 0;
     // A run of bytes up to the next 0xFF goes to the image at once.
     while (data && i < size) {
-        size_t run = i;
-        while (run < size && data[run] != 0xFF) ++run;
+        const void* next = std::memchr(data + i, 0xFF, size - i);
+        const size_t run = next ? size_t(static_cast<const uint8_t*>(next) - data) : size;
         image.Put(data + i, run - i);
         i = run;
         if (i >= size) break;

@@ -175,10 +175,13 @@ TEST_F(ImageTag, MaskRectangles)
 TEST_F(ImageTag, Errors)
 {
     mediatest::WriteFile(dir.file("text.png"), fixtures::Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    TempDir tools;
+    mediatest::WriteFile(dir.file("arith.jpg"), mediatest::Cjpeg(tools, 8, 8, "-arithmetic"));
     ASSERT_EQ(Parse(u"<Image/><Image src='  '/><Image src='" + Path("missing.png") + u"'/>"
-                    u"<Image src='" + Path("text.png") + u"'/>" + Square(u"")),
+                    u"<Image src='" + Path("text.png") + u"'/><Image src='" + Path("arith.jpg") + u"'/>" + Square(u"")),
               1);
-    EXPECT_EQ(Codes(), (std::vector<int>{134, 134, 21, 21}));
+    // No src; a file that is missing, not an image, or arithmetic-coded.
+    EXPECT_EQ(Codes(), (std::vector<int>{134, 134, 21, 21, 21}));
     EXPECT_EQ(Root()->records.count, 1u);  // only the square
     // A picture above the pixel limit.
     Set(u"system.imagemaxpixels", u"19999");

@@ -49,6 +49,8 @@ await withPlayer(async play => {
     const swf = fs.readFileSync(path.resolve(dir, c.swf));
     // On a loaded machine the player sometimes misses its start (no load line within its wait, or
     // a stage not drawn yet): a case counts as failed only when it fails three times in a row.
+    // Within a play, the picture is taken again until the expected pixels show (bitmaps can draw
+    // late).
     const wanted = Object.entries(c.pixels || {});
     const settled = pixels => wanted.every(([pt, want]) => near(pixels[pt], want));
     let p = [];

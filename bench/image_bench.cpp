@@ -1,0 +1,497 @@
+// Speed and memory of the image road.
+//
+// Each speed case times this system's road and what the libraries alone
+// cost for the same work, alternately in every iteration (so that a busy
+// machine slows both alike), and reports both and their ratio; the
+// benchmark's own time is the system's road.
+//   Lossless:  a 1920 x 1080 photo-like PNG read and encoded as Flash
+//              lossless data (format 5, zlib level 6), against libpng's
+//              decode plus one compress2 of the same 32-bit rows.
+//   JpegNative: a quality-80 JPEG of that picture kept as stored data and
+//              written at its own quality (copied, never decoded), against
+//              libjpeg's decode alone (the goal: under 5 %).
+//   JpegReencode: the same file written at quality 70 (decoded and encoded
+//              again), against libjpeg's decode plus encode.
+//
+// Memory: a template placing 200 distinct small images (PNG, JPEG, GIF),
+// rendered in a forked child whose ru_maxrss is read from wait4. Bitmaps
+// are decoded while the writer defines them and released once written, so
+// the peak stays near that of the largest image, far below the sum of all
+// decoded pictures (both reported).
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/korvane.h"
+#include "foundation/mfile.h"
+#include "markup/engine_markup_road.h"
+#include "media/bitmap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Smooth gradients with a little noise, as a photograph has.
+std::vector<uint8_t> PhotoRows(uint32_t w, uint32_t h, uint32_t seed = 7)
+{
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    uint32_t state = seed;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int noise = int((state >> 16) & 7) - 3;
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            const double fx = double(x) / w, fy = double(y) / h;
+            p[0] = uint8_t(std::max(0, std::min(255, int(120 + 100 * std::sin(fx * 6.0 + fy * 2.0)) + noise)));
+            p[1] = uint8_t(std::max(0, std::min(255, int(90 + 80 * fy + 40 * std::cos(fx * 9.0)) + noise)));
+            p[2] = uint8_t(std::max(0, std::min(255, int(200 - 150 * fy * fx) + noise)));
+        }
+    return rgb;
+}
+
+bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < h; ++y) png_write_row(png, &rgb[size_t(y) * w * 3]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < h) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(c.next_scanline) * w * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(file) == 0;
+}
+
+// --- the libraries alone ---------------------------------------------------------------
+
+// libpng's decode of an RGB file into rows.
+std::vector<uint8_t> LibpngDecode(const std::string& path, uint32_t* w, uint32_t* h)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    *w = png_get_image_width(png, info);
+    *h = png_get_image_height(png, info);
+    std::vector<uint8_t> rows(size_t(*w) * *h * 3);
+    std::vector<png_bytep> pointers(*h);
+    for (uint32_t y = 0; y < *h; ++y) pointers[y] = &rows[size_t(y) * *w * 3];
+    png_read_image(png, pointers.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return rows;
+}
+
+// One compress2 of the 32-bit rows (255, R, G, B) at the level.
+size_t DeflateRows(const std::vector<uint8_t>& rgb, int level)
+{
+    const size_t n = rgb.size() / 3 * 4;
+    std::vector<uint8_t> argb(n);
+    for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+        argb[j] = 255;
+        argb[j + 1] = rgb[i];
+        argb[j + 2] = rgb[i + 1];
+        argb[j + 3] = rgb[i + 2];
+    }
+    uLongf size = compressBound(uLong(n));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, argb.data(), uLong(n), level);
+    return size;
+}
+
+std::vector<uint8_t> LibjpegDecode(const std::string& path, uint32_t* w, uint32_t* h)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, file);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    *w = d.output_width;
+    *h = d.output_height;
+    std::vector<uint8_t> rows(size_t(*w) * *h * 3);
+    while (d.output_scanline < *h) {
+        JSAMPROW row = &rows[size_t(d.output_scanline) * *w * 3];
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(file);
+    return rows;
+}
+
+size_t LibjpegEncode(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < h) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(c.next_scanline) * w * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return size;
+}
+
+// --- fixtures ------------------------------------------------------------------------------
+
+struct Files {
+    std::string folder;
+    std::string png;
+    std::string jpeg;
+    Files()
+    {
+        char name[] = "/tmp/korvanix-image-bench-XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        folder = name;
+        png = folder + "/photo.png";
+        jpeg = folder + "/photo.jpg";
+        const std::vector<uint8_t> rgb = PhotoRows(kWidth, kHeight);
+        if (!WritePng(png, kWidth, kHeight, rgb) || !WriteJpeg(jpeg, kWidth, kHeight, rgb, 80)) std::abort();
+    }
+    ~Files()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Reports the two times and their ratio.
+void Report(benchmark::State& state, double ours, double libraries, uint64_t iterations, size_t bytes)
+{
+    state.counters["ours_ms"] = ours * 1000.0 / double(iterations);
+    state.counters["libs_ms"] = libraries * 1000.0 / double(iterations);
+    state.counters["ratio"] = ours / libraries;
+    state.counters["out_KiB"] = double(bytes) / 1024.0;
+}
+
+void BM_LosslessPng(benchmark::State& state)
+{
+    const Files& files = TheFiles();
+    const std::u16string path = Wide(files.png);
+    double ours = 0, libraries = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        BitmapClass bitmap;
+        MFileClass out;
+        uint32_t format = 0, paletteSize = 0;
+        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+            !bitmap.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0)) {
+            state.SkipWithError("the picture could not be encoded");
+            return;
+        }
+        bytes = out.size;
+        const double one = Seconds(start);
+        ours += one;
+        state.SetIterationTime(one);
+
+        start = Clock::now();
+        uint32_t w = 0, h = 0;
+        benchmark::DoNotOptimize(DeflateRows(LibpngDecode(files.png, &w, &h), 6));
+        libraries += Seconds(start);
+    }
+    Report(state, ours, libraries, state.iterations(), bytes);
+}
+BENCHMARK(BM_LosslessPng)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+void BM_JpegNative(benchmark::State& state)
+{
+    const Files& files = TheFiles();
+    const std::u16string path = Wide(files.jpeg);
+    {
+        // Once before timing, so that the file and the allocator are warm.
+        BitmapClass warm;
+        warm.Load(path.c_str(), 1);
+        uint32_t w = 0, h = 0;
+        LibjpegDecode(files.jpeg, &w, &h);
+    }
+    double ours = 0, libraries = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        BitmapClass bitmap;
+        bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+        MFileClass tables, image;
+        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+            !bitmap.EncodeJpegImage(&tables, &image, 80, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)) ||
+            bitmap.pixels) {
+            state.SkipWithError("the JPEG did not pass through");
+            return;
+        }
+        bytes = tables.size + image.size;
+        const double one = Seconds(start);
+        ours += one;
+        state.SetIterationTime(one);
+
+        start = Clock::now();
+        uint32_t w = 0, h = 0;
+        benchmark::DoNotOptimize(LibjpegDecode(files.jpeg, &w, &h).size());
+        libraries += Seconds(start);
+    }
+    Report(state, ours, libraries, state.iterations(), bytes);
+}
+BENCHMARK(BM_JpegNative)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+void BM_JpegReencode(benchmark::State& state)
+{
+    const Files& files = TheFiles();
+    const std::u16string path = Wide(files.jpeg);
+    double ours = 0, libraries = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        BitmapClass bitmap;
+        bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+        MFileClass tables, image;
+        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+            !bitmap.EncodeJpegImage(&tables, &image, 70, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0))) {
+            state.SkipWithError("the JPEG could not be encoded");
+            return;
+        }
+        bytes = tables.size + image.size;
+        const double one = Seconds(start);
+        ours += one;
+        state.SetIterationTime(one);
+
+        start = Clock::now();
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t> rgb = LibjpegDecode(files.jpeg, &w, &h);
+        benchmark::DoNotOptimize(LibjpegEncode(rgb, w, h, 70));
+        libraries += Seconds(start);
+    }
+    Report(state, ours, libraries, state.iterations(), bytes);
+}
+BENCHMARK(BM_JpegReencode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// --- memory of a movie with many images ---------------------------------------------------
+
+std::u16string BinDirectory()
+{
+    std::string top;
+    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
+        top = env;
+    } else {
+        top = __FILE__;
+        top = top.substr(0, top.find_last_of('/'));
+        top = top.substr(0, top.find_last_of('/'));
+    }
+    return Wide(top + "/bin/");
+}
+
+// 200 distinct pictures of side 160 to 259 pixels, a third each PNG,
+// JPEG and GIF; the template places each once. Returns the template and
+// the sum and largest of their decoded sizes (pixels, alpha and the
+// 32-bit block a lossless encoding builds).
+std::u16string ManyImages(const std::string& folder, double* sumBytes, double* largestBytes)
+{
+    std::string text = "<mml><Media width='800' height='600' color='#ffffff'/>";
+    *sumBytes = 0;
+    *largestBytes = 0;
+    for (int i = 0; i < 200; ++i) {
+        const uint32_t side = 160 + uint32_t(i) % 100;
+        const std::vector<uint8_t> rgb = PhotoRows(side, side, uint32_t(i) + 1);
+        std::string path = folder + "/image" + std::to_string(i);
+        if (i % 3 == 0) {
+            path += ".png";
+            WritePng(path, side, side, rgb);
+        } else if (i % 3 == 1) {
+            path += ".jpg";
+            WriteJpeg(path, side, side, rgb, 70 + i % 20);
+        } else {
+            // A GIF of 4-colour stripes, coded with literal LZW codes.
+            path += ".gif";
+            std::string gif = "GIF89a";
+            auto u16 = [&](uint32_t v) { gif += char(v & 0xff); gif += char(v >> 8); };
+            u16(side);
+            u16(side);
+            gif += char(0x81);
+            gif += '\0';
+            gif += '\0';
+            const uint8_t palette[12] = {uint8_t(i), 0, 0, 0, uint8_t(i), 0, 0, 0, uint8_t(i), 255, 255, 255};
+            gif.append(reinterpret_cast<const char*>(palette), 12);
+            gif += ',';
+            u16(0);
+            u16(0);
+            u16(side);
+            u16(side);
+            gif += '\0';
+            gif += char(2);
+            std::string data;
+            uint32_t acc = 0, bits = 0, since = 0;
+            auto put = [&](uint32_t code) {
+                acc |= code << bits;
+                bits += 3;
+                while (bits >= 8) {
+                    data += char(acc & 0xff);
+                    acc >>= 8;
+                    bits -= 8;
+                }
+            };
+            put(4);
+            for (uint32_t p = 0; p < side * side; ++p) {
+                if (since == 2) {
+                    put(4);
+                    since = 0;
+                }
+                put((p / side / 8) % 4);
+                ++since;
+            }
+            put(5);
+            if (bits) data += char(acc & 0xff);
+            for (size_t k = 0; k < data.size(); k += 255) {
+                const size_t n = std::min<size_t>(255, data.size() - k);
+                gif += char(n);
+                gif.append(data, k, n);
+            }
+            gif += '\0';
+            gif += ';';
+            FILE* file = std::fopen(path.c_str(), "wb");
+            std::fwrite(gif.data(), 1, gif.size(), file);
+            std::fclose(file);
+        }
+        const double decoded = double(side) * side * (3 + 1 + 4);
+        *sumBytes += decoded;
+        *largestBytes = std::max(*largestBytes, decoded);
+        text += "<Image src='" + path + "' pos='" + std::to_string(i % 20 * 40) + "," + std::to_string(i / 20 * 60) +
+                "' size='40,40'/>";
+    }
+    text += "</mml>";
+    return Wide(text);
+}
+
+uint32_t Render(const std::u16string& bin, const std::u16string& text)
+{
+    KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
+    engine.SetMarkupRoad(MarkupRoadForEngine());
+    engine.SetVarString(u"system.logto", u"none");
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
+    return size;
+}
+
+double ChildPeakBytes(const std::u16string& bin, const std::u16string* text)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(!text || Render(bin, *text) ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+void BM_ManyImages(benchmark::State& state)
+{
+    const std::u16string bin = BinDirectory();
+    const Files& files = TheFiles();
+    const std::string folder = files.folder + "/many";
+    fs::create_directories(folder);
+    double sum = 0, largest = 0;
+    const std::u16string text = ManyImages(folder, &sum, &largest);
+    const double base = ChildPeakBytes(bin, nullptr);
+    const double peak = ChildPeakBytes(bin, &text);
+    if (base < 0 || peak < 0) {
+        state.SkipWithError("the template could not be rendered");
+        return;
+    }
+    uint32_t size = 0;
+    for (auto _ : state) {
+        size = Render(bin, text);
+        if (!size) {
+            state.SkipWithError("the template could not be rendered");
+            return;
+        }
+    }
+    const double mib = 1024.0 * 1024.0;
+    state.counters["images"] = 200;
+    state.counters["swf_KiB"] = double(size) / 1024.0;
+    state.counters["peak_MiB"] = peak / mib;
+    state.counters["render_MiB"] = (peak - base) / mib;
+    state.counters["decoded_sum_MiB"] = sum / mib;
+    state.counters["decoded_largest_MiB"] = largest / mib;
+}
+BENCHMARK(BM_ManyImages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
