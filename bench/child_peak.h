@@ -4,6 +4,7 @@
 // the same for a child that does nothing gives the base to subtract.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +46,8 @@ inline double ProcStatusBytes(const char* field)
 }
 
 // How far a child's resident size rises above what it had at its start
-// while it runs work: the work's own peak memory, whatever the benchmark
-// holds already. Bytes, -1 on failure.
+// (after handing free memory back) while it runs work: the work's own peak
+// memory, whatever the benchmark holds already. Bytes, -1 on failure.
 template <class Work>
 double ChildGrowthBytes(Work work)
 {
@@ -57,6 +58,13 @@ double ChildGrowthBytes(Work work)
     if (child < 0) return -1;
     if (child == 0) {
         close(pipeEnds[0]);
+        // Free memory the benchmark left resident would be reused unseen;
+        // the high-water mark comes from the parent and starts again here.
+        malloc_trim(0);
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
         const double before = ProcStatusBytes("VmRSS");
         double growth = -1;
         if (work()) growth = ProcStatusBytes("VmHWM") - before;

@@ -147,9 +147,7 @@ void BM_Mp3StreamImport5min(benchmark::State& state)
     const double fileBytes = double(std::ftell(probe));
     std::fclose(probe);
     uint32_t blocks = 0;
-    // Once, before this process has imported (and freed) anything: a child
-    // would reuse the freed memory the benchmark's own runs leave resident.
-    static const double growth = ChildGrowthBytes([] {
+    const double growth = ChildGrowthBytes([] {
         uint32_t n = 0;
         return ImportMp3Stream(&n);
     });

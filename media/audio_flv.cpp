@@ -20,6 +20,10 @@ int AudioClass::LoadFlv(FILE* file)
     if (!(header[0] & kFlvHasAudio)) return AUDIO_LOAD_NO_AUDIO;
     // After the header comes the size of the (absent) tag before the first.
     const uint64_t first = uint64_t(llReadU32BE(header + 1)) + 4;
+    // The audio takes at most the file's size: one block for it.
+    if (llFileSeek(file, 0, 2) != 1) return AUDIO_LOAD_BAD_DATA;
+    const int64_t fileSize = llFileTell(file);
+    if (fileSize > 0 && fileSize < int64_t(0xffffffffu)) samples.mreserve(static_cast<uint32_t>(fileSize));
     if (llFileSeek(file, static_cast<int64_t>(first), 0) != 1) return AUDIO_LOAD_BAD_DATA;
 
     int haveFormat = 0;

@@ -74,6 +74,9 @@ int AudioClass::LoadMp3(FILE* file)
     if (SetFormat(AUDIO_ENCODING_MP3, header.sampleRate, 16, header.channels) != 0)
         return AUDIO_LOAD_UNSUPPORTED;
 
+    // The frames take at most the rest of the file: one block for them, not
+    // a chain of ever larger copies.
+    if (fileSize - first < 0xffffffffu) samples.mreserve(static_cast<uint32_t>(fileSize - first));
     if (llFileSeek(file, static_cast<int64_t>(first), 0) != 1) return AUDIO_LOAD_BAD_DATA;
     uint8_t piece[kMp3Piece];
     for (;;) {

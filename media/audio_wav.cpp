@@ -58,6 +58,11 @@ int AudioClass::LoadWav(FILE* file)
         } else if (IsId(chunk, "data")) {
             // Samples without a format cannot be read.
             if (!haveFormat) return AUDIO_LOAD_BAD_DATA;
+            // Room for the samples at once (as many as the file can hold).
+            const uint64_t held = body < uint64_t(fileSize) ? uint64_t(fileSize) - body : 0;
+            const uint64_t stored = (size < held ? size : held) * sampleRate /
+                                    (sourceRate > 0 ? uint64_t(sourceRate) : sampleRate);
+            if (samples.size + stored < 0xffffffffu) samples.mreserve(static_cast<uint32_t>(samples.size + stored));
             if (llFileSeek(file, static_cast<int64_t>(body), 0) != 1) return AUDIO_LOAD_BAD_DATA;
             for (uint64_t left = size; left > 0;) {
                 const uint32_t n = left < kWavPiece ? static_cast<uint32_t>(left) : kWavPiece;

@@ -6,10 +6,6 @@
 #include "media/audio_internal.h"
 #include "media/platform_audio_sources.h"
 
-extern "C" {
-#include <libavutil/mathematics.h>
-#include <libavutil/samplefmt.h>
-}
 
 namespace {
 
@@ -65,8 +61,8 @@ int16_t ToS16(const uint8_t* p)
 template <AVSampleFormat Format>
 void ConvertFrames(const AVFrame* frame, int channelCount, uint32_t first, uint32_t count, uint8_t* out)
 {
-    const int width = av_get_bytes_per_sample(Format);
-    const int planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+    const int width = FFmpegLibrary()->av_get_bytes_per_sample(Format);
+    const int planar = FFmpegLibrary()->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
     for (uint32_t i = first; i < first + count; ++i)
         for (int c = 0; c < channelCount; ++c) {
             const uint8_t* p = planar ? frame->extended_data[c] + size_t(i) * width
@@ -79,7 +75,7 @@ void ConvertFrames(const AVFrame* frame, int channelCount, uint32_t first, uint3
 
 void ConvertToS16(const AVFrame* frame, int channelCount, uint32_t first, uint32_t count, uint8_t* out)
 {
-    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format))) {
+    switch (FFmpegLibrary()->av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format))) {
     case AV_SAMPLE_FMT_U8: ConvertFrames<AV_SAMPLE_FMT_U8>(frame, channelCount, first, count, out); break;
     case AV_SAMPLE_FMT_S16: ConvertFrames<AV_SAMPLE_FMT_S16>(frame, channelCount, first, count, out); break;
     case AV_SAMPLE_FMT_S32: ConvertFrames<AV_SAMPLE_FMT_S32>(frame, channelCount, first, count, out); break;
@@ -92,7 +88,7 @@ void ConvertToS16(const AVFrame* frame, int channelCount, uint32_t first, uint32
 
 int IsKnownSampleFormat(int format)
 {
-    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format))) {
+    switch (FFmpegLibrary()->av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format))) {
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S32:
@@ -157,7 +153,7 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
     passThrough = KeepsPcm() && IsStoredPcm(parameters->codec_id);
     // Stored PCM of this role is read as packets, in its own width; all else
     // goes through the decoder.
-    const int sampleBytes = passThrough ? av_get_bits_per_sample(parameters->codec_id) / 8 : 2;
+    const int sampleBytes = passThrough ? FFmpegLibrary()->av_get_bits_per_sample(parameters->codec_id) / 8 : 2;
     encoding = IsStoredPcm(parameters->codec_id) ? AUDIO_SOURCE_PCM : AUDIO_SOURCE_COMPRESSED;
     if (sampleBytes <= 0 || channelCount * sampleBytes > 255) {
         Close();
@@ -173,21 +169,21 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
     if (IsStoredPcm(parameters->codec_id) && stream->nb_frames > 0)
         mediaFrames = static_cast<uint64_t>(stream->nb_frames);
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        mediaFrames = static_cast<uint64_t>(av_rescale_q(stream->duration, stream->time_base, frameBase));
+        mediaFrames = static_cast<uint64_t>(FFmpegLibrary()->av_rescale_q(stream->duration, stream->time_base, frameBase));
     else if (decoder.Format()->duration != AV_NOPTS_VALUE && decoder.Format()->duration > 0)
-        mediaFrames = static_cast<uint64_t>(av_rescale(decoder.Format()->duration, rate, AV_TIME_BASE));
+        mediaFrames = static_cast<uint64_t>(FFmpegLibrary()->av_rescale(decoder.Format()->duration, rate, AV_TIME_BASE));
 
     silenceFrames = 0;
     if (LeadsWithSilence() && stream->start_time != AV_NOPTS_VALUE) {
         // Formats whose clocks start anywhere count from the file's start.
-        int64_t offset = av_rescale_q(stream->start_time, stream->time_base, frameBase);
+        int64_t offset = FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase);
         if ((decoder.Format()->iformat->flags & AVFMT_TS_DISCONT) &&
             decoder.Format()->start_time != AV_NOPTS_VALUE)
-            offset -= av_rescale(decoder.Format()->start_time, rate, AV_TIME_BASE);
+            offset -= FFmpegLibrary()->av_rescale(decoder.Format()->start_time, rate, AV_TIME_BASE);
         if (offset > 0) silenceFrames = static_cast<uint32_t>(offset < int64_t(kMaxFrames) ? offset : kMaxFrames);
     } else if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0) {
         firstSample = static_cast<uint32_t>(stream->start_time & 0x7fffffff);
-        firstFrame = static_cast<uint32_t>(av_rescale_q(stream->start_time, stream->time_base, frameBase) & 0x7fffffff);
+        firstFrame = static_cast<uint32_t>(FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase) & 0x7fffffff);
     }
 
     channels = static_cast<uint8_t>(channelCount);
@@ -214,7 +210,7 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
 int64_t FFmpegAudioSourceClass::MediaFrameOf(int64_t timestamp) const
 {
     const AVStream* stream = decoder.Stream();
-    return av_rescale_q(timestamp - streamStart, stream->time_base, AVRational{1, int(sampleRate)});
+    return FFmpegLibrary()->av_rescale_q(timestamp - streamStart, stream->time_base, AVRational{1, int(sampleRate)});
 }
 
 int FFmpegAudioSourceClass::SetPosition(uint32_t frame)
@@ -232,7 +228,7 @@ int FFmpegAudioSourceClass::SetPosition(uint32_t frame)
     }
     const AVStream* stream = decoder.Stream();
     const int64_t timestamp =
-        streamStart + av_rescale_q(static_cast<int64_t>(media), AVRational{1, int(sampleRate)}, stream->time_base);
+        streamStart + FFmpegLibrary()->av_rescale_q(static_cast<int64_t>(media), AVRational{1, int(sampleRate)}, stream->time_base);
     if (!decoder.SeekBackward(timestamp)) return 0;
     nextRun = -1;  // where the decoder landed tells the first run's timestamp
     return 1;

@@ -1,15 +1,10 @@
 #include "media/ffmpeg_decoder.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "foundation/file_stream.h"
 #include "foundation/platform_path.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -19,14 +14,8 @@ constexpr int kMaxBrokenInARow = 64;
 
 }  // namespace
 
-void FFmpegDecoder::Silence()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 FFmpegDecoder::FFmpegDecoder()
-    : format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
+    : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
       hasRead(0), failure(FFMPEG_OPEN_NONE)
 {
 }
@@ -35,10 +24,12 @@ FFmpegDecoder::~FFmpegDecoder() { Close(); }
 
 void FFmpegDecoder::Close()
 {
-    avcodec_free_context(&codec);
-    if (format) avformat_close_input(&format);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
+    if (ff) {
+        ff->avcodec_free_context(&codec);
+        if (format) ff->avformat_close_input(&format);
+        ff->av_packet_free(&packet);
+        ff->av_frame_free(&frame);
+    }
     format = nullptr;
     stream = nullptr;
     draining = 0;
@@ -48,7 +39,6 @@ void FFmpegDecoder::Close()
 int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
 {
     Close();
-    Silence();
     failure = FFMPEG_OPEN_UNREADABLE;
     char local[kPlatformPathMax];
     if (!path || !llPlatformPathU8(path, local, sizeof local)) return 0;
@@ -57,9 +47,12 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     if (!probe) return 0;
     llFileClose(probe);
 
+    failure = FFMPEG_OPEN_UNSUPPORTED;
+    ff = FFmpegLibrary();
+    if (!ff) return 0;
     failure = FFMPEG_OPEN_NO_MEMORY;
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
+    packet = ff->av_packet_alloc();
+    frame = ff->av_frame_alloc();
     if (!packet || !frame) {
         Close();
         return 0;
@@ -68,10 +61,10 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     // the whitelist holds every nested open (playlists) to local files too.
     const std::string url = std::string("file:") + local;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff->av_dict_set(&options, "protocol_whitelist", "file", 0);
     failure = FFMPEG_OPEN_UNSUPPORTED;
-    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = ff->avformat_open_input(&format, url.c_str(), nullptr, &options);
+    ff->av_dict_free(&options);
     if (opened < 0) {
         format = nullptr;
         if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EIO))
@@ -83,16 +76,16 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     // Probing decodes a little of every stream: single-threaded too.
     const unsigned streams = format->nb_streams;
     AVDictionary** perStream =
-        streams ? static_cast<AVDictionary**>(av_calloc(streams, sizeof(AVDictionary*))) : nullptr;
+        streams ? static_cast<AVDictionary**>(ff->av_calloc(streams, sizeof(AVDictionary*))) : nullptr;
     if (streams && !perStream) {
         failure = FFMPEG_OPEN_NO_MEMORY;
         Close();
         return 0;
     }
-    for (unsigned i = 0; i < streams; ++i) av_dict_set(&perStream[i], "threads", "1", 0);
-    const int found = avformat_find_stream_info(format, perStream);
-    for (unsigned i = 0; i < streams; ++i) av_dict_free(&perStream[i]);
-    av_free(perStream);
+    for (unsigned i = 0; i < streams; ++i) ff->av_dict_set(&perStream[i], "threads", "1", 0);
+    const int found = ff->avformat_find_stream_info(format, perStream);
+    for (unsigned i = 0; i < streams; ++i) ff->av_dict_free(&perStream[i]);
+    ff->av_free(perStream);
     if (found < 0) {
         Close();
         return 0;
@@ -110,24 +103,24 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
         return 0;
     }
     if (withDecoder) {
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* decoder = ff->avcodec_find_decoder(stream->codecpar->codec_id);
         if (!decoder) {
             Close();
             return 0;
         }
-        codec = avcodec_alloc_context3(decoder);
+        codec = ff->avcodec_alloc_context3(decoder);
         if (!codec) {
             failure = FFMPEG_OPEN_NO_MEMORY;
             Close();
             return 0;
         }
-        if (avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
+        if (ff->avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
             Close();
             return 0;
         }
         codec->thread_count = 1;
         codec->pkt_timebase = stream->time_base;
-        if (avcodec_open2(codec, decoder, nullptr) < 0) {
+        if (ff->avcodec_open2(codec, decoder, nullptr) < 0) {
             Close();
             return 0;
         }
@@ -144,10 +137,10 @@ const char* FFmpegDecoder::FormatName() const
 int FFmpegDecoder::SeekBackward(int64_t timestamp)
 {
     if (!format || !stream) return 0;
-    int result = av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
-    if (result < 0) result = avformat_seek_file(format, stream->index, INT64_MIN, timestamp, timestamp, 0);
+    int result = ff->av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) result = ff->avformat_seek_file(format, stream->index, INT64_MIN, timestamp, timestamp, 0);
     if (result < 0) return 0;
-    if (codec) avcodec_flush_buffers(codec);
+    if (codec) ff->avcodec_flush_buffers(codec);
     draining = 0;
     hasRead = 0;
     return 1;
@@ -158,8 +151,8 @@ int FFmpegDecoder::NextPacket(AVPacket** out)
     if (!format || !stream) return -1;
     int broken = 0;
     for (;;) {
-        av_packet_unref(packet);
-        const int result = av_read_frame(format, packet);
+        ff->av_packet_unref(packet);
+        const int result = ff->av_read_frame(format, packet);
         if (result == AVERROR_EOF) return 0;
         if (result == AVERROR_INVALIDDATA && ++broken < kMaxBrokenInARow) continue;
         if (result < 0) return -1;
@@ -175,7 +168,7 @@ int FFmpegDecoder::NextFrame(AVFrame** out)
     if (!codec) return -1;
     int broken = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(codec, frame);
+        const int received = ff->avcodec_receive_frame(codec, frame);
         if (received == 0) {
             *out = frame;
             return 1;
@@ -192,11 +185,11 @@ int FFmpegDecoder::NextFrame(AVFrame** out)
         if (read == 0) {
             // The end of the file: what the decoder still holds comes out.
             draining = 1;
-            if (avcodec_send_packet(codec, nullptr) < 0) return 0;
+            if (ff->avcodec_send_packet(codec, nullptr) < 0) return 0;
             continue;
         }
-        const int sent = avcodec_send_packet(codec, next);
-        av_packet_unref(next);
+        const int sent = ff->avcodec_send_packet(codec, next);
+        ff->av_packet_unref(next);
         if (sent == AVERROR_INVALIDDATA) {
             if (++broken < kMaxBrokenInARow) continue;
             return -1;

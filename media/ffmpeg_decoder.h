@@ -8,22 +8,19 @@
 //
 // Every decoder owns its contexts and runs single-threaded. Only local
 // files are opened: a path never selects another protocol (network,
-// pipes, sub-files), not even inside a playlist. FFmpeg's own messages are
-// silenced once for the process.
+// pipes, sub-files), not even inside a playlist. FFmpeg is loaded with the
+// first file (media/ffmpeg_library.h), its own messages silenced.
 #pragma once
 
 #include <cstdint>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "media/ffmpeg_library.h"
 
 // Why Open failed.
 enum FFmpegOpenFailure : int {
     FFMPEG_OPEN_NONE = 0,
     FFMPEG_OPEN_UNREADABLE = 1,   // the file cannot be opened or read
-    FFMPEG_OPEN_UNSUPPORTED = 2,  // no known format, no such stream, no decoder
+    FFMPEG_OPEN_UNSUPPORTED = 2,  // no known format, no such stream, no decoder, no FFmpeg
     FFMPEG_OPEN_NO_MEMORY = 3,
 };
 
@@ -33,9 +30,6 @@ public:
     ~FFmpegDecoder();
     FFmpegDecoder(const FFmpegDecoder&) = delete;
     FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;
-
-    // Sets FFmpeg's message level to quiet (once; safe from any thread).
-    static void Silence();
 
     // Opens the file and picks its first stream of the type. withDecoder 0
     // opens no decoder (packets only). 1, or 0 with Failure() telling why.
@@ -62,8 +56,11 @@ public:
     int NextFrame(AVFrame** out);
     // 1 once a packet was read since the file was opened or sought.
     int HasRead() const { return hasRead; }
+    // FFmpeg's functions while a file is open.
+    const FFmpegFunctions* Functions() const { return ff; }
 
 private:
+    const FFmpegFunctions* ff;
     AVFormatContext* format;
     AVStream* stream;
     AVCodecContext* codec;

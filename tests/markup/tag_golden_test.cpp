@@ -593,10 +593,10 @@ TEST_F(GoldenMovie, ButtonWithASoundOnRollOver)
                              u"<Rect pos='0,0' size='10,10'/></Shape></State>"
                              u"<Sound src='" + path + u"' encoding='raw' event='over'/></Button>");
 
-    // The shape is 2, the sound 3, the button 4. The shape and the sound
-    // (in the order the button lists them) come before the button;
-    // DefineButtonSound follows it with the sound in the IdleToOverUp entry
-    // (the second of out, over, press, release).
+    // The shape is 2, the sound 3, the button 4. The sound and the shape come
+    // before the button (the button's references, shape then sound, walked
+    // from the end); DefineButtonSound follows it with the sound in the
+    // IdleToOverUp entry (the second of out, over, press, release).
     Bytes sound;
     U16(sound, 3);
     sound.push_back(0x38);  // raw, 22 kHz, 8-bit, mono
@@ -619,8 +619,8 @@ TEST_F(GoldenMovie, ButtonWithASoundOnRollOver)
     U16(buttonSound, 0);  // release
 
     Bytes frame;
-    Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
     Append(frame, Tag(14, sound));
+    Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
     Append(frame, Tag(7, button));
     Append(frame, Tag(17, buttonSound));
     Append(frame, PlaceObject(4, 1, 0, 0));

@@ -167,3 +167,28 @@ TEST(AudioKey, SoundsAreKeyedByTheirExactName)
     std::u16string longName(300, u'a');
     EXPECT_EQ(sound.SetSourceName(longName.c_str()), 0);
 }
+
+TEST(AudioDump, FormatFramesAndTheirFirstBytes)
+{
+    AudioClass sound;
+    ASSERT_EQ(sound.SetSourceName(u"/m/a.wav"), 1);
+    sound.SetFormat(AUDIO_ENCODING_RAW, 11025, 8, 1);
+    const Bytes pcm = {1, 2, 0xab};
+    sound.Feed(pcm.data(), 3, -1);
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    sound.Dump(out, 0);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += char(c);
+    std::fclose(out);
+    EXPECT_EQ(text,
+              "Format='AUDIO_ENCODING_RAW'(0) SourceName='/m/a.wav'\n"
+              "NumChannels=1, SampleRate=11025, SampleBits=8\n"
+              "TotalSamples=3, TotalDuration=0 ms\n"
+              "Audio Frames:\n"
+              "Frame 0: numSamples=3 duration=0 ms\n"
+              "binSize=3 - bin:\n"
+              "01 02 ab \n"
+              "\n");
+}

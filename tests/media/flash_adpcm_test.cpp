@@ -6,12 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "media/ffmpeg_library.h"
 #include "media/flash_adpcm.h"
 #include "sound_fixtures.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace {
 
@@ -83,19 +80,22 @@ std::vector<int16_t> Decode(const Bytes& stream, uint32_t frames, uint32_t chann
 std::vector<int16_t> DecodeWithFfmpeg(const Bytes& stream, uint32_t frames, uint32_t channels)
 {
     std::vector<int16_t> out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_SWF);
+    const FFmpegFunctions* ff = FFmpegLibrary();
+    EXPECT_NE(ff, nullptr);
+    if (!ff) return out;
+    const AVCodec* codec = ff->avcodec_find_decoder(AV_CODEC_ID_ADPCM_SWF);
     EXPECT_NE(codec, nullptr);
     if (!codec) return out;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    av_channel_layout_default(&context->ch_layout, int(channels));
+    AVCodecContext* context = ff->avcodec_alloc_context3(codec);
+    ff->av_channel_layout_default(&context->ch_layout, int(channels));
     context->sample_rate = 22050;
-    EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
-    av_new_packet(packet, int(stream.size()));
+    EXPECT_EQ(ff->avcodec_open2(context, codec, nullptr), 0);
+    AVPacket* packet = ff->av_packet_alloc();
+    ff->av_new_packet(packet, int(stream.size()));
     std::copy(stream.begin(), stream.end(), packet->data);
-    AVFrame* frame = av_frame_alloc();
-    if (avcodec_send_packet(context, packet) == 0) {
-        while (avcodec_receive_frame(context, frame) == 0) {
+    AVFrame* frame = ff->av_frame_alloc();
+    if (ff->avcodec_send_packet(context, packet) == 0) {
+        while (ff->avcodec_receive_frame(context, frame) == 0) {
             for (int i = 0; i < frame->nb_samples; ++i)
                 for (uint32_t c = 0; c < channels; ++c) {
                     const int16_t* plane = reinterpret_cast<const int16_t*>(
@@ -104,9 +104,9 @@ std::vector<int16_t> DecodeWithFfmpeg(const Bytes& stream, uint32_t frames, uint
                 }
         }
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
+    ff->av_frame_free(&frame);
+    ff->av_packet_free(&packet);
+    ff->avcodec_free_context(&context);
     if (out.size() > size_t(frames) * channels) out.resize(size_t(frames) * channels);
     return out;
 }

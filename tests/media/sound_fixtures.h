@@ -172,13 +172,16 @@ inline Bytes LoadFile(const std::string& path)
 }
 
 // Runs a command line of the Debian tools (output silenced); the test fails
-// when it does not succeed, also when the tool is missing.
+// when it does not succeed, and names the package when the tool (the
+// command's first word, a package of the same name) is missing.
 inline ::testing::AssertionResult RunTool(const std::string& command)
 {
+    const std::string tool = command.substr(0, command.find(' '));
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+        return ::testing::AssertionFailure() << tool << " is not installed (scripts/install-deps.sh installs it)";
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
     if (status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "command failed (" << status << "): " << command
-                                         << " (scripts/install-deps.sh installs the tools)";
+    return ::testing::AssertionFailure() << "command failed (" << status << "): " << command;
 }
 
 // A WAV file of the test signal made by Python's wave module.

@@ -55,6 +55,8 @@ const std::map<std::string, Expected> kExpected = {
                                 {"316,76", "fff8e1"}}}},
     {"button", {160, 80, 12, {{"50,40", "66bb6a"}, {"75,40", "ffffff"}, {"5,5", "ffffff"},
                               {"150,70", "ffffff"}}}},
+    // The button's up state on the dark stage (the movie also plays a chime).
+    {"sound", {160, 80, 12, {{"80,40", "ffca28"}, {"5,5", "263238"}}}},
 };
 
 std::string SourceDir()
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
         std::ofstream(out / swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
 
         manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString("examples/" + name)
-                 << ", \"swf\": " << JsonString(swf) << ", \"version\": 4, \"ms\": 2500";
+                 << ", \"swf\": " << JsonString(swf) << ", \"version\": 4, \"ms\": 2500"
+                 << ", \"refusedWarnings\": " << JsonString("sound|audio|mp3|mpa|adpcm|stream|decod");
         first = false;
         auto expected = kExpected.find(name);
         if (expected != kExpected.end()) {

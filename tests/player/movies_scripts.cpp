@@ -6,34 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
 #include "engine/publishing.h"
-#include "manifest_json.h"
+#include "template_movies.h"
 
 namespace {
 
-struct Case {
-    std::string name;
-    std::u16string variable;  // "name=value" set by the page before the template, or empty
-    std::u16string value;
-    std::u16string body;      // markup after the version <Var>
-    std::vector<std::string> traces;
-};
-
-std::u16string Wide(const std::string& s)
-{
-    std::u16string out;
-    for (unsigned char c : s) out += char16_t(c);
-    return out;
-}
-
-// The repository's bin folder, next to this file's folder.
-std::u16string BinDirectory()
-{
-    std::string file = __FILE__;
-    const size_t at = file.rfind("/tests/player/");
-    return Wide((at == std::string::npos ? std::string(".") : file.substr(0, at)) + "/bin");
-}
+using Case = TemplateMovie;
 
 std::u16string Script(const char16_t* code) { return std::u16string(u"<Script>") + code + u"</Script>"; }
 
@@ -93,52 +71,5 @@ int main(int argc, char** argv)
          {std::to_string(tricky.size()), codes, "true"}},
     };
 
-    const std::u16string bin = BinDirectory();
-    std::vector<std::string> entries;
-    int status = 0;
-    for (const Case& c : cases) {
-        KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-        if (!c.variable.empty()) engine.SetVarString(c.variable.c_str(), c.value.c_str());
-        const std::u16string markup = u"<mml><Var>\nmedia.flashversion=6\n</Var>" +
-                                      c.body + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (!engine.ParseMML(markup.c_str(), nullptr) || !engine.Generate(FAMILY_FLASH, &movie, &size) || !movie) {
-            std::fprintf(stderr, "%s: the engine failed (error %d)\n", c.name.c_str(), engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        // Every script must compile: a dropped one would only show as missing traces.
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            if (!(r->flags & kLogError)) continue;
-            std::string text;
-            for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: error %d: %s\n", c.name.c_str(), r->code, text.c_str());
-            status = 1;
-        }
-        const std::string file = c.name + ".swf";
-        FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
-        if (!f || std::fwrite(movie, 1, size, f) != size) {
-            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
-            if (f) std::fclose(f);
-            return 1;
-        }
-        std::fclose(f);
-        std::string traces = "[";
-        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
-        traces += "]";
-        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(file) + ", \"version\": 6, \"ms\": 1500, \"traces\": " +
-                          traces + "}");
-    }
-
-    std::string manifest = "[\n";
-    for (size_t i = 0; i < entries.size(); i++) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
-    manifest += "]\n";
-    FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
-    if (!f) return 1;
-    std::fputs(manifest.c_str(), f);
-    std::fclose(f);
-    return status;
+    return WriteTemplateMovies(dir, cases, 6, 1500, kLogError, "");
 }

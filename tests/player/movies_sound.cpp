@@ -12,31 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
-#include "engine/log_record.h"
-#include "manifest_json.h"
+#include "template_movies.h"
 
 namespace {
-
-struct Case {
-    std::string name;
-    std::u16string body;  // markup after <Media>
-    std::vector<std::string> traces;
-};
-
-std::u16string Wide(const std::string& s)
-{
-    std::u16string out;
-    for (unsigned char c : s) out += char16_t(c);
-    return out;
-}
-
-std::u16string BinDirectory()
-{
-    std::string file = __FILE__;
-    const size_t at = file.rfind("/tests/player/");
-    return Wide((at == std::string::npos ? std::string(".") : file.substr(0, at)) + "/bin");
-}
 
 void Put(std::vector<uint8_t>& b, uint32_t v, int bytes)
 {
@@ -106,9 +84,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sound files could not be made (ffmpeg is installed by scripts/install-deps.sh)\n");
         return 1;
     }
-    auto src = [](const std::string& path) { return u"src='" + Wide(path) + u"'"; };
+    auto src = [](const std::string& path) { return u"src='" + WideText(path) + u"'"; };
     // Traced once, also when the movie loops.
     const std::u16string trace = u"<Script>if (!_root.seen) { _root.seen = 1; trace(\"started\"); }</Script>";
+    struct Case {
+        std::string name;
+        std::u16string body;  // markup after <Media>
+        std::vector<std::string> traces;
+    };
     const std::vector<Case> cases = {
         {"sound-event-adpcm", Box(u"#ff0000") + u"<Sound " + src(tone) + u"/>" + trace, {"started"}},
         {"sound-event-raw-looped", u"<Sound " + src(low) + u" encoding='raw' fx='loop(3)'/>" + trace, {"started"}},
@@ -127,55 +110,13 @@ int main(int argc, char** argv)
          {"started"}},
     };
 
-    const std::u16string bin = BinDirectory();
-    std::vector<std::string> entries;
-    int status = 0;
-    for (const Case& c : cases) {
-        KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-        engine.SetVarString(u"system.logto", u"none");
-        const std::u16string markup = u"<mml><Var>\nmedia.flashversion=6\n</Var>"
-                                      u"<Media width='100' height='100' color='#336699' framerate='12'/>" +
-                                      c.body + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (!engine.ParseMML(markup.c_str(), nullptr) || !engine.Generate(FAMILY_FLASH, &movie, &size) || !movie) {
-            std::fprintf(stderr, "%s: the engine failed (error %d)\n", c.name.c_str(), engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        // Every sound must load: a dropped one would only show as silence.
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            if (!(r->flags & (kLogError | kLogWarning))) continue;
-            std::string text;
-            for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: message %d: %s\n", c.name.c_str(), r->code, text.c_str());
-            status = 1;
-        }
-        const std::string file = c.name + ".swf";
-        FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
-        if (!f || std::fwrite(movie, 1, size, f) != size) {
-            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
-            if (f) std::fclose(f);
-            return 1;
-        }
-        std::fclose(f);
-        std::string traces = "[";
-        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
-        traces += "]";
-        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(file) +
-                          ", \"version\": 6, \"width\": 100, \"height\": 100, \"fps\": 12, \"ms\": 2000, "
-                          "\"traces\": " + traces + ", \"refusedWarnings\": " +
-                          JsonString("sound|audio|mp3|mpa|adpcm|stream|symphonia|decod") + "}");
-    }
-
-    std::string manifest = "[\n";
-    for (size_t i = 0; i < entries.size(); i++) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
-    manifest += "]\n";
-    FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
-    if (!f) return 1;
-    std::fputs(manifest.c_str(), f);
-    std::fclose(f);
-    return status;
+    std::vector<TemplateMovie> movies;
+    for (const Case& c : cases)
+        movies.push_back({c.name, u"", u"",
+                          u"<Media width='100' height='100' color='#336699' framerate='12'/>" + c.body, c.traces});
+    // Every sound must load (a dropped one would only show as silence), and
+    // the player must not complain about the sound data.
+    return WriteTemplateMovies(dir, movies, 6, 2000, kLogError | kLogWarning,
+                               ", \"width\": 100, \"height\": 100, \"fps\": 12, \"refusedWarnings\": " +
+                                   JsonString("sound|audio|mp3|mpa|adpcm|stream|symphonia|decod"));
 }
