@@ -16,7 +16,7 @@ packages=(
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg sox python3
   wrk
   curl
