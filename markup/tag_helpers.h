@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 
 class DictionaryClass;
+class EnvStoreClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 struct DictionaryEntry;
@@ -45,6 +46,23 @@ using HeldTextW = HeldText<char16_t>;
 // else of "#" and a character id; null when there is none (or it was
 // released).
 DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
+
+// --- numbers of the system's variables -------------------------------------------------
+
+// A variable's number, floored; the fallback when unset or not a number.
+double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
+// 0 for what is not positive, at most 0xFFFFFFFF.
+uint32_t NumberToU32(double value);
+// The pixels a picture may have: system.imagemaxpixels within 1 and the
+// bitmaps' hard bound (markup/tag_image.cpp).
+uint32_t ImagePixelLimit(EnvStoreClass* env);
+
+// --- timing -------------------------------------------------------------------
+
+// Milliseconds per frame of the movie; media.framerate becomes "12" when it
+// is not a number, and a rate that is not positive counts as 12 (as the
+// writer plays it).
+double MovieFrameDuration(EnvStoreClass* env);
 
 // --- placement ------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 class BitmapClass;
 class MovieClipClass;
 class MovieObjectClass;
+class NativeObjectClass;
 struct AudioRecord;
 struct ControlRecord;
 
@@ -103,6 +104,8 @@ private:
     // The kinds whose encoders come with their characters (bitmaps, fonts,
     // texts, text fields, sounds, raw tags): flash_output_media.cpp.
     int DefineMediaKind(MovieObjectClass* object, uint32_t id);
+    // A raw tag: its bytes as they are, when it is meant for Flash.
+    int WriteNative(NativeObjectClass* native);
     int BeginSoundStream(const AudioRecord& record);
     int WriteSoundStreamFrame(const AudioRecord& record);
     int JpegQualityOf(MovieObjectClass* object);

@@ -1,7 +1,8 @@
 // The Flash output driver's slot for the kinds whose encoders come with their
-// characters: bitmaps, fonts, static texts, text fields, sounds and raw tags.
-// Until a kind's encoder is here, a movie that needs it fails (engine
-// error 3) with the kind named in the log.
+// characters: bitmaps, fonts, static texts, text fields, sounds and raw tags
+// (whose bytes are copied as they are).
+// A kind without an encoder here fails the movie (engine error 3) with the
+// kind named in the log.
 #include "movie/swf/flash_output.h"
 
 #include "media/audio.h"
@@ -10,6 +11,7 @@
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
 #include "movie/movie_object.h"
+#include "movie/native_object.h"
 #include "movie/swf/text_tag_encoders.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
@@ -56,16 +58,27 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
         }
         return DefineEditText(&writer, id, field, font);
     }
+    case OBJECT_NATIVE:
+        return WriteNative(static_cast<NativeObjectClass*>(object));
     case OBJECT_BITMAP:
         return DefineBitmap(id, static_cast<BitmapClass*>(object));
     case OBJECT_AUDIO:
         return DefineSoundOf(&writer, id, static_cast<AudioClass*>(object));
-    case OBJECT_NATIVE:      // the raw tag's payload
     default:
         LogError(u"Character %u: %hs characters cannot be written yet", static_cast<unsigned>(id),
                  ObjectKindName(object->kind));
         return 0;
     }
+}
+
+int FlashOutputClass::WriteNative(NativeObjectClass* native)
+{
+    if (native->family != kNativeFamilyFlash) return 1;
+    uint32_t size = 0;
+    const uint8_t* bytes = native->GetData(&size);
+    if (!bytes || size == 0) return 0;
+    writer.WriteBytes(bytes, size);
+    return writer.Failed() ? 0 : 1;
 }
 
 int FlashOutputClass::BeginSoundStream(const AudioRecord& record)

@@ -290,9 +290,9 @@ public:
 
 TEST_F(FlashOutputTest, KindsWithoutEncoderFailTheMovie)
 {
-    // Fonts, texts, text fields, bitmaps and sounds have their encoders;
-    // this kind does not yet.
-    for (int32_t kind : {OBJECT_NATIVE}) {
+    // Every kind of the movie model has its encoder; a kind the writer does
+    // not know still fails the movie.
+    for (int32_t kind : {int32_t(OBJECT_NONE), int32_t(99)}) {
         DictionaryClass d;
         ASSERT_EQ(d.CreateRoot(), 1);
         int32_t id = -1;
