@@ -23,6 +23,14 @@ int GifVideoSourceClass::Open(const char16_t* path)
         Close();
         return 0;
     }
+    // The frames are composed onto the logical screen: it must be a picture
+    // a bitmap may be.
+    BitmapClass probe;
+    probe.SetPixelLimit(pixelLimit);
+    if (!reader.screenWidth || !reader.screenHeight || !probe.SizeAllowed(reader.screenWidth, reader.screenHeight)) {
+        Close();
+        return 0;
+    }
     const uint32_t count = reader.FrameCount();
     uint32_t shortest = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -87,6 +95,9 @@ int64_t GifVideoSourceClass::FrameToTimeChecked(int64_t frame)
 
 BitmapClass* GifVideoSourceClass::GetBitmapAtTime(int64_t ms)
 {
+    // Before the start there is no picture (the conversion alone would
+    // give the first frame).
+    if (ms < 0) return nullptr;
     const int64_t frame = TimeToFrameChecked(ms);
     if (frame < 0 || frame >= int64_t(reader.FrameCount())) return nullptr;
     BitmapClass* composed = reader.GetFrameBitmap(uint32_t(frame), -1);

@@ -320,6 +320,20 @@ TEST_F(VideoSources, GifFramesShowForTheirDelays)
     ASSERT_TRUE(first);
     EXPECT_TRUE(Near(PixelOf(first.get(), 0, 1), {255, 0, 0}, 0));
     EXPECT_FALSE(source.GetBitmapAtTime(20300));
+    EXPECT_FALSE(source.GetBitmapAtTime(-1));
 
     EXPECT_EQ(source.Open(Save("not.gif", fixtures::Bytes(30, 'G')).c_str()), 0);
+
+    // The screen the frames are composed on must be a picture within the
+    // pixel limit, and not empty.
+    GifFrame dot;
+    dot.width = dot.height = 1;
+    dot.indices = {1};
+    dot.delay = 10;
+    const std::u16string wide = Save("wide.gif", fixtures::BuildGif(20, 10, palette, {dot}));
+    source.SetPixelLimit(199);
+    EXPECT_EQ(source.Open(wide.c_str()), 0);
+    source.SetPixelLimit(200);
+    EXPECT_EQ(source.Open(wide.c_str()), 1);
+    EXPECT_EQ(source.Open(Save("flat.gif", fixtures::BuildGif(20, 0, palette, {dot})).c_str()), 0);
 }
