@@ -188,10 +188,10 @@ int64_t FFmpegVideoSourceClass::TimestampOf(int64_t ms) const
     return Rescale(ms, timeBaseDen, timeBaseNum * 1000, false);
 }
 
-int32_t FFmpegVideoSourceClass::PictureAt(int64_t ms) const
+int32_t FFmpegVideoSourceClass::PictureAt(int64_t ms)
 {
     if (ms < 0 || !pictures) return -1;
-    const int64_t target = firstTimestamp + TimestampOf(ms);
+    const int64_t target = firstTimestamp + TicksAt(ms);
     const VideoIndexEntry* entries = Entry(0);
     // The last picture whose time is at or before the target.
     const VideoIndexEntry* after = std::upper_bound(
@@ -337,11 +337,15 @@ int AVIVideoSourceClass::SetTiming()
     return duration > 0 ? 1 : 0;
 }
 
-int64_t AVIVideoSourceClass::TimeToFrame(int64_t ms) { return TimestampOf(ms); }
+int64_t AVIVideoSourceClass::TimeToFrame(int64_t ms)
+{
+    // The last frame whose start lies before ms + 1.
+    return Rescale(ms + 1, timeBaseDen, timeBaseNum * 1000, true) - 1;
+}
 
 int64_t AVIVideoSourceClass::FrameToTime(int64_t frame)
 {
-    return Rescale(frame, timeBaseNum * 1000, timeBaseDen, true);
+    return Rescale(frame, timeBaseNum * 1000, timeBaseDen, false);
 }
 
 // --- the QuickTime role -----------------------------------------------------------------

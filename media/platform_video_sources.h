@@ -1,7 +1,9 @@
 // The video sources over FFmpeg, by role:
 // - AVIVideoSourceClass reads the first video stream of AVI files, frame by
 //   frame at the stream's own constant rate: frame n starts at n times the
-//   frame duration.
+//   frame duration, and the frame at a millisecond is the last one that
+//   starts before its end (so a frame starting at 33.4 ms is the one at
+//   33 ms: times in whole milliseconds never miss a frame).
 // - QTVideoSourceClass reads the first video stream of any file FFmpeg can
 //   demux; its frames are the video's duration cut into equal parts at the
 //   average rate, and the picture of a frame is the one showing at its time.
@@ -61,9 +63,12 @@ protected:
     virtual int AcceptsFormat(const char* formatName) = 0;
     virtual int SetTiming() = 0;
 
+    // Stream ticks (time base) from the first picture to the picture
+    // showing at ms.
+    virtual int64_t TicksAt(int64_t ms) { return TimestampOf(ms); }
     // The index entry of the picture showing at ms, -1 before the first
     // picture or outside the video.
-    int32_t PictureAt(int64_t ms) const;
+    int32_t PictureAt(int64_t ms);
     // ms from the stream's first picture to a timestamp, and back (rounded
     // up, so that the time of a picture shows that picture).
     int64_t MsOf(int64_t timestamp) const;
@@ -109,6 +114,8 @@ public:
     int64_t FrameToTime(int64_t frame) override;
 
 protected:
+    // Stream ticks count frames.
+    int64_t TicksAt(int64_t ms) override { return TimeToFrame(ms); }
     int AcceptsFormat(const char* formatName) override;
     int SetTiming() override;
 };

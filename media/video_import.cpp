@@ -31,8 +31,9 @@ constexpr uint8_t kFreeCharacterHeader[2] = {0xC2, 0x00};
 
 int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
 
-// The movie frame of a time: floor(t / m + 0.01).
-int64_t MovieFrameOf(double t, double frameMs) { return int64_t(std::floor(t / frameMs + 0.01)); }
+// The movie frame of a time: floor(t / m + 0.01), where a sum that is a
+// whole number must not come out just below it (33 / 33.33 + 0.01 is 1).
+int64_t MovieFrameOf(double t, double frameMs) { return int64_t(std::floor(t / frameMs + 0.01 + 1e-9)); }
 
 // Encodes the bitmap the way the writer will (effects first) and keeps only
 // the encoded data, marked to be written as it is. A bitmap whose encoding
@@ -231,7 +232,9 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         if (k == lastK) continue;
         lastK = k;
 
-        const int64_t ms = int64_t(std::floor(t));
+        // The whole millisecond of t; a step that is a whole number of ms
+        // must not fall a millisecond short by rounding (33 as 32.999...).
+        const int64_t ms = int64_t(std::floor(t + 1e-6));
         const int64_t index = source->TimeToFrameChecked(ms);
         if (haveIndex && index == lastIndex) continue;
         haveIndex = true;

@@ -158,6 +158,25 @@ TEST_F(VideoTag, FrameRateAttributeAgainstTheMovieRate)
     EXPECT_EQ(Codes(), std::vector<int>{17});
 }
 
+TEST_F(VideoTag, EveryFrameOfAVideoAtThirtyOrTwentyFourFrames)
+{
+    // Frame durations that are no whole number of milliseconds (33.3 and
+    // 41.7 ms): in a movie of the video's own rate every movie frame gets
+    // the next picture, none is skipped or shown late.
+    for (uint32_t fps : {30u, 24u}) {
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        env.Clear();
+        Set(u"media.framerate", fps == 30 ? u"30" : u"24");
+        ASSERT_EQ(ParseVideo(NumberedAvi("rate" + std::to_string(fps) + ".avi", fps, 12),
+                             u"encoding='noaudio,video(lossless)'"),
+                  1);
+        EXPECT_TRUE(Messages().empty()) << fps;
+        EXPECT_EQ(PerFrame(CONTROL_PLACE), "0:1 1:1 2:1 3:1 4:1 5:1 6:1 7:1 8:1 9:1 10:1 11:1") << fps;
+        EXPECT_EQ(Bitmaps().size(), 12u) << fps;
+    }
+}
+
 TEST_F(VideoTag, LongVideoStopsAt16000Frames)
 {
     // One GIF frame without a delay shows for 20 s: 20000 frames of a

@@ -117,16 +117,29 @@ TEST_F(VideoSources, RawAviFramesKeepTheirRowsAndChannels)
 TEST_F(VideoSources, FrameRatesThatDoNotDivideASecond)
 {
     // 30000 / 1001 frames per second: 33 ms per frame (the integer part),
-    // 29.97 frames in the stream; frame 1 starts at 34 ms (rounded up, so
-    // that the time of a frame shows that frame).
+    // 29.97 frames in the stream. Frame 1 starts at 33.37 ms: it is the
+    // frame at 33 ms (the last that starts before that millisecond ends),
+    // so that times in whole milliseconds reach every frame.
     const std::u16string path = Save("ntsc.avi", RawAvi(SecondsPictures(4, 4, 30, 31), 30000, 1001));
     AVIVideoSourceClass source;
     ASSERT_EQ(source.Open(path.c_str()), 1);
     EXPECT_EQ(source.msPerFrame, 33u);
     EXPECT_EQ(source.frameCount, 31u);
-    EXPECT_EQ(source.duration, 1035u);
-    EXPECT_EQ(source.FrameToTime(1), 34);
-    for (int64_t f = 0; f < 31; ++f) EXPECT_EQ(source.TimeToFrame(source.FrameToTime(f)), f);
+    EXPECT_EQ(source.duration, 1034u);
+    EXPECT_EQ(source.FrameToTime(1), 33);
+    EXPECT_EQ(source.TimeToFrame(32), 0);
+    EXPECT_EQ(source.TimeToFrame(33), 1);
+    for (int64_t f = 0; f < 31; ++f) {
+        EXPECT_EQ(source.TimeToFrame(source.FrameToTime(f)), f);
+        EXPECT_EQ(source.TimeToFrame(source.FrameToTime(f + 1) - 1), f);
+    }
+    // The picture at a frame's millisecond is that frame's: the second
+    // second begins with frame 30 at 1001 ms.
+    std::unique_ptr<BitmapClass> before(source.GetBitmapAtTime(1000));
+    std::unique_ptr<BitmapClass> at(source.GetBitmapAtTime(1001));
+    ASSERT_TRUE(before && at);
+    EXPECT_TRUE(Near(PixelOf(before.get(), 0, 0), kSecondColors[0], 0));
+    EXPECT_TRUE(Near(PixelOf(at.get(), 0, 0), kSecondColors[1], 0));
     std::unique_ptr<BitmapClass> last(source.GetFrameBitmap(30));
     ASSERT_TRUE(last);
     EXPECT_TRUE(Near(PixelOf(last.get(), 0, 0), kSecondColors[1], 0));
