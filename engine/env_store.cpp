@@ -54,7 +54,11 @@ EnvStoreClass::EnvStoreClass()
       fontstore(nullptr),
       registry(nullptr),
       logmark(-1),
-      compatibility(kNewestCompatibility)
+      compatibility(kNewestCompatibility),
+      droppedcount(0),
+      droppedflags(0),
+      loglistener(nullptr),
+      loglistenercontext(nullptr)
 {
     baseurl[0] = 0;
     libdirectory[0] = 0;
@@ -86,6 +90,8 @@ void EnvStoreClass::Clear()
     log.mclear();
     logcount = 0;
     logmark = -1;
+    droppedcount = 0;
+    droppedflags = 0;
 
     for (uint32_t i = 0; i < includecount; i++) llMemFree(const_cast<char16_t*>(IncludeAt(i)));
     includes.mclear();

@@ -13,6 +13,7 @@
 
 class FontStore;
 class ComponentRegistryClass;
+class EnvStoreClass;
 
 // One downloaded URL of the session and the temporary file that holds it.
 struct downloadpair {
@@ -24,11 +25,22 @@ struct downloadpair {
 // may then hold anything; the caller deletes it).
 typedef int (*EnvDownloadFunc)(void* context, const char16_t* url, const char16_t* path);
 
+// Hears every record as the session's log stores it (see SetLogListener).
+typedef void (*EnvLogListener)(void* context, const EnvStoreClass& env, const LogRecord& record);
+
 class EnvStoreClass {
 public:
     static constexpr int kPathChars = 260;      // path buffers, terminator included
     static constexpr int kBaseURLChars = 2084;  // base URL buffer, terminator included
     static constexpr int kMessageChars = 4096;  // log messages keep at most 4,095
+    // A session keeps at most this many records; later ones are counted and
+    // summed up by one record at the end (FinishLog).
+    static constexpr uint32_t kMaxLogRecords = 1000;
+    // A record's source (the include chain) keeps at most this many
+    // characters: the outermost and innermost names, the middle counted.
+    static constexpr uint32_t kMaxSourceChars = 1024;
+    // The code of the record that sums up the records left out.
+    static constexpr int kLogOverflowCode = 200;
     static constexpr int32_t kNewestCompatibility = 0x7fffffff;
 
     EnvStoreClass();
@@ -112,6 +124,20 @@ public:
 
     uint32_t GetLogCount() const { return logcount; }
     const LogRecord* GetLogRecordAt(uint32_t index) const;
+    // Appends the line of one record (no terminator), as DumpLog prints it.
+    void PrintLogLine(const LogRecord* record, MFileClass* out) const;
+
+    // Records past kMaxLogRecords are not stored: they are counted, and
+    // FinishLog appends one record "n more messages ..." with the severity
+    // bits of all of them (then counting starts again). The engine calls it
+    // at the session end before the log file is written, and before the
+    // debug overlay prints the log.
+    void FinishLog();
+    uint32_t GetDroppedLogCount() const { return droppedcount; }
+    // The listener hears each record right after it is stored (FinishLog's
+    // summary too), on the thread that logs; records stored before it was
+    // set are not repeated. Null removes it. It stays across sessions.
+    void SetLogListener(EnvLogListener func, void* context);
 
     // --- state, in the order the engine reads it ----------------------------
 
@@ -139,8 +165,14 @@ private:
     void RemoveDownload(uint32_t index, int deleteFile);
     int ResolveURL(const char16_t* path, char16_t* out);
     int ResolveFile(const char16_t* path, char16_t* out, const char16_t* directory);
-    void PrintLogLine(const LogRecord* record, MFileClass* out);
     char16_t* MakeLogSource();
+    char16_t* MakeShortLogSource();
+    int StoreLogRecord(const LogRecord& record);
+
+    uint32_t droppedcount;  // records left out since the last FinishLog
+    uint8_t droppedflags;   // their severity bits
+    EnvLogListener loglistener;
+    void* loglistenercontext;
 
     EnvDownloadFunc downloader;
     void* downloadcontext;

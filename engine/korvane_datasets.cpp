@@ -1,6 +1,7 @@
 // The page's data-set operations: forwarders to the store's data-set
 // operations. The loaders resolve the path and read the file as text first.
 #include "engine/data_store.h"
+#include "engine/input_limits.h"
 #include "engine/korvane.h"
 #include "engine/korvane_forward.h"
 #include "foundation/file_stream.h"
@@ -75,7 +76,7 @@ int KorvaneClass::LoadDataSet(const char16_t* name, const char16_t* path)
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     char16_t resolved[kPathChars];
-    char16_t* text = ResolvePath(path, resolved) ? llTextLoadW(resolved, nullptr) : nullptr;
+    char16_t* text = ResolvePath(path, resolved) ? LoadInputText(&env, resolved, nullptr) : nullptr;
     return StoreFileText(text, path, env, &lasterror, &modified, [&](const char16_t* content) {
         return store->CreateDataSetFromString(name, content);
     });
@@ -87,7 +88,7 @@ int KorvaneClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, c
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     char16_t resolved[kPathChars];
-    char16_t* text = ResolvePath(path, resolved) ? llTextLoadW(resolved, nullptr) : nullptr;
+    char16_t* text = ResolvePath(path, resolved) ? LoadInputText(&env, resolved, nullptr) : nullptr;
     return StoreFileText(text, path, env, &lasterror, &modified, [&](const char16_t* content) {
         return store->LoadXMLDataSet(name, rowTag, columns, content);
     });

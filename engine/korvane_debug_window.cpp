@@ -14,6 +14,10 @@ constexpr const char16_t kOverlayMarkup[] =
     u"<Text color=\"#ff0000\" fontSize=\"13\" style=\"bold\" width=\"{= media.width / 20 * 0.95 }\">"
     u"{&__korvaneLogText}</Text>";
 
+// The overlay shows at most this much of the log (cut at a line end), so
+// that a log full of long records costs no more than a screenful of text.
+constexpr uint32_t kOverlayLogChars = 16384;
+
 constexpr const char16_t* kOverlayName = u"korvaneDebugWindow";
 constexpr const char16_t* kOverlaySource = u"*/Korvane Window";
 
@@ -36,8 +40,17 @@ int KorvaneClass::AddDebugWindow(int family)
         if (logto && !llStrStrInsensitiveW(logto, u"media")) return 0;
     }
     scratch.mclear();
+    env.FinishLog();
     env.DumpLog(&scratch);
     if (!byDebug && scratch.position == 0) return 0;
+    if (scratch.position / 2 > kOverlayLogChars) {
+        const char16_t* text = reinterpret_cast<const char16_t*>(scratch.mgetstartpointer());
+        uint32_t end = kOverlayLogChars;
+        while (end > 0 && text[end - 1] != u'\n') end--;
+        scratch.mtruncate(end * 2);
+        const char16_t more[] = u"...\n";
+        scratch.mwrite(more, 8);
+    }
     if (!scratch.mputwc(0)) return 0;
     store->SetVarString(u"__korvaneLogText", reinterpret_cast<const char16_t*>(scratch.mgetstartpointer()));
     scratch.mclear();

@@ -231,6 +231,7 @@ int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* own
 
 void KorvaneClass::EndSession()
 {
+    env.FinishLog();
     env.WriteLogFile(bindirectory);
     FreeSlots();
     dictionary->Clear();

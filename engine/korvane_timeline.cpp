@@ -1,13 +1,29 @@
 // The root clip's frames as the page moves through them.
+#include "engine/input_limits.h"
 #include "engine/korvane.h"
 #include "movie/movie_clip.h"
+
+namespace {
+
+void LogFrameLimit(EnvStoreClass& env, const char16_t* operation)
+{
+    env.Log(kLogWarning, -1, kFrameLimitCode, u"A timeline holds at most %u frames: %ls stops at the last one",
+            MovieClipClass::kMaxFrames, operation);
+}
+
+}  // namespace
 
 int KorvaneClass::ShowFrame(int count)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     for (int i = 0; i < count; i++) {
-        if (root->ShowFrame() < 0) {
+        const int32_t closed = root->ShowFrame();
+        if (closed == MovieClipClass::kFrameLimitReached) {
+            LogFrameLimit(env, u"ShowFrame");
+            break;
+        }
+        if (closed < 0) {
             lasterror = KORVANE_ERROR_MEMORY;
             return 0;
         }
@@ -22,6 +38,10 @@ int KorvaneClass::SetFrame(int frame)
     env.MarkLog();
     if (frame < 0) return 1;
     uint32_t frames = root->GetNumFrames();
+    if (uint32_t(frame) >= MovieClipClass::kMaxFrames) {
+        LogFrameLimit(env, u"Frame");
+        frame = int(MovieClipClass::kMaxFrames - 1);
+    }
     if (root->GotoFrameAdding(uint32_t(frame), 1) < 0) {
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;

@@ -1,5 +1,6 @@
 // Session variables as the page sets and reads them.
 #include "engine/data_store.h"
+#include "engine/input_limits.h"
 #include "engine/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -82,7 +83,7 @@ int KorvaneClass::LoadVar(const char16_t* path)
         lasterror = KORVANE_ERROR_PATH;
         return 0;
     }
-    char16_t* text = llTextLoadW(resolved, nullptr);
+    char16_t* text = LoadInputText(&env, resolved, nullptr);
     if (!text) {
         env.Log(kLogError, -1, 1, u"Cannot read variables file %ls", resolved);
         lasterror = KORVANE_ERROR_PATH;

@@ -21,6 +21,7 @@ char16_t* EnvStoreClass::MakeLogSource()
     if (!includecount) return nullptr;
     size_t length = 0;
     for (uint32_t i = 0; i < includecount; i++) length += size_t(llStrLenW(llFileNameW(IncludeAt(i)))) + 3;
+    if (length > kMaxSourceChars + 3) return MakeShortLogSource();
     char16_t* source = static_cast<char16_t*>(llMemAlloc((length + 1) * 2));
     if (!source) return nullptr;
     source[0] = 0;
@@ -43,6 +44,13 @@ int EnvStoreClass::Log(int flags, int frame, int code, const char16_t* format, .
 
 int EnvStoreClass::VLog(int flags, int frame, int code, const char16_t* format, va_list args)
 {
+    if (logcount >= kMaxLogRecords) {
+        // A full log only counts what it leaves out, so that a template
+        // full of faults costs no more than its size.
+        droppedcount++;
+        droppedflags = uint8_t(droppedflags | flags);
+        return 0;
+    }
     char16_t buffer[kMessageChars];
     uint32_t length = llStrVFormatW(buffer, sizeof(buffer), format ? format : u"", args);
     // A message cut at the limit never ends in half a surrogate pair.
@@ -61,13 +69,22 @@ int EnvStoreClass::VLog(int flags, int frame, int code, const char16_t* format, 
         llMemFree(record.message);
         return 0;
     }
+    return StoreLogRecord(record);
+}
+
+// Appends a record (taking over its texts) and tells the listener; its
+// index, or 0 (the texts freed) when memory fails.
+int EnvStoreClass::StoreLogRecord(const LogRecord& record)
+{
     log.mseek(logcount * uint32_t(sizeof(LogRecord)));
     if (log.mwrite(&record, sizeof(record)) != sizeof(record)) {
         llMemFree(record.source);
         llMemFree(record.message);
         return 0;
     }
-    return int(logcount++);
+    const uint32_t index = logcount++;
+    if (loglistener) loglistener(loglistenercontext, *this, *GetLogRecordAt(index));
+    return int(index);
 }
 
 int EnvStoreClass::GetLogLevel()
@@ -83,7 +100,7 @@ int EnvStoreClass::GetLogLevel()
 
 void EnvStoreClass::MarkLog() { logmark = int32_t(logcount) - 1; }
 
-void EnvStoreClass::PrintLogLine(const LogRecord* record, MFileClass* out)
+void EnvStoreClass::PrintLogLine(const LogRecord* record, MFileClass* out) const
 {
     out->mwprintf(u"[%hs%hs%hs] In %ls", (record->flags & kLogError) ? "e" : "",
                   (record->flags & kLogWarning) ? "w" : "", (record->flags & kLogInfo) ? "i" : "",

@@ -426,6 +426,59 @@ char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count)
     return text;
 }
 
+// --- input files -------------------------------------------------------------------
+
+FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem)
+{
+    int reason = kFileInputCannotOpen;
+    FILE* stream = nullptr;
+    char u8path[kPlatformPathMax];
+    struct stat info;
+    if (path && llPlatformPathU8(path, u8path, sizeof u8path) && stat(u8path, &info) == 0) {
+        reason = kFileInputNotRegular;
+        if (S_ISREG(info.st_mode)) {
+            // Non-blocking, so that a file replaced by a FIFO meanwhile is
+            // not waited on; fstat then tells what was opened.
+            int fd = open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            reason = kFileInputCannotOpen;
+            if (fd >= 0 && fstat(fd, &info) == 0) {
+                if (!S_ISREG(info.st_mode)) reason = kFileInputNotRegular;
+                else if (uint64_t(info.st_size) > maxBytes) reason = kFileInputTooLarge;
+                else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
+            }
+            if (stream) reason = kFileInputOk;
+            else if (fd >= 0) close(fd);
+        }
+    }
+    if (problem) *problem = reason;
+    return stream;
+}
+
+char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem)
+{
+    int reason = kFileInputOk;
+    FILE* stream = llFileOpenInputW(path, maxBytes, &reason);
+    char16_t* text = nullptr;
+    if (stream) {
+        uint32_t n = 0;
+        uint8_t* block = llFileLoad(stream, &n);
+        llFileClose(stream);
+        if (!block) {
+            reason = kFileInputCannotOpen;
+        } else if (n > maxBytes) {
+            llMemFree(block);
+            reason = kFileInputTooLarge;
+        } else {
+            Decoded d = decode(block, n);
+            text = d.text;
+            if (!text) reason = kFileInputCannotOpen;
+            else if (count) *count = d.units;
+        }
+    }
+    if (problem) *problem = reason;
+    return text;
+}
+
 // --- names --------------------------------------------------------------------------
 
 int llFileRemoveA(const char* path)

@@ -75,6 +75,22 @@ char16_t* llTextLoadW(const char16_t* path, uint32_t* count);
 char16_t* llTextLoadM(FILE* stream, MFileClass* file, uint32_t* count);
 char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count);
 
+// --- input files -----------------------------------------------------------------
+// Why llFileOpenInputW or llTextLoadInputW refused a file.
+enum FileInputProblem : int {
+    kFileInputOk = 0,
+    kFileInputCannotOpen = 1,  // missing, not readable, or memory failed
+    kFileInputNotRegular = 2,  // a directory, device, FIFO or socket
+    kFileInputTooLarge = 3,    // more than the given number of bytes
+};
+// Opens the file for binary reading only when it is a regular file of at
+// most maxBytes bytes: a FIFO or device is never waited on or read. Null
+// otherwise, with the reason in *problem (which may be null).
+FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem);
+// llTextLoad of a file opened by llFileOpenInputW (also refused when it
+// grew past maxBytes before it was read).
+char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem);
+
 // --- names ----------------------------------------------------------------------
 // Deletes the file; 1 on success, 0 otherwise.
 int llFileRemoveA(const char* path);

@@ -120,6 +120,13 @@ void XMLReaderClass::FreeText() {
   llMemFree(document);
   document = nullptr;
   length = 0;
+  countedOffset = 0;
+  countedLines = 0;
+  countedBreak = 0;
+  missedCount = 0;
+  missedNext = 0;
+  sections.count = 0;
+  sectionsFound = 0;
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy() {
@@ -193,15 +200,32 @@ int32_t XMLReaderClass::GetLineNumber() {
 
 int32_t XMLReaderClass::CountLines(int32_t offset) {
   if (!document || offset <= 0 || offset >= length) return 0;
+  // Messages ask for lines further and further into the document: go on
+  // from the last count instead of starting again (a document of many
+  // messages would take quadratic time).
+  int32_t i = 0;
   int32_t lines = 0;
-  for (int32_t i = 0; i < offset; ++i) {
+  char16_t open = 0;
+  if (offset >= countedOffset) {
+    i = countedOffset;
+    lines = countedLines;
+    open = countedBreak;
+  }
+  for (; i < offset; ++i) {
     const char16_t c = document[i];
+    // CR LF and LF CR count once.
+    if (open && c == (open == u'\r' ? u'\n' : u'\r')) {
+      open = 0;
+      continue;
+    }
+    open = 0;
     if (c != u'\r' && c != u'\n') continue;
     ++lines;
-    // CR LF and LF CR count once.
-    const char16_t pair = c == u'\r' ? u'\n' : u'\r';
-    if (i + 1 < offset && document[i + 1] == pair) ++i;
+    open = c;
   }
+  countedOffset = offset;
+  countedLines = lines;
+  countedBreak = open;
   return lines;
 }
 

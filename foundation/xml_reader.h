@@ -35,6 +35,13 @@ struct XMLElementFrame {
   char16_t name[kXMLNameSize];  // as written ("/x" for a closing tag), terminated
 };
 
+// A CDATA section or comment of a document: [start, end), end past the
+// document for one that is never closed.
+struct XMLSectionRange {
+  int32_t start;
+  int32_t end;
+};
+
 class XMLReaderClass {
  public:
   XMLReaderClass();
@@ -111,9 +118,34 @@ class XMLReaderClass {
   int32_t TagEnd(const XMLElementFrame& frame) const;
   int ScanTagLimited(int32_t offset, const char16_t* name, int32_t nameMax,
                      XMLElementFrame* frame);
+  // Searches for a named tag that found nothing, so that the same search
+  // further on answers at once: many unclosed elements each looking for a
+  // closing tag that is never written would otherwise take quadratic time.
+  // A search start counts only outside the sections a scan from the
+  // document's start skips: there every search sees what that scan sees.
+  int KnownMissing(const char16_t* pattern, int32_t offset);
+  void NoteMissing(const char16_t* pattern, int32_t offset);
+  int InsideSection(int32_t offset);
 
   char16_t* document = nullptr;  // private terminated copy, owned
   int32_t length = 0;            // in characters
+  // Where the last CountLines stopped, so that counting for a later offset
+  // goes on from there: the offset, the lines before it, and the line
+  // break just before it when that could still pair with the next
+  // character (0 otherwise).
+  int32_t countedOffset = 0;
+  int32_t countedLines = 0;
+  char16_t countedBreak = 0;
+  struct MissedSearch {
+    char16_t pattern[kXMLNameSize + 2];
+    int32_t offset;
+  };
+  static constexpr int kMissedSearches = 4;
+  MissedSearch missed[kMissedSearches];
+  int missedCount = 0;
+  int missedNext = 0;
+  MVector<XMLSectionRange> sections;
+  int sectionsFound = 0;  // 1 found, -1 memory failed (nothing is remembered), 0 not yet
   MVector<XMLElementFrame> frames;  // the position stack; top is current
   MFileClass scratch;               // texts returned by the getters
 };
@@ -126,6 +158,11 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern);
 inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern) {
   return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
 }
+
+// The next CDATA section or comment at or after text that llXMLFindTagW
+// would skip: its start, with *end just after its close, or null in *end
+// when it is never closed (the search stops there). Null when there is none.
+const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end);
 
 // In place: removes the markers around each CDATA section (its content stays)
 // and each whole comment. An unterminated section or comment stops the work

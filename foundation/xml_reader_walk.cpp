@@ -59,10 +59,16 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
   }
   pattern[1 + n] = 0;
 
+  if (n > 0 && KnownMissing(pattern, offset)) return 0;
+  auto missing = [&]() {
+    if (n > 0) NoteMissing(pattern, offset);
+    return 0;
+  };
+
   const char16_t* p = document + offset;
   for (;;) {
     const char16_t* match = llXMLFindTagW(p, pattern);
-    if (!match) return 0;
+    if (!match) return missing();
     const char16_t* nameStart = match + 1;
     const char16_t* nameStop;
     if (n > 0) {
@@ -83,7 +89,7 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
     }
     const char16_t* close = nameStop;
     while (*close && *close != u'>') ++close;
-    if (!*close) return 0;
+    if (!*close) return missing();
 
     frame->tagStart = static_cast<int32_t>(match - document);
     frame->tagLength = static_cast<int32_t>(close - match) + 1;
@@ -92,6 +98,55 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
     CopyName(frame->name, nameStart, nameStop, kXMLNameMax);
     return 1;
   }
+}
+
+int XMLReaderClass::InsideSection(int32_t offset) {
+  if (sectionsFound == 0) {
+    sectionsFound = sections.msetcount(0) ? 1 : -1;
+    const char16_t* p = document;
+    while (sectionsFound == 1 && p) {
+      const char16_t* end = nullptr;
+      const char16_t* start = llXMLNextSectionW(p, &end);
+      if (!start) break;
+      const XMLSectionRange range = {static_cast<int32_t>(start - document),
+                                     end ? static_cast<int32_t>(end - document) : INT32_MAX};
+      if (sections.madd(range) < 0) sectionsFound = -1;
+      p = end;
+    }
+  }
+  if (sectionsFound < 0) return 1;
+  // The last section starting before the offset.
+  uint32_t low = 0, high = sections.count;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (sections[middle].start < offset) low = middle + 1;
+    else high = middle;
+  }
+  return low > 0 && offset < sections[low - 1].end;
+}
+
+int XMLReaderClass::KnownMissing(const char16_t* pattern, int32_t offset) {
+  for (int i = 0; i < missedCount; ++i) {
+    if (offset >= missed[i].offset && llStrCmpInsensitiveW(missed[i].pattern, pattern)) {
+      return !InsideSection(offset);
+    }
+  }
+  return 0;
+}
+
+void XMLReaderClass::NoteMissing(const char16_t* pattern, int32_t offset) {
+  if (InsideSection(offset)) return;
+  for (int i = 0; i < missedCount; ++i) {
+    if (llStrCmpInsensitiveW(missed[i].pattern, pattern)) {
+      if (offset < missed[i].offset) missed[i].offset = offset;
+      return;
+    }
+  }
+  MissedSearch& slot = missed[missedNext];
+  missedNext = (missedNext + 1) % kMissedSearches;
+  if (missedCount < kMissedSearches) ++missedCount;
+  llStrCopyNW(slot.pattern, pattern, static_cast<int>(sizeof slot.pattern));
+  slot.offset = offset;
 }
 
 int XMLReaderClass::FindClose(XMLElementFrame* frame) {

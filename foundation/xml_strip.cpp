@@ -153,6 +153,20 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern) {
   }
 }
 
+const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end) {
+  if (end) *end = nullptr;
+  if (!text) return nullptr;
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p != u'<') continue;
+    const bool cdata = OpensCData(p);
+    if (!cdata && !OpensComment(p)) continue;
+    const char16_t* close = FindLiteral(p + (cdata ? kCDataOpenLength : kCommentOpenLength), cdata ? "]]>" : "-->");
+    if (end) *end = close ? close + kCloseLength : nullptr;
+    return p;
+  }
+  return nullptr;
+}
+
 int32_t llXMLStripMarkupW(char16_t* text) { return text ? StripMarkup(text) : 0; }
 int32_t llXMLStripMarkupA(char* text) { return text ? StripMarkup(text) : 0; }
 int32_t llXMLDecodeTextW(char16_t* text) { return text ? DecodeText(text) : 0; }

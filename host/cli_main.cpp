@@ -10,13 +10,17 @@ namespace Korvane {
 namespace {
 
 const char kUsage[] =
-    "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]\n"
+    "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family flash] [--bin DIR]\n"
+    "                       [--quiet | --verbose]\n"
     "       korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]\n"
     "                      [--threads N] [--html-first] [--cache EXPIRES]\n"
     "       korvanix --help | --version\n"
     "\n"
     "render  generates the movie of an MML template (or Flash file) into OUT or standard output;\n"
-    "        -D sets a page variable, --family chooses the output family (default flash).\n"
+    "        -D sets a page variable. The log's errors and warnings are shown on standard error\n"
+    "        (--quiet: errors only; --verbose: information too). Exit status: 0 the movie was\n"
+    "        written and no error was logged; 3 the movie was written but errors were logged;\n"
+    "        1 no movie could be made; 2 bad arguments.\n"
     "serve   answers HTTP requests: templates (*.mml) under the root are pages whose query and\n"
     "        form fields become variables (names starting with system. or media. are refused);\n"
     "        other files are served as they are. Default root: the current directory;\n"
@@ -24,7 +28,7 @@ const char kUsage[] =
     "        plug-in page that embeds its movie. --cache renders a page once per query and\n"
     "        serves the stored movie (the bin directory's cache folder) until EXPIRES: +DURATION\n"
     "        (YYYYMMDDhhmmss right-aligned: +100 a minute, +1000000 a day) or TIME (235959:\n"
-    "        the next 23:59:59).\n"
+    "        the next 23:59:59). The errors each page logs are shown on standard error.\n"
     "--bin   the bin directory (settings, plug-in pages, fonts, lib, cache); otherwise\n"
     "        KORVANIX_BIN_DIRECTORY, otherwise the bin folder shipped with the sources.\n";
 

@@ -1,20 +1,32 @@
-// `korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]`:
+// `korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]
+//                  [--quiet | --verbose]`:
 // the component is made as a page of the template would make it (over an
 // in-memory request for the template's own folder), the variables are set,
 // the template is loaded and the movie generated into OUT or standard output.
+// The session's log records are shown on standard error as they are logged
+// (errors and warnings; --quiet errors only, --verbose information too), and
+// the exit status tells a clean movie (0) from one made while errors were
+// logged (3), no movie (1) and bad arguments (2). OUT is written under a
+// temporary name in its folder and then renamed, so that a reader never sees
+// half a movie.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
 
+#include "engine/log_record.h"
 #include "host/cli_main.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
+#include "host/log_echo.h"
 #include "host/recording_host.h"
 
 namespace Korvane {
@@ -29,8 +41,21 @@ public:
 int Usage(std::ostream& err, const std::string& problem)
 {
     err << "korvanix render: " << problem << "\n"
-        << "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family WORD] [--bin DIR]\n";
+        << "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family flash] [--bin DIR]"
+           " [--quiet | --verbose]\n";
     return kExitUsage;
+}
+
+// Every family is made as a Flash movie; a file holds nothing else.
+bool IsFlashFamily(const std::string& word)
+{
+    return AsciiEqualInsensitive(word, "flash") || AsciiEqualInsensitive(word, "swf");
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
@@ -38,10 +63,75 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
+}
+
+// What looks wrong with a template the engine read without a word: "" when
+// nothing does. The engine takes any text (and makes an empty movie of
+// text without markup), so an empty file or one holding bytes that no text
+// holds (binary data) is worth a warning.
+std::string TemplateWarning(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(3, '\0');
+    in.read(&head[0], 3);
+    const std::streamsize got = in.gcount();
+    // Flash movies are binary; UTF-16 text holds zero bytes.
+    if (got == 3 && (head == "FWS" || head == "CWS")) return std::string();
+    if (got >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff')))
+        return std::string();
+    in.clear();
+    in.seekg(0);
+    bool blank = true;
+    uint64_t offset = 0;
+    char c;
+    while (in.get(c)) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 && b != '\t' && b != '\r' && b != '\n') {
+            char text[96];
+            std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", b,
+                          static_cast<unsigned long long>(offset));
+            return text;
+        }
+        if (b != ' ' && b != '\t' && b != '\r' && b != '\n') blank = false;
+        offset++;
+    }
+    return blank ? " is empty: so is the movie" : std::string();
+}
+
+// The movie into a new file of the target's folder, then renamed over the
+// target: readers see the old file or the whole new one. The reason of a
+// failure in *problem.
+bool WriteMovieFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    // The mode a new file of this process gets (mkostemp makes 0600).
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0644 & ~mask) == 0 && WriteAll(fd, bytes);
+    if (!ok) *problem = std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+        *problem = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        *problem = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temporary.c_str());
+    return ok;
 }
 
 }  // namespace
@@ -50,6 +140,7 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
 {
     (void)out;
     std::string templatePath, outPath, family = "flash", bin;
+    int shown = kLogError | kLogWarning;
     std::vector<std::pair<std::string, std::string>> variables;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& arg = args[i];
@@ -73,8 +164,14 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
             variables.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
         } else if (arg == "--family") {
             if (!value(&family)) return Usage(err, "--family needs a word");
+            if (!IsFlashFamily(family)) return Usage(err, "--family " + family + ": only flash movies are made");
         } else if (arg == "--bin") {
             if (!value(&bin)) return Usage(err, "--bin needs a directory");
+            if (!IsFolder(bin)) return Usage(err, "--bin " + bin + " is no folder");
+        } else if (arg == "--quiet" || arg == "-q") {
+            shown = kLogError;
+        } else if (arg == "--verbose" || arg == "-v") {
+            shown = kLogError | kLogWarning | kLogInfo;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return Usage(err, "unknown option " + arg);
         } else if (templatePath.empty()) {
@@ -101,42 +198,48 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
     context.request.applicationPath = folder;
     HttpContextScope scope(&context);
 
+    // Declared before the page: the engine tells it of records until it is gone.
+    LogEcho echo(err, shown);
     std::vector<uint8_t> movie;
     std::unique_ptr<RenderPage> page;
+    std::string failure;
     try {
         page.reset(new RenderPage());
+        echo.Attach(*page);
         for (const auto& variable : variables) {
             page->set_Var(WideFromUtf8(variable.first), WideFromUtf8(variable.second));
         }
         page->Load(WideFromUtf8(absolute));
         movie = page->GenerateToMemory(WideFromUtf8(family));
-    } catch (const Exception& failure) {
-        err << "korvanix render: " << failure.what() << "\n";
-        if (page) {
-            std::string detail = Utf8FromWide(page->LastErrorFullText());
-            if (!detail.empty()) err << detail << "\n";
-        }
-        return kExitFailed;
+    } catch (const Exception& thrown) {
+        failure = thrown.what();
     } catch (const ResponseEnd&) {
-        err << "korvanix render: the page ended its response without a movie\n";
+        failure = "the page ended its response without a movie";
+    }
+    // The end of the session shows what its log still had to say.
+    page.reset();
+    if (!failure.empty()) {
+        err << "korvanix render: " << failure << "\n";
         return kExitFailed;
     }
-    page.reset();
+    if (shown & kLogWarning) {
+        const std::string warning = TemplateWarning(absolute);
+        if (!warning.empty()) err << "korvanix render: warning: " << templatePath << warning << "\n";
+    }
 
     if (outPath.empty() || outPath == "-") {
         if (!WriteAll(STDOUT_FILENO, movie)) {
             err << "korvanix render: cannot write standard output\n";
             return kExitFailed;
         }
-        return kExitOk;
+    } else {
+        std::string problem;
+        if (!WriteMovieFile(outPath, movie, &problem)) {
+            err << "korvanix render: cannot write " << outPath << ": " << problem << "\n";
+            return kExitFailed;
+        }
     }
-    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || !WriteAll(fd, movie) || close(fd) != 0) {
-        if (fd >= 0) close(fd);
-        err << "korvanix render: cannot write " << outPath << "\n";
-        return kExitFailed;
-    }
-    return kExitOk;
+    return (echo.SeenFlags() & kLogError) ? kExitLoggedErrors : kExitOk;
 }
 
 }  // namespace Korvane

@@ -5,7 +5,8 @@
 // "system." or "media."; the values XML-escaped, so that a request can hand
 // a template text but never markup), the template is loaded and its movie
 // generated into the response. Every other file under the root is served as it is; paths that
-// leave the root are refused.
+// leave the root are refused. The errors a page logs are shown on standard error, one line per
+// record after the page's path.
 //
 // With --cache every page first asks the component's Cache(EXPIRES): a movie
 // stored for the page and its query (a GET's query, a POST's form) is served
@@ -34,12 +35,14 @@
 #include <unistd.h>
 
 #include "engine/korvane.h"
+#include "engine/log_record.h"
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
 #include "host/host_text.h"
 #include "host/http_server.h"
 #include "host/korvanix_component.h"
+#include "host/log_echo.h"
 #include "host/page_variables.h"
 #include "host/recording_host.h"
 #include "host/site_files.h"
@@ -53,6 +56,7 @@ struct ServeOptions {
     std::string canonicalRoot;
     bool htmlFirst = false;
     std::u16string cacheExpires;  // empty: pages are not cached
+    std::ostream* errors = nullptr;  // where each page's logged errors are shown
 };
 
 int Usage(std::ostream& err, const std::string& problem)
@@ -165,9 +169,12 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     }
 
     HttpContextScope scope(&exchange);
+    // Before the page: it hears the page's records until the engine is gone.
+    LogEcho echo(*options.errors, kLogError, "korvanix serve: " + request.path + ": ");
     std::unique_ptr<Korvanix> page;
     try {
         page.reset(new Korvanix());
+        echo.Attach(*page);
         for (const auto& field : fields) {
             try {
                 page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
@@ -219,6 +226,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
 int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     ServeOptions options;
+    options.errors = &err;
     HttpServerOptions server;
     std::string bin;
     for (size_t i = 0; i < args.size(); i++) {

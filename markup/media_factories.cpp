@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/media_type.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -215,6 +216,8 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
     }
     if (!RoomToNest(environment, path) || !environment->PushInclude(path)) return 0;
     IncludeScope includeScope(environment);
+    // Neither a FIFO nor a device is waited on, nor a huge file read.
+    if (!CheckInputFile(environment, path)) return 0;
     const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash);
     if (type == MediaTypeUnreadable) return 0;
     return ParseMedia(type, u"Error opening media", nullptr, 0, path, path, flags, format, scale,

@@ -1,6 +1,7 @@
 // The tag table: every element name of the language with its handler. Names
 // compare without regard to case; prefix entries are tried, in table order,
 // after the exact names ("textfield" before "text").
+#include "engine/input_limits.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
@@ -107,8 +108,18 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
 
     if (frameflush) {
         frameflush = 0;
-        if (!llStrCmpInsensitiveW(name, u"/media") && !llStrCmpInsensitiveW(name, u"/movieclip") &&
-            targetclip && targetclip->ShowFrame() < 0) {
+        const int32_t closed = !llStrCmpInsensitiveW(name, u"/media") && !llStrCmpInsensitiveW(name, u"/movieclip") &&
+                                       targetclip
+                                   ? targetclip->ShowFrame()
+                                   : 0;
+        if (closed == MovieClipClass::kFrameLimitReached) {
+            // The rest of the document goes into the last frame.
+            if (!framelimitreported)
+                ReportError(MML_WARNING, kFrameLimitCode,
+                            u"A timeline holds at most %u frames: this and later frame ends are ignored",
+                            MovieClipClass::kMaxFrames);
+            framelimitreported = 1;
+        } else if (closed < 0) {
             ReportError(MML_ERROR, 1000, u"Out of memory (ShowFrame)");
             return MML_DISPATCH_ERROR;
         }

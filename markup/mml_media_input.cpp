@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
@@ -51,7 +52,8 @@ MMLMediaInputClass::MMLMediaInputClass()
       prepassing(0),
       element(nullptr),
       placeddepthbits(kPlacedDepthBitLimit / 8),
-      placedhighdepths(0)
+      placedhighdepths(0),
+      framelimitreported(0)
 {
     stoptag[0] = 0;
     skiplabel[0] = 0;
@@ -235,7 +237,7 @@ int MMLMediaInputClass::OpenTextA(const char* text, int32_t length)
 int MMLMediaInputClass::OpenFileW(const char16_t* path)
 {
     uint32_t count = 0;
-    char16_t* text = path ? llTextLoadW(path, &count) : nullptr;
+    char16_t* text = path ? LoadInputText(env, path, &count) : nullptr;
     if (!text) return 0;
     int result = OpenSourceText(text, count);
     llMemFree(text);

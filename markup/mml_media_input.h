@@ -35,6 +35,8 @@ constexpr int kMMLMessageChars = 4096;
 constexpr uint32_t kExpansionSlack = 256;
 // Depths below this are looked up in a bit table (Flash depths are 16-bit).
 constexpr uint32_t kPlacedDepthBitLimit = 0x10000;
+// The highest depth a movie can place at (depths are written capped there).
+constexpr uint32_t kLastPlaceDepth = 65000;
 
 // DispatchTag results.
 enum MMLDispatchResult : int {
@@ -141,6 +143,20 @@ public:
     // clip's current frame. Returns the record's index.
     int ReportError(int level, int code, const char16_t* format, ...);
     int VReportError(int level, int code, const char16_t* format, va_list args);
+    // The limits a tag meets (markup/markup_limits.cpp): 1 when it is within
+    // them, else a message naming the current element and 0 (the caller
+    // skips the tag). A depth must be at most kLastPlaceDepth (a warning);
+    // a tag's text at most system.maxtagtext characters (an error).
+    int DepthFits(uint64_t depth);
+    int TagTextFits(uint64_t characters);
+    // Moves past the content of a text tag (<Text>, <TextField>) to its
+    // closing tag. A text tag that is never closed holds the rest of the
+    // document: a warning, and the reader goes to the end (so that the
+    // rest is not read once more as markup, by every such tag again).
+    void SkipTextContent(const char16_t* closing);
+    // Makes the current element end where the document ends: nothing more
+    // is read.
+    void ReaderToEnd();
 
     // --- attribute readers that need the input ---------------------------------
     // "matrix", "angle", "pos", "scale" into the matrix; 1 when the
@@ -270,6 +286,7 @@ public:
     // count tells how many depths at or above the limit the list holds.
     MFileClass placeddepthbits;
     uint32_t placedhighdepths;
+    int framelimitreported;    // the frame limit was reported once already
 
 protected:
     // Loads text that is not expanded yet (count characters and a

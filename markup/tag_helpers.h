@@ -64,6 +64,15 @@ uint32_t ImagePixelLimit(EnvStoreClass* env);
 // writer plays it).
 double MovieFrameDuration(EnvStoreClass* env);
 
+// --- files and texts ------------------------------------------------------------
+
+// Loads a file a tag names into the reader, when it is a file the limits let
+// through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
+int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
+// Characters from the end of the reader's current start tag to the next
+// tag named `closing` (such as u"/text"), or to the end of the document.
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
+
 // --- placement ------------------------------------------------------------------
 
 // What the calling handler decides about a placement.

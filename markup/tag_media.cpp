@@ -2,6 +2,7 @@
 // frame rate, debug, protection, compression). Settings fill only variables
 // the page has not set, and only in a base movie.
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -74,6 +75,20 @@ int MMLMediaInputClass::ParseMedia()
             bounds.ymax = llRoundToInt32(double(h) * scale);
             sideY = true;
         }
+    }
+    // A stage side cannot be negative: such a side becomes 0, which counts
+    // as not given (the page's or the default size is used).
+    if (sideX && bounds.xmax < 0) {
+        ReportError(MML_WARNING, kStageSizeCode, u"<Media> width of %i twips is negative: taken as 0",
+                    bounds.xmax);
+        bounds.xmax = 0;
+        sideX = false;
+    }
+    if (sideY && bounds.ymax < 0) {
+        ReportError(MML_WARNING, kStageSizeCode, u"<Media> height of %i twips is negative: taken as 0",
+                    bounds.ymax);
+        bounds.ymax = 0;
+        sideY = false;
     }
     if (env->compatibility > kCompatibilityStageTextBox && !textformat.inherited) {
         if (sideX) textformat.box.xmax = int32_t(int64_t(bounds.xmax) * 3 / 4);

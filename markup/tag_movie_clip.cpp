@@ -103,9 +103,11 @@ int MMLMediaInputClass::ParseMovieClip()
         if (!parsed) {
             ReportError(MML_ERROR, 91, u"Error reading <MovieClip> contents");
             // Go on after the clip's content: back to the start tag, then
-            // over its content by nesting.
+            // over its content by nesting. A clip that is never closed holds
+            // the rest of the document (which is then not read again by each
+            // clip inside it).
             while (reader->Depth() > depth) reader->Pop();
-            SkipElementContent(1);
+            if (!SkipElementContent(1)) ReaderToEnd();
             pushed = 0;
         } else if (!DropFramesAbove(reader, depth + 1) || !reader->SwapTop()) {
             if (entry) dictionary->ReleaseEntry(entry);

@@ -239,6 +239,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
     } else {
         depth = button ? button->NextDepth() : input.targetclip->NextDepth();
     }
+    if (!input.DepthFits(uint32_t(depth))) return 1;
 
     // 7. Ratio.
     uint32_t placeFlags = PLACE_ID | PLACE_MATRIX;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "engine/publishing.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -38,7 +39,7 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
         if (!env->ResolvePath(name, path, nullptr)) {
             env->Log(kLogError, -1, 19, u"Could not access script '%ls'", name);
         } else {
-            text = llTextLoadW(path, nullptr);
+            text = LoadInputText(env, path, nullptr);
             if (!text)
                 env->Log(kLogError, -1, 20, u"Could not open script '%ls'", path);
             else
@@ -68,6 +69,10 @@ int FillScript(MMLMediaInputClass& input, ScriptClass* script)
     int memory = 0;
     char16_t* source = ReadScriptSource(input, script, &memory);
     if (!source) return memory ? -1 : 0;
+    if (!input.TagTextFits(uint64_t(llStrLenW(source)))) {
+        llMemFree(source);
+        return 0;
+    }
 
     int result = 0;
     if (byteCode) {

@@ -123,7 +123,7 @@ int MMLMediaInputClass::ParseShape()
             return 1;
         }
         XMLReaderClass file;
-        if (!file.LoadFile(path)) {
+        if (!LoadInputDocument(env, path, &file)) {
             ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
             delete shape;
             return 1;

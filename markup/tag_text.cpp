@@ -100,8 +100,14 @@ int MMLMediaInputClass::ParseText()
     const XMLElementFrame start = *reader->Top();
     const int hasContent = reader->HasContent();
     auto skipContent = [&]() {
-        if (hasContent) reader->FindNext(nullptr, u"/text");
+        if (hasContent) SkipTextContent(u"/text");
     };
+    // The text is laid out glyph by glyph: its size is bounded first (a
+    // file's once it is read).
+    if (hasContent && !TagTextFits(ElementTextLength(reader, u"/text"))) {
+        skipContent();
+        return 1;
+    }
 
     // 1. Font and colour.
     TextFontRequest request;
@@ -150,6 +156,10 @@ int MMLMediaInputClass::ParseText()
         return 1;
     }
     HeldTextW held(fileText);
+    if (fromFile && !TagTextFits(uint64_t(llStrLenW(fileText)))) {
+        text->Delete(1);
+        return 1;
+    }
 
     const int hasPositions = reader->GetAttribute(u"charpos") != nullptr;
     float number = 0;

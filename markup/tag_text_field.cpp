@@ -47,8 +47,13 @@ int MMLMediaInputClass::ParseTextField()
     const XMLElementFrame start = *reader->Top();
     const int hasContent = reader->HasContent();
     auto skipContent = [&]() {
-        if (hasContent) reader->FindNext(nullptr, u"/textfield");
+        if (hasContent) SkipTextContent(u"/textfield");
     };
+    // Bounded before anything is made of it (a file's once it is read).
+    if (hasContent && !TagTextFits(ElementTextLength(reader, u"/textfield"))) {
+        skipContent();
+        return 1;
+    }
 
     // 1. Font (the face is not cut at commas).
     char16_t face[kFontFaceChars + 1];
@@ -108,6 +113,11 @@ int MMLMediaInputClass::ParseTextField()
     if (fromFile < 0) {
         field->Delete(1);
         skipContent();
+        return 1;
+    }
+    if (fromFile && !TagTextFits(uint64_t(llStrLenW(initial)))) {
+        llMemFree(initial);
+        field->Delete(1);
         return 1;
     }
     const int html = (field->flags & TEXTFIELD_HTML) != 0;

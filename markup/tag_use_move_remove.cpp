@@ -73,6 +73,8 @@ int MMLMediaInputClass::ParseMove()
         ReportError(MML_ERROR, 127, u"Unknown depth");
         return 1;
     }
+    // Written capped, a depth past the last would move another placement.
+    if (!DepthFits(depth)) return 1;
 
     uint32_t placeFlags = PLACE_MOVE | PLACE_MATRIX;
     uint32_t id = 0;
@@ -121,6 +123,7 @@ int MMLMediaInputClass::ParseRemove()
             ReportError(MML_ERROR, 127, u"Unknown depth");
             return 1;
         }
+        if (!DepthFits(depth)) return 1;
         uint32_t idGiven = 0, id = 0;
         if (const char* name = reader->GetAttributeA(u"id")) {
             DictionaryEntry* entry = dictionary->FindByExportName(name);

@@ -1,6 +1,7 @@
 // <Var src>: name=value lines from a file or from the element's text, read
 // into the variable store during the pre-pass.
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -20,7 +21,7 @@ int MMLMediaInputClass::ReadDataSource(char16_t** text)
     if (!resolved) ReportError(MML_ERROR, 19, u"Could not access '%ls'", name);
     llMemFree(name);
     if (!resolved) return -1;
-    *text = llTextLoadW(path, nullptr);
+    *text = LoadInputText(env, path, nullptr);
     if (!*text) {
         ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
         return -1;

@@ -314,6 +314,7 @@ int32_t MovieClipClass::ShowFrame()
         SetCursor(FramePosition(static_cast<uint32_t>(frame) + 1, atEnd));
         return static_cast<int32_t>(cursor);
     }
+    if (GetNumFrames() >= kMaxFrames) return kFrameLimitReached;
     // Index entry first, so that a record is never left without its entry.
     uint32_t first = 0;
     if (frameCount > 0) first = frameIndex[frameCount - 1].first + frameIndex[frameCount - 1].count;
@@ -346,24 +347,21 @@ void MovieClipClass::SetCursor(uint32_t position)
 
 int32_t MovieClipClass::FrameOfRecord(uint32_t index)
 {
+    if (frameCount == 0) return -1;
     if (currentFrame < frameCount) {
         const FrameIndexEntry& e = frameIndex[currentFrame];
         if (index >= e.first && index - e.first < e.count) return static_cast<int32_t>(currentFrame);
     }
-    // The closed frames lie back to back in record order: a binary search
-    // (a long timeline, such as a stream over thousands of frames, asks at
-    // every record it adds).
+    // The closed frames follow each other: the last frame starting at or
+    // before the index is the only one that can hold it.
     uint32_t low = 0, high = frameCount;
-    while (low < high) {
+    while (high - low > 1) {
         const uint32_t middle = low + (high - low) / 2;
-        const FrameIndexEntry& e = frameIndex[middle];
-        if (index < e.first)
-            high = middle;
-        else if (index - e.first >= e.count)
-            low = middle + 1;
-        else
-            return static_cast<int32_t>(middle);
+        if (frameIndex[middle].first <= index) low = middle;
+        else high = middle;
     }
+    const FrameIndexEntry& e = frameIndex[low];
+    if (index >= e.first && index - e.first < e.count) return static_cast<int32_t>(low);
     return -1;
 }
 
@@ -406,6 +404,7 @@ uint32_t MovieClipClass::GotoFrame(uint32_t frame, int end)
 int32_t MovieClipClass::GotoFrameAdding(uint32_t frame, int end)
 {
     uint32_t frames = GetNumFrames();
+    if (frame >= kMaxFrames) return kFrameLimitReached;
     if (frame >= frames) {
         if (currentFrame != frameCount) SetCursor(records.count);
         for (uint32_t i = 0; i < frame - frames + 1; ++i)

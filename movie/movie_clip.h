@@ -53,8 +53,15 @@ public:
     // SHOW_FRAME record is added through ShowFrame.
     int AddRecordCopy(const ControlRecord* record);
 
+    // A clip holds at most this many frames (a movie's frame counts are
+    // 16-bit).
+    static constexpr uint32_t kMaxFrames = 65535;
+    // ShowFrame and GotoFrameAdding: the frame would be past kMaxFrames.
+    static constexpr int32_t kFrameLimitReached = -2;
+
     // Closes the frame at the cursor (see the class comment). A non-negative
-    // value on success; -1 when memory fails, and then nothing was written.
+    // value on success; -1 when memory fails, kFrameLimitReached when the
+    // clip has kMaxFrames frames already; nothing was written then.
     int32_t ShowFrame();
 
     // --- cursor and frames -------------------------------------------------
@@ -83,7 +90,8 @@ public:
     // Cursor = FramePosition(frame, atEnd); returns the position.
     uint32_t GotoFrame(uint32_t frame, int atEnd);
     // Adds frames (ShowFrame at the open frame) until the frame exists, then
-    // GotoFrame. The position, or -1 when memory fails.
+    // GotoFrame. The position, or -1 when memory fails; kFrameLimitReached
+    // (nothing added) for a frame at or past kMaxFrames.
     int32_t GotoFrameAdding(uint32_t frame, int atEnd);
     // Closed frames + 1.
     uint32_t GetNumFrames() const { return frameCount + 1; }

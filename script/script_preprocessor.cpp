@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
@@ -186,7 +187,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             return 0;
         }
         uint32_t count = 0;
-        char16_t* loaded = llTextLoadW(resolved, &count);
+        char16_t* loaded = LoadInputText(environment, resolved, &count);
         if (!loaded) {
             environment->Log(kLogError, -1, 27, u"Could not #include file '%ls'", wideName);
             return 0;

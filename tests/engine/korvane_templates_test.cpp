@@ -141,6 +141,29 @@ TEST_F(KorvaneTemplates, FramesTable)
     EXPECT_EQ(engine->GetFrame(), 6);
 }
 
+TEST_F(KorvaneTemplates, FramesStopAtTheLimitWithAWarning)
+{
+    KorvaneClass* engine = MakeEngine();
+    const int limit = int(MovieClipClass::kMaxFrames);
+    // A page asking for more frames than a movie holds gets the last one.
+    EXPECT_EQ(engine->SetFrame(100000), 1);
+    EXPECT_EQ(engine->GetNumFrames(), limit);
+    EXPECT_EQ(engine->GetFrame(), limit - 1);
+    int code = 0;
+    const char16_t* message = nullptr;
+    EnvStoreClass* env = engine->GetEnvironment();
+    ASSERT_EQ(env->GetLogCount(), 1u);
+    EXPECT_EQ(env->GetLogRecordAt(0)->code, 202);
+    EXPECT_EQ(N(env->GetLogRecordAt(0)->message), "A timeline holds at most 65535 frames: Frame stops at the last one");
+    // ShowFrame stops there too, after one warning, and is no error.
+    EXPECT_EQ(engine->ShowFrame(2000000000), 1);
+    EXPECT_EQ(engine->GetNumFrames(), limit);
+    EXPECT_EQ(env->GetLogCount(), 2u);
+    EXPECT_EQ(N(env->GetLogRecordAt(1)->message),
+              "A timeline holds at most 65535 frames: ShowFrame stops at the last one");
+    EXPECT_EQ(engine->GetLastLogError(&code, &message, nullptr), 0);
+}
+
 TEST_F(KorvaneTemplates, VariableNames)
 {
     KorvaneClass* engine = MakeEngine();

@@ -255,3 +255,46 @@ TEST_F(FileStreamTest, TempNameCreatesAPrivateFileOfItsOwn)
     llMemFree(a);
     llMemFree(b);
 }
+
+// --- input files -------------------------------------------------------------------
+
+TEST_F(FileStreamTest, InputFilesAreRegularAndBounded)
+{
+    writeFile(dir.file("page.mml"), "\xEF\xBB\xBF<mml/>");
+    writeFile(dir.file("big.mml"), std::string(1000, 'x'));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("fifo").c_str(), dir.file("link").c_str()), 0);
+    struct Case {
+        std::string path;
+        uint64_t limit;
+        int problem;
+    } cases[] = {
+        {dir.file("page.mml"), 1000, kFileInputOk},
+        {dir.file("big.mml"), 1000, kFileInputOk},  // exactly the limit
+        {dir.file("big.mml"), 999, kFileInputTooLarge},
+        {dir.file("fifo"), 1000, kFileInputNotRegular},  // never waited on
+        {dir.file("link"), 1000, kFileInputNotRegular},  // nor through a link
+        {dir.file("folder"), 1000, kFileInputNotRegular},
+        {"/dev/zero", 1000, kFileInputNotRegular},
+        {dir.file("missing"), 1000, kFileInputCannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::u16string path(c.path.begin(), c.path.end());
+        int problem = -1;
+        FILE* stream = llFileOpenInputW(path.c_str(), c.limit, &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(stream != nullptr, c.problem == kFileInputOk);
+        llFileClose(stream);
+        uint32_t count = 0;
+        char16_t* text = llTextLoadInputW(path.c_str(), &count, c.limit, &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(text != nullptr, c.problem == kFileInputOk);
+        if (text && c.path == dir.file("page.mml")) {
+            EXPECT_EQ(std::u16string(text, count), u"<mml/>");
+        }
+        llMemFree(text);
+    }
+    EXPECT_EQ(llFileOpenInputW(nullptr, 10, nullptr), nullptr);
+}

@@ -492,6 +492,68 @@ TEST(XMLReader, TextGetters) {
 
 // ------------------------------------------------------------- line numbers
 
+// Lines asked for in any order, as messages do, agree with a count from the
+// start (the reader goes on from its last count when it can).
+TEST(XMLReader, LineNumbersInAnyOrder) {
+  const std::u16string text = u"a\r\nb\n\r\r\rc\n\n\r\nd\re\r\n\n<x/>\r";
+  auto naive = [&](int32_t offset) {
+    int32_t lines = 0;
+    for (int32_t i = 0; i < offset; ++i) {
+      const char16_t c = text[size_t(i)];
+      if (c != u'\r' && c != u'\n') continue;
+      ++lines;
+      const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+      if (i + 1 < offset && text[size_t(i) + 1] == pair) ++i;
+    }
+    return lines;
+  };
+  XMLReaderClass r;
+  ASSERT_EQ(r.SetText(text.c_str()), 1);
+  const int32_t length = int32_t(text.size());
+  std::vector<int32_t> offsets;
+  for (int32_t i = 1; i < length; ++i) offsets.push_back(i);  // forwards
+  for (int32_t i = length - 1; i > 0; --i) offsets.push_back(i);  // backwards
+  for (int32_t i = 1; i < length; i += 3) offsets.push_back(i);  // jumps
+  for (int32_t offset : offsets) EXPECT_EQ(r.CountLines(offset), naive(offset)) << offset;
+  // A new document starts counting afresh.
+  ASSERT_EQ(r.SetText(u"\n<x/>"), 1);
+  EXPECT_EQ(r.CountLines(1), 1);
+}
+
+// A search that found nothing is remembered, and later searches further on
+// are answered from it: they must answer as a fresh reader does, also around
+// comments, CDATA sections and attribute values that look like them.
+TEST(XMLReader, RememberedMissesAnswerAsFreshSearches) {
+  const char16_t* documents[] = {
+      u"<a><b><text>x<text>y<text>z",
+      u"<a x='<!--'>1</a><text>2<!-- </text> -->3<text>4</text>5<![CDATA[</text>]]>6<text>",
+      u"<t><!-- open </t> never closed <t>",
+      u"<p><![CDATA[ <q> ]]><q><!----><q/><!-- --></p><q",
+      u"<Text><!----><Text><!----><Text><!----></TEXT>",
+  };
+  const char16_t* names[] = {u"/text", u"text", u"/t", u"q", u"/p", u"/a"};
+  for (const char16_t* document : documents) {
+    SCOPED_TRACE(Narrow(document));
+    XMLReaderClass warm;
+    ASSERT_EQ(warm.SetText(document), 1);
+    const int32_t length = warm.GetLength();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const char16_t* name : names) {
+        for (int32_t offset = 0; offset <= length; ++offset) {
+          XMLReaderClass fresh;
+          ASSERT_EQ(fresh.SetText(document), 1);
+          XMLElementFrame a{}, b{};
+          const int found = fresh.ScanTag(offset, name, &a);
+          ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
+          if (found) {
+            EXPECT_EQ(a.tagStart, b.tagStart) << Narrow(name) << " from " << offset;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(XMLReader, LineNumbers) {
   struct Case {
     const char16_t* document;

@@ -181,6 +181,57 @@ TEST(MovieClip, ShowFrameInsideAClosedFrameOnlyMoves)
     EXPECT_EQ(clip.cursor, 5u);  // before frame 2's SHOW_FRAME
 }
 
+TEST(MovieClip, FramesStopAtTheLimit)
+{
+    MovieClipClass clip;
+    const uint32_t limit = MovieClipClass::kMaxFrames;
+    for (uint32_t i = 0; i + 1 < limit; ++i) ASSERT_GE(clip.ShowFrame(), 0) << i;
+    EXPECT_EQ(clip.GetNumFrames(), limit);
+    const uint32_t records = clip.records.count;
+    EXPECT_EQ(clip.ShowFrame(), MovieClipClass::kFrameLimitReached);
+    EXPECT_EQ(clip.records.count, records);
+    EXPECT_EQ(clip.GetNumFrames(), limit);
+    // Moving within the frames still works; adding past them does not.
+    EXPECT_GE(clip.GotoFrameAdding(limit - 1, 1), 0);
+    EXPECT_EQ(clip.GotoFrameAdding(limit, 1), MovieClipClass::kFrameLimitReached);
+    EXPECT_EQ(clip.GetNumFrames(), limit);
+    clip.GotoFrame(3, 0);
+    EXPECT_GE(clip.ShowFrame(), 0);  // inside a closed frame: only moves
+    EXPECT_EQ(clip.currentFrame, 4u);
+
+    MovieClipClass fresh;
+    EXPECT_EQ(fresh.GotoFrameAdding(limit + 10, 0), MovieClipClass::kFrameLimitReached);
+    EXPECT_EQ(fresh.GetNumFrames(), 1u);
+}
+
+// Frames of different sizes, records inserted into early ones: every record
+// is found in the frame whose range holds it.
+TEST(MovieClip, FrameOfRecordFollowsTheIndex)
+{
+    MovieClipClass clip;
+    for (uint32_t f = 0; f < 40; ++f) {
+        for (uint32_t k = 0; k < f % 5; ++k) Place(clip, f * 10 + k + 1);
+        ASSERT_GE(clip.ShowFrame(), 0);
+    }
+    for (uint32_t f = 0; f < 40; f += 7) {
+        clip.GotoFrame(f, 1);
+        Place(clip, 1000 + f);
+    }
+    Place(clip, 5000);  // still in frame 35; the open frame is empty
+    clip.SetCursor(clip.records.count);
+    Place(clip, 5001);
+    for (uint32_t i = 0; i <= clip.records.count; ++i) {
+        int32_t expected = -1;
+        for (uint32_t f = 0; f < clip.frameCount; ++f) {
+            const Range r = FrameRange(clip, f);
+            if (i >= r.first && i < r.first + r.count) expected = int32_t(f);
+        }
+        // From a hint elsewhere, too.
+        clip.currentFrame = (i * 13) % (clip.frameCount + 1);
+        EXPECT_EQ(clip.FrameOfRecord(i), expected) << i;
+    }
+}
+
 TEST(MovieClip, DepthAllocation)
 {
     MovieClipClass clip;

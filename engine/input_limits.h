@@ -1,0 +1,40 @@
+// The limits that keep one template's cost bounded whatever it holds, and
+// the codes of the messages that report them. Files a template names
+// (templates, includes, scripts, variables and data sets) are read only when
+// they are regular files of at most system.maxfilesize bytes; one tag holds
+// at most system.maxtagtext characters of text. Both are settings (the
+// settings file, or a page's own variables), read afresh at each use.
+#pragma once
+
+#include <cstdint>
+
+class EnvStoreClass;
+
+// Codes of the messages (the log's other codes stay below 200 and from 1000).
+constexpr int kDepthLimitCode = 201;     // warning: a placement past the last depth
+constexpr int kFrameLimitCode = 202;     // warning: more frames than a timeline holds
+constexpr int kStageSizeCode = 203;      // warning: a negative stage side
+constexpr int kNotRegularFileCode = 204; // error: a file that is no regular file
+constexpr int kFileTooLargeCode = 205;   // error: a file larger than system.maxfilesize
+constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than system.maxtagtext
+constexpr int kUnclosedTextCode = 207;   // warning: a text tag never closed
+
+// The defaults of the two settings.
+constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes
+constexpr uint32_t kDefaultMaxTagText = 1000000;     // characters
+
+// The settings as numbers: a positive number, else the default.
+uint64_t InputFileSizeLimit(EnvStoreClass* env);
+uint32_t TagTextLimit(EnvStoreClass* env);
+
+// 1 when the file may be read as input; otherwise an error record names the
+// file and the reason (no regular file: code 204; larger than the limit:
+// code 205; it cannot be opened: nothing logged, the caller reports it)
+// and 0.
+int CheckInputFile(EnvStoreClass* env, const char16_t* path);
+
+// The text of an input file (see llTextLoadW), read only when it passes
+// the checks of CheckInputFile (reported the same way); null otherwise or
+// when it cannot be read. The file is opened once: what is checked is what
+// is read.
+char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count);

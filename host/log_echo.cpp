@@ -1,0 +1,52 @@
+// The log echo of the command-line hosts.
+#include "host/log_echo.h"
+
+#include <mutex>
+
+#include "engine/env_store.h"
+#include "engine/korvane.h"
+#include "host/host_text.h"
+#include "host/korvanix_component.h"
+
+namespace Korvane {
+
+namespace {
+
+// Pages of `korvanix serve` log on many threads into one stream: one line
+// at a time.
+std::mutex echoLock;
+
+}  // namespace
+
+LogEcho::LogEcho(std::ostream& outIn, int maskIn, std::string prefixIn)
+    : out(outIn), mask(maskIn), prefix(std::move(prefixIn))
+{
+}
+
+void LogEcho::Attach(Korvanix& page)
+{
+    KorvaneClass* engine = page.Engine();
+    if (!engine) return;
+    EnvStoreClass* env = engine->GetEnvironment();
+    for (uint32_t i = 0; i < env->GetLogCount(); i++) Show(*env, *env->GetLogRecordAt(i));
+    env->SetLogListener(&LogEcho::Hear, this);
+}
+
+void LogEcho::Hear(void* context, const EnvStoreClass& env, const LogRecord& record)
+{
+    static_cast<LogEcho*>(context)->Show(env, record);
+}
+
+void LogEcho::Show(const EnvStoreClass& env, const LogRecord& record)
+{
+    seen |= record.flags;
+    if (!(record.flags & mask)) return;
+    MFileClass line(512, 1024, 2.0f);
+    env.PrintLogLine(&record, &line);
+    if (!line.mputwc(0)) return;
+    const std::string text = Utf8FromWide(reinterpret_cast<const char16_t*>(line.mgetstartpointer()));
+    std::lock_guard<std::mutex> hold(echoLock);
+    out << prefix << text << std::flush;
+}
+
+}  // namespace Korvane

@@ -1,0 +1,44 @@
+// Shows a page's log as the engine stores it: every record whose severity is
+// wanted is written as its log line ("[e] In page.mml on frame 0: ... at
+// line 3"), UTF-8, one line each, after a prefix. `korvanix render` shows the
+// session's errors and warnings this way, `korvanix serve` each page's
+// errors. The echo also remembers the severity of every record stored, so a
+// host can tell that errors were logged.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+class EnvStoreClass;
+struct LogRecord;
+
+namespace Korvane {
+
+class Korvanix;
+
+class LogEcho {
+public:
+    // mask: the severity bits shown (1 errors, 2 warnings, 4 information).
+    LogEcho(std::ostream& out, int mask, std::string prefix = std::string());
+    LogEcho(const LogEcho&) = delete;
+    LogEcho& operator=(const LogEcho&) = delete;
+
+    // Listens to the page's engine (shows the records it holds already).
+    // The echo must outlive the engine: declare it before the page.
+    void Attach(Korvanix& page);
+
+    // The severity bits of every record seen, shown or not.
+    int SeenFlags() const { return seen; }
+
+private:
+    static void Hear(void* context, const EnvStoreClass& env, const LogRecord& record);
+    void Show(const EnvStoreClass& env, const LogRecord& record);
+
+    std::ostream& out;
+    int mask;
+    std::string prefix;
+    int seen = 0;
+};
+
+}  // namespace Korvane

@@ -1,0 +1,155 @@
+// What `korvanix render` tells the user: the session's log records on
+// standard error as they are in the log, and an exit status that tells a
+// clean movie from one made while errors were logged and from no movie.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/cli_main.h"
+#include "host_test_support.h"
+
+using namespace Korvane;
+using namespace KorvaneTest;
+
+namespace {
+
+class RenderErrorsTest : public BinDirectoryTest {
+protected:
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(site + "/" + name, std::ios::binary) << text;
+        return site + "/" + name;
+    }
+    int Render(std::vector<std::string> args, std::string* errors)
+    {
+        std::ostringstream out, err;
+        const int code = RenderCommand(args, out, err);
+        *errors = err.str();
+        return code;
+    }
+};
+
+// Bytes of a fixed generator: the same "random" template on every run.
+std::string RandomBytes(size_t count)
+{
+    std::string bytes;
+    uint32_t state = 28;
+    for (size_t i = 0; i < count; i++) {
+        state = state * 1664525u + 1013904223u;
+        bytes += char(state >> 24);
+    }
+    return bytes;
+}
+
+TEST_F(RenderErrorsTest, BrokenTemplatesAreNamedWithTheirLines)
+{
+    Write("loop.mml", "<mml>\n<Include src=\"loop.mml\"/>\n</mml>\n");
+    struct Case {
+        const char* name;
+        std::string text;  // empty name: the case renders loop.mml
+        int exitStatus;
+        std::vector<std::string> lines;  // each expected on standard error
+    } cases[] = {
+        {"markup.mml", "<mml>\n<Media width=\"100\" height=\"100\"/>\n<If cond=\"1\">\n<Place id=\"nothing\"/>\n</mml>\n",
+         kExitLoggedErrors,
+         {"[w] In  - markup.mml on frame 0: <If> tag must have a test, def, empty or notEmpty attribute at line 3\n",
+          "[e] In  - markup.mml on frame 0: Unknown id 'nothing' at line 4\n"}},
+        {"script.mml", "<mml>\n<Script>\nx = ;\n</Script>\n</mml>\n", kExitLoggedErrors,
+         {"[e] In  - script.mml: Line 3: syntax error, unexpected ';'\n"}},
+        {"unknown.mml", "<mml>\n\n<Bogus/>\n</mml>\n", kExitOk,
+         {"[w] In  - unknown.mml on frame 0: Unknown tag 'Bogus' at line 3\n"}},
+        {"include.mml", "<mml>\n<Include src=\"missing.mml\"/>\n</mml>\n", kExitLoggedErrors,
+         {"[e] In  - include.mml on frame 0: Error doing an <Include> of '" + site + "/missing.mml' at line 2\n"}},
+        {"loop.mml", "", kExitLoggedErrors,
+         {"[e] In  - loop.mml: File '" + site + "/loop.mml' was already included and cannot be included again\n",
+          "[e] In  - loop.mml on frame 0: Error doing an <Include> of '" + site + "/loop.mml' at line 2\n"}},
+        {"var.mml", "<mml>\n<Var src=\"" + site + "\"/>\n</mml>\n", kExitLoggedErrors,
+         {"[e] In  - var.mml: '" + site + "' is not a regular file and is not read\n",
+          "[e] In  - var.mml on frame 0: Could not open '" + site + "' at line 2\n"}},
+        {"random.mml", RandomBytes(4096), kExitOk,
+         {"korvanix render: warning: " + site + "/random.mml holds a byte that no text holds (0x0b at offset 4)\n"}},
+        {"empty.mml", "", kExitOk, {"korvanix render: warning: "}},
+        {"clean.mml", "<mml>\n<Media width=\"100\" height=\"100\"/>\n<Shape><Rect size=\"10,10\"/></Shape>\n</mml>\n",
+         kExitOk, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(c.name) == "loop.mml" ? site + "/loop.mml" : Write(c.name, c.text);
+        const std::string movie = site + "/out.swf";
+        std::remove(movie.c_str());
+        std::string errors;
+        EXPECT_EQ(Render({path, "-o", movie}, &errors), c.exitStatus) << errors;
+        for (const std::string& line : c.lines) EXPECT_NE(errors.find(line), std::string::npos) << errors;
+        if (c.lines.empty()) {
+            EXPECT_EQ(errors, "");
+        }
+        if (std::string(c.name) == "empty.mml") {
+            EXPECT_EQ(errors, "korvanix render: warning: " + path + " is empty: so is the movie\n");
+        }
+        // The movie is made in every case.
+        struct stat info;
+        EXPECT_EQ(stat(movie.c_str(), &info), 0);
+    }
+}
+
+TEST_F(RenderErrorsTest, QuietAndVerboseChooseTheLevels)
+{
+    const std::string path = Write("levels.mml",
+                                   "<mml>\n<InjectData dataset=\"sales\" instance=\"grid\" id=\"g\"/>\n"
+                                   "<Bogus/>\n<Place id=\"none\"/>\n</mml>\n");
+    struct Case {
+        const char* option;
+        bool info, warning, error;
+    } cases[] = {
+        {nullptr, false, true, true},
+        {"--quiet", false, false, true},
+        {"-q", false, false, true},
+        {"--verbose", true, true, true},
+        {"-v", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "(default)");
+        std::vector<std::string> args = {path, "-o", site + "/levels.swf"};
+        if (c.option) args.push_back(c.option);
+        std::string errors;
+        EXPECT_EQ(Render(args, &errors), kExitLoggedErrors);
+        EXPECT_EQ(errors.find("[i] In  - levels.mml on frame 0: Using default inject script") != std::string::npos,
+                  c.info)
+            << errors;
+        EXPECT_EQ(errors.find("[w] In  - levels.mml on frame 0: Unknown tag 'Bogus' at line 3\n") != std::string::npos,
+                  c.warning)
+            << errors;
+        EXPECT_EQ(errors.find("[e] In  - levels.mml on frame 0: Unknown id 'none' at line 4\n") != std::string::npos,
+                  c.error)
+            << errors;
+    }
+}
+
+TEST_F(RenderErrorsTest, NoMovieExitsOneWithTheReason)
+{
+    mkfifo((site + "/fifo.mml").c_str(), 0600);
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {site + "/missing.mml", {"korvanix render: cannot open " + site + "/missing.mml\n"}},
+        {site + "/fifo.mml",
+         {"[e] In  - fifo.mml: '" + site + "/fifo.mml' is not a regular file and is not read\n",
+          "korvanix render: Could not load media or template\n"}},
+        {"/dev/zero", {"'/dev/zero' is not a regular file", "korvanix render: Could not load media or template\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string errors;
+        EXPECT_EQ(Render({c.path, "-o", site + "/none.swf"}, &errors), kExitFailed);
+        for (const std::string& line : c.lines) EXPECT_NE(errors.find(line), std::string::npos) << errors;
+        struct stat info;
+        EXPECT_NE(stat((site + "/none.swf").c_str(), &info), 0);
+    }
+}
+
+}  // namespace
