@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "engine/data_store.h"
+
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 
@@ -17,9 +19,22 @@ int IsTrimBlank(char16_t c) { return c <= 32; }
 const char16_t* FindClosingQuote(const char16_t* p, const char16_t* end, char16_t quote)
 {
     for (; p < end; p++) {
+        // Marked data is all value: nothing in it ends the value.
+        p = llSkipDataRegionW(p, end);
+        if (p >= end) break;
         if (*p == quote && p[-1] != u'\\') return p;
     }
     return nullptr;
+}
+
+// The next ',' outside marked data at or after p, or end.
+const char16_t* FindComma(const char16_t* p, const char16_t* end)
+{
+    while (p < end && *p != u',') {
+        const char16_t* after = llSkipDataRegionW(p, end);
+        p = after != p ? after : p + 1;
+    }
+    return p;
 }
 
 // prefix '.' row into out (kMaxNameLength + 1 characters); 0 when longer
@@ -72,12 +87,10 @@ int DataStoreClass::ReadDataSetValue(const char16_t* cursor, const char16_t* end
             return 1;
         }
         *stop = close;
-        comma = close + 1;
-        while (comma < end && *comma != u',') comma++;
+        comma = FindComma(close + 1, end);
     } else {
         *start = p;
-        comma = p;
-        while (comma < end && *comma != u',') comma++;
+        comma = FindComma(p, end);
         *stop = comma;
     }
     *more = comma < end ? 1 : 0;
@@ -221,7 +234,7 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
             scratch.mclear();
             uint32_t bytes = uint32_t(b - a) * 2;
             if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-                !SetVar(cell, scratch.mgetstartpointer(), bytes + 2))
+                !SetVarString(cell, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
                 break;
             stored++;
         }

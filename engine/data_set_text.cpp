@@ -3,6 +3,7 @@
 // a line starting with '<' is a header "<name: columns>" or "<columns>";
 // every other line is a row of the data set of the last header.
 #include "engine/data_store.h"
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 
@@ -30,10 +31,15 @@ int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t
 
     int result = 1;
     int haveHeader = 0;
+    const char16_t* sourceEnd = source + llStrLenW(source);
     const char16_t* line = source;
     while (*line) {
+        // A line end in marked data ends no line.
         const char16_t* end = line;
-        while (*end && *end != u'\n') end++;
+        while (*end && *end != u'\n') {
+            const char16_t* after = llSkipDataRegionW(end, sourceEnd);
+            end = after != end ? after : end + 1;
+        }
         const char16_t* first = line;
         while (first < end && *first <= 32) first++;
 

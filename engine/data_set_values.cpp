@@ -123,7 +123,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
         scratch.mclear();
         uint32_t bytes = uint32_t(b - a) * 2;
         if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-            !SetVar(cell, scratch.mgetstartpointer(), bytes + 2))
+            !SetVarString(cell, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
             break;
         row++;
         if (!more) break;

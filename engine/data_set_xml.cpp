@@ -35,6 +35,8 @@ int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag,
     llStrCopyNW(wanted, rowTag, int(sizeof(wanted)));
     XMLReaderClass reader;
     if (!xml || !reader.SetText(xml)) return 0;
+    // Cells from outside stay marked, so the store flags them.
+    reader.KeepDataMarks(1);
     // An empty list is no list: the rows' own texts are read.
     while (columns && *columns && IsBlank(*columns)) columns++;
     char16_t* specs = nullptr;

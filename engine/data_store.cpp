@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "foundation/data_marks.h"
 #include "foundation/formatter.h"
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
@@ -136,6 +137,11 @@ int DataStoreClass::AppendValue(const void* bytes, uint32_t length, int32_t* off
 
 int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t length)
 {
+    return SetVarFlagged(name, bytes, length, 0);
+}
+
+int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
+{
     if (!name || !name[0]) return 0;
     if (!bytes && length) return 0;
     int nameLength = llStrLenW(name);
@@ -188,6 +194,7 @@ int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t len
         llMemMove(values.buffer + e->valueoffset, bytes, length);
     }
     e->valuelength = length;
+    e->flags = flags;
     if (found < 0) llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
     return 1;
 }
@@ -200,7 +207,13 @@ int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
     }
     uint32_t length = uint32_t(llStrLenW(value));
     if (length >= kMaxOffset / 2) return 0;
-    return SetVar(name, value, (length + 1) * 2);
+    if (!llHasDataMarksW(value)) return SetVar(name, value, (length + 1) * 2);
+    char16_t* bare = llStrDupW(value);
+    if (!bare) return 0;
+    length = llStripDataMarksW(bare);
+    int ok = SetVarFlagged(name, bare, (length + 1) * 2, kEntryOutsideData);
+    llMemFree(bare);
+    return ok;
 }
 
 datastoreentry* DataStoreClass::GetEntry(const char16_t* name)

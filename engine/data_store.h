@@ -15,7 +15,12 @@ struct datastoreentry {
     uint32_t valuelength;  // in bytes (a text value counts its terminator)
     int32_t next;          // offset of the next entry of the same bucket, -1 at the end
     char16_t name[52];     // terminated; an empty name marks a deleted entry
+    uint32_t flags;        // kEntryOutsideData
 };
+
+// The value came from outside the site (a request): the expansion of a
+// template marks it as data (data_marks.h).
+constexpr uint32_t kEntryOutsideData = 1;
 
 class DataStoreClass {
 public:
@@ -50,6 +55,8 @@ public:
     // than 51 characters (callers report a too-long name as engine error 2).
     int SetVar(const char16_t* name, const void* bytes, uint32_t length);
     // Stores a text value with its terminator (null deletes the variable).
+    // A value holding data marks came from outside: it is stored without
+    // them and the entry is flagged kEntryOutsideData.
     int SetVarString(const char16_t* name, const char16_t* value);
     // The live entry of the name, or null; computed variables are refreshed
     // first. Pointers into the store stay valid until its next write (reading
@@ -96,9 +103,11 @@ public:
 
     // Appends the expanded text to out (see the reference rules in
     // template_expansion.cpp). With keepTerminator the zero character stays
-    // counted; otherwise the position is left before it. Always 1. out must
-    // not be one of the store's own buffers.
-    int Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator);
+    // counted; otherwise the position is left before it. With markOutside
+    // the values that came from outside are written between data marks.
+    // Always 1. out must not be one of the store's own buffers.
+    int Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator,
+                   int markOutside = 0);
     // '{' name '}', '{' '&' name '}' or '&' name: 1 when the variable was
     // inserted, 0 when it was unknown (written back unless dropUnknown).
     int SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown,
@@ -244,7 +253,9 @@ private:
     int EvalLevel(int level, const char16_t** cursor, double* out, int depth);
     int EvalPrimary(const char16_t** cursor, double* out, int depth);
     int EvalVariable(const char16_t* name, double* out);
-    int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
+    int SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
+    int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
+                       int markOutside = 0);
     int HoldsText(const void* text) const;
     int WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
     int EvalFunction(const char16_t* name, const char16_t** cursor, double* out, int depth);

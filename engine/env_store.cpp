@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include "engine/http_client.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
@@ -11,7 +12,7 @@
 namespace {
 
 pthread_mutex_t defaultDownloaderLock = PTHREAD_MUTEX_INITIALIZER;
-EnvDownloadFunc defaultDownloader = nullptr;
+EnvDownloadFunc defaultDownloader = &HTTPDownloadForEnvironment;
 void* defaultDownloaderContext = nullptr;
 
 // Copies a directory into a buffer of kPathChars: backslashes become '/',
@@ -201,5 +202,7 @@ int EnvStoreClass::IsIncluded(const char16_t* path)
 
 int EnvStoreClass::Substitute(const char16_t* text, MFileClass* out, int keepTerminator)
 {
-    return data.Substitute(text, out, dropunknown, keepTerminator);
+    // Markup is read by the XML reader, which hands the marks of outside
+    // values only to the readers of script text.
+    return data.Substitute(text, out, dropunknown, keepTerminator, 1);
 }

@@ -21,9 +21,14 @@ struct downloadpair {
     char16_t* path;  // owned temporary file name, '/' separators
 };
 
-// Fetches a URL into an existing file; 1 on success, 0 on failure (the file
-// may then hold anything; the caller deletes it).
-typedef int (*EnvDownloadFunc)(void* context, const char16_t* url, const char16_t* path);
+// The download hook behind every "http://" path: fetches the URL into the
+// file at path (a temporary file the environment made and deletes at the
+// session end); 1 on success, 0 on failure (the file may then hold anything;
+// the caller deletes it). The environment is the one resolving the path:
+// its variables give the limits, its log takes the reason of a failure.
+// The default is the HTTP client (HTTPDownloadForEnvironment).
+typedef int (*EnvDownloadFunc)(void* context, EnvStoreClass* env, const char16_t* url,
+                               const char16_t* path);
 
 // Hears every record as the session's log stores it (see SetLogListener).
 typedef void (*EnvLogListener)(void* context, const EnvStoreClass& env, const LogRecord& record);
@@ -78,7 +83,8 @@ public:
     const char16_t* NewTempFile();
     uint32_t GetDownloadCount() const { return downloadcount; }
     // The fetcher used for "http://" paths (null: such paths fail with a
-    // logged error). New environments start with the process default.
+    // logged error). New environments start with the process default, the
+    // HTTP client unless SetDefaultDownloader changed it.
     void SetDownloader(EnvDownloadFunc func, void* context);
     static void SetDefaultDownloader(EnvDownloadFunc func, void* context);
 
@@ -86,11 +92,18 @@ public:
     // "http://" URLs (downloaded once per session), the prefixes "~/" (lib
     // directory), "'/" (base directory) and "^/" (outermost include's
     // directory), absolute paths, and relative paths against the given
-    // directory or the innermost include. 1 resolved; 0 on failure (also when
-    // the result would be longer than 259 characters).
+    // directory or the innermost include (an include that was downloaded:
+    // against its URL, so the neighbour is downloaded too). 1 resolved; 0 on
+    // failure (also when the result would be longer than 259 characters).
+    //
+    // This is the one road for every file a template or page names: media
+    // readers call it and open the path it gives, which for a URL is the
+    // downloaded temporary file (any content; sniff it, never trust a
+    // name's extension).
     int ResolvePath(const char16_t* path, char16_t* out, const char16_t* directory);
 
-    // The store's expansion of a whole text with the drop-unknown flag.
+    // The store's expansion of a whole text with the drop-unknown flag, for
+    // markup: values that came from outside are written between data marks.
     int Substitute(const char16_t* text, MFileClass* out, int keepTerminator);
 
     // Appends a log record; the message is formatted by llStrFormatW ("%ls"
@@ -119,8 +132,16 @@ public:
     // At the session end: when system.logto contains "file", appends the lines
     // that pass the log level to binDirectory + "korvane.log", after the stamp
     // "[%Y/%m/%d:%H:%M:%S]:" and a line feed, as UTF-8 in one write under a
-    // process-wide lock. 1 written, 0 nothing to write or the file failed.
+    // process-wide lock. A block that would take the file past
+    // system.logmaxbytes (10 MiB unless set; 0 for no cap) first moves it to
+    // "korvane.log.1". 1 written, 0 nothing to write or the file failed.
     int WriteLogFile(const char16_t* binDirectory);
+
+    // Appends the stage and system settings of the information page: a
+    // heading, then "Name = value<br/>" per setting in a fixed order (the
+    // value XML-escaped), "Name = (undefined)<br/>" when it is unset or holds
+    // no text.
+    void DumpSettings(MFileClass* out);
 
     uint32_t GetLogCount() const { return logcount; }
     const LogRecord* GetLogRecordAt(uint32_t index) const;
@@ -165,6 +186,9 @@ private:
     void RemoveDownload(uint32_t index, int deleteFile);
     int ResolveURL(const char16_t* path, char16_t* out);
     int ResolveFile(const char16_t* path, char16_t* out, const char16_t* directory);
+    // The URL of the innermost real include when it is a downloaded file.
+    const char16_t* InnermostDownloadURL() const;
+    int ResolveRelativeURL(const char16_t* url, const char16_t* path, char16_t* out);
     char16_t* MakeLogSource();
     char16_t* MakeShortLogSource();
     int StoreLogRecord(const LogRecord& record);

@@ -14,6 +14,7 @@
 #include "foundation/semaphore.h"
 #include "foundation/string_functions.h"
 #include "foundation/tick_count.h"
+#include "markup/component_registry.h"
 #include "movie/font/font_store.h"
 
 std::atomic<korvaneglobalsettings*> KorvaneGlobalSettings{nullptr};
@@ -83,8 +84,8 @@ void FreeStores(korvaneglobalsettings* record)
     // their own; the last of them frees it.
     FontStore::Unshare(record->fontstore);
     record->fontstore = nullptr;
-    // The component registry exists only for host kinds 10..14, which no host
-    // of this system uses: there is never one to free.
+    // Sessions that still use the registry hold references of their own.
+    ComponentRegistryClass::Unshare(record->registry);
     record->registry = nullptr;
 }
 
@@ -129,8 +130,21 @@ int CreateStores(korvaneglobalsettings* record)
     static const char16_t* const kFamilyMaps[3] = {u"system.fontmapsans", u"system.fontmapserif",
                                                    u"system.fontmaptypewriter"};
     for (int i = 0; i < 3; i++) fonts->SetDefaultFamily(i, store->GetVarString(kFamilyMaps[i]));
+    // The component registry, only for host kinds 10..14.
+    ComponentRegistryClass* registry = nullptr;
+    if (record->hostkind >= kFirstRegistryHostKind && record->hostkind <= kLastRegistryHostKind) {
+        registry = new (std::nothrow) ComponentRegistryClass();
+        if (registry) registry->SetBaseDirectory(record->bindirectory);
+        if (!registry || !registry->Load()) {
+            ComponentRegistryClass::Unshare(registry);
+            delete store;
+            FontStore::Unshare(fonts);
+            return 0;
+        }
+    }
     record->fontstore = fonts;
     record->systemstore = store;
+    record->registry = registry;
     return 1;
 }
 

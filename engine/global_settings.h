@@ -36,6 +36,9 @@ constexpr uint32_t kGlobalSettingsLockId = 0x34834117;
 constexpr uint32_t kQuickTimeLockId = 0x36718229;
 
 constexpr const char16_t* kSystemVersion = u"7.0.500";
+// Host kinds for which the component registry is read.
+constexpr int kFirstRegistryHostKind = 10;
+constexpr int kLastRegistryHostKind = 14;
 constexpr const char16_t* kSystemSettingsFile = u"korvanix.system.settings";
 
 // Creates the process record once (double-checked under the locks). 1 when

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/cache_index.h"
 #include "engine/env_store.h"
 #include "engine/family_type.h"
 #include "foundation/mfile.h"
@@ -197,6 +198,20 @@ public:
     int ParseMMLClip(const char16_t* text, uint32_t bytes, const char16_t* instanceName, int flags,
                      int32_t value, const char16_t* sourceName = nullptr);
 
+    // --- downloads and information pages -------------------------------------
+    // The body of an "http://" URL (written so, in lower case) in the scratch
+    // buffer, downloaded once per session (EnvStoreClass::ResolvePath). 1; 0
+    // with error 2 for any other URL, error 1 when the download fails or the
+    // body is empty, error 20 when memory runs out.
+    int HTTPGet(const char16_t* url, const uint8_t** bytes, uint32_t* size);
+    // The information page (HTML, wide text in the scratch buffer): the
+    // directories and whether they exist, the stage and system settings and
+    // the cached fonts; every path, name and value is escaped. Null when
+    // memory runs out (error 20).
+    const char16_t* Info();
+    // The font store's report alone (HTML, wide text in the scratch buffer).
+    const char16_t* ListFonts();
+
     // --- access for the component and the other engine parts -----------------
     EnvStoreClass* GetEnvironment() { return &env; }
     DataStoreClass* GetStore() { return store; }
@@ -235,7 +250,8 @@ private:
     int CacheKeyFromReference(const char16_t* reference, char16_t* out);
     int CacheDirectory(char16_t* out);
     int FindCached(const char16_t* key, int family, char16_t* path, char16_t* expiry);
-    void DeleteOtherCached(const char16_t* key, int family, const char16_t* keepName);
+    int RemoveCached(const char16_t* path);
+    CacheFolderLimits CacheLimits();
     int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
                        uint32_t size);
 

@@ -6,7 +6,9 @@
 // percent-encoded (its UTF-8 bytes as %XX), so a key never holds a separator
 // or a '-', and a name belongs to exactly one key. Files are written under a
 // temporary name in the cache directory and renamed into place, so a reader
-// never sees half a movie.
+// never sees half a movie. The process's index of the folder
+// (cache_index.h) finds a key's file without listing the folder and keeps the
+// folder within its caps.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,9 +16,9 @@
 
 #include <initializer_list>
 
+#include "engine/cache_index.h"
 #include "engine/data_store.h"
 #include "engine/korvane.h"
-#include "foundation/directory.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"
@@ -40,25 +42,6 @@ int CompareStamps(const char16_t* a, const char16_t* b)
     for (int i = 0; i < kStampDigits; i++)
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
-}
-
-// The name is key + "-" + 14 digits + extension and nothing more; the
-// digits go to expiry (15 characters).
-int MatchCacheName(const char16_t* name, const char16_t* key, const char16_t* extension, char16_t* expiry)
-{
-    int keyLength = llStrLenW(key);
-    for (int i = 0; i < keyLength; i++)
-        if (name[i] != key[i]) return 0;
-    const char16_t* p = name + keyLength;
-    if (*p++ != u'-') return 0;
-    for (int i = 0; i < kStampDigits; i++)
-        if (!IsDigit(p[i])) return 0;
-    if (!llStrCmpW(p + kStampDigits, extension)) return 0;
-    if (expiry) {
-        for (int i = 0; i < kStampDigits; i++) expiry[i] = p[i];
-        expiry[kStampDigits] = 0;
-    }
-    return 1;
 }
 
 }  // namespace
@@ -141,42 +124,37 @@ int KorvaneClass::FindCached(const char16_t* key, int family, char16_t* path, ch
 {
     char16_t directory[kPathChars];
     if (!CacheDirectory(directory)) return -1;
-    lldirectory listing{};
-    if (!llDirFirst(&listing, directory)) return -1;
-    const char16_t* extension = GetFamilyInfo(family).cacheExtension;
-    char16_t name[kDirNameChars];
-    int isDirectory = 0;
-    int found = 0;
-    while (!found && llDirNext(&listing, name, &isDirectory)) {
-        if (isDirectory || !MatchCacheName(name, key, extension, expiry)) continue;
-        if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) continue;
-        llStrCopyW(path, directory);
-        llStrCatW(path, name);
-        found = 1;
-    }
-    llDirClose(&listing);
-    return found;
+    char16_t name[kCacheIndexNameChars];
+    char16_t stamp[kStampDigits + 1];
+    int found = CacheIndexFind(directory, key, GetFamilyInfo(family).cacheExtension, name, stamp);
+    if (found <= 0) return found;
+    if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) return 0;
+    llStrCopyW(path, directory);
+    llStrCatW(path, name);
+    if (expiry) llStrCopyW(expiry, stamp);
+    return 1;
 }
 
-void KorvaneClass::DeleteOtherCached(const char16_t* key, int family, const char16_t* keepName)
+// Removes the cache file of the path (found by FindCached); 1 when removed.
+int KorvaneClass::RemoveCached(const char16_t* path)
 {
     char16_t directory[kPathChars];
-    if (!CacheDirectory(directory)) return;
-    lldirectory listing{};
-    if (!llDirFirst(&listing, directory)) return;
-    const char16_t* extension = GetFamilyInfo(family).cacheExtension;
-    char16_t name[kDirNameChars];
-    char16_t path[kPathChars];
-    int isDirectory = 0;
-    while (llDirNext(&listing, name, &isDirectory)) {
-        if (isDirectory || !MatchCacheName(name, key, extension, nullptr)) continue;
-        if (keepName && llStrCmpW(name, keepName)) continue;
-        if (llStrLenW(directory) + llStrLenW(name) >= kPathChars) continue;
-        llStrCopyW(path, directory);
-        llStrCatW(path, name);
-        llFileRemoveW(path);
-    }
-    llDirClose(&listing);
+    if (!CacheDirectory(directory)) return 0;
+    int length = llStrLenW(directory);
+    return CacheIndexRemove(directory, path + length) ? 1 : 0;
+}
+
+// The caps of the cache folder: system.cachemaxfiles and
+// system.cachemaxbytes (0 for none).
+CacheFolderLimits KorvaneClass::CacheLimits()
+{
+    CacheFolderLimits limits;
+    double value = 0;
+    if (store->GetVarDouble(u"system.cachemaxfiles", &value) && value >= 0 && value < 1e15)
+        limits.maxFiles = uint64_t(value);
+    if (store->GetVarDouble(u"system.cachemaxbytes", &value) && value >= 0 && value < 1e18)
+        limits.maxBytes = uint64_t(value);
+    return limits;
 }
 
 int KorvaneClass::IsExpiryText(const char16_t* text)
@@ -266,7 +244,7 @@ int KorvaneClass::LoadFromCache(const char16_t* reference, int family, const uin
         return -1;
     }
     if (CompareStamps(now, expiry) > 0) {
-        llFileRemoveW(path);
+        RemoveCached(path);
         return 0;
     }
     uint32_t length = 0;
@@ -295,7 +273,7 @@ int KorvaneClass::DeleteCached(const char16_t* reference, int family)
         return -1;
     }
     if (!found) return 0;
-    return llFileRemoveW(path) ? 1 : 0;
+    return RemoveCached(path);
 }
 
 int KorvaneClass::WriteCache(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
@@ -348,10 +326,11 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
         }
     }
     if (close(fd) != 0) ok = 0;
-    if (ok) {
-        DeleteOtherCached(key, family, name);
-        ok = rename(tempPath, finalPath) == 0;
-    }
+    // The store replaces the key's older file and keeps the folder within
+    // its caps.
+    char16_t now[kStampDigits + 1];
+    if (!llTimeStampW(now)) now[0] = 0;
+    if (ok) ok = CacheIndexStore(directory, tempPath, name, size, now, CacheLimits());
     if (!ok) unlink(tempPath);
     return ok;
 }

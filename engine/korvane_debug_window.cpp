@@ -1,5 +1,9 @@
 // The debug overlay: the session's log shown over frame 0 of the movie.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "engine/data_store.h"
 #include "engine/korvane.h"
@@ -20,6 +24,40 @@ constexpr uint32_t kOverlayLogChars = 16384;
 
 constexpr const char16_t* kOverlayName = u"korvaneDebugWindow";
 constexpr const char16_t* kOverlaySource = u"*/Korvane Window";
+
+// The log as the overlay shows it, without the server's own paths: the
+// directories a template names files by become their forms there ("~/" the
+// lib directory, "'/" the bin directory, the page's directory nothing), and
+// any other absolute path is cut to ".../" and its last name.
+std::u16string WithoutServerPaths(std::u16string text, const char16_t* page, const char16_t* lib,
+                                  const char16_t* bin)
+{
+    std::pair<std::u16string, std::u16string> known[] = {{lib, u"~/"}, {bin, u"'/"}, {page, u""}};
+    std::sort(std::begin(known), std::end(known),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    auto startsPath = [](char16_t before) {
+        return before <= 32 || before == u'\'' || before == u'"' || before == u'(' || before == u'=';
+    };
+    auto endsPath = [](char16_t c) {
+        return c <= 32 || c == u'\'' || c == u'"' || c == u')' || c == u',' || c == u';';
+    };
+    for (size_t at = 0; at < text.size(); at++) {
+        if (text[at] != u'/' || (at > 0 && !startsPath(text[at - 1]))) continue;
+        const std::pair<std::u16string, std::u16string>* dir = nullptr;
+        for (const auto& k : known)
+            if (k.first.size() > 1 && text.compare(at, k.first.size(), k.first) == 0 && !dir) dir = &k;
+        if (dir) {
+            text.replace(at, dir->first.size(), dir->second);
+            at += dir->second.size();
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !endsPath(text[end])) end++;
+        size_t last = text.rfind(u'/', end - 1);
+        if (last > at) text.replace(at, last - at + 1, u".../");
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -52,7 +90,16 @@ int KorvaneClass::AddDebugWindow(int family)
         scratch.mwrite(more, 8);
     }
     if (!scratch.mputwc(0)) return 0;
-    store->SetVarString(u"__korvaneLogText", reinterpret_cast<const char16_t*>(scratch.mgetstartpointer()));
+    const char16_t* log = reinterpret_cast<const char16_t*>(scratch.mgetstartpointer());
+    // A movie goes to whoever asks for it: the server's paths are shown only
+    // when the settings ask for them.
+    const char16_t* fullPaths = store->GetVarString(u"system.debugfullpaths");
+    if (fullPaths && llStrBoolW(fullPaths, 0)) {
+        store->SetVarString(u"__korvaneLogText", log);
+    } else {
+        store->SetVarString(u"__korvaneLogText",
+                            WithoutServerPaths(log, basedirectory, env.libdirectory, bindirectory).c_str());
+    }
     scratch.mclear();
 
     uint32_t savedFrame = root->currentFrame;

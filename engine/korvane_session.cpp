@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "foundation/paths.h"
 #include "foundation/string_functions.h"
+#include "markup/component_registry.h"
 #include "movie/dictionary.h"
 #include "movie/font/font_store.h"
 #include "movie/movie_clip.h"
@@ -110,11 +111,13 @@ int KorvaneClass::InitState()
     defaultFont[0] = 0;
     FontStore::Unshare(env.fontstore);
     env.fontstore = nullptr;
+    ComponentRegistryClass::Unshare(env.registry);
+    env.registry = nullptr;
     {
         // The stores may be rebuilt by another engine's system reset: read
         // them only under the reader lock, and keep no pointer into them. The
-        // session holds a reference of its own to the font store, so a
-        // rebuild never frees the store it uses.
+        // session holds references of its own to the font store and the
+        // registry, so a rebuild never frees a store it uses.
         KorvaneSettingsReader reader;
         korvaneglobalsettings* record = reader.Settings();
         if (record && record->fontstore) {
@@ -122,7 +125,7 @@ int KorvaneClass::InitState()
             const char16_t* family = env.fontstore->GetDefaultFamily(0);
             if (family) llStrCopyNW(defaultFont, family, int(sizeof(defaultFont)));
         }
-        env.registry = record ? record->registry : nullptr;
+        if (record && record->registry) env.registry = record->registry->Share();
         if (record && record->systemstore) copied = store->CopyFrom(*record->systemstore);
     }
     if (!copied || !SetSystemDefaults(&env, defaultFont[0] ? defaultFont : nullptr)) {
@@ -240,6 +243,8 @@ void KorvaneClass::EndSession()
     env.Clear();
     FontStore::Unshare(env.fontstore);
     env.fontstore = nullptr;
+    ComponentRegistryClass::Unshare(env.registry);
+    env.registry = nullptr;
 }
 
 int KorvaneClass::ResetSession(int systemReset)

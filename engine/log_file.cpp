@@ -1,6 +1,8 @@
 // The log file "korvane.log" in the bin directory: at the end of a session
-// the lines that pass the log level are appended as one stamped block.
+// the lines that pass the log level are appended as one stamped block; past
+// its cap the file is rotated to "korvane.log.1".
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
@@ -17,6 +19,23 @@ namespace {
 
 // Sessions of the process append one at a time, so their blocks never mix.
 pthread_mutex_t logFileLock = PTHREAD_MUTEX_INITIALIZER;
+
+constexpr uint64_t kDefaultLogMaxBytes = 10u << 20;
+
+// Moves the log file to its ".1" name when adding bytes would take it past
+// the cap (and it holds anything).
+void RotateLogFile(const char16_t* path, uint64_t adding, double cap)
+{
+    if (cap <= 0) return;
+    char file[EnvStoreClass::kPathChars * 3 + 3];
+    if (!llPlatformPathU8(path, file, sizeof(file) - 2)) return;
+    struct stat info;
+    if (stat(file, &info) != 0 || info.st_size == 0 || double(uint64_t(info.st_size) + adding) <= cap) return;
+    char old[sizeof(file)];
+    llStrCopyA(old, file);
+    llStrCatA(old, ".1");
+    rename(file, old);
+}
 
 }  // namespace
 
@@ -63,7 +82,13 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     llMemFree(text);
     if (!ok) return 0;
 
+    // The file is kept below its cap (system.logmaxbytes, 0 for none): a
+    // block that would pass it starts a new file, the old one kept as
+    // "korvane.log.1" (replacing the one before).
+    double cap = double(kDefaultLogMaxBytes);
+    if (data.GetVarDouble(u"system.logmaxbytes", &cap) && cap < 0) cap = 0;
     pthread_mutex_lock(&logFileLock);
+    RotateLogFile(path, block.size, cap);
     FILE* file = llFileOpenW(path, u"ab");
     if (file) {
         // Unbuffered, so the block reaches the file in one write.

@@ -141,7 +141,7 @@ int EnvStoreClass::ResolveURL(const char16_t* path, char16_t* out)
     }
     uint32_t index = downloadcount - 1;
     char16_t* tempPath = llStrDupW(DownloadAt(index)->path);
-    int fetched = tempPath && downloader(downloadcontext, url, tempPath);
+    int fetched = tempPath && downloader(downloadcontext, this, url, tempPath);
     char16_t* urlCopy = fetched ? llStrDupW(url) : nullptr;
     if (urlCopy) {
         downloadpair* pair = DownloadAt(index);
@@ -173,6 +173,43 @@ int EnvStoreClass::ResolvePath(const char16_t* path, char16_t* out, const char16
     return ok;
 }
 
+const char16_t* EnvStoreClass::InnermostDownloadURL() const
+{
+    for (uint32_t k = includecount; k-- > 0;) {
+        const char16_t* entry = IncludeAt(k);
+        if (llStrCmpPrefixW(entry, u"*/")) continue;
+        for (uint32_t i = 0; i < downloadcount; i++) {
+            const downloadpair* pair = DownloadAt(i);
+            if (pair->url && llStrCmpW(pair->path, entry)) return pair->url;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int EnvStoreClass::ResolveRelativeURL(const char16_t* url, const char16_t* path, char16_t* out)
+{
+    // The folder of the document's URL: up to its last '/' after the host
+    // (before any query), else the URL and a '/'.
+    const char16_t* scheme = llStrStrW(url, u"://");
+    const char16_t* hostStart = scheme ? scheme + 3 : url;
+    const char16_t* stop = hostStart;
+    while (*stop && *stop != u'?' && *stop != u'#') stop++;
+    const char16_t* slash = nullptr;
+    for (const char16_t* p = hostStart; p < stop; p++)
+        if (*p == u'/') slash = p;
+    const int folder = int((slash ? slash + 1 : stop) - url);
+    const int length = llStrLenW(path);
+    if (folder + length + 2 > kBaseURLChars) return 0;
+    char16_t joined[kBaseURLChars];
+    llMemCopy(joined, url, size_t(folder) * 2);
+    int n = folder;
+    if (!slash) joined[n++] = u'/';
+    for (int i = 0; i < length; i++) joined[n++] = path[i] == u'\\' ? u'/' : path[i];
+    joined[n] = 0;
+    return ResolveURL(joined, out);
+}
+
 int EnvStoreClass::ResolveFile(const char16_t* path, char16_t* out, const char16_t* directory)
 {
 
@@ -193,6 +230,10 @@ int EnvStoreClass::ResolveFile(const char16_t* path, char16_t* out, const char16
     } else if (!llIsAbsolutePathW(path)) {
         if (directory) {
             head = directory;
+        } else if (const char16_t* url = InnermostDownloadURL()) {
+            // A document that came over HTTP names its neighbours on its
+            // server, never files in the folder of the temporary files.
+            return ResolveRelativeURL(url, path, out);
         } else {
             if (FindIncludeDir(1, prefix) < 0) return 0;
             head = prefix;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "engine/env_store.h"
+#include "foundation/control_escape.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
@@ -30,7 +31,9 @@ char16_t* EnvStoreClass::MakeLogSource()
         // llFileNameW also drops the "*/" of names that are no file.
         llStrCatW(source, llFileNameW(IncludeAt(i)));
     }
-    return source;
+    char16_t* escaped = llStrEscapeControlsDupW(source);
+    llMemFree(source);
+    return escaped;
 }
 
 int EnvStoreClass::Log(int flags, int frame, int code, const char16_t* format, ...)
@@ -61,7 +64,9 @@ int EnvStoreClass::VLog(int flags, int frame, int code, const char16_t* format, 
     record.source = nullptr;
     if (chainsource) record.source = MakeLogSource();
     record.frame = frame;
-    record.message = llStrDupW(buffer);
+    // What a message quotes (a request's value, a file name) never starts a
+    // line of the log: control characters are escaped.
+    record.message = llStrEscapeControlsDupW(buffer);
     record.code = code;
     record.flags = uint8_t(flags);
     if (!record.message || (includecount && chainsource && !record.source)) {

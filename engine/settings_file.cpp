@@ -2,15 +2,21 @@
 // file): name=value lines, '#' starts a comment line.
 #include "engine/data_store.h"
 
+#include "foundation/data_marks.h"
 #include "foundation/string_functions.h"
 
 int DataStoreClass::LoadSettings(const char16_t* text)
 {
     if (!text) return 1;
     const char16_t* p = text;
+    const char16_t* textEnd = text + llStrLenW(text);
     while (*p) {
+        // A line end in marked data (a value from outside) ends no line.
         const char16_t* line = p;
-        while (*p && *p != u'\r' && *p != u'\n') p++;
+        while (*p && *p != u'\r' && *p != u'\n') {
+            const char16_t* after = llSkipDataRegionW(p, textEnd);
+            p = after != p ? after : p + 1;
+        }
         uint32_t length = uint32_t(p - line);
         while (*p == u'\r' || *p == u'\n') p++;
         if (length == 0 || line[0] == u'#') continue;

@@ -2,8 +2,9 @@
 //   {name}         the value of the variable, unchanged
 //   {&name}        the value, XML-escaped
 //   {= expression} the computed number or colour
-// A backslash before '{' makes it a literal brace (the backslash is removed
-// after expansion); a '}' after a backslash does not close a reference.
+// A backslash before '{' in the text makes it a literal brace (the backslash
+// is removed after expansion; a value inserted keeps its backslashes); a '}'
+// after a backslash does not close a reference.
 // Unknown references stay as written unless the caller drops them.
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "engine/data_store.h"
 #include "engine/expression.h"
+#include "foundation/data_marks.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -118,7 +120,8 @@ int DataStoreClass::HasReference(const char16_t* text)
     return 0;
 }
 
-int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator)
+int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator,
+                               int markOutside)
 {
     if (!out) return 1;
     // A text held in this store's buffers may move or be overwritten while
@@ -132,7 +135,15 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
         }
         text = copy;
     }
-    uint32_t start = out->position;
+    // The backslashes of escaped braces are removed from the text of the
+    // template (also from references written back as they were), never from
+    // the values inserted: a value arrives as it was set.
+    auto unescapeFrom = [out](uint32_t start) {
+        if (!out->buffer || out->position <= start) return;
+        uint32_t count = (out->position - start) / 2;
+        uint32_t kept = UnescapeRegion(out->buffer + start, count, u'{');
+        out->mseek(start + kept * 2);
+    };
     const char16_t* p = text ? text : u"";
     for (;;) {
         const char16_t* open = llStrChrUnescapedW(p, u'{');
@@ -149,24 +160,24 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
             open = found;  // an unescaped '{' first: take the new one
         }
         if (!close) break;  // no end: the rest stays as it is
+        uint32_t start = out->position;
         WriteUnits(out, p, uint32_t(open - p));
+        unescapeFrom(start);
         uint32_t length = uint32_t(close - open) + 1;
+        start = out->position;
+        int inserted = 0;
         if (open[1] == u'=')
-            WriteExpression(open, length, out, dropUnknown);
+            inserted = WriteExpression(open, length, out, dropUnknown);
         else if (CheckName(open, 0))
-            WriteReference(open, length, out, dropUnknown);
+            inserted = WriteReference(open, length, out, dropUnknown, markOutside);
         else
             WriteUnits(out, open, length);
+        if (!inserted) unescapeFrom(start);
         p = close + 1;
     }
+    uint32_t start = out->position;
     WriteText(out, p);
-
-    // Remove the backslashes of escaped braces from what this call wrote.
-    if (out->buffer && out->position >= start) {
-        uint32_t count = (out->position - start) / 2;
-        uint32_t kept = UnescapeRegion(out->buffer + start, count, u'{');
-        out->mseek(start + kept * 2);
-    }
+    unescapeFrom(start);
     Terminate(out, keepTerminator);
     llMemFree(copy);
     return 1;
@@ -175,7 +186,7 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
 // Writes the value of a reference of the given length ('{' name '}',
 // '{' '&' name '}' or '&' name) without terminator; 1 inserted, 0 unknown.
 int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, MFileClass* out,
-                                   int dropUnknown)
+                                   int dropUnknown, int markOutside)
 {
     const char16_t* p = reference;
     const char16_t* end = reference + length;
@@ -198,10 +209,14 @@ int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, M
         valid = CheckName(name, 0);
     }
     if (valid) {
-        uint32_t size = 0;
-        const uint8_t* bytes = GetVarBin(name, &size);
+        const datastoreentry* entry = GetEntry(name);
+        const uint8_t* bytes = entry && entry->valueoffset >= 0 && values.buffer ? values.buffer + entry->valueoffset
+                                                                                 : nullptr;
         if (bytes) {
+            uint32_t size = entry->valuelength;
             int isText = size >= 2 && !(size & 1u) && !bytes[size - 1] && !bytes[size - 2];
+            int marked = isText && markOutside && (entry->flags & kEntryOutsideData);
+            if (marked) out->mputwc(kDataMarkOpen);
             if (isText && escaped) {
                 char16_t* escapedText = llXMLEscapeDupW(reinterpret_cast<const char16_t*>(bytes));
                 if (escapedText) WriteText(out, escapedText);
@@ -213,6 +228,7 @@ int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, M
                 uint32_t units = size / 2;
                 if (units) out->mwrite(bytes, units * 2);
             }
+            if (marked) out->mputwc(kDataMarkClose);
             return 1;
         }
     }

@@ -2,6 +2,7 @@
 // element. The walk itself is in xml_reader_walk.cpp.
 #include "foundation/xml_reader.h"
 
+#include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -295,6 +296,7 @@ char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode) 
   if (!scratch.mputwc(0)) return nullptr;
   char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
   if (decode) llXMLDecodeTextW(text);
+  if (!keepdatamarks) llStripDataMarksW(text);
   return text;
 }
 

@@ -105,6 +105,15 @@ class XMLReaderClass {
   char16_t* GetInnerText(int decode);
   char16_t* GetLeadingText(int decode);
 
+  // The getters drop the data marks (data_marks.h) from what they return,
+  // unless told to keep them (readers of script text and of variables).
+  // Returns the previous setting.
+  int KeepDataMarks(int keep) {
+    const int previous = keepdatamarks;
+    keepdatamarks = keep;
+    return previous;
+  }
+
  private:
   // The text [start, end) of the document in the scratch, terminated, and
   // decoded when asked; null when the scratch cannot hold it.
@@ -148,6 +157,23 @@ class XMLReaderClass {
   int sectionsFound = 0;  // 1 found, -1 memory failed (nothing is remembered), 0 not yet
   MVector<XMLElementFrame> frames;  // the position stack; top is current
   MFileClass scratch;               // texts returned by the getters
+  int keepdatamarks = 0;
+};
+
+// Keeps the data marks in the reader's texts for one scope.
+class XMLDataMarksKept {
+ public:
+  explicit XMLDataMarksKept(XMLReaderClass* reader)
+      : reader(reader), previous(reader ? reader->KeepDataMarks(1) : 0) {}
+  ~XMLDataMarksKept() {
+    if (reader) reader->KeepDataMarks(previous);
+  }
+  XMLDataMarksKept(const XMLDataMarksKept&) = delete;
+  XMLDataMarksKept& operator=(const XMLDataMarksKept&) = delete;
+
+ private:
+  XMLReaderClass* reader;
+  int previous;
 };
 
 // The next '<' whose following text starts with the pattern's part after '<'

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     binDirectory.assign(binPath.begin(), binPath.end());
     binDirectory += u'/';
     std::atexit(RemoveBin);
+    // Templates reach no network: "http://" paths fail at once.
+    EnvStoreClass::SetDefaultDownloader(nullptr, nullptr);
     return 0;
 }
 

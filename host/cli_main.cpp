@@ -14,6 +14,9 @@ const char kUsage[] =
     "                       [--quiet | --verbose]\n"
     "       korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]\n"
     "                      [--threads N] [--html-first] [--cache EXPIRES]\n"
+    "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
+    "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S] [--write-timeout S]\n"
+    "       korvanix info [--fonts] [--bin DIR]\n"
     "       korvanix --help | --version\n"
     "\n"
     "render  generates the movie of an MML template (or Flash file) into OUT or standard output;\n"
@@ -29,6 +32,11 @@ const char kUsage[] =
     "        serves the stored movie (the bin directory's cache folder) until EXPIRES: +DURATION\n"
     "        (YYYYMMDDhhmmss right-aligned: +100 a minute, +1000000 a day) or TIME (235959:\n"
     "        the next 23:59:59). The errors each page logs are shown on standard error.\n"
+    "        Limits (defaults): --max-body 8388608, --max-header 16384, --max-fields 1000,\n"
+    "        --max-connections 1000, --header-timeout 10, --body-timeout 30, --idle-timeout 5,\n"
+    "        --write-timeout 30 (seconds).\n"
+    "info    prints the information page (directories, settings, cached fonts) of the bin\n"
+    "        directory as HTML; --fonts prints the font list alone.\n"
     "--bin   the bin directory (settings, plug-in pages, fonts, lib, cache); otherwise\n"
     "        KORVANIX_BIN_DIRECTORY, otherwise the bin folder shipped with the sources.\n";
 
@@ -62,6 +70,7 @@ int KorvanixMain(int argc, char** argv, const char* defaultBin)
     args.erase(args.begin());
     if (command == "render") return RenderCommand(args, std::cout, std::cerr);
     if (command == "serve") return ServeCommand(args, std::cout, std::cerr);
+    if (command == "info") return InfoCommand(args, std::cout, std::cerr);
     std::cerr << "korvanix: unknown command '" << command << "'\n" << kUsage;
     return kExitUsage;
 }

@@ -1,5 +1,5 @@
-// The korvanix program: `korvanix render`, `korvanix serve`, `--help` and
-// `--version`. The commands run in the library so that tests can call them.
+// The korvanix program: `korvanix render`, `korvanix serve`, `korvanix
+// info`, `--help` and `--version`. The commands run in the library so that tests can call them.
 #pragma once
 
 #include <iosfwd>
@@ -21,6 +21,7 @@ int KorvanixMain(int argc, char** argv, const char* defaultBin);
 // The commands, with the arguments after their name.
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Makes dir the process's bin directory for the components to come (through
 // KORVANIX_BIN_DIRECTORY). Call before any component and any thread exists.

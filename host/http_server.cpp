@@ -1,8 +1,29 @@
 #include "host/http_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "host/host_text.h"
+#include "host/http_answer.h"
+#include "host/http_request_parser.h"
+#include "host/multipart_form.h"
 #include "host/url_encoding.h"
 
 namespace Korvane {
@@ -35,6 +56,18 @@ void ServerResponse::SetText(int statusCode, const std::string& type, const std:
 
 namespace {
 
+// A closed connection is read (and what comes is dropped) this long after the
+// answer, so that a client still sending gets the answer before a reset.
+constexpr int64_t kLingerMs = 2000;
+// Bytes taken from a socket at once.
+constexpr size_t kReadChunk = 64u << 10;
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // HTTP_ACCEPT_LANGUAGE for the header Accept-Language.
 std::string CgiHeaderName(const std::string& header)
 {
@@ -51,50 +84,122 @@ std::string CgiHeaderName(const std::string& header)
     return name;
 }
 
-void ReadRequest(const httplib::Request& in, const HttpServerOptions& options, ServerRequest* out)
+// "1.2.3.4" or "::1", and the port, of a socket address.
+void AddressText(const sockaddr_storage& address, std::string* text, int* port)
 {
+    char buffer[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &v4->sin_addr, buffer, sizeof buffer);
+        *port = ntohs(v4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer);
+        *port = ntohs(v6->sin6_port);
+    } else {
+        *port = 0;
+    }
+    *text = buffer;
+}
+
+// Where a connection is: read by the watching thread, its request with a
+// worker, its answer being written, or closing (the answer sent, the rest of
+// what the client sends dropped).
+enum class Phase { kReading, kBusy, kWriting, kClosing };
+
+struct Connection {
+    explicit Connection(const HttpRequestLimits& limits) : parser(limits) {}
+
+    int fd = -1;
+    uint64_t id = 0;
+    Phase phase = Phase::kReading;
+    HttpRequestParser parser;
+    std::string pending;        // received bytes the parser has not taken (a pipelined request)
+    std::string out;            // the answer being written
+    size_t sent = 0;
+    bool closeAfterWrite = false;
+    bool keptAlive = false;     // waiting for a request after an answer
+    bool continueSent = false;  // "100 Continue" written for this request
+    int64_t deadline = 0;       // ms on the steady clock
+    HttpRequestParser::State seen = HttpRequestParser::State::kIdle;
+    std::string localAddress, remoteAddress;
+    int localPort = 0, remotePort = 0;
+};
+
+// A whole request on its way to a worker, and its answer on the way back.
+struct Job {
+    uint64_t connection = 0;
+    ParsedHttpRequest request;
+    std::string localAddress, remoteAddress;
+    int localPort = 0, remotePort = 0;
+};
+
+struct Finished {
+    uint64_t connection = 0;
+    std::string bytes;
+    bool close = false;
+};
+
+// The request as a page sees it: the target split and decoded, the posted
+// form's fields, the CGI server variables. False (with a 400 answer in
+// *problem) when the target or the form is malformed.
+bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out, std::string* problem)
+{
+    ParsedHttpRequest& in = job.request;
     out->method = in.method;
     out->version = in.version;
-    out->path = in.path;
-    std::string target = in.target.empty() ? in.path : in.target;
+    std::string target = in.target;
+    // An absolute target ("http://host/path") names its path after the authority.
+    if (target[0] != '/') {
+        size_t scheme = target.find("://");
+        size_t slash = scheme == std::string::npos ? std::string::npos : target.find('/', scheme + 3);
+        if (scheme == std::string::npos) {
+            *problem = "Bad request: malformed request target\n";
+            return false;
+        }
+        target = slash == std::string::npos ? "/" : target.substr(slash);
+    }
     size_t question = target.find('?');
     out->rawPath = target.substr(0, question);
     out->hasQuery = question != std::string::npos;
     out->query = out->hasQuery ? target.substr(question + 1) : std::string();
-    out->body = in.body;
-    for (const auto& header : in.headers) out->headers.emplace_back(header.first, header.second);
+    size_t fragment = out->query.find('#');
+    if (fragment != std::string::npos) out->query.erase(fragment);
+    if (!DecodeTargetPath(out->rawPath, &out->path)) {
+        *problem = "Bad request: zero byte in the path\n";
+        return false;
+    }
+    out->headers = std::move(in.headers);
+    out->body = std::move(in.body);
 
     std::string contentType;
     out->Header("Content-Type", &contentType);
-    if (in.method == "POST" &&
-        AsciiLower(contentType).rfind("application/x-www-form-urlencoded", 0) == 0) {
-        out->form = ParseUrlEncodedFields(in.body);
-    } else if (in.method == "POST" && in.is_multipart_form_data()) {
-        // The parts without a file name are the form's fields (in name
-        // order, as the parser keeps them); uploaded files are no fields.
-        for (const auto& part : in.files) {
-            if (part.second.filename.empty()) out->form.emplace_back(part.second.name, part.second.content);
+    if (in.method == "POST" && AsciiLower(contentType).rfind("application/x-www-form-urlencoded", 0) == 0) {
+        out->form = ParseUrlEncodedFields(out->body);
+    } else if (in.method == "POST" && IsMultipartForm(contentType)) {
+        if (!ParseMultipartFormFields(contentType, out->body, &out->form)) {
+            *problem = "Bad request: malformed multipart form\n";
+            return false;
         }
     }
 
     auto& v = out->variables;
     v["SERVER_PROTOCOL"] = in.version;
     v["REQUEST_METHOD"] = in.method;
-    std::string serverName = options.serverName.empty() ? in.local_addr : options.serverName;
-    if (serverName.find(':') != std::string::npos && serverName[0] != '[') {
-        serverName = "[" + serverName + "]";
-    }
+    std::string serverName = options.serverName.empty() ? job.localAddress : options.serverName;
+    if (serverName.find(':') != std::string::npos && serverName[0] != '[') serverName = "[" + serverName + "]";
     v["SERVER_NAME"] = serverName;
-    v["SERVER_PORT"] = std::to_string(in.local_port);
+    v["SERVER_PORT"] = std::to_string(job.localPort);
     v["SCRIPT_NAME"] = out->rawPath;
     v["PATH_INFO"] = out->path;
     v["QUERY_STRING"] = out->query;
-    v["REMOTE_ADDR"] = in.remote_addr;
-    v["REMOTE_PORT"] = std::to_string(in.remote_port);
+    v["REMOTE_ADDR"] = job.remoteAddress;
+    v["REMOTE_PORT"] = std::to_string(job.remotePort);
     v["SERVER_SOFTWARE"] = "korvanix";
     if (!contentType.empty()) v["CONTENT_TYPE"] = contentType;
-    if (in.has_header("Content-Length")) v["CONTENT_LENGTH"] = in.get_header_value("Content-Length");
-    for (const auto& header : in.headers) {
+    std::string length;
+    if (out->Header("Content-Length", &length)) v["CONTENT_LENGTH"] = length;
+    for (const auto& header : out->headers) {
         std::string name = CgiHeaderName(header.first);
         auto it = v.find(name);
         if (it == v.end()) {
@@ -103,105 +208,455 @@ void ReadRequest(const httplib::Request& in, const HttpServerOptions& options, S
             it->second += ", " + header.second;
         }
     }
-}
-
-void WriteResponse(const ServerResponse& in, httplib::Response* out)
-{
-    out->status = in.status;
-    for (const auto& header : in.headers) {
-        // The connection's framing is the server's: a length that does not
-        // match the body, and hop-by-hop headers, are left out.
-        if (AsciiEqualInsensitive(header.first, "Content-Length")) {
-            if (header.second != std::to_string(in.body.size())) continue;
-        } else if (AsciiEqualInsensitive(header.first, "Transfer-Encoding") ||
-                   AsciiEqualInsensitive(header.first, "Connection") ||
-                   AsciiEqualInsensitive(header.first, "Content-Type")) {
-            continue;
-        }
-        out->headers.emplace(header.first, header.second);
-    }
-    out->set_content(in.body, in.contentType.c_str());
+    return true;
 }
 
 }  // namespace
 
 struct HttpServer::Impl {
-    httplib::Server server;
+    explicit Impl(const HttpServerOptions& options) : options(options)
+    {
+        limits.maxBodyBytes = options.maxBodyBytes;
+        limits.maxHeadBytes = options.maxHeadBytes;
+    }
+
+    // --- the watching thread -------------------------------------------------
+
+    void Loop();
+    void Accept(int64_t now);
+    bool EvictIdle();
+    void Read(Connection& c, int64_t now);
+    // Gives the parser what is pending, and acts on what it found.
+    void Advance(Connection& c, int64_t now);
+    void Dispatch(Connection& c);
+    void Answer(Connection& c, std::string bytes, bool close, int64_t now);
+    void Write(Connection& c, int64_t now);
+    void BeginClose(Connection& c, int64_t now);
+    void Drain(Connection& c);
+    void Close(uint64_t id);
+    void Expire(Connection& c, int64_t now);
+    void TakeFinished(int64_t now);
+
+    // --- the workers ---------------------------------------------------------
+
+    void Work();
+    std::string RunPage(Job& job, bool* close);
+
+    HttpServerOptions options;
+    HttpRequestLimits limits;
     Handler handler;
+    int listenFd = -1;
+    int wakeFd = -1;
+    std::atomic<bool> stopping{false};
+    uint64_t nextId = 1;
+    std::map<uint64_t, std::unique_ptr<Connection>> connections;  // the watching thread's
+
+    std::mutex lock;
+    std::condition_variable wanted;
+    std::deque<Job> jobs;
+    std::deque<Finished> finished;
+    bool quit = false;
+    std::vector<std::thread> workers;
 };
 
-HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl), options(std::move(options))
+void HttpServer::Impl::Loop()
 {
-    httplib::Server& server = impl->server;
-    int threads = this->options.threads > 0 ? this->options.threads : 1;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    // An answer goes out as two writes, the head and then the body. With
-    // Nagle's algorithm on, the body waits for the client's delayed
-    // acknowledgement of the head (about 40 ms on Linux) on every answer of a
-    // kept-alive connection, which caps each connection at some 25 answers a
-    // second.
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(100);
-    server.set_keep_alive_timeout(5);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    server.set_payload_max_length(this->options.maxBodyBytes);
+    std::vector<pollfd> polled;
+    std::vector<uint64_t> ids;
+    while (!stopping.load()) {
+        int64_t now = NowMs();
+        polled.clear();
+        ids.clear();
+        polled.push_back({wakeFd, POLLIN, 0});
+        bool listening = int(connections.size()) < options.maxConnections;
+        polled.push_back({listenFd, short(listening ? POLLIN : 0), 0});
+        int64_t nearest = now + 1000;
+        for (auto& entry : connections) {
+            Connection& c = *entry.second;
+            if (c.phase == Phase::kBusy) continue;
+            short events = c.phase == Phase::kWriting ? POLLOUT : POLLIN;
+            polled.push_back({c.fd, events, 0});
+            ids.push_back(entry.first);
+            if (c.deadline < nearest) nearest = c.deadline;
+        }
+        int timeout = nearest > now ? int(nearest - now) : 0;
+        int ready = poll(polled.data(), polled.size(), timeout);
+        if (ready < 0 && errno != EINTR) break;
+        now = NowMs();
+        if (polled[0].revents) TakeFinished(now);
+        if (polled[1].revents & POLLIN) Accept(now);
+        for (size_t i = 0; i < ids.size(); i++) {
+            auto it = connections.find(ids[i]);
+            if (it == connections.end()) continue;
+            Connection& c = *it->second;
+            short revents = polled[i + 2].revents;
+            if (revents && c.phase == Phase::kWriting) {
+                Write(c, now);
+            } else if (revents && c.phase == Phase::kReading) {
+                Read(c, now);
+            } else if (revents && c.phase == Phase::kClosing) {
+                Drain(c);
+            }
+        }
+        // Deadlines.
+        now = NowMs();
+        std::vector<uint64_t> late;
+        for (auto& entry : connections) {
+            Connection& c = *entry.second;
+            if (c.phase != Phase::kBusy && c.deadline <= now) late.push_back(entry.first);
+        }
+        for (uint64_t id : late) {
+            auto it = connections.find(id);
+            if (it != connections.end()) Expire(*it->second, now);
+        }
+    }
+}
 
-    auto answer = [this](const httplib::Request& request, httplib::Response& response) {
-        ServerExchange exchange;
-        ReadRequest(request, this->options, &exchange.request);
-        if (impl->handler) {
+void HttpServer::Impl::Accept(int64_t now)
+{
+    for (;;) {
+        if (int(connections.size()) >= options.maxConnections && !EvictIdle()) return;
+        sockaddr_storage remote{};
+        socklen_t size = sizeof remote;
+        int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // An answer goes out as one write; without this, a kept-alive
+        // connection's answers wait for the client's delayed acknowledgement.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto c = std::make_unique<Connection>(limits);
+        c->fd = fd;
+        c->id = nextId++;
+        c->deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
+        AddressText(remote, &c->remoteAddress, &c->remotePort);
+        sockaddr_storage local{};
+        size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+            AddressText(local, &c->localAddress, &c->localPort);
+        connections[c->id] = std::move(c);
+    }
+}
+
+// Closes the kept-alive connection that has waited longest for a request;
+// false when there is none.
+bool HttpServer::Impl::EvictIdle()
+{
+    Connection* oldest = nullptr;
+    for (auto& entry : connections) {
+        Connection& c = *entry.second;
+        if (c.phase != Phase::kReading || !c.keptAlive || c.parser.GetState() != HttpRequestParser::State::kIdle ||
+            !c.pending.empty())
+            continue;
+        if (!oldest || c.deadline < oldest->deadline) oldest = &c;
+    }
+    if (!oldest) return false;
+    Close(oldest->id);
+    return true;
+}
+
+void HttpServer::Impl::Read(Connection& c, int64_t now)
+{
+    char buffer[kReadChunk];
+    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        Close(c.id);
+        return;
+    }
+    if (n < 0) return;
+    c.pending.append(buffer, size_t(n));
+    Advance(c, now);
+}
+
+void HttpServer::Impl::Advance(Connection& c, int64_t now)
+{
+    using State = HttpRequestParser::State;
+    while (c.phase == Phase::kReading && !c.pending.empty()) {
+        size_t taken = c.parser.Feed(c.pending.data(), c.pending.size());
+        c.pending.erase(0, taken);
+        State state = c.parser.GetState();
+        // A request's head and body each have their own time.
+        if (c.seen == State::kIdle && state != State::kIdle) {
+            c.keptAlive = false;
+            c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
+        }
+        if (c.seen != State::kBody && state == State::kBody)
+            c.deadline = now + int64_t(options.bodyTimeoutSeconds) * 1000;
+        c.seen = state;
+        if (state == State::kFailed) {
+            Answer(c, HttpTextAnswerBytes(c.parser.ErrorStatus(), c.parser.ErrorText()), true, now);
+            return;
+        }
+        if (state == State::kBody && c.parser.Request().expectsContinue && !c.continueSent) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            c.continueSent = true;
+            if (send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL) != ssize_t(sizeof kContinue - 1)) {
+                Close(c.id);
+                return;
+            }
+        }
+        if (state == State::kComplete) {
+            Dispatch(c);
+            return;
+        }
+        if (!taken) break;
+    }
+}
+
+void HttpServer::Impl::Dispatch(Connection& c)
+{
+    Job job;
+    job.connection = c.id;
+    job.request = std::move(c.parser.Request());
+    job.localAddress = c.localAddress;
+    job.remoteAddress = c.remoteAddress;
+    job.localPort = c.localPort;
+    job.remotePort = c.remotePort;
+    c.phase = Phase::kBusy;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        jobs.push_back(std::move(job));
+    }
+    wanted.notify_one();
+}
+
+void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int64_t now)
+{
+    c.out = std::move(bytes);
+    c.sent = 0;
+    c.closeAfterWrite = close;
+    c.phase = Phase::kWriting;
+    c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+    Write(c, now);
+}
+
+void HttpServer::Impl::Write(Connection& c, int64_t now)
+{
+    while (c.sent < c.out.size()) {
+        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            c.sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        Close(c.id);
+        return;
+    }
+    std::string().swap(c.out);
+    c.sent = 0;
+    if (c.closeAfterWrite || stopping.load()) {
+        BeginClose(c, now);
+        return;
+    }
+    // The next request: perhaps already here (pipelined).
+    c.parser.Reset();
+    c.seen = HttpRequestParser::State::kIdle;
+    c.continueSent = false;
+    c.keptAlive = true;
+    c.phase = Phase::kReading;
+    c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
+    Advance(c, now);
+}
+
+void HttpServer::Impl::BeginClose(Connection& c, int64_t now)
+{
+    shutdown(c.fd, SHUT_WR);
+    c.phase = Phase::kClosing;
+    c.pending.clear();
+    c.deadline = now + kLingerMs;
+}
+
+void HttpServer::Impl::Drain(Connection& c)
+{
+    char buffer[kReadChunk];
+    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close(c.id);
+}
+
+void HttpServer::Impl::Close(uint64_t id)
+{
+    auto it = connections.find(id);
+    if (it == connections.end()) return;
+    close(it->second->fd);
+    connections.erase(it);
+}
+
+void HttpServer::Impl::Expire(Connection& c, int64_t now)
+{
+    // A request begun and not finished in its time is told so; a connection
+    // idle, closing or not taking its answer is just closed.
+    if (c.phase == Phase::kReading && c.parser.GetState() != HttpRequestParser::State::kIdle) {
+        Answer(c, HttpTextAnswerBytes(408, "Request timeout\n"), true, now);
+        return;
+    }
+    Close(c.id);
+}
+
+void HttpServer::Impl::TakeFinished(int64_t now)
+{
+    uint64_t count = 0;
+    if (read(wakeFd, &count, sizeof count) < 0) count = 0;
+    std::deque<Finished> done;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done.swap(finished);
+    }
+    for (Finished& f : done) {
+        auto it = connections.find(f.connection);
+        if (it == connections.end()) continue;
+        Answer(*it->second, std::move(f.bytes), f.close, now);
+    }
+}
+
+void HttpServer::Impl::Work()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wanted.wait(hold, [this] { return quit || !jobs.empty(); });
+            if (quit) return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        Finished done;
+        done.connection = job.connection;
+        done.bytes = RunPage(job, &done.close);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            finished.push_back(std::move(done));
+        }
+        uint64_t one = 1;
+        if (write(wakeFd, &one, sizeof one) < 0) {
+            // The watching thread is woken by its poll timeout at the latest.
+        }
+    }
+}
+
+std::string HttpServer::Impl::RunPage(Job& job, bool* close)
+{
+    const bool keepAlive = job.request.keepAlive;
+    const bool http10 = job.request.version == "HTTP/1.0";
+    const std::string method = job.request.method;
+    *close = !keepAlive;
+    if (method != "GET" && method != "HEAD" && method != "POST") {
+        *close = true;
+        return HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
+    }
+    ServerExchange exchange;
+    std::string problem;
+    if (!FillRequest(job, options, &exchange.request, &problem)) {
+        *close = true;
+        return HttpTextAnswerBytes(400, problem);
+    }
+    ServerResponse& response = exchange.response;
+    try {
+        if (handler) {
             try {
-                impl->handler(exchange);
+                handler(exchange);
             } catch (const ResponseEnd&) {
                 // the page ended its response; what it wrote is sent
             }
         } else {
-            exchange.response.SetText(404, "text/plain", "Not found\n");
+            response.SetText(404, "text/plain", "Not found\n");
         }
-        WriteResponse(exchange.response, &response);
-    };
-    server.Get(".*", answer);
-    server.Post(".*", answer);
-    auto refuse = [](const httplib::Request&, httplib::Response& response) {
-        response.status = 405;
-        response.set_header("Allow", "GET, HEAD, POST");
-        response.set_content("Method not allowed\n", "text/plain");
-    };
-    server.Put(".*", refuse);
-    server.Delete(".*", refuse);
-    server.Patch(".*", refuse);
-    server.Options(".*", refuse);
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            response.status = 500;
-            response.set_content("Internal server error\n", "text/plain");
-        });
+    } catch (...) {
+        response.SetText(500, "text/plain", "Internal server error\n");
+    }
+    HttpAnswer answer;
+    answer.status = response.status;
+    answer.contentType = response.contentType;
+    answer.headers = std::move(response.headers);
+    answer.body = &response.body;
+    return HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
 }
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl(options)), options(std::move(options))
+{
+    impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+HttpServer::~HttpServer()
+{
+    Stop();
+    if (impl->listenFd >= 0) close(impl->listenFd);
+    if (impl->wakeFd >= 0) close(impl->wakeFd);
+}
 
 void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler); }
 
 bool HttpServer::Bind()
 {
-    if (options.port == 0) {
-        boundPort = impl->server.bind_to_any_port(options.host);
-    } else {
-        boundPort = impl->server.bind_to_port(options.host, options.port) ? options.port : -1;
+    if (impl->listenFd >= 0) return boundPort > 0;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string port = std::to_string(options.port);
+    if (getaddrinfo(options.host.empty() ? nullptr : options.host.c_str(), port.c_str(), &hints, &found) != 0)
+        return false;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 511) != 0) {
+            close(fd);
+            fd = -1;
+        }
     }
-    return boundPort > 0;
+    freeaddrinfo(found);
+    if (fd < 0) return false;
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    std::string text;
+    int number = -1;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) == 0) AddressText(bound, &text, &number);
+    if (number <= 0) {
+        close(fd);
+        return false;
+    }
+    impl->listenFd = fd;
+    boundPort = number;
+    return true;
 }
 
 bool HttpServer::Run()
 {
     if (boundPort <= 0 && !Bind()) return false;
-    return impl->server.listen_after_bind();
+    if (impl->wakeFd < 0) return false;
+    int threads = options.threads > 0 ? options.threads : 1;
+    {
+        std::lock_guard<std::mutex> hold(impl->lock);
+        impl->quit = false;
+    }
+    for (int i = 0; i < threads; i++) impl->workers.emplace_back([this] { impl->Work(); });
+    impl->Loop();
+    {
+        std::lock_guard<std::mutex> hold(impl->lock);
+        impl->quit = true;
+        impl->jobs.clear();
+        impl->finished.clear();
+    }
+    impl->wanted.notify_all();
+    for (std::thread& worker : impl->workers) worker.join();
+    impl->workers.clear();
+    for (auto& entry : impl->connections) close(entry.second->fd);
+    impl->connections.clear();
+    return true;
 }
 
 void HttpServer::Stop()
 {
-    if (impl) impl->server.stop();
+    if (!impl) return;
+    impl->stopping.store(true);
+    if (impl->wakeFd >= 0) {
+        uint64_t one = 1;
+        if (write(impl->wakeFd, &one, sizeof one) < 0) {
+            // the loop sees the flag at its next wake
+        }
+    }
 }
 
 }  // namespace Korvane

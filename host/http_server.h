@@ -1,9 +1,21 @@
-// The HTTP server of `korvanix serve`: a pool of threads answering HTTP/1.0
-// and 1.1 requests (with keep-alive) on one listening address. Each request
-// becomes a ServerExchange, an HttpContext whose request carries the CGI
-// server variables and whose response is sent when the handler returns (or
-// ends it). The server name of the page URLs comes from the configuration or
-// the local address, never from the client's Host header.
+// The HTTP server of `korvanix serve`: HTTP/1.0 and 1.1 requests (kept-alive
+// and pipelined connections answered in order) on one listening address.
+//
+// One thread watches every connection and reads requests as their bytes
+// arrive; only a whole request goes to one of the worker threads, which runs
+// the page, and the answer goes back to the watching thread to be written.
+// So a slow or idle client holds a connection, never a worker. Every request
+// is bounded: its head in size and in time, its body (sent with a length or
+// in chunks) in size and in time; a kept-alive connection waits a while for
+// its next request; an answer must be taken within a time; the connections
+// are capped (the longest idle kept-alive one gives way to a new one). A
+// request that breaks a bound or a rule gets a short text answer and the
+// connection is closed after it.
+//
+// Each request becomes a ServerExchange, an HttpContext whose request carries
+// the CGI server variables and whose response is sent when the handler
+// returns (or ends it). The server name of the page URLs comes from the
+// configuration or the local address, never from the client's Host header.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +83,14 @@ struct HttpServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;           // 0: any free port
     std::string serverName;    // empty: the local address of each connection
-    int threads = 8;
-    size_t maxBodyBytes = 8u << 20;
+    int threads = 8;           // worker threads running pages
+    size_t maxBodyBytes = 8u << 20;   // a request body, sent with a length or in chunks
+    size_t maxHeadBytes = 16u << 10;  // request line and header fields (and a chunked body's trailers)
+    int headerTimeoutSeconds = 10;    // from a request's first byte to the end of its head
+    int bodyTimeoutSeconds = 30;      // from the end of the head to the end of the body
+    int idleTimeoutSeconds = 5;       // a kept-alive connection waiting for its next request
+    int writeTimeoutSeconds = 30;     // for the client to take a whole answer
+    int maxConnections = 1000;        // open connections at once
 };
 
 class HttpServer {

@@ -374,15 +374,21 @@ int Korvanix::NumFrames() { return m_korvane ? m_korvane->GetNumFrames() : 0; }
 
 std::u16string Korvanix::HTTPGet(const std::u16string& httpUrl)
 {
-    // No HTTP client in the engine yet: a failed download is an empty text.
-    (void)httpUrl;
-    return std::u16string();
+    // The body as ASCII: bytes above 0x7F become '?'. Never throws.
+    std::vector<uint8_t> body = HTTPGetArray(httpUrl);
+    std::u16string text(body.size(), u'?');
+    for (size_t i = 0; i < body.size(); i++)
+        if (body[i] < 0x80) text[i] = char16_t(body[i]);
+    return text;
 }
 
 std::vector<uint8_t> Korvanix::HTTPGetArray(const std::u16string& httpUrl)
 {
-    (void)httpUrl;
-    return std::vector<uint8_t>();
+    if (!m_korvane) return std::vector<uint8_t>();
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (m_korvane->HTTPGet(httpUrl.c_str(), &bytes, &size) != 1 || !bytes) return std::vector<uint8_t>();
+    return std::vector<uint8_t>(bytes, bytes + size);
 }
 
 bool Korvanix::Reset()
@@ -403,14 +409,15 @@ std::u16string Korvanix::Info()
 {
     std::u16string text = u"Version: " + Version.ToString() + u"<br/>\n";
     text += u"<br/>\n<br/>\n";
-    // The engine's information page is not part of this build yet.
+    const char16_t* page = m_korvane ? m_korvane->Info() : nullptr;
+    if (page) text += page;
     return text;
 }
 
 std::u16string Korvanix::FontList()
 {
-    // The engine's font list is not part of this build yet.
-    return std::u16string();
+    const char16_t* list = m_korvane ? m_korvane->ListFonts() : nullptr;
+    return list ? std::u16string(list) : std::u16string();
 }
 
 int Korvanix::LastError()

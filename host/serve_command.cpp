@@ -1,5 +1,5 @@
 // `korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT] [--server-name NAME]
-//                 [--threads N] [--html-first] [--cache EXPIRES]`:
+//                 [--threads N] [--html-first] [--cache EXPIRES] [limits]`:
 // templates (*.mml) under the root are pages: the query and the posted form
 // fields become page variables (only plain names, and none beginning with
 // "system." or "media."; the values XML-escaped, so that a request can hand
@@ -21,6 +21,13 @@
 // Concurrent first requests of one page each render and store a complete
 // file (written under a temporary name, then renamed), so an answer from the
 // cache is never partly written.
+//
+// The limits of the server (see HttpServerOptions for the defaults):
+// --max-body BYTES and --max-header BYTES bound a request, --header-timeout,
+// --body-timeout, --idle-timeout and --write-timeout (seconds) its head, its
+// body, the wait of a kept-alive connection and the taking of an answer,
+// --max-connections the connections open at once; --max-fields (1000) the
+// variables one request may set.
 #include <pthread.h>
 #include <signal.h>
 
@@ -31,6 +38,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +65,7 @@ struct ServeOptions {
     bool htmlFirst = false;
     std::u16string cacheExpires;  // empty: pages are not cached
     std::ostream* errors = nullptr;  // where each page's logged errors are shown
+    long long maxFields = 1000;   // variables one request may set
 };
 
 int Usage(std::ostream& err, const std::string& problem)
@@ -64,9 +73,48 @@ int Usage(std::ostream& err, const std::string& problem)
     err << "korvanix serve: " << problem << "\n"
         << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
            " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
+           "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
+           "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S]"
+           " [--write-timeout S]\n"
         << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
            " +1000000 a day) or TIME (235959: the next 23:59:59)\n";
     return kExitUsage;
+}
+
+// A whole number in [least, most]; false for anything else.
+bool ParseNumber(const std::string& text, long long least, long long most, long long* value)
+{
+    if (text.empty() || text.size() > 12) return false;
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number < least || number > most) return false;
+    *value = number;
+    return true;
+}
+
+// The limits of the server: every connection takes a descriptor, so the
+// process may open enough of them (the soft limit is raised when the hard
+// one allows; otherwise fewer connections are taken, and said so).
+void FitConnectionsToDescriptors(HttpServerOptions* server, std::ostream& err)
+{
+    constexpr long long kSpareDescriptors = 64;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    rlim_t wanted = rlim_t(server->maxConnections + kSpareDescriptors);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= wanted ? wanted : limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        long long fit = (long long)limit.rlim_cur - kSpareDescriptors;
+        server->maxConnections = int(fit < 1 ? 1 : fit);
+        err << "korvanix serve: at most " << server->maxConnections
+            << " connections (the process may open " << limit.rlim_cur << " files)\n";
+    }
 }
 
 // "127.0.0.1:8080", "[::1]:8080" or "localhost:0".
@@ -160,6 +208,14 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     // The page's variables: the query's fields, then the posted ones.
     PageFields fields = FieldsOfQuery(request.query);
     fields.insert(fields.end(), request.form.begin(), request.form.end());
+    // Every field becomes a variable of the page's engine: their number is
+    // bounded as the body's size is.
+    if ((long long)fields.size() > options.maxFields) {
+        exchange.response.SetText(413, "text/plain; charset=utf-8",
+                                  "Too many fields: a request sets at most " + std::to_string(options.maxFields) +
+                                      " variables\n");
+        return;
+    }
     for (const auto& field : fields) {
         std::string problem = RequestFieldProblem(field.first);
         if (!problem.empty()) {
@@ -184,10 +240,18 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
                 return;
             }
         }
-        if (options.htmlFirst) page->GenerateHTMLFirst();
+        // The plug-in page embeds the movie at its stage's size and colour,
+        // so the template is read first (the movie's own request comes back
+        // with the marker and goes on to the movie).
+        bool loaded = false;
+        if (options.htmlFirst && !KorvaneClass::QueryHasMediaMarker(page->getVar(u"media.query").c_str())) {
+            page->Load(WideFromUtf8(file));
+            loaded = true;
+            page->GenerateHTMLFirst();
+        }
         // A stored movie answers here and ends the page.
         if (!options.cacheExpires.empty() && CacheCovers(request)) page->Cache(options.cacheExpires);
-        page->Load(WideFromUtf8(file));
+        if (!loaded) page->Load(WideFromUtf8(file));
         page->Generate();
     } catch (const ResponseEnd&) {
         // the page's answer is complete
@@ -252,6 +316,29 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&count)) return Usage(err, "--threads needs a number");
             server.threads = std::atoi(count.c_str());
             if (server.threads < 1 || server.threads > 256) return Usage(err, "--threads: 1 to 256");
+        } else if (arg == "--max-fields") {
+            std::string text;
+            if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
+                return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
+        } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
+                   arg == "--header-timeout" || arg == "--body-timeout" || arg == "--idle-timeout" ||
+                   arg == "--write-timeout") {
+            std::string text;
+            long long number = 0;
+            const bool bytes = arg == "--max-body" || arg == "--max-header";
+            const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
+            const long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
+            if (!value(&text) || !ParseNumber(text, least, most, &number)) {
+                return Usage(err, arg + " needs a whole number from " + std::to_string(least) + " to " +
+                                      std::to_string(most));
+            }
+            if (arg == "--max-body") server.maxBodyBytes = size_t(number);
+            if (arg == "--max-header") server.maxHeadBytes = size_t(number);
+            if (arg == "--max-connections") server.maxConnections = int(number);
+            if (arg == "--header-timeout") server.headerTimeoutSeconds = int(number);
+            if (arg == "--body-timeout") server.bodyTimeoutSeconds = int(number);
+            if (arg == "--idle-timeout") server.idleTimeoutSeconds = int(number);
+            if (arg == "--write-timeout") server.writeTimeoutSeconds = int(number);
         } else if (arg == "--html-first") {
             options.htmlFirst = true;
         } else if (arg == "--cache") {
@@ -287,6 +374,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    FitConnectionsToDescriptors(&server, err);
     HttpServer http(server);
     http.SetHandler([&options](ServerExchange& exchange) { Answer(exchange, options); });
     if (!http.Bind()) {

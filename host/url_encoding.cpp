@@ -44,13 +44,15 @@ std::string UrlEncode(const std::string& text)
     return out;
 }
 
-std::string UrlDecode(const std::string& text)
+namespace {
+
+std::string Decode(const std::string& text, bool plusIsSpace)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
         char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out += ' ';
         } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
                    HexValue(text[i + 2]) >= 0) {
@@ -62,6 +64,12 @@ std::string UrlDecode(const std::string& text)
     }
     return out;
 }
+
+}  // namespace
+
+std::string UrlDecode(const std::string& text) { return Decode(text, true); }
+
+std::string UrlDecodePath(const std::string& text) { return Decode(text, false); }
 
 std::vector<std::pair<std::string, std::string>> ParseUrlEncodedFields(const std::string& text)
 {

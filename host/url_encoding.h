@@ -14,6 +14,8 @@ namespace Korvane {
 std::string UrlEncode(const std::string& text);
 // '+' becomes a space and "%xx" the byte; a '%' without two hex digits stays.
 std::string UrlDecode(const std::string& text);
+// The same for the path of a request target, where '+' stays '+'.
+std::string UrlDecodePath(const std::string& text);
 // "a=1&b=x+y" as decoded (name, value) pairs in their order; a part without
 // '=' is a name with an empty value; empty parts are skipped.
 std::vector<std::pair<std::string, std::string>> ParseUrlEncodedFields(const std::string& text);

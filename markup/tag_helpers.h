@@ -12,8 +12,9 @@
 
 #include "foundation/memory.h"
 
-class DictionaryClass;
 class EnvStoreClass;
+
+class DictionaryClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 struct DictionaryEntry;
@@ -21,6 +22,7 @@ class ShapeClass;
 class MFileClass;
 class ScriptClass;
 struct ClipActionList;
+struct ComponentEntry;
 
 // An owned 8-bit or wide copy of a text (attribute values live in the
 // reader's scratch only until its next call); freed with the holder.
@@ -39,6 +41,15 @@ private:
 };
 using HeldTextA = HeldText<char>;
 using HeldTextW = HeldText<char16_t>;
+
+// --- files and texts ------------------------------------------------------------
+
+// Loads a file a tag names into the reader, when it is a file the limits let
+// through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
+int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
+// Characters from the end of the reader's current start tag to the next
+// tag named `closing` (such as u"/text"), or to the end of the document.
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
 // --- characters by name ------------------------------------------------------------
 
@@ -63,15 +74,6 @@ uint32_t ImagePixelLimit(EnvStoreClass* env);
 // is not a number, and a rate that is not positive counts as 12 (as the
 // writer plays it).
 double MovieFrameDuration(EnvStoreClass* env);
-
-// --- files and texts ------------------------------------------------------------
-
-// Loads a file a tag names into the reader, when it is a file the limits let
-// through (engine/input_limits.h; the refusal logged). 1 loaded, else 0.
-int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
-// Characters from the end of the reader's current start tag to the next
-// tag named `closing` (such as u"/text"), or to the end of the document.
-uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
 // --- placement ------------------------------------------------------------------
 
@@ -115,10 +117,12 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list);
 
 // Component parameters (<Param name value> children, starting at the current
 // element, with withParams) as one clip script run on the initialize event,
-// appended to the list. The component is the registry's entry or null (this
-// configuration has no registry). 1, or 0 when the script cannot be built or
-// compiled.
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* component,
+// appended to the list. With a component (the registry's entry, or null) a
+// <Param> name the component defines is mapped to its variable, and every
+// parameter of the component no <Param> named is set to its default value;
+// defaults are written like <Param> values (MMLParseParamValue). 1, or 0
+// when the script cannot be built or compiled.
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
                     int withParams);
 
 // Compiles the clip script of the reader's current <Script> element (its
@@ -130,8 +134,9 @@ int CompileElementScript(MMLMediaInputClass& input, ScriptClass* script);
 // A <Param> value as script text appended to out (wide characters, no
 // terminator): "#" and hexadecimal digits as a 0x number, a whole number,
 // text starting with '[' or '{' and the words true and false unchanged,
-// anything else as a string literal in double quotes with backslash escapes.
-// 1, or 0 when memory runs out.
+// anything else (and any value holding data from outside, marks dropped) as a
+// string literal in double quotes with backslash escapes. 1, or 0 when
+// memory runs out.
 int MMLParseParamValue(const char16_t* text, MFileClass* out);
 
 // The placed-depth list: every depth this document placed, once, in the

@@ -9,10 +9,13 @@
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
 #include "foundation/xml_escape.h"
 #include "foundation/xml_reader.h"
+#include "markup/component_registry.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
@@ -59,19 +62,40 @@ int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
 
     // The component: "id", else the export name of the character placed
     // under the instance name.
-    int haveId = 0;
-    if (const char16_t* id = reader->GetAttributeTrim(u"id")) {
-        haveId = id[0] != 0;
+    HeldTextW id;
+    if (const char16_t* text = reader->GetAttributeTrim(u"id")) {
+        if (text[0]) id.reset(llStrDupW(text));
     } else if (input.targetclip && input.dictionary) {
         const uint32_t placed = input.targetclip->FindIdByInstanceName(instance);
         if (placed) {
             MovieObjectClass* object = input.dictionary->GetObject(int32_t(placed), 0);
-            haveId = object && object->exportName && object->exportName[0];
+            if (object && object->exportName && object->exportName[0]) id.reset(llStrDupWA(object->exportName));
         }
     }
-    // No component registry exists in this configuration, so no component
-    // carries an inject script of its own: the default one is used.
-    if (!haveId)
+
+    // A registered component with an inject script of its own.
+    const ComponentEntry* component =
+        id.get() && input.env->registry ? input.env->registry->Find(id.get()) : nullptr;
+    if (component && component->injectscript) {
+        // The names become markup through the script's references: only a
+        // data set name is taken.
+        if (!input.env->data.CheckName(dataSet, 0)) {
+            input.ReportError(MML_ERROR, 139, u"DataSet attribute is not a data set name on <InjectData...> tag");
+            return 0;
+        }
+        if (!input.env->data.SetVarString(u"_dataset", dataSet) ||
+            !input.env->data.SetVarString(u"_instance", instance)) {
+            input.ReportError(MML_ERROR, 141, u"Could not set Korvane variable");
+            return 0;
+        }
+        input.env->Substitute(component->injectscript, out, 1);
+        if (!out->mgetstartpointer() || out->position < 2) {
+            input.ReportError(MML_ERROR, 142, u"Problems expanding text on <InjectData...> tag");
+            return 0;
+        }
+        return 1;
+    }
+    if (!id.get())
         input.ReportError(MML_WARNING, 143,
                           u"Id attribute not found or could not be calculated on <InjectData...> tag");
     input.ReportError(MML_INFO, 144, u"Using default inject script on <InjectData...> tag");

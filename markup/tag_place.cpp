@@ -11,6 +11,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
+#include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
@@ -93,18 +94,23 @@ void RequireVersion5(EnvStoreClass* env)
 }
 
 // The children of a <Place> start tag with content: clip scripts or
-// component parameters. Anything else is turned back for the main loop.
-void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list)
+// component parameters. Anything else is turned back for the main loop; a
+// component then still gets its default parameters.
+void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component)
 {
     XMLReaderClass* in = input.reader;
     char16_t name[kXMLNameSize];
-    if (!in->FindNext(name, nullptr)) return;
+    if (!in->FindNext(name, nullptr)) {
+        if (component) ParsePlaceParam(input, list, component, 0);
+        return;
+    }
     if (llStrCmpInsensitiveW(name, u"script") && in->GetAttribute(u"type")) {
         ParsePlaceScript(input, list);
     } else if (llStrCmpInsensitiveW(name, u"param")) {
-        ParsePlaceParam(input, list, nullptr, 1);
+        ParsePlaceParam(input, list, component, 1);
     } else {
         in->UngetTag();
+        if (component) ParsePlaceParam(input, list, component, 0);
     }
 }
 
@@ -158,6 +164,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
 
     // 1. The character.
     DictionaryEntry* entry = nullptr;
+    const ComponentEntry* component = nullptr;
     if (preset.id >= 0) {
         entry = dictionary->FindById(preset.id);
         if (!entry || !entry->object) return 1;
@@ -166,22 +173,29 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
             if (held.get()) dictionary->SetExportName(entry, held.get());
         }
     } else {
-        const char* component = in->GetAttributeA(u"component");
-        if (component && env->registry) {
-            // This configuration never creates a registry; with one, the
-            // component's character would be looked up here.
-            input.ReportError(MML_ERROR, 115, u"Unknown component '%hs'", component);
-            return 1;
-        }
-        const char* name = in->GetAttributeA(u"id");
-        if (!name) {
-            input.ReportError(MML_ERROR, 116, u"Must specify an id");
-            return 1;
-        }
-        entry = FindCharacter(dictionary, name);
-        if (!entry) {
-            input.ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
-            return 1;
+        // A registered component is the character exported under its id;
+        // without a registry (or an unknown name) "id" names the character.
+        const char* componentName = in->GetAttributeA(u"component");
+        if (componentName && env->registry) component = env->registry->FindA(componentName);
+        if (component) {
+            input.ReportError(MML_INFO, 114, u"Mapped component name '%hs' into id '%ls'", componentName,
+                              component->id);
+            entry = dictionary->FindByExportNameW(component->id);
+            if (!entry || !entry->object) {
+                input.ReportError(MML_ERROR, 115, u"Unknown component '%hs'", componentName);
+                return 1;
+            }
+        } else {
+            const char* name = in->GetAttributeA(u"id");
+            if (!name) {
+                input.ReportError(MML_ERROR, 116, u"Must specify an id");
+                return 1;
+            }
+            entry = FindCharacter(dictionary, name);
+            if (!entry) {
+                input.ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
+                return 1;
+            }
         }
     }
     MovieObjectClass* object = entry->object;
@@ -466,7 +480,8 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
 
     // 19. Clip scripts and component parameters.
     ClipActionScope actions;
-    if (readChildren && in->HasContent()) ReadPlaceChildren(input, &actions.list);
+    if (readChildren && in->HasContent()) ReadPlaceChildren(input, &actions.list, component);
+    else if (component) ParsePlaceParam(input, &actions.list, component, 0);
     if (actions.list.count) {
         placeFlags |= PLACE_CLIP_ACTIONS;
         RequireVersion5(env);

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "foundation/data_marks.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "markup/tag_script.h"
@@ -92,11 +94,18 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
     return 1;
 }
 
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void* /*component*/,
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
                     int withParams)
 {
     XMLReaderClass* in = input.reader;
     MFileClass text;
+    // Which of the component's parameters a <Param> named.
+    const uint32_t parameterCount = component ? component->parametercount : 0;
+    HeldText<uint8_t> named(parameterCount ? static_cast<uint8_t*>(llMemAllocZero(parameterCount)) : nullptr);
+    if (parameterCount && !named.get()) {
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam1)");
+        return 0;
+    }
     ScriptClass* script = new (std::nothrow) ScriptClass();
     if (!script) {
         input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam2)");
@@ -116,13 +125,29 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void*
                 }
                 continue;
             }
+            XMLDataMarksKept marks(in);
             const char16_t* paramName = in->GetAttributeTrim(u"name");
             if (!paramName || !paramName[0]) {
                 input.ReportError(MML_WARNING, 136, u"Name not found on <Param>");
+            } else if (llHasDataMarksW(paramName)) {
+                // A name is code: a value from outside cannot be one.
+                input.ReportError(MML_ERROR, 136,
+                                  u"A request value cannot name a <Param>; publish it with <PublishVar> instead");
             } else {
-                // Components would map the name onto their own variable here
-                // (there is no component registry in this configuration).
-                PutText(&text, paramName);
+                // A component's own parameter goes to its variable.
+                uint32_t index = 0;
+                const ComponentParameter* parameter =
+                    ComponentRegistryClass::FindParameter(component, paramName, &index);
+                const char16_t* target = paramName;
+                if (parameter) {
+                    named.get()[index] = 1;
+                    if (parameter->variable && parameter->variable[0]) {
+                        input.ReportError(MML_INFO, 121, u"Mapped component parameter name '%ls' to variable '%ls'",
+                                          paramName, parameter->variable);
+                        target = parameter->variable;
+                    }
+                }
+                PutText(&text, target);
                 text.mputwc(u'=');
                 const char16_t* value = in->GetAttribute(u"value");
                 MMLParseParamValue(value ? value : u"", &text);
@@ -133,6 +158,18 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const void*
                 break;
             }
         }
+    }
+    // The component's other parameters get their defaults.
+    for (uint32_t i = 0; i < parameterCount; i++) {
+        const ComponentParameter* parameter = component->Parameter(i);
+        if (named.get()[i] || !parameter->variable || !parameter->variable[0]) continue;
+        const char16_t* value = parameter->defaultvalue ? parameter->defaultvalue : u"";
+        input.ReportError(MML_INFO, 122, u"Auto-inserted missing parameter '%ls' set to '%ls'", parameter->variable,
+                          value);
+        PutText(&text, parameter->variable);
+        text.mputwc(u'=');
+        MMLParseParamValue(value, &text);
+        PutText(&text, u";\n");
     }
     if (!text.mputwc(0)) {
         delete script;
@@ -163,9 +200,11 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
     while (IsBlank(*text)) ++text;
     int length = llStrLenW(text);
     while (length > 0 && IsBlank(text[length - 1])) --length;
+    // A value holding data from outside is a string, whatever it looks like.
+    const bool data = llHasDataMarksW(text);
 
     // '#' and hexadecimal digits: a colour as a number.
-    if (length > 1 && text[0] == u'#') {
+    if (!data && length > 1 && text[0] == u'#') {
         bool hex = true;
         for (int i = 1; i < length; i++)
             if (!IsHexDigit(text[i])) hex = false;
@@ -179,8 +218,8 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
 
     // A whole number, an array or object literal, a boolean: as written.
     bool verbatim = false;
-    if (length > 0 && (text[0] == u'[' || text[0] == u'{')) verbatim = true;
-    if (!verbatim && length > 0) {
+    if (!data && length > 0 && (text[0] == u'[' || text[0] == u'{')) verbatim = true;
+    if (!data && !verbatim && length > 0) {
         bool numberChars = true;
         for (int i = 0; i < length; i++) {
             const char16_t c = text[i];
@@ -201,7 +240,7 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
             if (!out->mputwc(text[i])) return 0;
         return 1;
     }
-    if (length == 4 || length == 5) {
+    if (!data && (length == 4 || length == 5)) {
         char16_t word[6];
         for (int i = 0; i < length; i++) word[i] = text[i];
         word[length] = 0;
@@ -213,6 +252,7 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
     if (!out->mputwc(u'"')) return 0;
     for (int i = 0; i < length; i++) {
         const char16_t c = text[i];
+        if (llIsDataMarkW(c)) continue;
         int ok = 1;
         switch (c) {
         case u'\\': ok = PutText(out, u"\\\\"); break;

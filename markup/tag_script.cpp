@@ -7,6 +7,7 @@
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
 #include "engine/publishing.h"
+#include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
@@ -49,6 +50,8 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
         return text;
     }
     script->SetContext(env, reader->GetLineNumber(), nullptr);
+    // Values from outside keep their marks: the compiler reads them as data.
+    XMLDataMarksKept marks(reader);
     const char16_t* content = reader->HasContent() ? reader->GetText(1) : nullptr;
     if (!content) {
         input.ReportError(MML_ERROR, 137, u"Could not compile <Script>");
@@ -75,7 +78,11 @@ int FillScript(MMLMediaInputClass& input, ScriptClass* script)
     }
 
     int result = 0;
-    if (byteCode) {
+    if (byteCode && llHasDataMarksW(source)) {
+        input.ReportError(MML_ERROR, 138,
+                          u"A request value cannot be byte code in <Script type=\"bytecode\">; publish it with "
+                          u"<PublishVar> instead");
+    } else if (byteCode) {
         MFileClass bytes;
         uint32_t bad = 0;
         const int read = ReadScriptByteCode(source, &bytes, &bad);

@@ -4,6 +4,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
@@ -31,22 +32,25 @@ int MMLMediaInputClass::ParseUse()
         ReportError(MML_ERROR, 124, u"<Use> tag not allowed inside a button");
         return 1;
     }
-    const char* name = reader->GetAttributeA(u"id");
-    HeldTextA held(name ? llStrDupA(name) : nullptr);
-    const char* component = name ? nullptr : reader->GetAttributeA(u"component");
-    if (!held.get() && !component) {
+    // The name is "id", else "component": the character exported under it,
+    // else the registered component's character, else "#" and an id.
+    const char* idText = reader->GetAttributeA(u"id");
+    HeldTextA id(idText ? llStrDupA(idText) : nullptr);
+    const char* componentText = reader->GetAttributeA(u"component");
+    HeldTextA component(componentText ? llStrDupA(componentText) : nullptr);
+    if (!id.get() && !component.get()) {
         ReportError(MML_ERROR, 125, u"Tag <Use> must have an id or component attribute");
         return 1;
     }
-    // There is no component registry in this configuration, so a component
-    // name finds no character.
-    if (!held.get()) {
-        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", component);
-        return 1;
+    const char* name = id.get() ? id.get() : component.get();
+    DictionaryEntry* entry = dictionary->FindByExportName(name);
+    if ((!entry || !entry->object) && component.get() && env && env->registry) {
+        const ComponentEntry* registered = env->registry->FindA(component.get());
+        entry = registered ? dictionary->FindByExportNameW(registered->id) : nullptr;
     }
-    DictionaryEntry* entry = FindNamedCharacter(dictionary, held.get());
+    if (!entry || !entry->object) entry = FindNamedCharacter(dictionary, name);
     if (!entry) {
-        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", held.get());
+        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
         return 1;
     }
     if (!targetclip->AddRef(uint32_t(entry->object->id))) {

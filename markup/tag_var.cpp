@@ -34,6 +34,9 @@ int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missi
 {
     const int fromFile = input->ReadDataSource(text);
     if (fromFile) return fromFile;
+    // Values from outside keep their marks: the store flags what it reads
+    // from them, and no line end or comma in them splits them.
+    XMLDataMarksKept marks(input->reader);
     const char16_t* value =
         content == DATA_TAG_INNER_XML ? input->reader->GetInnerText(0) : input->reader->GetAttribute(nullptr);
     if (!value) {

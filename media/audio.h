@@ -104,6 +104,10 @@ public:
     // (anything else FFmpeg can demux) of the audio sources.
     int LoadViaAvi(const char16_t* path);
     int LoadViaQuickTime(const char16_t* path);
+    // Loads the sound track a source reads from the file (the two roles
+    // above use it): the result codes of LoadFile. A source that fails part
+    // way is broken data (-2), never a sound cut short.
+    int LoadViaSource(class AudioSourceClass* source, const char16_t* path);
 
     // --- output (audio_output.cpp) ---------------------------------------------
     // Chooses the output encoding (AUDIO_ENCODING_SOURCE: the source's own):
@@ -153,7 +157,6 @@ private:
     int FeedNellymoser();
     int FeedDeviceSound(uint32_t size);
     int AppendResampled(const uint8_t* data, uint32_t size, uint32_t sourceRate);
-    int LoadViaSource(class AudioSourceClass* source, const char16_t* path);
     int NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
                      uint32_t* samplesOut);
     int NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,

@@ -92,7 +92,11 @@ int AudioClass::LoadViaSource(AudioSourceClass* source, const char16_t* path)
     for (;;) {
         piece.mclear();
         const int32_t got = source->ReadFrames(kSourcePiece, &piece);
-        if (got <= 0) break;
+        if (got < 0) {
+            result = AUDIO_LOAD_BAD_DATA;
+            break;
+        }
+        if (got == 0) break;
         if (Feed(piece.mgetstartpointer(), static_cast<uint32_t>(got) * frameBytes, sourceRate) < 0) {
             result = AUDIO_LOAD_NO_MEMORY;
             break;

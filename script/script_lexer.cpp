@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
 #include "script/script_grammar.h"
 
@@ -84,21 +85,42 @@ bool WordEquals(const char* p, size_t n, const char* word)
 }
 
 // Length of the string body matched from p (just after the opening quote),
-// or -1 when the string is not complete on its line.
+// or -1 when the string is not complete on its line. A marked region of data
+// is part of the body whatever it holds (quotes, backslashes, line ends),
+// and a backslash before it escapes nothing.
 long MatchStringBody(const char* p, char quote)
 {
     long j = 0;
     for (;;) {
         char c = p[j];
+        if (size_t data = llDataRegionBytesU8(p + j)) {
+            j += long(data);
+            continue;
+        }
         if (c == 0 || c == '\r' || c == '\n') return -1;
         if (c == quote) return j;
-        if (c == '\\') {
+        if (c == '\\' && !llIsDataMarkU8(p + j + 1)) {
             if (p[j + 1] == 0 || p[j + 1] == '\n') return -1;
             j += 2;
         } else {
             ++j;
         }
     }
+}
+
+// Copies the data of marked regions (and text between them) without the
+// marks; returns the bytes written.
+uint32_t CopyWithoutMarks(const char* text, size_t n, char* out)
+{
+    uint32_t w = 0;
+    for (size_t i = 0; i < n;) {
+        if (i + kDataMarkU8Bytes <= n && llIsDataMarkU8(text + i)) {
+            i += kDataMarkU8Bytes;
+        } else {
+            out[w++] = text[i++];
+        }
+    }
+    return w;
 }
 
 // Unsigned 32-bit conversion that stops at 2^32 - 1.
@@ -153,7 +175,7 @@ ScriptLexer::~ScriptLexer()
     }
 }
 
-char* ScriptLexer::NewCopy(const char* text, size_t n, int unescape)
+char* ScriptLexer::NewCopy(const char* text, size_t n, int mode)
 {
     TextCopy* node = static_cast<TextCopy*>(llMemAlloc(sizeof(TextCopy) + n + 1));
     if (!node) {
@@ -162,8 +184,10 @@ char* ScriptLexer::NewCopy(const char* text, size_t n, int unescape)
     }
     char* copy = reinterpret_cast<char*>(node + 1);
     size_t written = n;
-    if (unescape) {
+    if (mode == kUnescapeString) {
         written = UnescapeString(text, n, copy);
+    } else if (mode == kDataOnly) {
+        written = CopyWithoutMarks(text, n, copy);
     } else {
         llMemCopy(copy, text, n);
     }
@@ -173,6 +197,18 @@ char* ScriptLexer::NewCopy(const char* text, size_t n, int unescape)
     if (copies) copies->previous = node;
     copies = node;
     return copy;
+}
+
+int ScriptLexer::TextToken(const char* text, size_t n, int mode, int token, ScriptSemantic* value)
+{
+    char* copy = NewCopy(text, n, mode);
+    if (!copy) return 0;
+    if (value) {
+        value->text = copy;
+    } else {
+        ReleaseText(copy);
+    }
+    return token;
 }
 
 void ScriptLexer::ReleaseText(char* copy)
@@ -253,7 +289,14 @@ uint32_t ScriptLexer::UnescapeString(const char* body, size_t n, char* out)
     uint32_t w = 0;
     size_t i = 0;
     while (i < n) {
-        if (body[i] == '\\' && i + 1 < n) {
+        // Data joins the string as it is.
+        if (size_t data = llDataRegionBytesU8(body + i)) {
+            if (data > n - i) data = n - i;
+            w += CopyWithoutMarks(body + i, data, out + w);
+            i += data;
+            continue;
+        }
+        if (body[i] == '\\' && i + 1 < n && !llIsDataMarkU8(body + i + 1)) {
             size_t used = 0;
             w += ReadEscape(body + i, n - i, out + w, &used);
             i += used;
@@ -434,14 +477,13 @@ int ScriptLexer::Lex(ScriptSemantic* value)
                     return k.token;
                 }
             }
-            char* copy = NewCopy(p, n, 0);
-            if (!copy) return 0;
-            if (value) {
-                value->text = copy;
-            } else {
-                ReleaseText(copy);
-            }
-            return TOK_IDENTIFIER;
+            return TextToken(p, n, kVerbatim, TOK_IDENTIFIER, value);
+        }
+
+        // Data from outside is a string, never code.
+        if (size_t data = llDataRegionBytesU8(p)) {
+            cursor = p + data;
+            return TextToken(p, data, kDataOnly, TOK_STRING, value);
         }
 
         // Numbers.
@@ -460,14 +502,7 @@ int ScriptLexer::Lex(ScriptSemantic* value)
                 continue;
             }
             cursor = p + 1 + body + 1;
-            char* copy = NewCopy(p + 1, static_cast<size_t>(body), 1);
-            if (!copy) return 0;
-            if (value) {
-                value->text = copy;
-            } else {
-                ReleaseText(copy);
-            }
-            return TOK_STRING;
+            return TextToken(p + 1, static_cast<size_t>(body), kUnescapeString, TOK_STRING, value);
         }
 
         // Line directives.

@@ -7,6 +7,12 @@
 // the "line" of a directive are matched in any case. Characters that start
 // no token are skipped without a message; the parser reports what follows.
 //
+// A region of data between data marks (data_marks.h: a value from outside
+// that a template put into script text) is string data wherever it stands:
+// inside a string literal its text joins the string as it is (quotes,
+// backslashes and line ends included), elsewhere it is a string literal of
+// its own. So such a value can never become code.
+//
 // String and identifier values are heap copies owned by the scanner: the
 // grammar actions release each copy (ReleaseText) once they have written it
 // into code; destroying the scanner frees every copy still held.
@@ -65,7 +71,11 @@ private:
         TextCopy* next;
     };
 
-    char* NewCopy(const char* text, size_t n, int unescape);
+    // How NewCopy takes its text.
+    enum CopyMode { kVerbatim, kUnescapeString, kDataOnly };
+    char* NewCopy(const char* text, size_t n, int mode);
+    // The token with a copy of the text as its value (0 when memory fails).
+    int TextToken(const char* text, size_t n, int mode, int token, ScriptSemantic* value);
     size_t MatchDirective(const char* p, int* withName, size_t* nameStart, size_t* nameLength) const;
     int Number(const char* p, size_t* length, ScriptSemantic* value);
 

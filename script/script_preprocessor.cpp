@@ -5,6 +5,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
@@ -15,12 +16,17 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kIncludeNameChars = 260;
 
-// Line ends in [from, to): CR, LF, CR LF and LF CR each count once.
+// Line ends in [from, to): CR, LF, CR LF and LF CR each count once. Those
+// in marked data are no line ends of the script.
 uint32_t CountLineEnds(const char* from, const char* to)
 {
     uint32_t n = 0;
     const char* p = from;
     while (p < to) {
+        if (size_t data = llDataRegionBytesU8(p)) {
+            p += data;
+            continue;
+        }
         char c = *p;
         if (c == '\r' || c == '\n') {
             ++n;
@@ -43,6 +49,22 @@ int CopyText(MFileClass* output, const char* from, const char* to)
 int WriteText(MFileClass* output, const char* text)
 {
     return CopyText(output, text, text + std::strlen(text));
+}
+
+// The first of the characters at or after p that stands outside marked data
+// (a quote, a comment end, a line end), or null when none does.
+const char* FindOutsideData(const char* p, const char* wanted)
+{
+    while (*p) {
+        if (size_t data = llDataRegionBytesU8(p)) {
+            p += data;
+        } else if (std::strncmp(p, wanted, std::strlen(wanted)) == 0) {
+            return p;
+        } else {
+            ++p;
+        }
+    }
+    return nullptr;
 }
 
 // "\n#line <line> \"<name>\"\n" (leading line feed optional).
@@ -96,10 +118,12 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
     const char* cursor = source;
     const char* p = source;
     for (;;) {
-        // The next special position.
+        // The next special position; marked data holds none (it is copied
+        // as it is, for the scanner to read as a string).
         while (*p && *p != '"' && *p != '\'' && !(p[0] == '/' && (p[1] == '*' || p[1] == '/')) &&
                !(p[0] == '#' && std::strncmp(p + 1, "include", 7) == 0)) {
-            ++p;
+            size_t data = llDataRegionBytesU8(p);
+            p += data ? data : 1;
         }
         if (*p == 0) {
             if (!CopyText(output, cursor, p)) break;
@@ -110,7 +134,11 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             char quote = *p;
             const char* q = p + 1;
             while (*q && *q != quote) {
-                if (*q == '\\' && q[1]) ++q;
+                if (size_t data = llDataRegionBytesU8(q)) {
+                    q += data;
+                    continue;
+                }
+                if (*q == '\\' && q[1] && !llIsDataMarkU8(q + 1)) ++q;
                 ++q;
             }
             if (*q == 0) {
@@ -128,7 +156,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         }
 
         if (p[0] == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
+            const char* end = FindOutsideData(p + 2, "*/");
             if (!end) {
                 lines += CountLineEnds(cursor, p);
                 environment->Log(kLogError, -1, 28, u"Line %u: The comment starting on this line was not terminated",
@@ -146,7 +174,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         if (p[0] == '/' && p[1] == '/') {
             if (!CopyText(output, cursor, p)) break;
             lines += CountLineEnds(cursor, p);
-            const char* next = std::strchr(p, '\n');
+            const char* next = FindOutsideData(p, "\n");
             cursor = p = next ? next : p + std::strlen(p);
             continue;
         }
@@ -161,11 +189,22 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             const char* q = after + 1;
             while (*q >= 1 && *q <= 32) ++q;
             if (*q == '"') {
-                const char* c = std::strchr(q + 1, '"');
+                const char* c = FindOutsideData(q + 1, "\"");
                 if (c) {
                     open = q;
                     close = c;
                 }
+            }
+        }
+        // A value from outside never names a file to include.
+        for (const char* m = open; m && m < close; m++) {
+            if (llIsDataMarkU8(m)) {
+                lines += CountLineEnds(cursor, p);
+                environment->Log(kLogError, -1, 26,
+                                 u"Line %u: a request value cannot name an #include file (publish it with "
+                                 u"<PublishVar> instead)",
+                                 lines + 1);
+                return 0;
             }
         }
         if (!open) {

@@ -15,7 +15,6 @@ packages=(
   libfreetype-dev libfontconfig-dev
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg sox python3
   wrk

@@ -13,19 +13,9 @@ program="$build/host/korvanix"
 require_built "$program"
 require_tool curl curl
 
-work="$(mktemp -d /tmp/korvanix-serve-XXXXXX)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+# make_work, check, start_server, fetch, header
+. "$top/tests/serve_test_support.sh"
+make_work serve
 
 # The site, and a copy of the shipped bin folder (the server writes its log
 # and cache there).
@@ -52,32 +42,6 @@ EOF
 # zlib stream.
 printf 'CWS\006\040\000\000\000damaged' > "$work/site/broken.mml"
 
-# Starts a server with the given extra arguments; sets $base.
-start_server() {
-  local log="$work/serve-$#.log"
-  "$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 "$@" >"$log" 2>&1 &
-  server_pid=$!
-  pids+=("$server_pid")
-  base=""
-  for _ in $(seq 1 100); do
-    base="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$log")"
-    [ -n "$base" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "server did not start:"; cat "$log"
-  return 1
-}
-
-# fetch URL [curl options...]: headers to $work/h, body to $work/b, status echoed.
-fetch() {
-  local url="$1"; shift
-  curl -s --max-time 10 -D "$work/h" -o "$work/b" -w '%{http_code}' "$@" "$url"
-}
-header() {  # header NAME: the value of the first header of that name
-  tr -d '\r' < "$work/h" | awk -v name="$(echo "$1" | tr 'A-Z' 'a-z')" -F': ' \
-    'tolower($1) == name { print substr($0, length($1) + 3); exit }'
-}
 header_exact() {  # header_exact NAME: 0 when a header is spelled exactly so
   tr -d '\r' < "$work/h" | grep -q "^$1: "
 }

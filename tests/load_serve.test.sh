@@ -9,7 +9,14 @@
 #   cached    the server runs with --cache and every page has one query, so
 #             the first requests (64 at once, on pages not yet stored) render
 #             and store the movies and all later ones are answered from the
-#             bin copy's cache/ folder.
+#             bin copy's cache/ folder;
+#   cached-50000  the same with 50,000 movies of other queries put into the
+#             folder first: its hits per second must stay within 20 % of the
+#             nearly empty folder's;
+#   distinct-50000  every request a query of its own on that full folder,
+#             capped at 50,000 movies (system.cachemaxfiles): every request
+#             renders and stores, and the folder, sampled through the run,
+#             never holds more than its cap.
 #
 # Both phases check that no request failed (every answer a 200 movie starting
 # with "FWS" whose length field is its size, no socket error), that the server
@@ -17,8 +24,8 @@
 # stable between the first and the last third of the run; each prints its
 # requests per second. The cached phase also checks that every stored file is
 # a whole movie, that no temporary file is left, and that no movie was
-# rendered again after the first third. Ends by itself within twice the
-# duration plus 60 seconds.
+# rendered again after the first third. Ends by itself within four times the
+# duration plus 120 seconds.
 #
 #   KORVANIX_LOAD_SECONDS=60 bash tests/load_serve.test.sh build-release
 set -uo pipefail
@@ -48,10 +55,11 @@ fi
 work="$(mktemp -d /tmp/korvanix-load-XXXXXX)"
 server_pid=""
 sampler_pid=""
+counter_pid=""
 load_pid=""
 watchdog_pid=""
 cleanup() {
-  for pid in "$load_pid" "$sampler_pid" "$watchdog_pid"; do
+  for pid in "$load_pid" "$sampler_pid" "$counter_pid" "$watchdog_pid"; do
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
   done
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
@@ -64,9 +72,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'echo "FAIL the load test ran out of time"; exit 1' TERM INT
 
-# The whole script is bounded: two runs, plus starts, checks and stops.
+# The whole script is bounded: four runs, plus starts, filling, checks and stops.
 main_pid=$$
-( sleep $((2 * seconds + 60)) & nap=$!
+( sleep $((4 * seconds + 120)) & nap=$!
   trap 'kill -TERM $nap 2>/dev/null; exit 0' TERM
   wait "$nap" && kill -TERM "$main_pid" ) >/dev/null 2>&1 &
 watchdog_pid=$!
@@ -187,8 +195,11 @@ EOF
   } > "$file"
 }
 
-# The cache's movie files with their inodes: a movie stored again gets a new one.
-stored_files() { find "$cache" -maxdepth 1 -type f -name '*.swf' -printf '%i %f\n' | sort; }
+# The cache's movie files with their inodes: a movie stored again gets a new
+# one. The movies put there to fill the cache ("fill*") are not the pages'.
+stored_files() { find "$cache" -maxdepth 1 -type f -name '*.swf' ! -name 'fill*' -printf '%i %f\n' | sort; }
+movies_in_cache() { find "$cache" -maxdepth 1 -type f -name '*.swf' | wc -l; }
+declare -A phase_rate
 
 results=()
 
@@ -225,6 +236,15 @@ run_phase() {
     done ) > "$work/rss-$phase" &
   sampler_pid=$!
 
+  # The number of movies in the cache folder, sampled through a run of
+  # distinct queries on a full cache (listing a full folder takes time of
+  # its own, which the other phases' rates should not pay).
+  : > "$work/count-$phase"
+  if [ "${phase#distinct}" != "$phase" ]; then
+    ( while kill -0 "$server_pid" 2>/dev/null; do movies_in_cache; sleep 0.5; done ) > "$work/count-$phase" &
+    counter_pid=$!
+  fi
+
   wrk -t4 -c"$connections" -d"${seconds}s" --timeout 10s --latency \
       -s "$work/pages-$phase.lua" "$base/" > "$work/wrk-$phase.out" 2>&1 &
   load_pid=$!
@@ -235,9 +255,11 @@ run_phase() {
   local wrk_status=$?
   load_pid=""
   stored_files > "$work/stored-end"
-  kill -TERM "$sampler_pid" 2>/dev/null
-  wait "$sampler_pid" 2>/dev/null
+  kill -TERM "$sampler_pid" $counter_pid 2>/dev/null
+  wait "$sampler_pid" $counter_pid 2>/dev/null
   sampler_pid=""
+  counter_pid=""
+  cache_peak="$(sort -n "$work/count-$phase" | tail -1)"
   sed 's/^/    /' "$work/wrk-$phase.out"
 
   local out="$work/wrk-$phase.out" requests movies not_movies rate
@@ -278,10 +300,9 @@ run_phase() {
     # raced across a second), each whole, nothing temporary left, and none
     # stored again after the first third: the cache answered.
     local count=0 broken=0 file
-    for file in "$cache"/*.swf; do
-      [ -e "$file" ] || continue
+    for file in $(stored_files | cut -d' ' -f2); do
       count=$((count + 1))
-      whole_movie "$file" || broken=$((broken + 1))
+      whole_movie "$cache/$file" || broken=$((broken + 1))
     done
     echo "$phase: $count movies stored"
     check "$phase: the pages' movies were stored" [ "$count" -ge $((2 * ${#pages[@]})) ]
@@ -292,12 +313,46 @@ run_phase() {
   fi
 
   stop_server "$phase"
+  phase_rate[$phase]="${rate:-0}"
   results+=("$phase: ${rate:-?} requests per second, ${requests:-?} requests, ${not_movies:-?} failed, resident memory ${first} kB -> ${last} kB")
+}
+
+# set_cache_cap FILES: the cap of the cache folder in the bin copy's settings.
+set_cache_cap() {
+  sed -i '/^system.cachemaxfiles=/d' "$work/bin/korvanix.system.settings"
+  printf 'system.cachemaxfiles=%s\n' "$1" >> "$work/bin/korvanix.system.settings"
 }
 
 run_phase template yes
 rm -f "$cache"/*.swf
 run_phase cached no --cache +1000000
+
+# A cache of 50,000 stored movies of other queries (each a copy of a page's
+# movie, valid for decades): the pages' stored movies are found as fast as in
+# a nearly empty folder.
+fill=50000
+movie="$(stored_files | head -1 | cut -d' ' -f2)"
+seq -f 'fill%06g-20991231235959.swf' 1 $((fill - $(movies_in_cache))) |
+  (cd "$cache" && xargs -n 2000 sh -c 'tee "$@" < "$0" > /dev/null' "$movie")
+echo "--- the cache holds $(movies_in_cache) movies"
+set_cache_cap 60000
+run_phase cached-50000 no --cache +1000000
+check "cached-50000: hits per second are within 20 % of the nearly empty cache's" \
+  awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" 'BEGIN { exit !(full >= 0.8 * empty) }'
+check "cached-50000: the filled cache kept its movies" [ "$(movies_in_cache)" = "$fill" ]
+
+# Distinct queries on the full cache under a cap of 50,000: every request
+# renders and stores a movie, the oldest go, and the folder never passes
+# its cap.
+set_cache_cap "$fill"
+run_phase distinct-50000 yes --cache +1000000
+# A listing taken while movies are stored and removed may see a file that
+# goes and one that comes both; the samples get a margin of 1 % for that
+# (without the cap the run would add some 2,000 movies even to a sanitized
+# server in 6 s), the count after the run none.
+check "distinct-50000: the folder stayed within its cap of $fill (at most $cache_peak movies seen)" \
+  [ "${cache_peak:-0}" -le $((fill + fill / 100)) ]
+check "distinct-50000: the folder is within its cap at the end" [ "$(movies_in_cache)" -le "$fill" ]
 check "nothing was logged to a file" [ ! -e "$work/bin/korvane.log" ]
 
 for line in "${results[@]}"; do echo "load $line"; done

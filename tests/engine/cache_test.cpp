@@ -202,3 +202,89 @@ TEST_F(KorvaneCache, MissingCacheDirectory)
     EXPECT_EQ(size, 5u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("cache")));
 }
+
+namespace {
+
+int Store(KorvaneClass* engine, const std::string& key, const char16_t* expiry, const std::string& bytes = "FWS#")
+{
+    return engine->WriteCache(W(key).c_str(), expiry, 0, reinterpret_cast<const uint8_t*>(bytes.data()),
+                              uint32_t(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(KorvaneCache, TheFolderStaysWithinItsCapsOldestFirst)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    WriteFile("korvanix.system.settings", "system.cachemaxfiles=3\nsystem.cachemaxbytes=20\n");
+    KorvaneClass* engine = MakeEngine();
+    for (int i = 1; i <= 5; i++) ASSERT_EQ(Store(engine, "k" + std::to_string(i), u"20300101000000"), 1);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k3-20300101000000.swf", "k4-20300101000000.swf",
+                                                       "k5-20300101000000.swf"}));
+    // Storing a key again replaces its file and makes it the newest; a
+    // larger movie pushes out the oldest ones by size: 4 + 4 + 12 bytes fit
+    // in 20, and a second 12-byte movie leaves room for itself alone.
+    ASSERT_EQ(Store(engine, "k4", u"20310101000000"), 1);
+    ASSERT_EQ(Store(engine, "k6", u"20300101000000", "FWS#12345678"), 1);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k4-20310101000000.swf", "k5-20300101000000.swf",
+                                                       "k6-20300101000000.swf"}));
+    ASSERT_EQ(Store(engine, "k7", u"20300101000000", "FWS#12345678"), 1);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k7-20300101000000.swf"}));
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"k5", 0, &bytes, &size), 0);
+    EXPECT_EQ(engine->LoadFromCache(u"k7", 0, &bytes, &size), 1);
+}
+
+TEST_F(KorvaneCache, StoringRemovesWhatHasExpired)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    // Files of keys that are never asked for again, one of them expired, and
+    // files that are no movies of the cache.
+    WriteFile("cache/gone-20260314135959.htm", "OLD");
+    WriteFile("cache/kept-20260314140000.htm", "NOW");
+    WriteFile("cache/notes.txt", "MINE");
+    WriteFile("cache/gone-20260314135959.swfx", "MINE");
+    KorvaneClass* engine = MakeEngine();
+    ASSERT_EQ(Store(engine, "new", u"20300101000000"), 1);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"gone-20260314135959.swfx", "kept-20260314140000.htm",
+                                                       "new-20300101000000.swf", "notes.txt"}));
+}
+
+TEST_F(KorvaneCache, FilesOfOtherProcessesAreSeen)
+{
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"shared", 0, &bytes, &size), 0);
+    // Another process stores the key's movie, then replaces it, then removes it.
+    WriteFile("cache/shared-20300101000000.swf.tmpAbCdEf", "FWS-A");
+    std::filesystem::rename(dir.file("cache/shared-20300101000000.swf.tmpAbCdEf"),
+                            dir.file("cache/shared-20300101000000.swf"));
+    ASSERT_EQ(engine->LoadFromCache(u"shared", 0, &bytes, &size), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "FWS-A");
+    WriteFile("cache/shared-20310101000000.swf", "FWS-B");
+    std::filesystem::remove(dir.file("cache/shared-20300101000000.swf"));
+    ASSERT_EQ(engine->LoadFromCache(u"shared", 0, &bytes, &size), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "FWS-B");
+    std::filesystem::remove(dir.file("cache/shared-20310101000000.swf"));
+    EXPECT_EQ(engine->LoadFromCache(u"shared", 0, &bytes, &size), 0);
+    // The folder itself removed: the lookup fails as without a folder.
+    std::filesystem::remove_all(dir.file("cache"));
+    EXPECT_EQ(engine->LoadFromCache(u"shared", 0, &bytes, &size), -1);
+    EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
+}
+
+TEST_F(KorvaneCache, LeftoverTemporaryFilesAreRemoved)
+{
+    WriteFile("cache/a-20300101000000.swf.tmpOld123", "HALF");
+    WriteFile("cache/b-20300101000000.swf.tmpNew123", "HALF");
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::filesystem::last_write_time(dir.file("cache/a-20300101000000.swf.tmpOld123"), old);
+    KorvaneClass* engine = MakeEngine();
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(engine->LoadFromCache(u"a", 0, &bytes, &size), 0);
+    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"b-20300101000000.swf.tmpNew123"}));
+}

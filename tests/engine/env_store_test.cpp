@@ -156,7 +156,7 @@ struct FakeWeb {
     int fail = 0;
 };
 
-int FakeDownload(void* context, const char16_t* url, const char16_t* path)
+int FakeDownload(void* context, EnvStoreClass*, const char16_t* url, const char16_t* path)
 {
     FakeWeb* web = static_cast<FakeWeb*>(context);
     web->fetched.push_back(url);

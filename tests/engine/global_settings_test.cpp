@@ -1,9 +1,11 @@
 // The process-wide settings record: created once, shared, rebuilt by a
 // system reset while other engines keep working.
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "foundation/semaphore.h"
+#include "markup/component_registry.h"
 #include "movie/font/font_store.h"
 
 #include "tests/engine/korvane_test_support.h"
@@ -176,4 +178,49 @@ TEST_F(GlobalSettings, ABinDirectoryTooLongIsRefused)
     KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
     EXPECT_EQ(engine.GetLastError(), KORVANE_ERROR_PROCESSING);
     EXPECT_EQ(KorvaneGlobalSettings.load(), nullptr);
+}
+
+TEST_F(GlobalSettings, ComponentRegistryOnlyForHostKinds10To14)
+{
+    struct {
+        int kind;
+        bool registry;
+    } cases[] = {{9, false}, {10, true}, {12, true}, {14, true}, {15, false}, {kHostKindWebComponent, false}};
+    for (const auto& c : cases) {
+        GlobalSettingsDiscard();
+        KorvaneClass engine(Bin().c_str(), c.kind);
+        korvaneglobalsettings* record = KorvaneGlobalSettings.load();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->registry != nullptr, c.registry) << c.kind;
+        EXPECT_EQ(engine.GetEnvironment()->registry, record->registry) << c.kind;
+        // Through the markup: a component is found only with a registry.
+        engine.InitSession(nullptr, nullptr, nullptr);
+        ASSERT_EQ(engine.ParseMML(u"<MML><MovieClip id='FPushButtonSymbol'></MovieClip>"
+                                  u"<Place component='PushButton'/></MML>",
+                                  nullptr),
+                  1);
+        EnvStoreClass* env = engine.GetEnvironment();
+        ASSERT_GE(env->GetLogCount(), 1u);
+        EXPECT_EQ(env->GetLogRecordAt(0)->code, c.registry ? 114 : 116) << c.kind;
+    }
+}
+
+TEST_F(GlobalSettings, SystemResetRebuildsTheRegistryWhileSessionsKeepTheirs)
+{
+    WriteFile("componentregistry.settings", "<r><component name='First' id='firstId'/></r>");
+    auto first = std::make_unique<KorvaneClass>(Bin().c_str(), 10);
+    auto second = std::make_unique<KorvaneClass>(Bin().c_str(), 10);
+    const ComponentRegistryClass* old = second->GetEnvironment()->registry;
+    ASSERT_NE(old, nullptr);
+    ASSERT_NE(old->Find(u"first"), nullptr);
+
+    WriteFile("componentregistry.settings", "<r><component name='Second' id='secondId'/></r>");
+    ASSERT_EQ(first->SystemReset(), 1);
+    EXPECT_NE(first->GetEnvironment()->registry->Find(u"second"), nullptr);
+    // The other session's registry is still whole until its next session.
+    EXPECT_NE(second->GetEnvironment()->registry->Find(u"first"), nullptr);
+    EXPECT_EQ(second->GetEnvironment()->registry, old);
+    ASSERT_EQ(second->Reset(), 1);
+    EXPECT_EQ(second->GetEnvironment()->registry, first->GetEnvironment()->registry);
+    EXPECT_EQ(second->GetEnvironment()->registry->Find(u"first"), nullptr);
 }

@@ -213,3 +213,26 @@ TEST_F(KorvaneGeneration, OverlayRulesTable)
         }
     }
 }
+
+TEST_F(KorvaneGeneration, TheOverlayShowsNoServerPaths)
+{
+    for (int full : {0, 1}) {
+        KorvaneClass* engine = MakeEngine();
+        engine->InitSession(u"/srv/site/pages/", nullptr, nullptr);
+        if (full) engine->SetVarString(u"system.debugfullpaths", u"1");
+        std::u16string bin = engine->GetBinDirectory();
+        std::u16string message = u"Could not open '" + bin + u"font/x.ttf', '" + bin +
+                                 u"lib/a.png', '/srv/site/pages/sub/b.mml' or (/etc/private/key) nor </Script>";
+        engine->GetEnvironment()->Log(kLogError, -1, 2, u"%ls", message.c_str());
+        ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+        std::string shown = Var(engine, u"__korvaneLogText");
+        SCOPED_TRACE(shown);
+        if (full) {
+            EXPECT_NE(shown.find(N(message.c_str())), std::string::npos);
+        } else {
+            EXPECT_NE(shown.find("Could not open ''/font/x.ttf', '~/a.png', 'sub/b.mml' or (.../key) nor </Script>"),
+                      std::string::npos);
+            EXPECT_EQ(shown.find(N(bin.c_str())), std::string::npos);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,6 +178,20 @@ TEST(SessionLog, ClearEmptiesTheSession)
 }
 
 // A private directory for log files, removed afterwards.
+TEST(SessionLog, QuotedTextCannotStartALine)
+{
+    // A value quoted by a message (say from a request) forging a record of
+    // its own, and other control characters.
+    EnvStoreClass env;
+    env.PushInclude(u"/site/pa\nge.mml");
+    env.Log(kLogError, -1, 1, u"Font '%ls' not found", u"x\n[2026/01/01:00:00:00]:\n[e] In forged: y\r\u2028\t\x01\x7f");
+    env.Log(kLogError, -1, 2, u"trailing line end\n");
+    EXPECT_EQ(LineOf(env, 0),
+              "[e] In pa\\nge.mml: Font 'x\\n[2026/01/01:00:00:00]:\\n[e] In forged: y\\r\\u2028\\t\\x01\\x7f' "
+              "not found\n");
+    EXPECT_EQ(LineOf(env, 1), "[e] In pa\\nge.mml: trailing line end\n");
+}
+
 class LogFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +205,7 @@ protected:
     void TearDown() override
     {
         std::remove((directory + "korvane.log").c_str());
+        std::remove((directory + "korvane.log.1").c_str());
         rmdir(directory.c_str());
     }
     std::string Contents()
@@ -279,3 +295,35 @@ TEST_F(LogFileTest, ParallelSessionsNeverInterleave)
 }
 
 }  // namespace
+
+TEST_F(LogFileTest, TheFileIsRotatedAtItsCap)
+{
+    // One session's block of about 105 bytes.
+    auto session = [this](const char16_t* label, int number, const char16_t* cap) {
+        EnvStoreClass env;
+        env.data.SetVarString(u"system.logto", u"file");
+        env.data.SetVarString(u"system.logmaxbytes", cap);
+        env.Log(kLogError, -1, 1, u"%ls %i %ls", label, number, std::u16string(60, u'x').c_str());
+        EXPECT_EQ(env.WriteLogFile(wideDirectory.c_str()), 1);
+    };
+    // Under a cap of 300 two blocks fit, the third starts the file anew, and
+    // the file before is kept.
+    for (int number = 0; number < 7; number++) {
+        session(u"session", number, u"300");
+        struct stat info;
+        ASSERT_EQ(stat((directory + "korvane.log").c_str(), &info), 0);
+        EXPECT_LE(info.st_size, 300);
+    }
+    std::ifstream kept(directory + "korvane.log.1", std::ios::binary);
+    std::stringstream old;
+    old << kept.rdbuf();
+    EXPECT_NE(old.str().find("session 4 "), std::string::npos) << old.str();
+    EXPECT_NE(old.str().find("session 5 "), std::string::npos) << old.str();
+    EXPECT_EQ(old.str().find("session 3 "), std::string::npos) << old.str();
+    EXPECT_NE(Contents().find("session 6 "), std::string::npos);
+    EXPECT_EQ(Contents().find("session 5 "), std::string::npos);
+    // 0: no cap.
+    for (int number = 0; number < 4; number++) session(u"uncapped", number, u"0");
+    EXPECT_NE(Contents().find("uncapped 0 "), std::string::npos);
+    EXPECT_NE(Contents().find("uncapped 3 "), std::string::npos);
+}

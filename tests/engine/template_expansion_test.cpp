@@ -19,6 +19,7 @@ protected:
         store.SetVarString(u"lt", u"a<b");
         store.SetVarString(u"markup", u"\"x\" & 'y' <z>\t");
         store.SetVarString(u"brace", u"\\{kept}");
+        store.SetVarString(u"slash", u"a\\");
         store.SetVarString(u"a.b$c.1", u"cell");
     }
 
@@ -71,8 +72,12 @@ TEST_F(ExpansionTest, ReferenceForms)
         {u"{= 1/0 \\} more}", "{= 1/0 \\} more}"},
         {u"}{name}{", "}World{"},
         {u"", ""},
-        // The backslash of an escaped brace goes, also in inserted values.
-        {u"{brace}", "{kept}"},
+        // The backslash of an escaped brace goes from the text, never from an
+        // inserted value, which arrives as it was set; nor does a value's
+        // backslash escape a brace of the text after it.
+        {u"{brace}", "\\{kept}"},
+        {u"{slash}{ \\{x}", "a\\{ {x}"},
+        {u"{= 1/0 \\{ }", "{= 1/0 { }"},
         {u"a\\b", "a\\b"},
     };
     for (const ExpandCase& c : cases) EXPECT_EQ(Expand(c.text), c.expansion) << U8(c.text);

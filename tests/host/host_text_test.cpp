@@ -76,7 +76,7 @@ TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
                              "med\xC4\xB0" "a.width"}) {
         EXPECT_NE("", RequestFieldProblem(name)) << name;
     }
-    EXPECT_EQ(u"Ann &amp; &lt;Var src=&quot;x&quot;/&gt; {b}", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
+    EXPECT_EQ(u"\uFDD0Ann &amp; &lt;Var src=&quot;x&quot;/&gt; {b}\uFDD1", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
 }
 
 TEST(ColorTranslatorTest, FromHtml)

@@ -8,13 +8,33 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/http_server.h"
 
 using namespace Korvane;
 
 namespace {
+
+// A connection to the port on the loopback address whose reads give up after
+// the given time.
+int ConnectLoopback(int port, int receiveSeconds)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    timeval timeout{receiveSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    return fd;
+}
 
 class HttpServerTest : public ::testing::Test {
 protected:
@@ -53,16 +73,7 @@ protected:
     }
     int Connect()
     {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        EXPECT_GE(fd, 0);
-        timeval timeout{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(server->BoundPort()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        return fd;
+        return ConnectLoopback(server->BoundPort(), 5);
     }
     // Sends the bytes on a fresh connection and reads until it closes.
     std::string Exchange(const std::string& bytes)
@@ -169,6 +180,263 @@ TEST_F(HttpServerTest, OtherMethodsAreRefused)
 {
     std::string answer = Exchange("DELETE /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(0u, answer.find("HTTP/1.1 405")) << answer;
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
+{
+    std::string requests;
+    for (int i = 0; i < 5; i++) requests += "GET /p?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    requests += "GET /p?n=last HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string answer = Exchange(requests);
+    size_t at = 0;
+    for (const char* n : {"n=0", "n=1", "n=2", "n=3", "n=4", "n=last"}) {
+        size_t found = answer.find(std::string("movies.example|") + n + "|", at);
+        ASSERT_NE(std::string::npos, found) << n << " in " << answer;
+        at = found;
+    }
+}
+
+TEST_F(HttpServerTest, ChunkedBodyWithTrailersIsRead)
+{
+    std::string answer = Exchange(
+        "POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "4\r\na=1&\r\n5;name=value\r\nb=x+y\r\n0\r\nChecksum: abc\r\n\r\n");
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK")) << answer;
+    EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
+}
+
+TEST_F(HttpServerTest, HeadAnswerHasTheLengthButNoBody)
+{
+    std::string answer = Exchange("HEAD /length HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("Content-length: ")) << answer;
+    EXPECT_EQ("", Body(answer));
+}
+
+TEST_F(HttpServerTest, ContinueIsSentBeforeTheBody)
+{
+    int fd = Connect();
+    std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
+                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n";
+    ASSERT_EQ(ssize_t(head.size()), send(fd, head.data(), head.size(), MSG_NOSIGNAL));
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", std::string(buffer, size_t(n)));
+    ASSERT_EQ(3, send(fd, "a=1", 3, MSG_NOSIGNAL));
+    std::string answer;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, size_t(n));
+    close(fd);
+    EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;", Body(answer));
+}
+
+// A server with limits of its own, whose page answers with its path.
+class LimitedServer {
+public:
+    explicit LimitedServer(HttpServerOptions options)
+    {
+        options.port = 0;
+        server.reset(new HttpServer(options));
+        server->SetHandler([](ServerExchange& exchange) {
+            exchange.response.SetText(200, "text/plain", "answer " + exchange.request.path + "\n");
+        });
+        EXPECT_TRUE(server->Bind());
+        runner = std::thread([this] { server->Run(); });
+    }
+    ~LimitedServer()
+    {
+        server->Stop();
+        runner.join();
+    }
+    int Connect(int receiveSeconds = 5)
+    {
+        return ConnectLoopback(server->BoundPort(), receiveSeconds);
+    }
+    static void Send(int fd, const std::string& bytes)
+    {
+        EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    }
+    // Reads until the connection closes (or the receive time runs out: then
+    // *closed is false).
+    static std::string ReadToClose(int fd, bool* closed = nullptr)
+    {
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                if (closed) *closed = n == 0;
+                break;
+            }
+            answer.append(buffer, size_t(n));
+        }
+        return answer;
+    }
+    // Connections kept alive after one answer each.
+    std::vector<int> OpenIdle(int count)
+    {
+        std::vector<int> idle;
+        for (int i = 0; i < count; i++) {
+            idle.push_back(Connect());
+            Send(idle.back(), "GET /idle HTTP/1.1\r\nHost: x\r\n\r\n");
+            EXPECT_NE(std::string::npos, ReadAnswer(idle.back()).find("answer /idle"));
+        }
+        return idle;
+    }
+    // Reads one answer whose body ends with a line feed.
+    static std::string ReadAnswer(int fd)
+    {
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n\r\n") == std::string::npos || answer.back() != '\n') {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            answer.append(buffer, size_t(n));
+        }
+        return answer;
+    }
+
+    std::unique_ptr<HttpServer> server;
+    std::thread runner;
+};
+
+TEST(HttpServerLimitsTest, SlowAndIdleClientsTakeNoWorker)
+{
+    HttpServerOptions options;
+    options.threads = 1;
+    LimitedServer server(options);
+    // Connections sending a head a line at a time, and kept-alive ones idle
+    // after an answer, while the only worker stays free.
+    std::vector<int> slow;
+    for (int i = 0; i < 20; i++) {
+        slow.push_back(server.Connect());
+        LimitedServer::Send(slow.back(), "GET /slow HTTP/1.1\r\nHost: x\r\n");
+    }
+    std::vector<int> idle = server.OpenIdle(20);
+    int fd = server.Connect(2);
+    LimitedServer::Send(fd, "GET /now HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /now"));
+    close(fd);
+    // The slow ones still finish.
+    for (int s : slow) {
+        LimitedServer::Send(s, "Connection: close\r\n\r\n");
+        EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(s).find("answer /slow"));
+        close(s);
+    }
+    for (int s : idle) close(s);
+}
+
+TEST(HttpServerLimitsTest, RequestsThatBreakABoundAreAnsweredAndClosed)
+{
+    HttpServerOptions options;
+    options.maxBodyBytes = 1000;
+    options.maxHeadBytes = 512;
+    LimitedServer server(options);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+    };
+    std::string chunks;
+    for (int i = 0; i < 20; i++) chunks += "64\r\n" + std::string(100, 'x') + "\r\n";
+    const Case cases[] = {
+        {"chunked body over the bound", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, "413"},
+        {"announced body over the bound", "POST /x HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "413"},
+        {"head over the bound", "GET /x HTTP/1.1\r\nA: " + std::string(600, 'a') + "\r\n\r\n", "431"},
+        {"malformed request", "GET /x HTTP/1.1\r\nA : 1\r\n\r\n", "400"},
+        {"zero byte in the path", "GET /a%00b HTTP/1.1\r\n\r\n", "400"},
+        {"unknown method", "BREW /pot HTTP/1.1\r\n\r\n", "405"},
+    };
+    for (const Case& c : cases) {
+        // Answered, and closed right after the answer (well before the
+        // receive time of two seconds runs out).
+        int fd = server.Connect(2);
+        LimitedServer::Send(fd, c.bytes);
+        bool closed = false;
+        std::string answer = LimitedServer::ReadToClose(fd, &closed);
+        close(fd);
+        EXPECT_EQ(0u, answer.find(std::string("HTTP/1.1 ") + c.status)) << c.name << ": " << answer;
+        EXPECT_NE(std::string::npos, answer.find("Connection: close")) << c.name;
+        EXPECT_TRUE(closed) << c.name;
+    }
+}
+
+TEST(HttpServerLimitsTest, HeadAndIdleTimesCloseConnections)
+{
+    HttpServerOptions options;
+    options.headerTimeoutSeconds = 1;
+    options.idleTimeoutSeconds = 1;
+    LimitedServer server(options);
+    int partial = server.Connect(4);
+    LimitedServer::Send(partial, "GET /x HTTP/1.1\r\nHost: x\r\n");
+    int kept = server.Connect(4);
+    LimitedServer::Send(kept, "GET /x HTTP/1.1\r\n\r\n");
+    EXPECT_NE(std::string::npos, LimitedServer::ReadAnswer(kept).find("answer /x"));
+    bool closed = false;
+    std::string answer = LimitedServer::ReadToClose(partial, &closed);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+    EXPECT_TRUE(closed);
+    closed = false;
+    EXPECT_EQ("", LimitedServer::ReadToClose(kept, &closed));
+    EXPECT_TRUE(closed);
+    close(partial);
+    close(kept);
+}
+
+TEST(HttpServerLimitsTest, AHeadTrickledALineAtATimeAndAStalledBodyRunOutOfTime)
+{
+    // The head's time runs from its first byte: a client sending a header
+    // line every 200 ms is cut off after a second however long it goes on,
+    // and a body that stops half way gets its own time.
+    HttpServerOptions options;
+    options.headerTimeoutSeconds = 1;
+    options.bodyTimeoutSeconds = 1;
+    LimitedServer server(options);
+    int trickle = server.Connect(1);
+    LimitedServer::Send(trickle, "GET /slow HTTP/1.1\r\n");
+    std::string answer;
+    bool closed = false;
+    // Up to 5 s of lines; each is sent only while no answer has come, so
+    // that nothing is sent into a closed connection.
+    for (int line = 0; line < 25; line++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char buffer[4096];
+        ssize_t n = recv(trickle, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n >= 0) {
+            if (n > 0) answer.append(buffer, size_t(n));
+            break;
+        }
+        if (send(trickle, "X-Line: 1\r\n", 11, MSG_NOSIGNAL) != 11) break;
+    }
+    answer += LimitedServer::ReadToClose(trickle);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+    close(trickle);
+
+    int stalled = server.Connect(4);
+    LimitedServer::Send(stalled, "POST /form HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    closed = false;
+    answer = LimitedServer::ReadToClose(stalled, &closed);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+    EXPECT_TRUE(closed);
+    close(stalled);
+}
+
+TEST(HttpServerLimitsTest, NewConnectionsTakeThePlaceOfIdleOnes)
+{
+    HttpServerOptions options;
+    options.maxConnections = 3;
+    LimitedServer server(options);
+    std::vector<int> idle = server.OpenIdle(3);
+    int fd = server.Connect(2);
+    LimitedServer::Send(fd, "GET /new HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /new"));
+    close(fd);
+    // The first idle one was closed for it.
+    bool closed = false;
+    LimitedServer::ReadToClose(idle[0], &closed);
+    EXPECT_TRUE(closed);
+    for (int s : idle) close(s);
 }
 
 }  // namespace

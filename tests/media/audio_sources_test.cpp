@@ -182,3 +182,53 @@ TEST_F(AudioSources, APathIsAlwaysALocalFile)
     QTAudioSourceClass list;
     EXPECT_EQ(list.Open(WidePath("list.m3u8").c_str()), 0);
 }
+
+namespace {
+
+// A source of 8-bit mono frames whose decoder delivers one piece and then
+// fails (a track broken part way).
+class FailingSource : public AudioSourceClass {
+public:
+    int64_t TimeToSample(int64_t ms) override { return ms * 11025 / 1000; }
+    int64_t SampleToTime(int64_t frame) override { return frame * 1000 / 11025; }
+    int ContainsTime(int64_t ms) override { return ms >= 0; }
+    int Open(const char16_t*) override
+    {
+        open = 1;
+        failure = AUDIO_SOURCE_OK;
+        encoding = AUDIO_SOURCE_PCM;
+        channels = 1;
+        sampleRate = 11025;
+        inputFrameBytes = outputFrameBytes = inputSampleBytes = outputSampleBytes = 1;
+        totalFrames = streamSamples = 100000;
+        return 1;
+    }
+    void Close() override { open = 0; }
+    int SetPosition(uint32_t frame) override
+    {
+        position = bufferStart = frame;
+        buffered = 0;
+        decoded.mclear();
+        return 1;
+    }
+
+protected:
+    int64_t Decode(uint32_t bytesWanted, MFileClass* out) override
+    {
+        if (calls++ > 0) return -1;
+        const Bytes silence(bytesWanted, 0x80);
+        return out->mwrite(silence.data(), bytesWanted) == bytesWanted ? bytesWanted : -1;
+    }
+
+private:
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(AudioSources, ASourceThatFailsPartWayIsBrokenDataNotAShortSound)
+{
+    FailingSource source;
+    AudioClass sound;
+    EXPECT_EQ(sound.LoadViaSource(&source, u"broken.avi"), AUDIO_LOAD_BAD_DATA);
+}

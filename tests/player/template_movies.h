@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,22 @@ inline std::u16string PlayerBinDirectory()
 // manifest; every entry gets "version", "ms" and "traces", then the extra
 // JSON fields given (", \"x\": 1"). A log record with one of the failing
 // levels (kLogError, kLogWarning bits) fails the case: a dropped script or
-// sound would only show as missing traces or silence. 0 when every case
-// was written, else 1.
+// sound would only show as missing traces or silence. Each case has an
+// engine of its own, of the host kind; prepare, when given, runs on it
+// before the template. 0 when every case was written, else 1.
 inline int WriteTemplateMovies(const std::string& dir, const std::vector<TemplateMovie>& cases, int version,
-                               int ms, int failingLevels, const std::string& extra)
+                               int ms, int failingLevels, const std::string& extra,
+                               int hostKind = kHostKindWebComponent,
+                               const std::function<void(KorvaneClass&, size_t)>& prepare = nullptr)
 {
     const std::u16string bin = PlayerBinDirectory();
     std::vector<std::string> entries;
     int status = 0;
-    for (const TemplateMovie& c : cases) {
-        KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
+    for (size_t index = 0; index < cases.size(); index++) {
+        const TemplateMovie& c = cases[index];
+        KorvaneClass engine(bin.c_str(), hostKind);
         engine.SetVarString(u"system.logto", u"none");
+        if (prepare) prepare(engine, index);
         if (!c.variable.empty()) engine.SetVarString(c.variable.c_str(), c.value.c_str());
         const std::u16string markup =
             u"<mml><Var>\nmedia.flashversion=" + WideText(std::to_string(version)) + u"\n</Var>" + c.body + u"</mml>";

@@ -119,6 +119,39 @@ TEST(ScriptLexer, Strings)
     EXPECT_EQ(t[5].text, "\\u");
 }
 
+TEST(ScriptLexer, MarkedDataIsAlwaysAString)
+{
+    // O and C stand for the marks around data from outside.
+    auto marked = [](std::string text) {
+        for (size_t at; (at = text.find_first_of("OC")) != std::string::npos;)
+            text.replace(at, 1, text[at] == 'O' ? "\xEF\xB7\x90" : "\xEF\xB7\x91");
+        return text;
+    };
+    struct Case {
+        const char* source;
+        std::vector<std::string> strings;  // the string tokens, in order
+        size_t tokens;
+    };
+    const Case cases[] = {
+        {"s = O\"a\";b()\nC;", {"\"a\";b()\n"}, 4},
+        {"s = \"<Ox\";y()C>\";", {"<x\";y()>"}, 4},
+        {"s = '\\Ox'C';", {"\\x'"}, 4},
+        {"s = \"\\nOa\\nC\";", {"\na\\n"}, 4},
+        {"s = \"Oa\nb\n", {"a\nb\n"}, 3},
+        {"#line 3 \"Of\" x\nC\"\nt", {}, 1},
+        {"aObC1", {"b"}, 3},
+    };
+    for (const Case& c : cases) {
+        std::string source = marked(c.source);
+        std::vector<Token> t = Scan(source.c_str());
+        std::vector<std::string> strings;
+        for (const Token& token : t)
+            if (token.code == TOK_STRING) strings.push_back(token.text);
+        EXPECT_EQ(strings, c.strings) << c.source;
+        EXPECT_EQ(t.size(), c.tokens) << c.source;
+    }
+}
+
 TEST(ScriptLexer, LinesAndDirectives)
 {
     ScriptLexer lexer("a\nb\r\nc\n#line 20 \"lib.as\"\nd\ne\n#LINE 7\nf\n#line 3 x\ng");

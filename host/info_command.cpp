@@ -1,0 +1,65 @@
+// `korvanix info [--fonts] [--bin DIR]`: the information page (or, with
+// --fonts, the font-list page) of a bin directory as a page in the current
+// folder would get it, written to standard output. The pages show paths and
+// configuration, so `korvanix serve` never offers them.
+#include <unistd.h>
+
+#include <climits>
+#include <ostream>
+
+#include "host/cli_main.h"
+#include "host/host_text.h"
+#include "host/korvanix_component.h"
+#include "host/recording_host.h"
+
+namespace Korvane {
+
+namespace {
+
+int InfoUsage(std::ostream& err, const std::string& problem)
+{
+    err << "korvanix info: " << problem << "\n"
+        << "usage: korvanix info [--fonts] [--bin DIR]\n";
+    return kExitUsage;
+}
+
+}  // namespace
+
+int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    bool fonts = false;
+    std::string bin;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "--fonts") {
+            fonts = true;
+        } else if (args[i] == "--bin") {
+            if (i + 1 >= args.size()) return InfoUsage(err, "--bin needs a directory");
+            bin = args[++i];
+        } else {
+            return InfoUsage(err, "unknown argument " + args[i]);
+        }
+    }
+    UseBinDirectory(bin);
+
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof(folder))) {
+        err << "korvanix info: the current folder cannot be named\n";
+        return kExitFailed;
+    }
+    RecordingContext context;
+    context.SetPage("localhost", "80", "/info", "");
+    context.request.physicalPath = std::string(folder) + "/info";
+    context.request.applicationPath = std::string(folder) + "/";
+    HttpContextScope scope(&context);
+
+    Korvanix page;
+    if (!page.Engine()) {
+        err << "korvanix info: the engine could not be started\n";
+        return kExitFailed;
+    }
+    out << Utf8FromWide(fonts ? page.FontList() : page.Info());
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+}
+
+}  // namespace Korvane

@@ -1,0 +1,20 @@
+// The fields of a posted multipart/form-data body: the parts without a file
+// name, in the order they were sent (uploaded files are no fields).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Korvane {
+
+// True when the content type is multipart/form-data.
+bool IsMultipartForm(const std::string& contentType);
+
+// Appends the body's fields to fields. False when the body is malformed,
+// has no boundary, or holds more than maxParts parts.
+bool ParseMultipartFormFields(const std::string& contentType, const std::string& body,
+                              std::vector<std::pair<std::string, std::string>>* fields,
+                              size_t maxParts = 1024);
+
+}  // namespace Korvane

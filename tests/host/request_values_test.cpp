@@ -1,0 +1,196 @@
+// Request values in templates stay data: wherever a template puts a value
+// that came from a request into script text (a frame script, a clip's event
+// script, a button's event script; inside a string literal of either quote,
+// bare, or in a comment), the movie is byte for byte the one of a template
+// that holds the value as a correctly escaped string literal. So no value
+// can end its string, add a statement, or close the script element.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/data_marks.h"
+#include "host/host_text.h"
+#include "host/page_variables.h"
+#include "host_test_support.h"
+
+using namespace Korvane;
+using namespace KorvaneTest;
+
+namespace {
+
+class RequestValuesTest : public PageRequestTest {
+protected:
+    // The movie of the template, with the variable "name" set as a request
+    // sets it (empty: not set).
+    std::vector<uint8_t> Movie(const std::u16string& mml, const std::string& requestValue = "", bool set = false)
+    {
+        Korvanix page;
+        if (set) page.set_Var(u"name", RequestFieldValue(requestValue));
+        page.Create(mml);
+        return page.GenerateToMemory();
+    }
+};
+
+// The value as a string literal's body: every character that could end the
+// literal or the line escaped.
+std::u16string ScriptLiteralBody(const std::u16string& value)
+{
+    std::u16string out;
+    for (char16_t c : value) {
+        switch (c) {
+        case u'\\': out += u"\\\\"; break;
+        case u'"': out += u"\\\""; break;
+        case u'\'': out += u"\\'"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Text for markup: '<', '>' and '&' as references.
+std::u16string MarkupText(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t c : text) {
+        if (c == u'<') out += u"&lt;";
+        else if (c == u'>') out += u"&gt;";
+        else if (c == u'&') out += u"&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+std::u16string Replace(std::u16string text, const std::u16string& from, const std::u16string& to)
+{
+    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(RequestValuesTest, ValuesInScriptTextStayStringData)
+{
+    const std::string payloads[] = {
+        "x\";getURL(\"javascript:alert(1)\");var t=\"",
+        "x';getURL('javascript:alert(1)');var t='",
+        "x\\",
+        "x\\\";getURL(\"javascript:alert(1)\");//",
+        "x\ngetURL(\"javascript:alert(1)\");",
+        "x\r\ngetURL('javascript:alert(1)');//",
+        "</Script><Script>getURL(\"javascript:alert(1)\");</Script>",
+        "*/ getURL(\"javascript:alert(1)\"); /*",
+        "#include \"/etc/passwd\"",
+        "a<b>&\"c",
+    };
+    // Each template with {name} where the value goes, and the same with
+    // VALUE where its string literal goes (LITERAL: the literal's body).
+    struct Context {
+        const char* name;
+        std::u16string withReference;
+        std::u16string withLiteral;
+    };
+    const std::u16string clip = u"<MovieClip id='c'></MovieClip><Place id='c'><Script type='load'>";
+    const Context contexts[] = {
+        {"double quotes", u"<Frame><Script>var s = \"{name}\";</Script></Frame>",
+         u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
+        {"single quotes", u"<Frame><Script>var s = '{name}'; trace(s);</Script></Frame>",
+         u"<Frame><Script>var s = 'LITERAL'; trace(s);</Script></Frame>"},
+        {"within a string", u"<Frame><Script>var s = \"<{name}>\";</Script></Frame>",
+         u"<Frame><Script>var s = \"<LITERAL>\";</Script></Frame>"},
+        {"bare", u"<Frame><Script>var s = {name};</Script></Frame>",
+         u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
+        {"line comment", u"<Frame><Script>// {name}\nvar s = 1;</Script></Frame>",
+         u"<Frame><Script>//\nvar s = 1;</Script></Frame>"},
+        {"block comment", u"<Frame><Script>/* {name} */ var s = 1;</Script></Frame>",
+         u"<Frame><Script>/* */ var s = 1;</Script></Frame>"},
+        {"clip event", clip + u"s = \"{name}\";</Script></Place>", clip + u"s = \"LITERAL\";</Script></Place>"},
+        {"button event", u"<Button><Script event='release'>getURL(\"{name}\");</Script></Button>",
+         u"<Button><Script event='release'>getURL(\"LITERAL\");</Script></Button>"},
+    };
+    for (const Context& context : contexts) {
+        for (const std::string& payload : payloads) {
+            SCOPED_TRACE(std::string(context.name) + ": " + payload);
+            std::u16string literal = MarkupText(ScriptLiteralBody(WideFromUtf8(payload)));
+            std::vector<uint8_t> expected = Movie(Replace(context.withLiteral, u"LITERAL", literal));
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(Movie(context.withReference, payload, true), expected);
+        }
+    }
+}
+
+TEST_F(RequestValuesTest, ValuesReachMarkupAsText)
+{
+    // Markup gets the value as sent, marks dropped: the same movie as with a
+    // value the page set itself.
+    const std::u16string mml = u"<Frame><Text width='100'>{name}</Text></Frame>";
+    Korvanix own;
+    own.set_Var(u"name", u"a &lt;b&gt; \\{c}");
+    own.Create(mml);
+    EXPECT_EQ(Movie(mml, "a <b> \\{c}", true), own.GenerateToMemory());
+}
+
+TEST_F(RequestValuesTest, CopiesOfValuesStayData)
+{
+    // A value copied into another variable by <Var> (a line end in it makes
+    // no second line) or into a data set's cell is still a request's.
+    const std::string payload = "x\";getURL(\"javascript:alert(1)\");var t=\"\nmedia.debug=1";
+    const std::u16string literal = MarkupText(ScriptLiteralBody(WideFromUtf8(payload)));
+    struct Case {
+        const char* name;
+        std::u16string withReference;
+        std::u16string withLiteral;
+    };
+    const Case cases[] = {
+        {"var", u"<Var>copy={name}</Var><Frame><Script>var s = \"{copy}\";</Script></Frame>",
+         u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
+        {"data set", u"<DataSet dataset='d'>&lt;cell, other&gt;\n{name}, 2\n</DataSet><Frame><Script>var s = \"{d$cell.0}\";</Script></Frame>",
+         u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> expected = Movie(Replace(c.withLiteral, u"LITERAL", literal));
+        Korvanix page;
+        page.set_Var(u"name", RequestFieldValue(payload));
+        page.Create(c.withReference);
+        EXPECT_EQ(page.getVar(u"media.debug"), u"");
+        EXPECT_EQ(page.GenerateToMemory(), expected);
+    }
+}
+
+TEST_F(RequestValuesTest, ValuesThatCannotBeDataAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::u16string mml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"byte code", u"<Frame><Script type='bytecode'>{name}</Script></Frame>", "cannot be byte code"},
+        {"include name", u"<Frame><Script>\n#include \"{name}\"\n</Script></Frame>", "cannot name an #include file"},
+        {"parameter name", u"<MovieClip id='c'></MovieClip><Place id='c'><Param name='{name}' value='1'/></Place>",
+         "cannot name a <Param>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Korvanix page;
+        page.set_Var(u"name", RequestFieldValue("96 02 00 08 00 07"));
+        page.Create(c.mml);
+        std::string log = Utf8FromWide(page.LastErrorFullText());
+        page.GenerateToMemory();
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_NE(log.find("<PublishVar>"), std::string::npos) << log;
+    }
+}
+
+TEST_F(RequestValuesTest, ARequestCannotMarkTextOfItsOwn)
+{
+    std::string open = "\xEF\xB7\x90", close = "\xEF\xB7\x91";
+    std::u16string value = RequestFieldValue("a" + close + "\";getURL(\"x\");//" + open + "b");
+    ASSERT_EQ(value.front(), kDataMarkOpen);
+    ASSERT_EQ(value.back(), kDataMarkClose);
+    EXPECT_EQ(value.find_first_of(u"\uFDD0\uFDD1", 1), value.size() - 1);
+}
+
+}  // namespace
