@@ -7,9 +7,9 @@
 // Tag handlers are members declared below, one per tag; each returns 1 when
 // done (also after reporting an error: the tag is skipped) and 0 when the
 // whole document must fail. A tag's handler is defined in its own file
-// (markup/tag_<name>.cpp); the tags not carried out yet have handlers in
-// markup/tag_unsupported.cpp that skip the element and answer
-// kTagUnsupported, which the loop reports as an unknown tag.
+// (markup/tag_<name>.cpp). A tag not carried out yet would have a handler
+// that skips the element (SkipUnsupported) and answers kTagUnsupported,
+// which the loop reports as an unknown tag.
 #pragma once
 
 #include <cstdarg>

@@ -95,9 +95,9 @@ int32_t LoopCount(const char* fx)
     return count == 0 ? kEndlessLoops : count;
 }
 
-// Milliseconds per frame of the movie; media.framerate becomes "12" when it
-// is not a number.
-double FrameDuration(EnvStoreClass* env)
+}  // namespace
+
+double MovieFrameDuration(EnvStoreClass* env)
 {
     const char16_t* text = env->data.GetVarString(u"media.framerate");
     double rate = 0.0;
@@ -109,8 +109,6 @@ double FrameDuration(EnvStoreClass* env)
     if (rate <= 0.0001) rate = 12.0;
     return 1000.0 / rate;
 }
-
-}  // namespace
 
 int MMLMediaInputClass::ParseAudio()
 {
@@ -221,7 +219,7 @@ int MMLMediaInputClass::ParseAudio()
             if (created) dictionary->ReleaseEntry(entry);
             return 1;
         }
-        const double frameMs = FrameDuration(env);
+        const double frameMs = MovieFrameDuration(env);
         const uint32_t start = targetclip->currentFrame;
         double blocks = std::floor(double(sound->totalDuration) / frameMs);
         if (start + blocks >= kMaxMovieFrames) {

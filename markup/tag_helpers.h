@@ -57,6 +57,23 @@ uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 // released).
 DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
 
+// --- numbers of the system's variables -------------------------------------------------
+
+// A variable's number, floored; the fallback when unset or not a number.
+double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
+// 0 for what is not positive, at most 0xFFFFFFFF.
+uint32_t NumberToU32(double value);
+// The pixels a picture may have: system.imagemaxpixels within 1 and the
+// bitmaps' hard bound (markup/tag_image.cpp).
+uint32_t ImagePixelLimit(EnvStoreClass* env);
+
+// --- timing -------------------------------------------------------------------
+
+// Milliseconds per frame of the movie; media.framerate becomes "12" when it
+// is not a number, and a rate that is not positive counts as 12 (as the
+// writer plays it).
+double MovieFrameDuration(EnvStoreClass* env);
+
 // --- placement ------------------------------------------------------------------
 
 // What the calling handler decides about a placement.

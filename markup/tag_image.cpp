@@ -23,24 +23,29 @@ namespace {
 // Export names of bitmaps with an "id", for <FillBitmap id=...>.
 constexpr char kBitmapExportPrefix[] = "__BiTmAp__";
 
-// A system variable's number, floored; the default when unset or not a number.
-double SystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
+int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
+
+}  // namespace
+
+double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
 {
     double value = 0;
     if (!env || !env->data.GetVarDouble(name, &value) || !std::isfinite(value)) return fallback;
     return llFloor(value);
 }
 
-uint32_t ClampToU32(double value)
+uint32_t NumberToU32(double value)
 {
     if (!(value > 0)) return 0;
     if (value >= 4294967295.0) return 0xFFFFFFFFu;
     return uint32_t(value);
 }
 
-int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
-
-}  // namespace
+uint32_t ImagePixelLimit(EnvStoreClass* env)
+{
+    const double limit = FlooredSystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
+    return limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
+}
 
 int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height)
 {
@@ -99,7 +104,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
 
     // Effects: the system's smoothing, or what "fx" asks for; a key colour
     // switches the others off.
-    uint32_t smooth = ClampToU32(SystemNumber(env, u"system.imagesmooth", 0));
+    uint32_t smooth = NumberToU32(FlooredSystemNumber(env, u"system.imagesmooth", 0));
     uint32_t keyColor = 0xFFFFFFFFu, tolerance = 0, gray = 0;
     int grayFlag = 0;
     uint8_t threshold = 0;
@@ -122,7 +127,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         if (llStrStrInsensitiveA(encoding, "zlib")) flags |= IMAGE_ENCODE_ZLIB;
         if (llStrStrInsensitiveA(encoding, "nat")) flags |= IMAGE_ENCODE_NATIVE;
     } else {
-        flags = ClampToU32(SystemNumber(env, u"system.imageencodeflags", 7));
+        flags = NumberToU32(FlooredSystemNumber(env, u"system.imageencodeflags", 7));
     }
 
     uint32_t w = 0, h = 0, space = BITMAP_COLOR_RGB, nativeType = 0, fileQuality = 255;
@@ -132,15 +137,14 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
         return 0;
     }
-    const double limit = SystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
-    const uint32_t pixelLimit = limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
+    const uint32_t pixelLimit = ImagePixelLimit(env);
     if (double(w) * double(h) > double(pixelLimit)) {
         ReportError(MML_ERROR, 21, u"Error reading image '%ls': more than %u pixels (system.imagemaxpixels)", path,
                     unsigned(pixelLimit));
         return 0;
     }
 
-    uint32_t quality = ClampToU32(SystemNumber(env, u"system.imageencodequality", 80));
+    uint32_t quality = NumberToU32(FlooredSystemNumber(env, u"system.imageencodequality", 80));
     uint32_t asked = 0;
     if (const char16_t* text = reader->GetAttributeTrim(u"encodingQuality")) {
         if (llStrToUIntW(text, &asked)) quality = asked > 100 ? 100 : asked;
@@ -148,7 +152,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     // Keeping the file's own data means keeping its quality too (a file
     // without a quality of its own has nothing to compare).
     if (fileQuality != 255 && quality != fileQuality) flags &= ~uint32_t(IMAGE_ENCODE_NATIVE);
-    const uint32_t method = ClampToU32(SystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
+    const uint32_t method = NumberToU32(FlooredSystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
     uint32_t finalFlags = flags, finalQuality = quality;
     ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 

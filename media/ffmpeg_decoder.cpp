@@ -16,7 +16,7 @@ constexpr int kMaxBrokenInARow = 64;
 
 FFmpegDecoder::FFmpegDecoder()
     : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
-      hasRead(0), failure(FFMPEG_OPEN_NONE)
+      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0)
 {
 }
 
@@ -73,6 +73,10 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
         return 0;
     }
 
+    // Pictures stored in decoding order without their own times (AVI)
+    // get them from the stream.
+    if (type == AVMEDIA_TYPE_VIDEO) format->flags |= AVFMT_FLAG_GENPTS;
+
     // Probing decodes a little of every stream: single-threaded too.
     const unsigned streams = format->nb_streams;
     AVDictionary** perStream =
@@ -82,7 +86,10 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
         Close();
         return 0;
     }
-    for (unsigned i = 0; i < streams; ++i) ff->av_dict_set(&perStream[i], "threads", "1", 0);
+    for (unsigned i = 0; i < streams; ++i) {
+        ff->av_dict_set(&perStream[i], "threads", "1", 0);
+        if (maxPixels > 0) ff->av_dict_set_int(&perStream[i], "max_pixels", maxPixels, 0);
+    }
     const int found = ff->avformat_find_stream_info(format, perStream);
     for (unsigned i = 0; i < streams; ++i) ff->av_dict_free(&perStream[i]);
     ff->av_free(perStream);
@@ -93,7 +100,8 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
 
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         AVStream* candidate = format->streams[i];
-        if (!stream && candidate->codecpar->codec_type == type)
+        const bool still = (candidate->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        if (!stream && candidate->codecpar->codec_type == type && !(type == AVMEDIA_TYPE_VIDEO && still))
             stream = candidate;
         else
             candidate->discard = AVDISCARD_ALL;
@@ -120,6 +128,11 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
         }
         codec->thread_count = 1;
         codec->pkt_timebase = stream->time_base;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            // Pictures decoded alike on every machine.
+            codec->flags |= AV_CODEC_FLAG_BITEXACT;
+            if (maxPixels > 0) codec->max_pixels = maxPixels;
+        }
         if (ff->avcodec_open2(codec, decoder, nullptr) < 0) {
             Close();
             return 0;
@@ -186,6 +199,12 @@ int FFmpegDecoder::NextFrame(AVFrame** out)
             // The end of the file: what the decoder still holds comes out.
             draining = 1;
             if (ff->avcodec_send_packet(codec, nullptr) < 0) return 0;
+            continue;
+        }
+        // An empty packet (a repeated picture in AVI files) holds nothing
+        // to decode, and sent on it would end the stream.
+        if (next->size <= 0) {
+            ff->av_packet_unref(next);
             continue;
         }
         const int sent = ff->avcodec_send_packet(codec, next);

@@ -33,7 +33,11 @@ public:
 
     // Opens the file and picks its first stream of the type. withDecoder 0
     // opens no decoder (packets only). 1, or 0 with Failure() telling why.
+    // A video stream is never a still attached to the file (cover art).
     int Open(const char16_t* path, AVMediaType type, int withDecoder);
+    // Pictures larger than this many pixels are refused by the decoder
+    // opened next (0: the library's own limit).
+    void SetMaxPixels(int64_t pixels) { maxPixels = pixels; }
     void Close();
     int IsOpen() const { return format != nullptr; }
     int Failure() const { return failure; }
@@ -69,4 +73,5 @@ private:
     int draining;
     int hasRead;
     int failure;
+    int64_t maxPixels;
 };

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
+#include <libswscale/swscale.h>
 }
 
 // The functions the media layer calls: the library, then the name.
@@ -39,16 +40,23 @@ extern "C" {
     X(util, av_frame_alloc)                        \
     X(util, av_frame_free)                         \
     X(util, av_dict_set)                           \
+    X(util, av_dict_set_int)                       \
     X(util, av_dict_free)                          \
     X(util, av_calloc)                             \
     X(util, av_free)                               \
     X(util, av_log_set_level)                      \
     X(util, av_rescale_q)                          \
     X(util, av_rescale)                            \
+    X(util, av_rescale_rnd)                        \
+    X(util, av_frame_unref)                        \
+    X(util, av_frame_move_ref)                     \
     X(util, av_sample_fmt_is_planar)               \
     X(util, av_get_bytes_per_sample)               \
     X(util, av_get_packed_sample_fmt)              \
-    X(util, av_channel_layout_default)
+    X(util, av_channel_layout_default)             \
+    X(scale, sws_getCachedContext)                 \
+    X(scale, sws_scale)                            \
+    X(scale, sws_freeContext)
 
 struct FFmpegFunctions {
 #define KORVANIX_FFMPEG_POINTER(library, name) decltype(&::name) name;

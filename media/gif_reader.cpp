@@ -450,3 +450,15 @@ BitmapClass* GifReaderClass::GetFrameBitmap(uint32_t index, int ownership)
     if (ownership >= 0) record->callerOwns = ownership;
     return record->composed;
 }
+
+void GifReaderClass::ReleaseComposedBefore(uint32_t index)
+{
+    if (!framesScanned) return;
+    const uint32_t end = index < frameCount ? index : frameCount;
+    for (uint32_t i = 0; i < end; ++i) {
+        GifFrameRecord* record = Frame(i);
+        if (record->callerOwns) continue;
+        delete record->composed;
+        record->composed = nullptr;
+    }
+}

@@ -82,6 +82,10 @@ public:
     // The frame composed onto the logical screen; ownership >= 0 sets the
     // record's caller-owns flag. Null on failure.
     BitmapClass* GetFrameBitmap(uint32_t index, int ownership);
+    // Lets go of the composed frames before the index that the reader owns
+    // (a caller walking forward keeps only what the next frames build on;
+    // an earlier frame is composed again when asked for).
+    void ReleaseComposedBefore(uint32_t index);
 
     uint32_t FrameCount() const { return frameCount; }
     GifFrameRecord* Frame(uint32_t index);

@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev libfontconfig-dev
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg sox python3
   wrk
   curl

@@ -165,9 +165,8 @@ TEST_F(MMLParser, QuitEndsOnlyTheCurrentDocument)
 
 TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
 {
-    // Video is carried out by later work: its element is skipped and
-    // reported like an unknown tag. An image that cannot be read is an
-    // error, and parsing goes on too.
+    // An image or a video that cannot be read is an error, and parsing goes
+    // on too.
     ASSERT_EQ(Parse(u"<?xml version='1.0'?><mml><Foo/><Image src='i.png'/><Label name='a'/>"
                     u"<Video src='v.avi'/></mml>"),
               1);
@@ -175,7 +174,7 @@ TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
     std::vector<std::string> texts;
     for (const LoggedMessage& m : Messages()) texts.push_back(m.message);
     EXPECT_EQ(texts, (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "Error reading image 'i.png' at line 1",
-                                               "Unknown tag 'Video' at line 1"}));
+                                               "Could not open 'v.avi' at line 1"}));
 
     EnvStoreClass quiet;
     quiet.data.SetVarString(u"System.MMLWarnUnknownTags", u"false");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_movie.h"
+#include "tests/media/video_fixtures.h"
 
 namespace {
 
@@ -496,6 +497,74 @@ TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
     Append(frame, PlaceObject(3, 1, 200, 200));
     Append(frame, ShowFrame());
     const Bytes want = Movie(2000, 2000, 12, 1, 0xffffff, frame);
+    EXPECT_EQ(Hex(got), Hex(want));
+}
+
+// DefineBitsLossless of a 2 x 2 picture as format 5 (each pixel 255, R, G,
+// B, top row first), deflated at the system's level 6; the long header.
+Bytes LosslessBitmap2x2(int id, const Bytes& argb)
+{
+    uLongf deflatedSize = compressBound(argb.size());
+    Bytes deflated(deflatedSize);
+    if (compress2(deflated.data(), &deflatedSize, argb.data(), argb.size(), 6) != Z_OK) return {};
+    deflated.resize(deflatedSize);
+    Bytes body;
+    U16(body, uint32_t(id));
+    body.push_back(5);
+    U16(body, 2);
+    U16(body, 2);
+    Append(body, deflated);
+    Bytes tag;
+    U16(tag, (20u << 6) | 0x3f);
+    U32(tag, uint32_t(body.size()));
+    Append(tag, body);
+    return tag;
+}
+
+TEST_F(GoldenMovie, VideoOfTwoFramesWithAFreeCharacter)
+{
+    // Two 2 x 2 pictures at 6 frames a second into a 12 frames-a-second
+    // movie: the second shows from movie frame 2 (at 166 ms), the video ends
+    // at 333 ms, in movie frame 4.
+    namespace vf = videofixtures;
+    vf::Picture first, second;
+    first.width = first.height = second.width = second.height = 2;
+    first.rgb = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};   // blue, white / red, green
+    second.rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // red, green / blue, white
+    const std::string path = dir.file("two.avi");
+    ASSERT_TRUE(vf::SaveBytes(path, vf::RawAvi({first, second}, 6)));
+    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/><Video src='" +
+                             std::u16string(path.begin(), path.end()) +
+                             u"' encoding='noaudio,video(lossless)' pos='10,10'/>");
+
+    // Each frame: its bitmap (ids 2 and 4), the image shape showing it (3
+    // and 5: a clipped bitmap fill whose matrix makes a pixel 20 twips) and
+    // the placement at depth 1, the second as a move of that depth, with a
+    // FreeCharacter tag for the first bitmap after it.
+    auto shape = [](int id, int bitmap) {
+        Bytes fill{0x41};
+        U16(fill, uint32_t(bitmap));
+        MatrixRecord(fill, 20 * 65536, 20 * 65536, 0, 0);
+        return RectangleShape(id, 40, 40, fill, false);
+    };
+    Bytes frames;
+    Append(frames, LosslessBitmap2x2(2, {255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0}));
+    Append(frames, shape(3, 2));
+    Append(frames, PlaceObject(3, 1, 200, 200));
+    Append(frames, ShowFrame());
+    Append(frames, ShowFrame());
+    Append(frames, LosslessBitmap2x2(4, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}));
+    Append(frames, shape(5, 4));
+    Bytes move{0x07};  // move, character, matrix
+    U16(move, 1);
+    U16(move, 5);
+    MatrixRecord(move, 0x10000, 0x10000, 200, 200);
+    Append(frames, Tag(26, move));
+    Append(frames, Bytes{0xC2, 0x00, 0x02, 0x00});  // FreeCharacter of bitmap 2
+    Append(frames, ShowFrame());
+    Append(frames, ShowFrame());
+    Append(frames, ShowFrame());
+    const Bytes want = Movie(2000, 2000, 12, 5, 0xffffff, frames);
     EXPECT_EQ(Hex(got), Hex(want));
 }
 

@@ -57,6 +57,9 @@ const std::map<std::string, Expected> kExpected = {
                               {"150,70", "ffffff"}}}},
     // The button's up state on the dark stage (the movie also plays a chime).
     {"sound", {160, 80, 12, {{"80,40", "ffca28"}, {"5,5", "263238"}}}},
+    // The video plays and loops, so only the stage around it is checked
+    // (tests/player/movies_video.cpp checks the pictures of its frames).
+    {"video", {160, 120, 12, {{"5,5", "263238"}, {"155,115", "263238"}}}},
 };
 
 std::string SourceDir()

@@ -1,0 +1,180 @@
+// <Video src encoding framerate ...>: the frames of an animated GIF, AVI or
+// QuickTime file as bitmaps replaced frame by frame at one depth
+// (media/video_import.h), and the file's sound track, unless refused, as a
+// streaming sound over the same frames.
+#include <cmath>
+#include <new>
+
+#include "engine/env_store.h"
+#include "foundation/file_stream.h"
+#include "foundation/media_type.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/mml_media_input.h"
+#include "markup/tag_helpers.h"
+#include "media/audio.h"
+#include "media/video_import.h"
+#include "movie/dictionary.h"
+#include "movie/movie_clip.h"
+
+namespace {
+
+// The sound options of the "encoding" attribute.
+struct VideoSoundChoice {
+    int on;
+    uint32_t encoding;  // AudioEncoding; AUDIO_ENCODING_SOURCE: the source's own
+    int adpcmBits;
+};
+
+VideoSoundChoice ReadSoundChoice(const char* text)
+{
+    VideoSoundChoice c = {1, AUDIO_ENCODING_SOURCE, 5};
+    if (!text) return c;
+    if (llStrStrInsensitiveA(text, "noaudio")) {
+        c.on = 0;
+    } else if (llStrStrInsensitiveA(text, "raw")) {
+        c.encoding = AUDIO_ENCODING_RAW;
+    } else if (const char* adpcm = llStrStrInsensitiveA(text, "adpcm")) {
+        c.encoding = AUDIO_ENCODING_ADPCM;
+        if (adpcm[5] == '(') {
+            const char* quality = adpcm + 6;
+            if (llStrCmpPrefixInsensitiveA(quality, "verylow")) c.adpcmBits = 2;
+            else if (llStrCmpPrefixInsensitiveA(quality, "low")) c.adpcmBits = 3;
+            else if (llStrCmpPrefixInsensitiveA(quality, "med")) c.adpcmBits = 4;
+        }
+    } else if (llStrStrInsensitiveA(text, "mp3")) {
+        c.encoding = AUDIO_ENCODING_MP3;
+    }
+    return c;
+}
+
+// The sound track as a stream over the video's frames, from the target
+// clip's current frame. 1, or 0 when memory runs out.
+int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSoundChoice& choice, int64_t lastFrame)
+{
+    AudioClass* sound = new (std::nothrow) AudioClass();
+    if (!sound) {
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio1)");
+        return 1;
+    }
+    sound->SetSourceName(path);
+    const int loaded = sound->LoadFile(path);
+    if (loaded < 0) {
+        delete sound;
+        if (loaded == AUDIO_LOAD_UNREADABLE || loaded == AUDIO_LOAD_NO_AUDIO)
+            input.ReportError(MML_WARNING, 101, u"Audio track not available in '%ls'", path);
+        else if (loaded == AUDIO_LOAD_UNSUPPORTED)
+            input.ReportError(MML_ERROR, 103, u"Unknown audio format in format in '%ls'", path);
+        else if (loaded == AUDIO_LOAD_BAD_DATA)
+            input.ReportError(MML_ERROR, 102, u"Broken audio format in '%ls'", path);
+        else
+            input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+        return 1;
+    }
+
+    // The output encoding: a PCM source is compressed to 5-bit ADPCM unless
+    // something else is asked for; one the sound cannot give falls back to
+    // the source's own.
+    uint32_t wanted = choice.encoding;
+    int bits = choice.adpcmBits;
+    if (wanted == AUDIO_ENCODING_SOURCE && sound->sourceEncoding == AUDIO_ENCODING_RAW) {
+        wanted = AUDIO_ENCODING_ADPCM;
+        bits = 5;
+    }
+    if (!sound->SetOutputEncoding(wanted)) {
+        if (wanted == AUDIO_ENCODING_RAW)
+            input.ReportError(MML_WARNING, 104, u"RAW encoding not supported in '%ls'", path);
+        else if (wanted == AUDIO_ENCODING_ADPCM)
+            input.ReportError(MML_WARNING, 105, u"ADPCM encoding not supported in '%ls'", path);
+        else if (wanted == AUDIO_ENCODING_MP3)
+            input.ReportError(MML_WARNING, 106, u"MP3 encoding not supported in '%ls'", path);
+        sound->SetOutputEncoding(AUDIO_ENCODING_SOURCE);
+    } else if (wanted == AUDIO_ENCODING_ADPCM) {
+        sound->adpcmBits = bits;
+    }
+
+    int32_t id = -2;
+    if (input.dictionary->Add(sound, 0, &id, nullptr, nullptr, 0, nullptr) != DICT_ADDED) {
+        delete sound;
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+        return 1;
+    }
+
+    // A head, then one block in every frame the sound lasts, at most as many
+    // frames as the video fills.
+    MovieClipClass* clip = input.targetclip;
+    const uint32_t start = clip->currentFrame;
+    const double frameMs = MovieFrameDuration(input.env);
+    double blocks = std::floor(double(sound->totalDuration) / frameMs);
+    if (blocks > double(lastFrame)) blocks = double(lastFrame);
+    const uint32_t n = uint32_t(blocks);
+    int ok = clip->GotoFrameAdding(start, 1) >= 0 && clip->AddAudio(uint32_t(id), AUDIO_TYPE_STREAM, nullptr);
+    for (uint32_t i = 0; ok && i <= n; ++i)
+        ok = clip->GotoFrameAdding(start + i, 1) >= 0 && clip->AddAudio(uint32_t(id), AUDIO_TYPE_STREAM_FRAME, nullptr);
+    clip->GotoFrame(start, 1);
+    if (!ok) {
+        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int MMLMediaInputClass::ParseVideo()
+{
+    if (currentbutton) {
+        ReportError(MML_ERROR, 99, u"<Video> tag not allowed inside a button");
+        return 0;
+    }
+    // An included document contributes definitions only; the frames of a
+    // video are placements.
+    if (flags & MEDIA_INCLUDE) return 1;
+
+    const char16_t* src = reader->GetAttributeTrim(u"src");
+    if (!src) {
+        ReportError(MML_ERROR, 100, u"Parameter src is required in tag <Video>");
+        return 1;
+    }
+    HeldTextW name(llStrDupW(src));
+    if (!name.get()) {
+        ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo)");
+        return 0;
+    }
+    char16_t path[EnvStoreClass::kPathChars];
+    if (!env->ResolvePath(name.get(), path, nullptr)) {
+        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get());
+        return 1;
+    }
+    FILE* file = llFileOpenW(path, u"rb");
+    if (!file) {
+        ReportError(MML_ERROR, 20, u"Could not open '%ls'", name.get());
+        return 1;
+    }
+    const int32_t type = llMediaTypeFromFile(file, MediaGroupImage | MediaGroupVideo);
+    llFileClose(file);
+
+    VideoSoundChoice sound = ReadSoundChoice(reader->GetAttributeTrimA(u"encoding"));
+    if (type == MediaTypeUnreadable) {
+        ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
+        return 1;
+    }
+    if (type == MediaTypeFLV) {
+        ReportError(MML_ERROR, 149, u"FLV video not possible in Flash Lite");
+        return 1;
+    }
+    if (llMediaTypeGroup(type) == MediaGroupImage) sound.on = 0;
+
+    VideoImportClass import(*this);
+    if (!import.OpenSource(type, path)) {
+        ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
+        return 1;
+    }
+    // No sound where no frame shows.
+    if (!sound.on || import.LastFrame() < 0) return 1;
+    if (!import.SoundTrack()) {
+        ReportError(MML_WARNING, 101, u"Audio track not available in '%ls'", path);
+        return 1;
+    }
+    return AddSoundTrack(*this, path, sound, import.LastFrame());
+}
