@@ -65,7 +65,7 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
     case OBJECT_AUDIO:
         return DefineSoundOf(&writer, id, static_cast<AudioClass*>(object));
     default:
-        LogError(u"Character %u: %hs characters cannot be written yet", static_cast<unsigned>(id),
+        LogError(u"Character %u: %hs characters cannot be written", static_cast<unsigned>(id),
                  ObjectKindName(object->kind));
         return 0;
     }
