@@ -187,13 +187,14 @@ packages() { chroot "$root" dpkg-query -W -f '${Package} ${Version} ${Status}\n'
 # Rebuilt objects, libraries or programs under the clone's build folders.
 rebuilt() {
   find "$root/root/korvanix" -path "$root/root/korvanix/build*" -newer "$1" -type f \
-    \( -name '*.o' -o -name '*.a' -o -perm -u=x \) -not -path '*/CMakeFiles/*.dir/*.d' | head -20
+    \( -name '*.o' -o -name '*.a' -o -perm -u=x \) -not -path '*/CMakeFiles/*.dir/*.d' | head -20 || true
 }
 movie_ok() { [ -s "$1" ] && case "$(head -c 3 "$1")" in FWS|CWS) true ;; *) false ;; esac; }
-# Lines of a log that say something was installed or built.
-installed_lines() { grep -E '^(installing|Setting up|Unpacking) |added [0-9]+ packages' "$1" | head -5; }
-built_lines() { grep -E '\] (Building|Linking|Generating|\[BISON\])' "$1" | head -5; }
-skipped_lines() { grep -E '\(Skipped\)|\[  SKIPPED \]|Not Run' "$1" | head -5; }
+# Lines of a log that say something was installed or built (the first five:
+# under pipefail a cut-off pipe must not end the script).
+installed_lines() { grep -m 5 -E '^(installing|Setting up|Unpacking) |added [0-9]+ packages' "$1" || true; }
+built_lines() { grep -m 5 -E '\] (Building|Linking|Generating|\[BISON\])' "$1" || true; }
+skipped_lines() { grep -m 5 -E '\(Skipped\)|\[  SKIPPED \]|Not Run' "$1" || true; }
 
 # --- First runs --------------------------------------------------------------
 step demo-1 "bash scripts/demo.sh"
@@ -234,7 +235,7 @@ echo "=== fresh Debian 12 check of $rev ($ref) ==="
 for line in "${durations[@]}"; do echo "  $line"; done
 for line in "${results[@]}"; do echo "$line"; done
 if [ -s "$logs/rebuilt" ]; then echo "rebuilt on the second run:"; sed 's/^/    /' "$logs/rebuilt"; fi
-diff "$logs/packages-1" "$logs/packages-2" | sed -n 's/^[<>]/    &/p' | head -20
+diff "$logs/packages-1" "$logs/packages-2" | sed -n 's/^[<>]/    &/p' | head -20 || true
 for log in demo-2 test-2; do
   lines="$(installed_lines "$logs/$log.log"; built_lines "$logs/$log.log")"
   [ -z "$lines" ] || { echo "$log:"; echo "$lines" | sed 's/^/    /'; }
