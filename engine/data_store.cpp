@@ -47,7 +47,9 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
       columnnames(512, 1024, 1.5f),
       columncount(0),
       datasetrow(-1),
-      colorresult(0)
+      colorresult(0),
+      deferredsource(nullptr),
+      deferredcontext(nullptr)
 {
     entries.mcreate();
     values.mcreate();
@@ -271,7 +273,46 @@ int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
 datastoreentry* DataStoreClass::GetEntry(const char16_t* name)
 {
     checkBuiltIns(name);
-    return EntryAt(FindEntry(name));
+    int32_t offset = FindEntry(name);
+    datastoreentry* e = EntryAt(offset);
+    if (e && (e->flags & kEntryDeferred)) {
+        ComputeDeferred(offset);
+        e = EntryAt(offset);  // the entry stays where it is; the buffer may move
+    }
+    return e;
+}
+
+void DataStoreClass::SetDeferredSource(DataStoreDeferredSource source, void* context)
+{
+    deferredsource = source;
+    deferredcontext = context;
+}
+
+int DataStoreClass::SetVarDeferred(const char16_t* name, const char16_t* standIn)
+{
+    if (!standIn || !SetVarString(name, standIn)) return 0;
+    datastoreentry* e = EntryAt(FindEntry(name));
+    if (!e) return 0;
+    e->flags |= kEntryDeferred;
+    return 1;
+}
+
+int DataStoreClass::IsDeferred(const char16_t* name) const
+{
+    const datastoreentry* e = EntryAt(FindEntry(name));
+    return e && (e->flags & kEntryDeferred) ? 1 : 0;
+}
+
+void DataStoreClass::ComputeDeferred(int32_t offset)
+{
+    datastoreentry* e = EntryAt(offset);
+    if (!e) return;
+    // Cleared first: a source that reads the variable gets the stand-in.
+    e->flags &= ~kEntryDeferred;
+    if (!deferredsource) return;
+    char16_t name[kMaxNameLength + 1];
+    llStrCopyNW(name, e->name, int(sizeof(name)));
+    deferredsource(deferredcontext, this, name);
 }
 
 const uint8_t* DataStoreClass::GetVarBin(const char16_t* name, uint32_t* length)

@@ -15,12 +15,19 @@ struct datastoreentry {
     uint32_t valuelength;  // in bytes (a text value counts its terminator)
     int32_t next;          // offset of the next entry of the same bucket, -1 at the end
     char16_t name[52];     // terminated; an empty name marks a deleted entry
-    uint32_t flags;        // kEntryOutsideData
+    uint32_t flags;        // kEntryOutsideData, kEntryDeferred
 };
 
 // The value came from outside the site (a request): the expansion of a
 // template marks it as data (data_marks.h).
 constexpr uint32_t kEntryOutsideData = 1;
+// The value is computed when the variable is first read (SetVarDeferred).
+constexpr uint32_t kEntryDeferred = 2;
+
+class DataStoreClass;
+// Computes a deferred variable: stores its value under the name
+// (SetVarString). Without a value stored the stand-in stays.
+typedef void (*DataStoreDeferredSource)(void* context, DataStoreClass* store, const char16_t* name);
 
 class DataStoreClass {
 public:
@@ -62,8 +69,9 @@ public:
     // them and the entry is flagged kEntryOutsideData.
     int SetVarString(const char16_t* name, const char16_t* value);
     // The live entry of the name, or null; computed variables are refreshed
-    // first. Pointers into the store stay valid until its next write (reading
-    // a time.* or random.* variable writes too).
+    // first and a deferred one computed. Pointers into the store stay valid
+    // until its next write (reading a time.* or random.* variable, or a
+    // deferred one for the first time, writes too).
     datastoreentry* GetEntry(const char16_t* name);
     // The value bytes and their length, or null. Valid until the next write.
     const uint8_t* GetVarBin(const char16_t* name, uint32_t* length);
@@ -75,8 +83,24 @@ public:
     // 1 when a live entry was deleted (its name emptied), 0 when none.
     int DeleteVar(const char16_t* name);
     // Entries, values and bucket heads become a copy of the other store's; the
-    // data-set state is untouched. 0 (and an empty store) when memory fails.
+    // data-set state and the deferred source are untouched. 0 (and an empty
+    // store) when memory fails.
     int CopyFrom(const DataStoreClass& other);
+
+    // --- deferred variables ---------------------------------------------------
+    // A deferred variable exists from the start (in its place among the
+    // entries) with a stand-in text, and gets its value from the store's
+    // deferred source when it is first read: a value that is costly to
+    // compute and that most sessions never read. Setting or deleting the
+    // variable before that ends the deferral.
+
+    // The source of the deferred values (null: the stand-ins are the values).
+    void SetDeferredSource(DataStoreDeferredSource source, void* context);
+    // Stores the variable as deferred, with the stand-in as its value until
+    // it is computed. 1; 0 as SetVarString.
+    int SetVarDeferred(const char16_t* name, const char16_t* standIn);
+    // 1 when the variable exists and is still deferred (computes nothing).
+    int IsDeferred(const char16_t* name) const;
 
     // 1 when the text is a variable name: an optional '{', then a letter, '_'
     // or '&', then letters, digits, '#', '$', '.', '[', ']' or '_', ending at
@@ -237,9 +261,13 @@ public:
     int32_t datasetrow;         // -1 when no data set is open
     int colorresult;            // set by an expression whose result is a colour
     RandomGenerator random;     // the store's own generator (random.* and the session text)
+    DataStoreDeferredSource deferredsource;  // null: deferred variables keep their stand-ins
+    void* deferredcontext;
 
 private:
     int32_t FindEntry(const char16_t* name) const;
+    // Computes the deferred variable at the offset (its flag cleared first).
+    void ComputeDeferred(int32_t offset);
     // A table of count empty buckets; 0 when memory fails (the table is kept).
     int ResetBuckets(uint32_t count);
     // More buckets when the entries outgrow them; the live entries are

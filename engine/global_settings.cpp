@@ -90,8 +90,8 @@ void FreeStores(korvaneglobalsettings* record)
 }
 
 // Builds the font store on bin directory + "font/" and the system store
-// from the settings file, sets the two built-in variables and the font
-// store's default families. 1, or 0 with nothing left allocated.
+// from the settings file, sets the two built-in variables and hands the font
+// store its default family lists. 1, or 0 with nothing left allocated.
 int CreateStores(korvaneglobalsettings* record)
 {
     char16_t path[kBinDirectoryChars + 32];
@@ -100,10 +100,6 @@ int CreateStores(korvaneglobalsettings* record)
         FontStore::Unshare(fonts);
         return 0;
     }
-    llStrCopyW(path, record->bindirectory);
-    llStrCatW(path, u"font/");
-    fonts->SetFontDirectory(path);
-
     DataStoreClass* store = new (std::nothrow) DataStoreClass(128, 4096);
     if (!store) {
         FontStore::Unshare(fonts);
@@ -126,10 +122,20 @@ int CreateStores(korvaneglobalsettings* record)
         FontStore::Unshare(fonts);
         return 0;
     }
-    // An unset map selects the font store's built-in list.
+    // The font directory is listed and the default families are chosen on
+    // the first lookup that needs them; an unset map selects the font
+    // store's built-in list.
     static const char16_t* const kFamilyMaps[3] = {u"system.fontmapsans", u"system.fontmapserif",
                                                    u"system.fontmaptypewriter"};
-    for (int i = 0; i < 3; i++) fonts->SetDefaultFamily(i, store->GetVarString(kFamilyMaps[i]));
+    const char16_t* lists[3];
+    for (int i = 0; i < 3; i++) lists[i] = store->GetVarString(kFamilyMaps[i]);
+    llStrCopyW(path, record->bindirectory);
+    llStrCatW(path, u"font/");
+    if (!fonts->DeferSetup(path, lists)) {
+        delete store;
+        FontStore::Unshare(fonts);
+        return 0;
+    }
     // The component registry, only for host kinds 10..14.
     ComponentRegistryClass* registry = nullptr;
     if (record->hostkind >= kFirstRegistryHostKind && record->hostkind <= kLastRegistryHostKind) {

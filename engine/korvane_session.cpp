@@ -107,8 +107,6 @@ int KorvaneClass::InitState()
     // A data set the previous session left open goes with its variables.
     store->CloseDataSet();
     int copied = 1;
-    char16_t defaultFont[kPathChars];
-    defaultFont[0] = 0;
     FontStore::Unshare(env.fontstore);
     env.fontstore = nullptr;
     ComponentRegistryClass::Unshare(env.registry);
@@ -120,15 +118,13 @@ int KorvaneClass::InitState()
         // registry, so a rebuild never frees a store it uses.
         KorvaneSettingsReader reader;
         korvaneglobalsettings* record = reader.Settings();
-        if (record && record->fontstore) {
-            env.fontstore = record->fontstore->Share();
-            const char16_t* family = env.fontstore->GetDefaultFamily(0);
-            if (family) llStrCopyNW(defaultFont, family, int(sizeof(defaultFont)));
-        }
+        if (record && record->fontstore) env.fontstore = record->fontstore->Share();
         if (record && record->registry) env.registry = record->registry->Share();
         if (record && record->systemstore) copied = store->CopyFrom(*record->systemstore);
     }
-    if (!copied || !SetSystemDefaults(&env, defaultFont[0] ? defaultFont : nullptr)) {
+    // system.fontname: the font store's default family, chosen when the
+    // variable is first read (a session without text never lists fonts).
+    if (!copied || !SetSystemDefaults(&env, nullptr)) {
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
+#include "movie/font/font_store.h"
 
 namespace {
 
@@ -39,7 +40,21 @@ int SetFloorDefault(DataStoreClass* store, const char16_t* name, const char16_t*
     return SetDefaultA(store, name, text);
 }
 
+// The deferred source of system.fontname.
+void DefaultFontSource(void* context, DataStoreClass* store, const char16_t* name)
+{
+    char16_t face[kFontFaceChars + 1];
+    SessionDefaultFontName(static_cast<EnvStoreClass*>(context), face, kFontFaceChars + 1);
+    store->SetVarString(name, face);
+}
+
 }  // namespace
+
+void SessionDefaultFontName(EnvStoreClass* env, char16_t* out, int chars)
+{
+    const char16_t* family = env && env->fontstore ? env->fontstore->GetDefaultFamily(0) : nullptr;
+    llStrCopyNW(out, family && family[0] ? family : u"Arial", chars * int(sizeof(char16_t)));
+}
 
 int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
 {
@@ -49,13 +64,17 @@ int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
     char16_t fontColor[16];
     llStrConvertWA(fontColor, color, int(sizeof(fontColor)), u' ');
 
+    // A null value: the deferred default font.
+    const char16_t* fontName = u"Arial";
+    if (defaultFontName && defaultFontName[0]) fontName = defaultFontName;
+    else if (!defaultFontName && env->fontstore) fontName = nullptr;
     const DefaultValue defaults[] = {
         {u"system.imageencodeflags", u"7"},
         {u"system.imageencodequality", u"80"},
         {u"system.imagepixelresample", u"0"},
         {u"system.imagesmooth", u"0"},
         {u"system.imageresamplemethod", u"2"},
-        {u"system.fontname", defaultFontName && defaultFontName[0] ? defaultFontName : u"Arial"},
+        {u"system.fontname", fontName},
         {u"system.fontsize", u"320"},
         {u"system.fontstyle", u""},
         {u"system.fontcolor", fontColor},
@@ -67,8 +86,12 @@ int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
         {u"system.logto", u"file,media"},
     };
     int ok = 1;
-    for (const DefaultValue& d : defaults)
-        if (!SetDefault(store, d.name, d.value)) ok = 0;
+    store->SetDeferredSource(&DefaultFontSource, env);
+    for (const DefaultValue& d : defaults) {
+        if (d.value ? !SetDefault(store, d.name, d.value)
+                    : !store->GetEntry(d.name) && !store->SetVarDeferred(d.name, u"Arial"))
+            ok = 0;
+    }
 
     double level;
     if (store->GetVarDouble(u"system.compatibility", &level)) env->compatibility = llTruncToInt32(llFloor(level));

@@ -5,11 +5,18 @@
 #include "engine/data_store.h"
 #include "engine/env_store.h"
 
-// Fills the unset system.* variables of the session store; defaultFontName is
-// the font store's default family 0, or null when it has none ("Arial" is
-// used). Then a numeric system.compatibility becomes the environment's
-// compatibility level (its floor). 1; 0 when a write fails.
+// Fills the unset system.* variables of the session store. system.fontname
+// gets defaultFontName ("Arial" when it is empty); without one it is the
+// session's default font (SessionDefaultFontName), deferred until the
+// variable is first read when the environment has a font store, since
+// choosing the font store's default family lists the installed fonts. Then
+// a numeric system.compatibility becomes the environment's compatibility
+// level (its floor). 1; 0 when a write fails.
 int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName);
+
+// The session's default font: the default family 0 of the environment's
+// font store, else "Arial". out holds `chars` characters.
+void SessionDefaultFontName(EnvStoreClass* env, char16_t* out, int chars);
 
 // Fills the unset media.* variables before a generation. 1; 0 when a write fails.
 int SetMediaDefaults(DataStoreClass* store);

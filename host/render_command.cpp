@@ -88,17 +88,22 @@ std::string TemplateWarning(const std::string& path)
     in.seekg(0);
     bool blank = true;
     uint64_t offset = 0;
-    char c;
-    while (in.get(c)) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 && b != '\t' && b != '\r' && b != '\n') {
-            char text[96];
-            std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", b,
-                          static_cast<unsigned long long>(offset));
-            return text;
+    // Read in blocks: a stream read byte by byte costs more than the render
+    // of a small template.
+    std::string block(65536, '\0');
+    while (in.read(&block[0], std::streamsize(block.size())) || in.gcount() > 0) {
+        const size_t count = size_t(in.gcount());
+        for (size_t i = 0; i < count; i++, offset++) {
+            const unsigned char b = static_cast<unsigned char>(block[i]);
+            if (b < 0x20 && b != '\t' && b != '\r' && b != '\n') {
+                char text[96];
+                std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", b,
+                              static_cast<unsigned long long>(offset));
+                return text;
+            }
+            if (b != ' ' && b != '\t' && b != '\r' && b != '\n') blank = false;
         }
-        if (b != ' ' && b != '\t' && b != '\r' && b != '\n') blank = false;
-        offset++;
+        if (count < block.size()) break;
     }
     return blank ? " is empty: so is the movie" : std::string();
 }

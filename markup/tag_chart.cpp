@@ -335,13 +335,13 @@ void ChartBuilder::ReadSettings()
 
 int ChartBuilder::SetFixedVariables()
 {
-    const MMLTextFormat& format = input.textformat;
+    MMLTextFormat& format = input.textformat;
     const char16_t* style = format.style == 0 ? u"regular" : format.style == 1 ? u"bold"
                             : format.style == 2 ? u"italic" : u"";
     return SetNumber(u"_threeddepth", depth) && SetNumber(u"_threeddepthx", depthx) &&
            SetNumber(u"_threeddepthy", depthy) && SetNumber(u"_threedangle", angle) &&
            SetNumber(u"_framewidth", framewidth) && SetNumber(u"_frameheight", frameheight) &&
-           SetText(u"_defaultFontName", format.face) &&
+           SetText(u"_defaultFontName", TextFormatFace(&format, input.env)) &&
            SetNumber(u"_defaultFontHeight", double(format.size) / (input.scale > 0 ? input.scale : 1)) &&
            SetRaw(u"_defaultFontStyle", style);
 }

@@ -13,7 +13,7 @@ int MMLMediaInputClass::ParseDefaultText()
     MMLTextFormat& format = textformat;
     const char16_t* value = reader->GetAttributeTrim(u"font");
     if (!value) value = reader->GetAttributeTrim(u"face");
-    if (value) llStrCopyNW(format.face, value, int(sizeof format.face));
+    if (value) SetTextFormatFace(&format, value);
 
     value = reader->GetAttribute(u"fontstyle");
     if (!value) value = reader->GetAttribute(u"style");

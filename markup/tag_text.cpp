@@ -114,7 +114,7 @@ int MMLMediaInputClass::ParseText()
     TextFontRequest request;
     const char16_t* value = reader->GetAttribute(u"font");
     if (!value) value = reader->GetAttribute(u"face");
-    llStrCopyNW(request.face, value ? value : textformat.face, int(sizeof request.face));
+    llStrCopyNW(request.face, value ? value : TextFormatFace(&textformat, env), int(sizeof request.face));
     for (char16_t* c = request.face; *c; ++c)
         if (*c == u',') {
             *c = 0;

@@ -59,7 +59,7 @@ int MMLMediaInputClass::ParseTextField()
     char16_t face[kFontFaceChars + 1];
     const char16_t* value = reader->GetAttribute(u"font");
     if (!value) value = reader->GetAttribute(u"face");
-    llStrCopyNW(face, value ? value : textformat.face, int(sizeof face));
+    llStrCopyNW(face, value ? value : TextFormatFace(&textformat, env), int(sizeof face));
     llStrTrimW(face);
     float number = 0;
     int32_t height = textformat.size;

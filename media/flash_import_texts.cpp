@@ -275,7 +275,7 @@ int FlashMediaInputClass::CompileFieldMarkup(TextFieldClass* field, uint32_t old
     if ((field->flags & TEXTFIELD_HAS_FONT) && field->FontCount()) {
         FontClass* font = static_cast<FontClass*>(dictionary->GetObject(int32_t(field->FontAt(0)), OBJECT_FONT));
         if (font) {
-            llStrCopyNW(format.face, font->info.requestedName, int(sizeof format.face));
+            SetTextFormatFace(&format, font->info.requestedName);
             format.style = font->info.style;
             format.charset = font->info.charset;
         }

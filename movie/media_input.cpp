@@ -3,6 +3,7 @@
 #include "movie/media_input.h"
 
 #include "engine/env_store.h"
+#include "engine/session_defaults.h"
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
@@ -122,10 +123,14 @@ void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double sc
         textformat.box.ymax = llTruncToInt32(scale * 150);
     }
 
-    // The font store's default family is not consulted in this build: the
-    // face falls back to "Arial".
-    text = data.GetVarString(u"system.fontname");
-    if (text) llStrCopyNW(textformat.face, text, int(sizeof(textformat.face)));
+    // The default font is the font store's default family: chosen only
+    // when a text needs it.
+    if (data.IsDeferred(u"system.fontname")) {
+        textformat.facedefault = 1;
+    } else {
+        text = data.GetVarString(u"system.fontname");
+        if (text) llStrCopyNW(textformat.face, text, int(sizeof(textformat.face)));
+    }
 
     GetFlooredVar(data, u"system.fontsize", &textformat.size);
     text = data.GetVarString(u"system.fontstyle");
@@ -134,4 +139,19 @@ void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double sc
         if (llStrStrInsensitiveW(text, u"italic")) textformat.style |= 2;
     }
     GetFlooredVar(data, u"system.fontcharset", &textformat.charset);
+}
+
+const char16_t* TextFormatFace(MMLTextFormat* format, EnvStoreClass* env)
+{
+    if (format->facedefault) {
+        SessionDefaultFontName(env, format->face, kTextFormatFaceMax + 1);
+        format->facedefault = 0;
+    }
+    return format->face;
+}
+
+void SetTextFormatFace(MMLTextFormat* format, const char16_t* face)
+{
+    llStrCopyNW(format->face, face ? face : u"", int(sizeof(format->face)));
+    format->facedefault = 0;
 }

@@ -51,6 +51,9 @@ struct MMLTextFormat {
     int32_t alignment;   // 0 left, 1 right, 2 center, 3 justify
     int32_t leading;     // twips
     int32_t spacing;     // letter spacing, twips
+    // 1: the face is the session's default font, looked up when a text
+    // first asks (TextFormatFace), since that lists the installed fonts.
+    int32_t facedefault;
 };
 
 // Parses markup text into a target clip the way markup's factories do
@@ -66,7 +69,14 @@ using MarkupTextParser = int (*)(int expand, const char16_t* text, const char16_
 // The default text format built from the variables (system.fontcolor,
 // system.fontname, system.fontsize, system.fontstyle, system.fontcharset,
 // media.width, media.height), the text box scaled for a null environment.
+// While system.fontname still holds its deferred default, the face is left
+// to TextFormatFace.
 void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double scale);
+// The face of the format; a default face is looked up now (the same name
+// that system.fontname gives).
+const char16_t* TextFormatFace(MMLTextFormat* format, EnvStoreClass* env);
+// Sets the face (at most 63 characters).
+void SetTextFormatFace(MMLTextFormat* format, const char16_t* face);
 
 class MediaInputClass {
 public:

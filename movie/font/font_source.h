@@ -66,6 +66,9 @@ int SystemFontsUseDirectory(const char* directory);
 
 // The number of faces in the catalogue (built when needed).
 int SystemFontsCount();
+// How many times this process built the catalogue (fontconfig's
+// configuration loaded, the listed faces read); asking builds nothing.
+uint32_t SystemFontsBuildCount();
 
 // The character set of the first face of that name (preferring faces whose
 // style bits fit the request): the first Windows character set its OS/2

@@ -1,5 +1,5 @@
 // FontStore: construction, shared ownership, the reader/writer lock, the
-// font directory and its font-file mapping.
+// font directory and its font-file mapping, and the deferred setup.
 #include "movie/font/font_store.h"
 
 #include <ft2build.h>
@@ -33,7 +33,10 @@ FontStore::FontStore()
       references(1),
       clockFunction(nullptr),
       resolutionCount(0),
-      entryLimit(kFontMaxEntries)
+      entryLimit(kFontMaxEntries),
+      setupPending(0),
+      familyLists{nullptr, nullptr, nullptr},
+      scanCount(0)
 {
     entries.mcreate();
     if (!llSemCreate(&readerSemaphore, 0, 1)) readerSemaphore = nullptr;
@@ -50,6 +53,7 @@ FontStore::~FontStore()
         llMemFree(family);
         family = nullptr;
     }
+    FreeFamilyLists();
     FreeMappings();
 }
 
@@ -171,8 +175,11 @@ void FontStore::Clear()
 
 int FontStore::SetFontDirectory(const char16_t* directory)
 {
+    std::lock_guard<std::mutex> hold(setupLock);
     llStrCopyNW(fontDirectory, directory ? directory : u"", int(sizeof fontDirectory));
-    return ScanFontDirectory();
+    int result = ScanNow();
+    setupPending.fetch_and(~FONT_SETUP_SCAN, std::memory_order_release);
+    return result;
 }
 
 int FontStore::FontFileRegister(const char16_t* family, int32_t style, const char16_t* path,
@@ -192,6 +199,15 @@ int FontStore::FontFileRegister(const char16_t* family, int32_t style, const cha
 
 int FontStore::ScanFontDirectory()
 {
+    std::lock_guard<std::mutex> hold(setupLock);
+    int result = ScanNow();
+    setupPending.fetch_and(~FONT_SETUP_SCAN, std::memory_order_release);
+    return result;
+}
+
+int FontStore::ScanNow()
+{
+    scanCount.fetch_add(1, std::memory_order_relaxed);
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return 0;
     if (!EnterWrite()) {
@@ -225,6 +241,66 @@ int FontStore::ScanFontDirectory()
     FT_Done_FreeType(library);
     return result;
 }
+
+// --- deferred setup ------------------------------------------------------------
+
+void FontStore::FreeFamilyLists()
+{
+    for (char16_t*& list : familyLists) {
+        llMemFree(list);
+        list = nullptr;
+    }
+}
+
+int FontStore::DeferSetup(const char16_t* directory, const char16_t* const lists[3])
+{
+    char16_t* copies[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        if (!lists || !lists[i]) continue;
+        copies[i] = llStrDupW(lists[i]);
+        if (!copies[i]) {
+            for (char16_t* copy : copies) llMemFree(copy);
+            return 0;
+        }
+    }
+    std::lock_guard<std::mutex> hold(setupLock);
+    FreeFamilyLists();
+    for (int i = 0; i < 3; ++i) familyLists[i] = copies[i];
+    llStrCopyNW(fontDirectory, directory ? directory : u"", int(sizeof fontDirectory));
+    setupPending.store(FONT_SETUP_SCAN | FONT_SETUP_FAMILIES, std::memory_order_release);
+    return 1;
+}
+
+void FontStore::RunSetup(int parts)
+{
+    const int pending = setupPending.load(std::memory_order_relaxed) & parts;
+    // The families are chosen among the faces of the listed directory.
+    if (pending & FONT_SETUP_SCAN) {
+        ScanNow();
+        setupPending.fetch_and(~FONT_SETUP_SCAN, std::memory_order_release);
+    }
+    if (pending & FONT_SETUP_FAMILIES) {
+        for (int i = 0; i < 3; ++i) ChooseFamily(i, familyLists[i]);
+        FreeFamilyLists();
+        setupPending.fetch_and(~FONT_SETUP_FAMILIES, std::memory_order_release);
+    }
+}
+
+void FontStore::EnsureScanned()
+{
+    if (!(setupPending.load(std::memory_order_acquire) & FONT_SETUP_SCAN)) return;
+    std::lock_guard<std::mutex> hold(setupLock);
+    RunSetup(FONT_SETUP_SCAN);
+}
+
+void FontStore::EnsureFamilies()
+{
+    if (!setupPending.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(setupLock);
+    RunSetup(FONT_SETUP_SCAN | FONT_SETUP_FAMILIES);
+}
+
+void FontStore::CompleteSetup() { EnsureFamilies(); }
 
 const FontCacheEntry* FontStore::EntryAt(uint32_t index) const
 {

@@ -6,6 +6,12 @@
 // requested face to an available one (the face itself or a default family),
 // keeps the map of font files and reports its content as HTML.
 //
+// The process store is set up lazily (DeferSetup): the scan of the font
+// directory and the choice of the default families wait for the first
+// lookup that needs them, so that a process that draws no text never lists
+// the installed fonts or opens a font file. That first lookup does the work
+// once, whichever threads ask at the same time.
+//
 // Lifetime: the store is reference counted. Its creator holds the first
 // reference; every font character that uses it takes one more (Share) and
 // drops it when it is destroyed (Unshare), so a system reset that replaces
@@ -15,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/mhash.h"
 #include "foundation/mvector.h"
@@ -56,6 +63,12 @@ constexpr uint32_t kFontEntryIdleMs = 28800000u;
 constexpr uint32_t kFontMaxResolutions = 4096;
 constexpr uint32_t kFontMaxEntries = 256;
 
+// What a deferred setup still has to do (FontStore::SetupPending).
+enum FontStoreSetup : int32_t {
+    FONT_SETUP_SCAN = 1,      // the font directory is not listed yet
+    FONT_SETUP_FAMILIES = 2,  // the default families are not chosen yet
+};
+
 // The built-in default family lists, index 0 sans, 1 serif, 2 typewriter.
 extern const char16_t* const kFontDefaultFamilies[3];
 
@@ -95,8 +108,23 @@ public:
     // Copies at most 259 characters and scans the directory.
     int SetFontDirectory(const char16_t* directory);
     const char16_t* GetFontDirectory() const { return fontDirectory; }
+    // Chooses the family now (a deferred choice is made first).
     int SetDefaultFamily(int index, const char16_t* list);
-    const char16_t* GetDefaultFamily(int index) const;
+    // The family name, or null (a deferred choice is made first).
+    const char16_t* GetDefaultFamily(int index);
+    // Keeps the font directory (at most 259 characters) and copies of the
+    // three family lists (null: the built-in list), and leaves the scan and
+    // SetDefaultFamily(0..2) to the first lookup that needs them: the scan
+    // to any font-file lookup or the dump, the families to ResolveFace,
+    // Open and GetDefaultFamily, in that order and with the same results as
+    // when done at once. 1, or 0 when memory runs out (nothing deferred).
+    int DeferSetup(const char16_t* directory, const char16_t* const familyLists[3]);
+    // Completes a deferred setup now.
+    void CompleteSetup();
+    // FONT_SETUP_* bits of what a deferred setup has still to do.
+    int SetupPending() const { return setupPending.load(std::memory_order_acquire); }
+    // How many times the font directory was listed.
+    uint32_t ScanCount() const { return scanCount.load(std::memory_order_relaxed); }
     int ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
                     int registerFlag);
     int32_t Open(const char16_t* face, int32_t style, int32_t charset, FontInfo* info);
@@ -113,6 +141,7 @@ public:
     int EnterWrite();
     int LeaveWrite();
 
+    // Lists the font directory again (a deferred scan is then done).
     int ScanFontDirectory();
     // Registers one face of a font file (called by FontFileScan while the
     // scan holds the writer lock). 1, or 0 when it cannot be stored.
@@ -141,6 +170,17 @@ public:
     int32_t sourceFlags;
 
 private:
+    // The deferred setup, each part once (the caller holds no store lock).
+    void EnsureScanned();
+    void EnsureFamilies();
+    // Under setupLock: what is still pending, then the bits cleared.
+    void RunSetup(int parts);
+    int ScanNow();
+    int ChooseFamily(int index, const char16_t* list);
+    int ResolveFaceNow(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
+                       int registerFlag);
+    int FontFileExistsNow(const char16_t* face, int32_t style, int32_t charset);
+    void FreeFamilyLists();
     int32_t FindEntry(const char16_t* face, int32_t style, int32_t charset) const;
     int32_t AddEntry(const FontInfo& info, const FontSource& source, int32_t useCount,
                      int32_t openCount);
@@ -158,6 +198,12 @@ private:
     FontStoreClock clockFunction;
     uint32_t resolutionCount;
     uint32_t entryLimit;
+    // The deferred setup: the lock that makes it happen once, what is left
+    // (FONT_SETUP_*), the family lists kept for it (owned, null: built-in).
+    std::mutex setupLock;
+    std::atomic<int32_t> setupPending;
+    char16_t* familyLists[3];
+    std::atomic<uint32_t> scanCount;
 };
 
 // "%ls/%ls%ls/%x": face (cut to 63 characters), "B" for bold, "I" for

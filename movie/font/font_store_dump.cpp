@@ -40,7 +40,10 @@ void DumpMapping(MFileClass* out, const MHashClass* mapping)
 
 void FontStore::Dump(MFileClass* out)
 {
-    if (!out || !EnterRead()) return;
+    if (!out) return;
+    // The font-file mapping is part of the report.
+    EnsureScanned();
+    if (!EnterRead()) return;
     out->mwprintf(u"Cached Fonts (FontStore id=%x@%x.%x):<br/>\n", uint32_t(uintptr_t(this)),
                   uint32_t(uintptr_t(pthread_self())), uint32_t(getpid()));
     uint32_t listed = 0;

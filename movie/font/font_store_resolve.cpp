@@ -49,6 +49,12 @@ int FontStore::FontFileLookup(const char16_t* face, int32_t style, int32_t chars
 
 int FontStore::FontFileExists(const char16_t* face, int32_t style, int32_t charset)
 {
+    EnsureScanned();
+    return FontFileExistsNow(face, style, charset);
+}
+
+int FontStore::FontFileExistsNow(const char16_t* face, int32_t style, int32_t charset)
+{
     if (!EnterRead()) return 0;
     int found = FontFileLookup(face, style & 3, charset, nullptr, 0);
     LeaveRead();
@@ -79,6 +85,13 @@ int FontStore::FontFileFind(const char16_t* face, int32_t style, int32_t charset
 int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
                            int registerFlag)
 {
+    EnsureFamilies();
+    return ResolveFaceNow(face, style, charset, resolved, registerFlag);
+}
+
+int FontStore::ResolveFaceNow(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
+                              int registerFlag)
+{
     if (!face || !face[0] || !FontCharsetIsValid(charset)) return FONT_RESOLVE_NONE;
     style &= 3;
     char16_t requestKey[kKeyChars];
@@ -99,7 +112,7 @@ int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset,
     if (!known) {
         if ((sourceFlags & FONT_SOURCE_SYSTEM_FONTS) && GdiFontExists(face, style, charset)) {
             llStrCopyNW(result, face, int(sizeof result));
-        } else if ((sourceFlags & FONT_SOURCE_FONT_FILES) && FontFileExists(face, style, charset)) {
+        } else if ((sourceFlags & FONT_SOURCE_FONT_FILES) && FontFileExistsNow(face, style, charset)) {
             llStrCopyNW(result, face, int(sizeof result));
         } else {
             if (!(sourceFlags & FONT_SOURCE_DEFAULT_FAMILIES)) return FONT_RESOLVE_NONE;
@@ -136,6 +149,12 @@ int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset,
 
 int FontStore::SetDefaultFamily(int index, const char16_t* list)
 {
+    EnsureFamilies();
+    return ChooseFamily(index, list);
+}
+
+int FontStore::ChooseFamily(int index, const char16_t* list)
+{
     if (index < 0 || index >= 3) return 0;
     if (!list) list = kFontDefaultFamilies[index];
     const char16_t* p = list;
@@ -144,7 +163,7 @@ int FontStore::SetDefaultFamily(int index, const char16_t* list)
         if (!end) end = p + llStrLenW(p);
         char16_t name[kFontFaceChars + 1];
         TrimmedName(p, end, name);
-        if (name[0] && ResolveFace(name, 0, -1, nullptr, 0) == FONT_RESOLVE_FACE) {
+        if (name[0] && ResolveFaceNow(name, 0, -1, nullptr, 0) == FONT_RESOLVE_FACE) {
             char16_t* copy = llStrDupW(name);
             if (!copy) return 0;
             llMemFree(families[index]);
@@ -157,8 +176,9 @@ int FontStore::SetDefaultFamily(int index, const char16_t* list)
     return 0;
 }
 
-const char16_t* FontStore::GetDefaultFamily(int index) const
+const char16_t* FontStore::GetDefaultFamily(int index)
 {
+    EnsureFamilies();
     if (index < 0 || index >= 3) index = 0;
     return families[index];
 }

@@ -27,6 +27,7 @@ namespace {
 std::mutex catalogLock;
 MVector<SystemFace>* catalog = nullptr;  // null until built
 char* overrideDirectory = nullptr;       // llMemAlloc copy, or null
+uint32_t buildCount = 0;                 // catalogues built by this process
 
 // Windows character sets by OS/2 code-page bit.
 struct CodePageCharset {
@@ -150,6 +151,7 @@ void Build()
     MVector<SystemFace>* faces = new (std::nothrow) MVector<SystemFace>(64 * sizeof(SystemFace),
                                                                         64 * sizeof(SystemFace), 1.5f);
     if (!faces) return;
+    buildCount++;
     FcFontSet* set = overrideDirectory ? ListDirectory(overrideDirectory) : ListConfiguration();
     FT_Library library = nullptr;
     if (set && FT_Init_FreeType(&library) == 0) {
@@ -270,4 +272,10 @@ int SystemFontsUseDirectory(const char* directory)
 int SystemFontsCount()
 {
     return SystemFontCatalogCount();
+}
+
+uint32_t SystemFontsBuildCount()
+{
+    std::lock_guard<std::mutex> hold(catalogLock);
+    return buildCount;
 }

@@ -282,4 +282,83 @@ TEST(DataStoreValues, PrintDoubleUsesSixteenDigits)
     }
 }
 
+// The source of the deferred variables below: counts its calls and stores
+// "computed" (after reading the variable itself, which must not recurse).
+struct DeferredSource {
+    int calls = 0;
+    std::u16string seen;  // what the variable held while being computed
+    static void Compute(void* context, DataStoreClass* store, const char16_t* name)
+    {
+        DeferredSource* self = static_cast<DeferredSource*>(context);
+        self->calls++;
+        const char16_t* now = store->GetVarString(name);
+        self->seen = now ? now : u"<null>";
+        store->SetVarString(name, u"computed");
+    }
+};
+
+TEST(DataStoreDeferred, ComputedOnceByTheFirstReadOfAnyKind)
+{
+    // Every way of reading a variable computes it first; asking whether it
+    // is deferred does not.
+    struct ReadCase {
+        const char* name;
+        std::u16string (*read)(DataStoreClass&);
+    } cases[] = {
+        {"GetVarString", [](DataStoreClass& s) { return std::u16string(s.GetVarString(u"Late.Value")); }},
+        {"GetEntry", [](DataStoreClass& s) { return std::u16string(s.GetEntry(u"late.value") ? u"computed" : u""); }},
+        {"expansion", [](DataStoreClass& s) {
+             MFileClass out(256, 256, 2.0f);
+             s.Substitute(u"[{late.value}]", &out, 0, 1);
+             return std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer()));
+         }},
+    };
+    for (const ReadCase& c : cases) {
+        DataStoreClass store;
+        DeferredSource source;
+        store.SetDeferredSource(&DeferredSource::Compute, &source);
+        ASSERT_EQ(store.SetVarString(u"before", u"1"), 1);
+        ASSERT_EQ(store.SetVarDeferred(u"late.value", u"stand-in"), 1);
+        EXPECT_EQ(store.IsDeferred(u"LATE.value"), 1) << c.name;
+        EXPECT_EQ(source.calls, 0) << c.name;
+        const std::u16string got = c.read(store);
+        EXPECT_NE(got.find(u"computed"), std::u16string::npos) << c.name << ": " << U8(got);
+        EXPECT_EQ(source.calls, 1) << c.name;
+        EXPECT_EQ(U8(source.seen), "stand-in") << c.name;
+        EXPECT_EQ(store.IsDeferred(u"late.value"), 0) << c.name;
+        c.read(store);
+        EXPECT_EQ(source.calls, 1) << c.name;
+        EXPECT_EQ(U8(store.GetVarString(u"before")), "1") << c.name;
+    }
+}
+
+TEST(DataStoreDeferred, SettingDeletingOrCopyingEndsOrKeepsTheDeferral)
+{
+    DataStoreClass store;
+    DeferredSource source;
+    store.SetDeferredSource(&DeferredSource::Compute, &source);
+    // Set before it was read: the page's value, never computed.
+    ASSERT_EQ(store.SetVarDeferred(u"a", u"stand-in"), 1);
+    ASSERT_EQ(store.SetVarString(u"a", u"page"), 1);
+    EXPECT_EQ(store.IsDeferred(u"a"), 0);
+    EXPECT_EQ(U8(store.GetVarString(u"a")), "page");
+    // Deleted before it was read: gone, never computed.
+    ASSERT_EQ(store.SetVarDeferred(u"b", u"stand-in"), 1);
+    EXPECT_EQ(store.DeleteVar(u"b"), 1);
+    EXPECT_EQ(store.GetVarString(u"b"), nullptr);
+    EXPECT_EQ(source.calls, 0);
+    // A copy keeps the deferral but not the source: it reads the stand-in.
+    ASSERT_EQ(store.SetVarDeferred(u"c", u"stand-in"), 1);
+    DataStoreClass copy;
+    ASSERT_EQ(copy.CopyFrom(store), 1);
+    EXPECT_EQ(copy.IsDeferred(u"c"), 1);
+    EXPECT_EQ(U8(copy.GetVarString(u"c")), "stand-in");
+    EXPECT_EQ(source.calls, 0);
+    EXPECT_EQ(U8(store.GetVarString(u"c")), "computed");
+    EXPECT_EQ(source.calls, 1);
+    // A name that no variable may have is refused.
+    EXPECT_EQ(store.SetVarDeferred(Repeat(u'n', 52).c_str(), u"x"), 0);
+    EXPECT_EQ(store.SetVarDeferred(u"d", nullptr), 0);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_text.h"
+#include "movie/font/font_store.h"
+#include "tests/movie/font/font_fixture.h"
 
 namespace {
 
@@ -46,6 +48,40 @@ TEST(SessionDefaults, SetVariablesAndTheFontStoreWin)
     SetSystemDefaults(&other, u"");
     EXPECT_EQ(other.compatibility, EnvStoreClass::kNewestCompatibility);
     EXPECT_EQ(U8(other.data.GetVarString(u"system.fontname")), "Arial");
+}
+
+TEST(SessionDefaults, TheFontStoresFamilyIsChosenWhenTheFontNameIsFirstRead)
+{
+    REQUIRE_VERA();
+    // A folder with the sans face, and one without any.
+    fonttest::FontFolder withSans, empty;
+    ASSERT_TRUE(withSans.Ok() && empty.Ok());
+    ASSERT_TRUE(withSans.Add(fonttest::Vera("Vera.ttf"), "Vera.ttf"));
+    const struct {
+        const fonttest::FontFolder* folder;
+        const char* fontName;
+    } cases[] = {{&withSans, "Bitstream Vera Sans"}, {&empty, "Arial"}};
+    for (const auto& c : cases) {
+        FontStore* fonts = new FontStore();
+        fonts->sourceFlags = FONT_SOURCE_FONT_FILES | FONT_SOURCE_DEFAULT_FAMILIES;
+        const char16_t* const lists[3] = {nullptr, nullptr, nullptr};
+        ASSERT_EQ(fonts->DeferSetup(c.folder->WidePath().c_str(), lists), 1);
+        EnvStoreClass env;
+        env.fontstore = fonts;
+        ASSERT_EQ(SetSystemDefaults(&env, nullptr), 1);
+        // Nothing is listed for a session that never reads the name.
+        EXPECT_EQ(env.data.IsDeferred(u"system.fontname"), 1);
+        EXPECT_EQ(fonts->SetupPending(), FONT_SETUP_SCAN | FONT_SETUP_FAMILIES);
+        EXPECT_EQ(fonts->ScanCount(), 0u);
+        EXPECT_EQ(U8(env.data.GetVarString(u"system.fontname")), c.fontName);
+        EXPECT_EQ(fonts->SetupPending(), 0);
+        EXPECT_EQ(fonts->ScanCount(), 1u);
+        char16_t name[64];
+        SessionDefaultFontName(&env, name, 64);
+        EXPECT_EQ(U8(name), c.fontName);
+        env.fontstore = nullptr;
+        FontStore::Unshare(fonts);
+    }
 }
 
 TEST(SessionDefaults, MediaDefaults)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,150 @@ TEST_F(FileStore, ThreadsShareGlyphsSafely)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(store.EntryCount(), 2u);
     EXPECT_EQ(store.EntryAt(0)->useCount, 0);
+}
+
+std::string U8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+// Stores on a folder of Vera faces (sans, serif and bold mono), without the
+// machine's installed fonts: one set up at once, the other deferred.
+class DeferredStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_VERA();
+        ASSERT_TRUE(folder.Ok());
+        ASSERT_TRUE(folder.Add(fonttest::Vera("Vera.ttf"), "Vera.ttf"));
+        ASSERT_TRUE(folder.Add(fonttest::Vera("VeraSe.ttf"), "VeraSe.ttf"));
+        ASSERT_TRUE(folder.Add(fonttest::Vera("VeraMoBd.ttf"), "VeraMoBd.ttf"));
+    }
+    void Eager(FontStore& store, const char16_t* const lists[3])
+    {
+        store.sourceFlags = kFlags;
+        ASSERT_EQ(store.SetFontDirectory(folder.WidePath().c_str()), 1);
+        for (int i = 0; i < 3; ++i) store.SetDefaultFamily(i, lists[i]);
+    }
+    void Deferred(FontStore& store, const char16_t* const lists[3])
+    {
+        store.sourceFlags = kFlags;
+        ASSERT_EQ(store.DeferSetup(folder.WidePath().c_str(), lists), 1);
+    }
+    static constexpr int32_t kFlags = FONT_SOURCE_FONT_FILES | FONT_SOURCE_DEFAULT_FAMILIES;
+    static constexpr const char16_t* kBuiltIn[3] = {nullptr, nullptr, nullptr};
+    FontFolder folder;
+};
+
+TEST_F(DeferredStore, EachLookupDoesOnlyWhatItNeeds)
+{
+    struct LookupCase {
+        const char* name;
+        std::function<void(FontStore&)> lookup;
+        int pendingAfter;
+    } cases[] = {
+        {"nothing", [](FontStore&) {}, FONT_SETUP_SCAN | FONT_SETUP_FAMILIES},
+        {"font list", [](FontStore& s) { DumpText(s); }, FONT_SETUP_FAMILIES},
+        {"font file", [](FontStore& s) { EXPECT_EQ(s.FontFileExists(u"Bitstream Vera Serif", 0, -1), 1); },
+         FONT_SETUP_FAMILIES},
+        {"rescan", [](FontStore& s) { EXPECT_EQ(s.ScanFontDirectory(), 1); }, FONT_SETUP_FAMILIES},
+        {"resolve", [](FontStore& s) { EXPECT_EQ(s.ResolveFace(u"Helvetica", 0, -1, nullptr, 0), FONT_RESOLVE_FAMILY); },
+         0},
+        {"open",
+         [](FontStore& s) {
+             FontInfo info;
+             const int32_t handle = s.Open(u"Bitstream Vera Sans", 0, -1, &info);
+             EXPECT_GE(handle, 0);
+             s.Release(handle);
+         },
+         0},
+        {"family", [](FontStore& s) { EXPECT_EQ(std::u16string(s.GetDefaultFamily(1)), u"Bitstream Vera Serif"); }, 0},
+        {"completed", [](FontStore& s) { s.CompleteSetup(); }, 0},
+    };
+    for (const LookupCase& c : cases) {
+        FontStore store;
+        Deferred(store, kBuiltIn);
+        EXPECT_EQ(std::u16string(store.GetFontDirectory()), folder.WidePath()) << c.name;
+        c.lookup(store);
+        EXPECT_EQ(store.SetupPending(), c.pendingAfter) << c.name;
+        EXPECT_EQ(store.ScanCount(), c.pendingAfter & FONT_SETUP_SCAN ? 0u : 1u) << c.name;
+        // A second lookup of any kind does nothing more.
+        store.CompleteSetup();
+        EXPECT_EQ(store.ScanCount(), 1u) << c.name;
+    }
+}
+
+TEST_F(DeferredStore, ResultsEqualThoseOfASetUpDoneAtOnce)
+{
+    const char16_t* const lists[][3] = {
+        {nullptr, nullptr, nullptr},
+        {u" No Such Face | Bitstream Vera Serif", u"", u"Bitstream Vera Sans Mono"},
+        {u"Missing", u"Bitstream Vera Sans", nullptr},
+    };
+    const struct {
+        const char16_t* face;
+        int32_t style;
+    } faces[] = {{u"Bitstream Vera Sans", 0}, {u"serif", 0}, {u"mono", 1}, {u"Helvetica", 2},
+                 {u"Bitstream Vera Sans Mono", 1}};
+    for (const auto& list : lists) {
+        FontStore eager, deferred;
+        Eager(eager, list);
+        Deferred(deferred, list);
+        for (const auto& f : faces) {
+            // Opened first in the deferred store: its first lookup.
+            FontInfo a, b;
+            const int32_t late = deferred.Open(f.face, f.style, -1, &b);
+            const int32_t early = eager.Open(f.face, f.style, -1, &a);
+            EXPECT_EQ(late, early) << U8(f.face);
+            if (early >= 0 && late >= 0) {
+                EXPECT_EQ(std::u16string(a.faceName), std::u16string(b.faceName)) << U8(f.face);
+                EXPECT_EQ(a.ascent, b.ascent);
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            const char16_t* x = eager.GetDefaultFamily(i);
+            const char16_t* y = deferred.GetDefaultFamily(i);
+            EXPECT_EQ(x ? std::u16string(x) : u"<none>", y ? std::u16string(y) : u"<none>") << i;
+        }
+        EXPECT_EQ(DumpBody(eager), DumpBody(deferred));
+        EXPECT_EQ(deferred.ScanCount(), 1u);
+    }
+}
+
+TEST_F(DeferredStore, ConcurrentFirstLookupsSetUpOnce)
+{
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 4; ++round) {
+        FontStore store;
+        Deferred(store, kBuiltIn);
+        std::atomic<int> ready{0};
+        std::vector<std::u16string> families(kThreads);
+        std::vector<int32_t> handles(kThreads, -2);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t]() {
+                ready++;
+                while (ready.load() < kThreads) std::this_thread::yield();
+                // Each kind of first lookup at once.
+                if (t % 3 == 0) {
+                    DumpText(store);
+                } else if (t % 3 == 1) {
+                    FontInfo info;
+                    handles[t] = store.Open(u"Helvetica", 0, -1, &info);
+                }
+                const char16_t* family = store.GetDefaultFamily(0);
+                families[t] = family ? family : u"<none>";
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(store.ScanCount(), 1u);
+        EXPECT_EQ(store.SetupPending(), 0);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(U8(families[t]), "Bitstream Vera Sans") << t;
+            if (t % 3 == 1) {
+                EXPECT_EQ(handles[t], 0) << t;
+            }
+        }
+        EXPECT_EQ(store.EntryCount(), 1u);
+        EXPECT_EQ(store.EntryAt(0)->openCount, 3);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "movie/font/font_source.h"
 #include "movie/font/font_store.h"
@@ -47,6 +50,33 @@ TEST_F(SystemFonts, FacesExistByTheirOwnNameOnly)
     ASSERT_EQ(GdiFontFindCharset(u"Bitstream Vera Sans", 1, &charset, nullptr), 1);
     EXPECT_EQ(charset, 0);
     EXPECT_EQ(GdiFontFindCharset(u"Arial", 0, &charset, nullptr), 0);
+}
+
+TEST_F(SystemFonts, TheCatalogueIsBuiltOnceByConcurrentFirstLookups)
+{
+    // SetUp chose the folder: nothing is listed until a face is asked for.
+    const uint32_t before = SystemFontsBuildCount();
+    EXPECT_EQ(SystemFontsBuildCount(), before);
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0}, found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t]() {
+            ready++;
+            while (ready.load() < kThreads) std::this_thread::yield();
+            if (GdiFontExists(t & 1 ? u"Bitstream Vera Serif" : u"Bitstream Vera Sans", 0, -1)) found++;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(found.load(), kThreads);
+    EXPECT_EQ(SystemFontsBuildCount(), before + 1);
+    EXPECT_EQ(SystemFontsCount(), 3);
+    EXPECT_EQ(SystemFontsBuildCount(), before + 1);
+    // Another folder: built again at its first lookup.
+    ASSERT_EQ(SystemFontsUseDirectory(folder.path.c_str()), 1);
+    EXPECT_EQ(SystemFontsBuildCount(), before + 1);
+    EXPECT_EQ(GdiFontExists(u"Bitstream Vera Sans", 1, -1), 1);
+    EXPECT_EQ(SystemFontsBuildCount(), before + 2);
 }
 
 TEST_F(SystemFonts, OpenGivesWinMetricsInEmUnits)

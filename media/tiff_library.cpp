@@ -1,0 +1,86 @@
+// libtiff, opened on the first call (foundation/lazy_library.h): it brings
+// six more libraries of its own (WebP, zstd, LZMA, LERC with the C++
+// runtime, JBIG, libdeflate), which every process would otherwise map at its
+// start. These are the functions the TIFF reader calls, each forwarding to
+// the library's own; without the library no TIFF file opens.
+#include <tiffio.h>
+
+#include <cstdarg>
+
+#include "foundation/lazy_library.h"
+
+namespace {
+
+LazyLibrary libtiff(KORVANIX_TIFF_SONAME);
+
+}  // namespace
+
+extern "C" {
+
+TIFFErrorHandler TIFFSetErrorHandler(TIFFErrorHandler handler)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFSetErrorHandler);
+    return real ? real(handler) : nullptr;
+}
+
+TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFSetWarningHandler);
+    return real ? real(handler) : nullptr;
+}
+
+TIFF* TIFFOpen(const char* name, const char* mode)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFOpen);
+    return real ? real(name, mode) : nullptr;
+}
+
+void TIFFClose(TIFF* tif)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFClose);
+    if (real) real(tif);
+}
+
+int TIFFVGetField(TIFF* tif, uint32_t tag, va_list ap)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVGetField);
+    return real ? real(tif, tag, ap) : 0;
+}
+
+int TIFFGetField(TIFF* tif, uint32_t tag, ...)
+{
+    va_list ap;
+    va_start(ap, tag);
+    const int result = TIFFVGetField(tif, tag, ap);
+    va_end(ap);
+    return result;
+}
+
+int TIFFVGetFieldDefaulted(TIFF* tif, uint32_t tag, va_list ap)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVGetFieldDefaulted);
+    return real ? real(tif, tag, ap) : 0;
+}
+
+int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...)
+{
+    va_list ap;
+    va_start(ap, tag);
+    const int result = TIFFVGetFieldDefaulted(tif, tag, ap);
+    va_end(ap);
+    return result;
+}
+
+int TIFFRGBAImageOK(TIFF* tif, char message[1024])
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFRGBAImageOK);
+    return real ? real(tif, message) : 0;
+}
+
+int TIFFReadRGBAImage(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster, int stop)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFReadRGBAImage);
+    return real ? real(tif, width, height, raster, stop) : 0;
+}
+
+}  // extern "C"
