@@ -27,12 +27,14 @@ export const timeoutScale = (() => {
   return value;
 })();
 
-// The base times, in milliseconds.
+// The base times, in milliseconds. A wait ends as soon as what it waits for is there, so they are
+// long: Ruffle takes some 20 s to make its renderer on a machine with a load of 25, and the load line
+// comes only then. Only a picture that never settles (a wrong movie) waits out its `draw` time.
 const baseWaits = {
-  launch: 30000, // the browser's start
-  step: 30000, // one step of the browser: a page made, loaded or closed, a picture taken or read
-  load: 15000, // the player's line that the movie is loaded
-  draw: 6000, // the expected picture, after the movie's own time (bitmaps can draw late)
+  launch: 60000, // the browser's start
+  step: 60000, // one step of the browser: a page made, loaded or closed, a picture taken or read
+  load: 60000, // the player's line that the movie is loaded
+  draw: 10000, // the expected picture, after the movie's own time (bitmaps can draw late)
 };
 
 class HarnessError extends Error {}
