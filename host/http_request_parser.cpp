@@ -1,5 +1,6 @@
 #include "host/http_request_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host_text.h"
@@ -77,6 +78,31 @@ void HttpRequestParser::Reset()
     remaining = 0;
 }
 
+size_t HttpRequestParser::HeldBytes() const
+{
+    // A chunk-size line is collected outside the head's count.
+    const bool chunkLine = state == State::kBody && bodyStage != BodyStage::kTrailers;
+    return headBytes + (chunkLine ? line.size() : 0) + (request.body.empty() ? 0 : request.body.capacity());
+}
+
+void HttpRequestParser::AppendBody(const char* data, size_t size)
+{
+    std::string& body = request.body;
+    const size_t needed = body.size() + size;
+    if (needed > body.capacity()) {
+        // Twice the storage, but never more than the announced length (or
+        // the bound of a chunked body): a grown string is made with exactly
+        // the storage asked for.
+        const size_t most = bodyStage == BodyStage::kLength ? body.size() + remaining : limits.maxBodyBytes;
+        size_t target = std::max(needed, std::min(most, 2 * body.capacity()));
+        std::string grown;
+        grown.reserve(target);
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, size);
+}
+
 void HttpRequestParser::Fail(int status, const std::string& text)
 {
     if (state == State::kFailed) return;
@@ -140,7 +166,7 @@ size_t HttpRequestParser::Feed(const char* data, size_t size)
         case BodyStage::kLength:
         case BodyStage::kChunkData: {
             size_t n = left < remaining ? left : remaining;
-            request.body.append(p, n);
+            AppendBody(p, n);
             remaining -= n;
             taken += n;
             if (remaining) break;
@@ -319,7 +345,6 @@ void HttpRequestParser::HeadDone()
         state = State::kBody;
         bodyStage = BodyStage::kLength;
         remaining = length;
-        request.body.reserve(length);
     } else {
         state = State::kComplete;
     }

@@ -9,7 +9,8 @@
 // Feed gives the parser bytes and tells how many it took: it stops right
 // after a complete request, so that the bytes of a pipelined next request
 // stay with the caller. After a complete request or an error, Reset starts
-// the next one.
+// the next one. A body's storage grows with the bytes that arrive, never
+// with the length a head announces; HeldBytes tells what the request holds.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,9 @@ public:
     State GetState() const { return state; }
     // True once the head is read (also in kComplete).
     bool HeadRead() const { return state == State::kBody || state == State::kComplete; }
+    // Bytes the request holds: its head (and trailers) as read, and the
+    // storage of its body.
+    size_t HeldBytes() const;
     const ParsedHttpRequest& Request() const { return request; }
     ParsedHttpRequest& Request() { return request; }
     int ErrorStatus() const { return errorStatus; }
@@ -72,6 +76,9 @@ private:
     // The fields are read: decides the body's framing.
     void HeadDone();
     void ChunkSizeLine(const std::string& line);
+    // Adds bytes to the body, its storage grown by doubling up to what the
+    // body may still come to.
+    void AppendBody(const char* data, size_t size);
     // Collects bytes up to a line feed into line; true when a line is whole.
     bool TakeLine(const char* data, size_t size, size_t* used);
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +62,9 @@ namespace {
 constexpr int64_t kLingerMs = 2000;
 // Bytes taken from a socket at once.
 constexpr size_t kReadChunk = 64u << 10;
+// What one connection may hold for requests whatever all hold: a head and a
+// small request are never kept waiting.
+constexpr size_t kFreeBytes = 64u << 10;
 
 int64_t NowMs()
 {
@@ -115,6 +119,9 @@ struct Connection {
     Phase phase = Phase::kReading;
     HttpRequestParser parser;
     std::string pending;        // received bytes the parser has not taken (a pipelined request)
+    size_t held = 0;            // the bytes counted for it in the server's total
+    size_t jobBytes = 0;        // those of its request while a worker has it
+    uint64_t bodyOrder = 0;     // when its body began, among all bodies (0: no body coming)
     std::string out;            // the answer being written
     size_t sent = 0;
     bool closeAfterWrite = false;
@@ -226,8 +233,19 @@ struct HttpServer::Impl {
     void Accept(int64_t now);
     bool EvictIdle();
     void Read(Connection& c, int64_t now);
+    // New bytes of the connection: the parser takes them at once, and only
+    // what it cannot take yet (a pipelined request) is kept in pending.
+    void Take(Connection& c, const char* data, size_t size, int64_t now);
     // Gives the parser what is pending, and acts on what it found.
     void Advance(Connection& c, int64_t now);
+    // Acts on the parser's state after it took bytes; false when the
+    // connection reads no further now (answered, dispatched, closed, or
+    // nothing taken).
+    bool Settle(Connection& c, size_t taken, int64_t now);
+    // How many bytes the connection may read now (0: it waits).
+    size_t Allowance(const Connection& c) const;
+    // Brings the connection's count in the total up to date.
+    void Recount(Connection& c);
     void Dispatch(Connection& c);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
     void Write(Connection& c, int64_t now);
@@ -250,6 +268,10 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     uint64_t nextId = 1;
     std::map<uint64_t, std::unique_ptr<Connection>> connections;  // the watching thread's
+    size_t buffered = 0;                // the request bytes all connections hold
+    std::atomic<size_t> bufferedNow{0}; // the same, for other threads
+    uint64_t bodiesBegun = 0;
+    uint64_t firstBody = 0;             // the connection whose body being received began first
 
     std::mutex lock;
     std::condition_variable wanted;
@@ -271,10 +293,28 @@ void HttpServer::Impl::Loop()
         bool listening = int(connections.size()) < options.maxConnections;
         polled.push_back({listenFd, short(listening ? POLLIN : 0), 0});
         int64_t nearest = now + 1000;
+        // The body begun first may always be read, so that bodies end one
+        // after another however many wait.
+        firstBody = 0;
+        uint64_t firstOrder = 0;
+        for (auto& entry : connections) {
+            const Connection& c = *entry.second;
+            if (c.phase == Phase::kReading && c.bodyOrder && (!firstOrder || c.bodyOrder < firstOrder)) {
+                firstOrder = c.bodyOrder;
+                firstBody = entry.first;
+            }
+        }
         for (auto& entry : connections) {
             Connection& c = *entry.second;
             if (c.phase == Phase::kBusy) continue;
-            short events = c.phase == Phase::kWriting ? POLLOUT : POLLIN;
+            // A connection that waits for bytes to be given back is not
+            // read; a failure of its socket still shows.
+            short events = POLLIN;
+            if (c.phase == Phase::kWriting) {
+                events = POLLOUT;
+            } else if (c.phase == Phase::kReading && !Allowance(c)) {
+                events = 0;
+            }
             polled.push_back({c.fd, events, 0});
             ids.push_back(entry.first);
             if (c.deadline < nearest) nearest = c.deadline;
@@ -293,7 +333,11 @@ void HttpServer::Impl::Loop()
             if (revents && c.phase == Phase::kWriting) {
                 Write(c, now);
             } else if (revents && c.phase == Phase::kReading) {
-                Read(c, now);
+                if (polled[i + 2].events) {
+                    Read(c, now);
+                } else {
+                    Close(c.id);  // a waiting client broke off
+                }
             } else if (revents && c.phase == Phase::kClosing) {
                 Drain(c);
             }
@@ -354,64 +398,107 @@ bool HttpServer::Impl::EvictIdle()
     return true;
 }
 
+size_t HttpServer::Impl::Allowance(const Connection& c) const
+{
+    size_t own = c.held < kFreeBytes ? kFreeBytes - c.held : 0;
+    size_t shared = buffered < options.maxBufferedBytes ? options.maxBufferedBytes - buffered : 0;
+    size_t first = c.id == firstBody ? kReadChunk : 0;
+    return std::min(kReadChunk, std::max({own, shared, first}));
+}
+
+void HttpServer::Impl::Recount(Connection& c)
+{
+    size_t holds = c.parser.HeldBytes() + (c.pending.empty() ? 0 : c.pending.capacity()) + c.jobBytes;
+    buffered = buffered - c.held + holds;
+    c.held = holds;
+    bufferedNow.store(buffered, std::memory_order_relaxed);
+}
+
 void HttpServer::Impl::Read(Connection& c, int64_t now)
 {
+    size_t allowed = Allowance(c);
+    if (!allowed) return;
     char buffer[kReadChunk];
-    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    ssize_t n = recv(c.fd, buffer, allowed, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         Close(c.id);
         return;
     }
     if (n < 0) return;
-    c.pending.append(buffer, size_t(n));
-    Advance(c, now);
+    Take(c, buffer, size_t(n), now);
+}
+
+void HttpServer::Impl::Take(Connection& c, const char* data, size_t size, int64_t now)
+{
+    if (!c.pending.empty()) {
+        c.pending.append(data, size);
+        Advance(c, now);
+        return;
+    }
+    size_t taken = c.parser.Feed(data, size);
+    if (taken < size) c.pending.assign(data + taken, size - taken);
+    if (Settle(c, taken, now)) Advance(c, now);
 }
 
 void HttpServer::Impl::Advance(Connection& c, int64_t now)
 {
-    using State = HttpRequestParser::State;
     while (c.phase == Phase::kReading && !c.pending.empty()) {
         size_t taken = c.parser.Feed(c.pending.data(), c.pending.size());
         c.pending.erase(0, taken);
-        State state = c.parser.GetState();
-        // A request's head and body each have their own time.
-        if (c.seen == State::kIdle && state != State::kIdle) {
-            c.keptAlive = false;
-            c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
-        }
-        if (c.seen != State::kBody && state == State::kBody)
-            c.deadline = now + int64_t(options.bodyTimeoutSeconds) * 1000;
-        c.seen = state;
-        if (state == State::kFailed) {
-            Answer(c, HttpTextAnswerBytes(c.parser.ErrorStatus(), c.parser.ErrorText()), true, now);
-            return;
-        }
-        if (state == State::kBody && c.parser.Request().expectsContinue && !c.continueSent) {
-            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-            c.continueSent = true;
-            if (send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL) != ssize_t(sizeof kContinue - 1)) {
-                Close(c.id);
-                return;
-            }
-        }
-        if (state == State::kComplete) {
-            Dispatch(c);
-            return;
-        }
-        if (!taken) break;
+        if (!Settle(c, taken, now)) return;
     }
+}
+
+bool HttpServer::Impl::Settle(Connection& c, size_t taken, int64_t now)
+{
+    using State = HttpRequestParser::State;
+    if (c.pending.empty()) std::string().swap(c.pending);
+    State state = c.parser.GetState();
+    // A request's head and body each have their own time.
+    if (c.seen == State::kIdle && state != State::kIdle) {
+        c.keptAlive = false;
+        c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
+    }
+    if (c.seen != State::kBody && state == State::kBody) {
+        c.deadline = now + int64_t(options.bodyTimeoutSeconds) * 1000;
+        c.bodyOrder = ++bodiesBegun;
+    }
+    if (state != State::kBody) c.bodyOrder = 0;
+    c.seen = state;
+    Recount(c);
+    if (state == State::kFailed) {
+        Answer(c, HttpTextAnswerBytes(c.parser.ErrorStatus(), c.parser.ErrorText()), true, now);
+        return false;
+    }
+    if (state == State::kBody && c.parser.Request().expectsContinue && !c.continueSent) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        c.continueSent = true;
+        if (send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL) != ssize_t(sizeof kContinue - 1)) {
+            Close(c.id);
+            return false;
+        }
+    }
+    if (state == State::kComplete) {
+        Dispatch(c);
+        return false;
+    }
+    return taken != 0;
 }
 
 void HttpServer::Impl::Dispatch(Connection& c)
 {
     Job job;
     job.connection = c.id;
+    // The request's bytes stay counted until its answer comes back.
+    c.jobBytes = c.parser.HeldBytes();
     job.request = std::move(c.parser.Request());
+    c.parser.Reset();
     job.localAddress = c.localAddress;
     job.remoteAddress = c.remoteAddress;
     job.localPort = c.localPort;
     job.remotePort = c.remotePort;
     c.phase = Phase::kBusy;
+    Recount(c);
     {
         std::lock_guard<std::mutex> hold(lock);
         jobs.push_back(std::move(job));
@@ -425,6 +512,9 @@ void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int6
     c.sent = 0;
     c.closeAfterWrite = close;
     c.phase = Phase::kWriting;
+    c.jobBytes = 0;
+    c.bodyOrder = 0;
+    Recount(c);
     c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
     Write(c, now);
 }
@@ -454,6 +544,7 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     c.keptAlive = true;
     c.phase = Phase::kReading;
     c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
+    Recount(c);
     Advance(c, now);
 }
 
@@ -461,7 +552,9 @@ void HttpServer::Impl::BeginClose(Connection& c, int64_t now)
 {
     shutdown(c.fd, SHUT_WR);
     c.phase = Phase::kClosing;
-    c.pending.clear();
+    std::string().swap(c.pending);
+    c.parser.Reset();
+    Recount(c);
     c.deadline = now + kLingerMs;
 }
 
@@ -477,6 +570,8 @@ void HttpServer::Impl::Close(uint64_t id)
     auto it = connections.find(id);
     if (it == connections.end()) return;
     close(it->second->fd);
+    buffered -= it->second->held;
+    bufferedNow.store(buffered, std::memory_order_relaxed);
     connections.erase(it);
 }
 
@@ -584,6 +679,8 @@ HttpServer::~HttpServer()
 
 void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler); }
 
+size_t HttpServer::BufferedBytes() const { return impl->bufferedNow.load(); }
+
 bool HttpServer::Bind()
 {
     if (impl->listenFd >= 0) return boundPort > 0;
@@ -644,6 +741,8 @@ bool HttpServer::Run()
     impl->workers.clear();
     for (auto& entry : impl->connections) close(entry.second->fd);
     impl->connections.clear();
+    impl->buffered = 0;
+    impl->bufferedNow.store(0);
     return true;
 }
 

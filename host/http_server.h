@@ -12,6 +12,14 @@
 // request that breaks a bound or a rule gets a short text answer and the
 // connection is closed after it.
 //
+// The bytes held for requests (heads, bodies, pipelined bytes, and a request
+// while a worker runs it) are bounded in total: past maxBufferedBytes a
+// connection is not read until others give bytes back, and so its client
+// waits (and its body runs into its time). A connection holding less than
+// 64 KiB is always read, so heads and small requests are never kept
+// waiting, and the body begun first among those being received is always
+// read, so that bodies past the bound still end one after another.
+//
 // Each request becomes a ServerExchange, an HttpContext whose request carries
 // the CGI server variables and whose response is sent when the handler
 // returns (or ends it). The server name of the page URLs comes from the
@@ -91,6 +99,7 @@ struct HttpServerOptions {
     int idleTimeoutSeconds = 5;       // a kept-alive connection waiting for its next request
     int writeTimeoutSeconds = 30;     // for the client to take a whole answer
     int maxConnections = 1000;        // open connections at once
+    size_t maxBufferedBytes = 256u << 20;  // request bytes held by all connections (past each one's first 64 KiB)
 };
 
 class HttpServer {
@@ -110,6 +119,8 @@ public:
     bool Run();
     // Stops a running server (from any thread).
     void Stop();
+    // The request bytes all connections hold now (from any thread).
+    size_t BufferedBytes() const;
 
 private:
     struct Impl;

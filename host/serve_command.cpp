@@ -26,7 +26,9 @@
 // --max-body BYTES and --max-header BYTES bound a request, --header-timeout,
 // --body-timeout, --idle-timeout and --write-timeout (seconds) its head, its
 // body, the wait of a kept-alive connection and the taking of an answer,
-// --max-connections the connections open at once; --max-fields (1000) the
+// --max-connections the connections open at once, --max-buffered BYTES the
+// request bytes all connections hold at once (past it the server stops
+// reading bodies until bytes are given back); --max-fields (1000) the
 // variables one request may set.
 #include <pthread.h>
 #include <signal.h>
@@ -74,6 +76,7 @@ int Usage(std::ostream& err, const std::string& problem)
         << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
            " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
            "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
+           "                      [--max-buffered BYTES]\n"
            "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S]"
            " [--write-timeout S]\n"
         << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
@@ -84,7 +87,7 @@ int Usage(std::ostream& err, const std::string& problem)
 // A whole number in [least, most]; false for anything else.
 bool ParseNumber(const std::string& text, long long least, long long most, long long* value)
 {
-    if (text.empty() || text.size() > 12) return false;
+    if (text.empty() || text.size() > 15) return false;
     long long number = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -321,13 +324,14 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
                 return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
-                   arg == "--header-timeout" || arg == "--body-timeout" || arg == "--idle-timeout" ||
-                   arg == "--write-timeout") {
+                   arg == "--max-buffered" || arg == "--header-timeout" || arg == "--body-timeout" ||
+                   arg == "--idle-timeout" || arg == "--write-timeout") {
             std::string text;
             long long number = 0;
-            const bool bytes = arg == "--max-body" || arg == "--max-header";
+            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered";
             const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
-            const long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
+            long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
+            if (arg == "--max-buffered") most = 1ll << 40;
             if (!value(&text) || !ParseNumber(text, least, most, &number)) {
                 return Usage(err, arg + " needs a whole number from " + std::to_string(least) + " to " +
                                       std::to_string(most));
@@ -335,6 +339,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (arg == "--max-body") server.maxBodyBytes = size_t(number);
             if (arg == "--max-header") server.maxHeadBytes = size_t(number);
             if (arg == "--max-connections") server.maxConnections = int(number);
+            if (arg == "--max-buffered") server.maxBufferedBytes = size_t(number);
             if (arg == "--header-timeout") server.headerTimeoutSeconds = int(number);
             if (arg == "--body-timeout") server.bodyTimeoutSeconds = int(number);
             if (arg == "--idle-timeout") server.idleTimeoutSeconds = int(number);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Load test of `korvanix serve`, in two phases over the shipped example
+# Load test of `korvanix serve`, in four phases over the shipped example
 # templates (with a copy of the bin folder in a temp dir, and the log file
 # turned off). Each phase starts a server on a free loopback port and drives
-# it with wrk from 64 connections for KORVANIX_LOAD_SECONDS seconds (6 by
-# default):
+# it with wrk from 64 connections for KORVANIX_LOAD_REQUESTS requests (5,000
+# by default):
 #
 #   template  every request renders its page (each has a query of its own);
 #   cached    the server runs with --cache and every page has one query, so
@@ -19,30 +19,37 @@
 #             renders and stores, and the folder, sampled through the run,
 #             never holds more than its cap.
 #
-# Both phases check that no request failed (every answer a 200 movie starting
+# Every phase checks that no request failed (every answer a 200 movie starting
 # with "FWS" whose length field is its size, no socket error), that the server
 # still answers afterwards and stops cleanly, and that its resident memory is
-# stable between the first and the last third of the run; each prints its
-# requests per second. The cached phase also checks that every stored file is
-# a whole movie, that no temporary file is left, and that no movie was
-# rendered again after the first third. Ends by itself within four times the
-# duration plus 120 seconds.
+# stable between the first and the last third of the requests; each prints
+# its requests per second. The cached phases also check that every stored
+# file is a whole movie, that no temporary file is left, and that no movie was
+# rendered again after the first third of the requests.
 #
-#   KORVANIX_LOAD_SECONDS=60 KORVANIX_LOAD_RATES=check bash tests/load_serve.test.sh build-release
+# What is checked never depends on how fast the machine is: a phase is
+# bounded by its number of requests, and memory is sampled by answers, not by
+# time. Rates are printed, and checked only on request. The waits that bound
+# each step (a hung server or client fails the test rather than stalling it)
+# are scaled by a measured unit of the machine's speed: the time one page
+# took before each phase's load, against a page's time on a quiet machine.
+#
+#   KORVANIX_LOAD_REQUESTS=300000 KORVANIX_LOAD_RATES=check bash tests/load_serve.test.sh build-release
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 program="$build/host/korvanix"
-seconds="${KORVANIX_LOAD_SECONDS:-6}"
+requests="${KORVANIX_LOAD_REQUESTS:-5000}"
 connections=64
+threads=4
 . "$top/tests/requirements.sh"
 require_built "$program"
 require_tool wrk wrk
 require_tool curl curl
-case "$seconds" in
-  ''|*[!0-9]*) echo "KORVANIX_LOAD_SECONDS must be a whole number of seconds"; exit 1 ;;
+case "$requests" in
+  ''|*[!0-9]*) echo "KORVANIX_LOAD_REQUESTS must be a whole number of requests"; exit 1 ;;
 esac
-[ "$seconds" -ge 3 ] || seconds=3
+[ "$requests" -ge 600 ] || requests=600
 
 # A sanitized server is slower, keeps freed memory in quarantine for a while
 # and checks for leaks when it stops. The quarantine is kept small so that it
@@ -55,12 +62,11 @@ fi
 
 work="$(mktemp -d /tmp/korvanix-load-XXXXXX)"
 server_pid=""
-sampler_pid=""
 counter_pid=""
 load_pid=""
 watchdog_pid=""
 cleanup() {
-  for pid in "$load_pid" "$sampler_pid" "$counter_pid" "$watchdog_pid"; do
+  for pid in "$load_pid" "$counter_pid" "$watchdog_pid"; do
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
   done
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
@@ -71,14 +77,32 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'echo "FAIL the load test ran out of time"; exit 1' TERM INT
 
-# The whole script is bounded: four runs, plus starts, filling, checks and stops.
+# The unit of the machine's speed: seconds per page, measured before each
+# phase's load (at first that of a slow page). A bound given for a quiet
+# machine (where a page of a sanitized server takes 0.1 s) grows with it.
+unit=1
+quiet_unit=0.1
+scaled() {  # scaled SECONDS: the bound for the machine as measured now
+  awk -v s="$1" -v u="$unit" -v q="$quiet_unit" 'BEGIN { f = u / q; if (f < 1) f = 1; printf "%d\n", s * f + 0.999 }'
+}
+
+# Every step is bounded by a watchdog armed for it; one that runs out says
+# which step it was and what bounded it.
 main_pid=$$
-( sleep $((4 * seconds + 120)) & nap=$!
-  trap 'kill -TERM $nap 2>/dev/null; exit 0' TERM
-  wait "$nap" && kill -TERM "$main_pid" ) >/dev/null 2>&1 &
-watchdog_pid=$!
+step_name=""
+step_bound=0
+trap 'echo "FAIL the load test ran out of time in: $step_name (${step_bound} s; the unit of speed was ${unit} s a page)"; exit 1' TERM INT
+arm() {  # arm SECONDS STEP
+  [ -n "$watchdog_pid" ] && kill -TERM "$watchdog_pid" 2>/dev/null
+  step_bound="$1"
+  step_name="$2"
+  ( sleep "$1" & nap=$!
+    trap 'kill -TERM $nap 2>/dev/null; exit 0' TERM
+    wait "$nap" && kill -TERM "$main_pid" ) >/dev/null 2>&1 &
+  watchdog_pid=$!
+}
+arm 900 "copying the site and the bin folder"
 
 failures=0
 check() {  # check DESCRIPTION CONDITION...
@@ -113,7 +137,8 @@ start_server() {
     >"$work/serve-$phase.log" 2>&1 &
   server_pid=$!
   base=""
-  for _ in $(seq 1 100); do
+  local waits=$(($(scaled 30) * 10))
+  for _ in $(seq 1 "$waits"); do
     base="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/serve-$phase.log")"
     [ -n "$base" ] && return 0
     kill -0 "$server_pid" 2>/dev/null || break
@@ -129,7 +154,7 @@ stop_server() {
   local phase="$1"
   kill -TERM "$server_pid"
   local stopped=no
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $(($(scaled 10) * 10))); do
     if ! kill -0 "$server_pid" 2>/dev/null; then stopped=yes; break; fi
     sleep 0.1
   done
@@ -145,24 +170,41 @@ stop_server() {
 # COUNTED=yes each request has a variable of its own value (every request
 # renders), else all requests of a page share one query. Every answer that is
 # not a whole 200 movie counts as failed; the counts of wrk's threads are
-# summed when it is done.
+# summed when it is done. Each thread stops after its share of the requests
+# and says so (the file $work/done-PHASE-THREAD: wrk itself runs until its
+# time is over or it is interrupted). The first thread samples the server's
+# resident memory 30 times over its share (into $work/rss-PHASE) and marks the
+# end of its first third (the file $work/third-PHASE).
 write_script() {
-  local file="$1" counted="$2"
+  local file="$1" counted="$2" phase="$3"
   {
     printf 'local counted = %s\n' "$([ "$counted" = yes ] && echo true || echo false)"
+    printf 'local share = %d\n' $(((requests + threads - 1) / threads))
+    printf 'local status_file = "/proc/%d/status"\n' "$server_pid"
+    printf 'local samples_file = "%s"\n' "$work/rss-$phase"
+    printf 'local third_file = "%s"\n' "$work/third-$phase"
+    printf 'local done_file = "%s"\n' "$work/done-$phase-"
     printf 'local pages = {'
     for page in "${pages[@]}"; do printf '"/%s?name=load",' "$page"; done
     printf '}\n'
-    cat <<'EOF'
+    cat <<'EOF2'
 local threads = {}
+local function mark(name)
+  local f = io.open(name, "w")
+  if f then f:close() end
+end
 function setup(thread)
   table.insert(threads, thread)
+  thread:set("id", #threads)
 end
 function init(args)
   turn = math.random(#pages)
   bad = 0
   good = 0
   count = 0
+  answered = 0
+  every = math.max(1, math.floor(share / 30))
+  if id == 1 then samples = io.open(samples_file, "w") end
 end
 function request()
   turn = turn % #pages + 1
@@ -171,6 +213,16 @@ function request()
     return wrk.format("GET", pages[turn] .. count)
   end
   return wrk.format("GET", pages[turn])
+end
+local function sample()
+  local f = io.open(status_file, "r")
+  if not f then return end
+  local rss = string.match(f:read("*a"), "VmRSS:%s*(%d+) kB")
+  f:close()
+  if rss then
+    samples:write(rss, "\n")
+    samples:flush()
+  end
 end
 function response(status, headers, body)
   local whole = false
@@ -183,6 +235,15 @@ function response(status, headers, body)
   else
     bad = bad + 1
   end
+  answered = answered + 1
+  if id == 1 then
+    if answered % every == 0 then sample() end
+    if answered == math.floor(share / 3) then mark(third_file) end
+  end
+  if answered == share then
+    mark(done_file .. id)
+    wrk.thread:stop()
+  end
 end
 function done(summary, latency, requests)
   local good, bad = 0, 0
@@ -192,7 +253,7 @@ function done(summary, latency, requests)
   end
   io.write(string.format("movies %d\nnot-movies %d\n", good, bad))
 end
-EOF
+EOF2
   } > "$file"
 }
 
@@ -207,14 +268,17 @@ results=()
 # run_phase PHASE COUNTED [SERVER ARGS...]
 run_phase() {
   local phase="$1" counted="$2"; shift 2
-  echo "--- $phase: ${#pages[@]} pages, $connections connections, $seconds s"
+  echo "--- $phase: ${#pages[@]} pages, $connections connections, $requests requests"
+  arm "$(scaled 120)" "starting the $phase server and its page checks"
   start_server "$phase" "$@" || { failures=$((failures + 1)); return 1; }
 
   # Every page answers with a movie before the load starts (with a query of
-  # its own, so that a cached run's pages are not stored yet).
-  local page status bad_pages=0
+  # its own, so that a cached run's pages are not stored yet). The time of a
+  # second round (each page's first render reads what it needs once) is the
+  # unit of the machine's speed for this phase.
+  local page status bad_pages=0 started ended
   for page in "${pages[@]}"; do
-    status="$(curl -s --max-time 20 -o "$work/first" -w '%{http_code}' "$base/$page?name=check")"
+    status="$(curl -s --max-time "$(scaled 20)" -o "$work/first" -w '%{http_code}' "$base/$page?name=check")"
     if [ "$status" = 200 ] && whole_movie "$work/first"; then
       echo "ok   $phase: $page answers with a movie"
     else
@@ -222,6 +286,12 @@ run_phase() {
       bad_pages=$((bad_pages + 1))
     fi
   done
+  started="$(date +%s.%N)"
+  for page in "${pages[@]}"; do
+    curl -s --max-time "$(scaled 20)" -o /dev/null "$base/$page?name=unit"
+  done
+  ended="$(date +%s.%N)"
+  unit="$(awk -v a="$started" -v b="$ended" -v n="${#pages[@]}" 'BEGIN { printf "%.3f\n", (b - a) / n }')"
   if [ "$bad_pages" -ne 0 ]; then
     echo "the pages do not answer; no load run"
     failures=$((failures + bad_pages))
@@ -229,13 +299,17 @@ run_phase() {
     return 1
   fi
 
-  write_script "$work/pages-$phase.lua" "$counted"
-  # Resident memory of the server, sampled through the run.
-  ( while kill -0 "$server_pid" 2>/dev/null; do
-      sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$server_pid/status" 2>/dev/null
-      sleep 0.2
-    done ) > "$work/rss-$phase" &
-  sampler_pid=$!
+  # The load is bounded by its requests; the time given to it only catches
+  # a server or a client that hangs: the requests taken one by one at the
+  # unit of speed (the server takes eight at once), and each answer may take
+  # as long as 64 pages.
+  local bound timeout
+  bound="$(awk -v n="$requests" -v u="$unit" 'BEGIN { b = n * u; if (b < 120) b = 120; printf "%d\n", b + 0.999 }')"
+  timeout="$(awk -v u="$unit" -v c="$connections" 'BEGIN { t = u * c; if (t < 10) t = 10; printf "%d\n", t + 0.999 }')"
+  echo "$phase: a page took ${unit} s; the load may take ${bound} s, an answer ${timeout} s"
+  arm $((bound + $(scaled 60))) "the $phase load"
+  write_script "$work/pages-$phase.lua" "$counted" "$phase"
+  rm -f "$work/third-$phase" "$work/done-$phase-"*
 
   # The number of movies in the cache folder, sampled through a run of
   # distinct queries on a full cache (listing a full folder takes time of
@@ -246,41 +320,51 @@ run_phase() {
     counter_pid=$!
   fi
 
-  wrk -t4 -c"$connections" -d"${seconds}s" --timeout 10s --latency \
+  wrk -t"$threads" -c"$connections" -d"${bound}s" --timeout "${timeout}s" --latency \
       -s "$work/pages-$phase.lua" "$base/" > "$work/wrk-$phase.out" 2>&1 &
   load_pid=$!
-  # The movies stored once the first third is over: none may be stored again.
-  sleep $((seconds / 3))
+  # The movies stored once the first third of the requests is answered: none
+  # may be stored again.
+  while [ ! -e "$work/third-$phase" ] && kill -0 "$load_pid" 2>/dev/null; do sleep 0.05; done
   stored_files > "$work/stored-third"
+  # Once every thread has made its share, wrk is told to end and report.
+  while [ "$(find "$work" -maxdepth 1 -name "done-$phase-*" | wc -l)" -lt "$threads" ] &&
+        kill -0 "$load_pid" 2>/dev/null; do
+    sleep 0.05
+  done
+  kill -INT "$load_pid" 2>/dev/null
   wait "$load_pid"
   local wrk_status=$?
   load_pid=""
+  arm "$(scaled 300)" "the checks and the stop of the $phase server"
   stored_files > "$work/stored-end"
-  kill -TERM "$sampler_pid" $counter_pid 2>/dev/null
-  wait "$sampler_pid" $counter_pid 2>/dev/null
-  sampler_pid=""
-  counter_pid=""
+  if [ -n "$counter_pid" ]; then
+    kill -TERM "$counter_pid" 2>/dev/null
+    wait "$counter_pid" 2>/dev/null
+    counter_pid=""
+  fi
   cache_peak="$(sort -n "$work/count-$phase" | tail -1)"
   sed 's/^/    /' "$work/wrk-$phase.out"
 
-  local out="$work/wrk-$phase.out" requests movies not_movies rate
+  local out="$work/wrk-$phase.out" answered movies not_movies rate
   check "$phase: wrk ran to its end" [ "$wrk_status" = 0 ]
-  requests="$(sed -n 's/^ *\([0-9]*\) requests in .*/\1/p' "$out")"
+  answered="$(sed -n 's/^ *\([0-9]*\) requests in .*/\1/p' "$out")"
   movies="$(sed -n 's/^movies \([0-9]*\)$/\1/p' "$out")"
   not_movies="$(sed -n 's/^not-movies \([0-9]*\)$/\1/p' "$out")"
   rate="$(sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p' "$out")"
-  check "$phase: requests were answered" [ "${requests:-0}" -gt 0 ]
+  check "$phase: all $requests requests were answered (${answered:-0}; a hang if not, within ${bound} s)" \
+    [ "${answered:-0}" -ge "$requests" ]
   check "$phase: every answer was a whole 200 movie (${not_movies:-?} were not)" [ "${not_movies:-1}" = 0 ]
-  check "$phase: answers counted match the requests" [ "${movies:-0}" = "${requests:-x}" ]
+  check "$phase: answers counted match the requests" [ "${movies:-0}" = "${answered:-x}" ]
   check "$phase: no non-2xx answers" bash -c "! grep -q 'Non-2xx' '$out'"
   check "$phase: no socket errors" bash -c "! grep -q 'Socket errors' '$out'"
 
   # The server is alive and still answers.
   check "$phase: server is still running" kill -0 "$server_pid"
-  status="$(curl -s --max-time 20 -o "$work/after" -w '%{http_code}' "$base/${pages[0]}?name=after")"
+  status="$(curl -s --max-time "$(scaled 20)" -o "$work/after" -w '%{http_code}' "$base/${pages[0]}?name=after")"
   check "$phase: server still answers with a movie" bash -c "[ '$status' = 200 ] && [ \"\$(head -c 3 '$work/after')\" = FWS ]"
 
-  # Memory: the last third of the run against the first third.
+  # Memory: the last third of the requests against the first third.
   local samples first last limit
   read -r samples first last <<<"$(awk '
     { v[NR] = $1 }
@@ -293,7 +377,7 @@ run_phase() {
     }' "$work/rss-$phase")"
   limit=$((first * 5 / 4 + 8192))
   echo "$phase: resident memory: first third ${first} kB, last third ${last} kB (limit ${limit} kB, ${samples} samples)"
-  check "$phase: enough memory samples" [ "${samples:-0}" -ge 6 ]
+  check "$phase: enough memory samples" [ "${samples:-0}" -ge 24 ]
   check "$phase: resident memory is stable (last third ${last} kB <= ${limit} kB)" [ "${last:-0}" -le "$limit" ]
 
   if [ "$counted" != yes ]; then
@@ -315,7 +399,7 @@ run_phase() {
 
   stop_server "$phase"
   phase_rate[$phase]="${rate:-0}"
-  results+=("$phase: ${rate:-?} requests per second, ${requests:-?} requests, ${not_movies:-?} failed, resident memory ${first} kB -> ${last} kB")
+  results+=("$phase: ${rate:-?} requests per second, ${answered:-?} requests, ${not_movies:-?} failed, resident memory ${first} kB -> ${last} kB, a page ${unit} s before")
 }
 
 # set_cache_cap FILES: the cap of the cache folder in the bin copy's settings.
@@ -332,6 +416,7 @@ run_phase cached no --cache +1000000
 # movie, valid for decades): the pages' stored movies are found as fast as in
 # a nearly empty folder.
 fill=50000
+arm "$(scaled 600)" "filling the cache with $fill movies"
 movie="$(stored_files | head -1 | cut -d' ' -f2)"
 seq -f 'fill%06g-20991231235959.swf' 1 $((fill - $(movies_in_cache))) |
   (cd "$cache" && xargs -n 2000 sh -c 'tee "$@" < "$0" > /dev/null' "$movie")
@@ -343,7 +428,7 @@ run_phase cached-50000 no --cache +1000000
 # for a long Release run on a quiet machine; bench/cache_lookup_bench times
 # the lookup itself), since a shared or sanitized run cannot hold it.
 echo "cached-50000: hits per second are $(awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" \
-  'BEGIN { printf "%.0f", empty > 0 ? 100 * full / empty : 0 }') % of the nearly empty cache's (target: at least 80 %)"
+  'BEGIN { printf "%.0f", (empty > 0 ? 100 * full / empty : 0) }') % of the nearly empty cache's (target: at least 80 %)"
 if [ "${KORVANIX_LOAD_RATES:-}" = check ]; then
   check "cached-50000: hits per second are within 20 % of the nearly empty cache's" \
     awk -v full="${phase_rate[cached-50000]}" -v empty="${phase_rate[cached]}" 'BEGIN { exit !(full >= 0.8 * empty) }'
@@ -357,15 +442,15 @@ set_cache_cap "$fill"
 run_phase distinct-50000 yes --cache +1000000
 # A listing taken while movies are stored and removed may see a file that
 # goes and one that comes both; the samples get a margin of 1 % for that
-# (without the cap the run would add some 2,000 movies even to a sanitized
-# server in 6 s), the count after the run none.
+# (without the cap the run would add a movie for each of its requests), the
+# count after the run none.
 check "distinct-50000: the folder stayed within its cap of $fill (at most $cache_peak movies seen)" \
   [ "${cache_peak:-0}" -le $((fill + fill / 100)) ]
 check "distinct-50000: the folder is within its cap at the end" [ "$(movies_in_cache)" -le "$fill" ]
 check "nothing was logged to a file" [ ! -e "$work/bin/korvane.log" ]
 
 for line in "${results[@]}"; do echo "load $line"; done
-echo "load: ${connections} connections, ${seconds} s per phase, sanitized ${sanitized}"
+echo "load: ${connections} connections, ${requests} requests per phase, sanitized ${sanitized}"
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -3,6 +3,9 @@
 # player (Ruffle in headless Chromium) and checks what the player reports.
 # Every program named tests/player/movies_* in the build writes its movies and
 # a manifest.json (see tests/player/check.mjs) into the folder it is given.
+# Every wait of the harness is scaled by KORVANIX_PLAYER_TIMEOUT_SCALE
+# (default 1), and a case that fails is tried again with longer waits; a
+# failure says whether the browser (the harness) or the movie was at fault.
 set -euo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"

@@ -145,6 +145,53 @@ TEST(HttpRequestParserTest, TellsWhenTheClientWaitsForContinue)
     EXPECT_EQ("abc", parser.Request().body);
 }
 
+TEST(HttpRequestParserTest, BodyStorageGrowsWithTheBytesThatArrive)
+{
+    // A head announcing nearly the largest body holds nothing for it until
+    // bytes come, with a length or in chunks; what is held is told.
+    HttpRequestLimits limits;
+    limits.maxBodyBytes = 8u << 20;
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string part;  // the first bytes of the body
+        size_t bodySize;   // what the body then holds
+    };
+    const std::string length = std::to_string(limits.maxBodyBytes - 1);
+    const Case cases[] = {
+        {"length", "POST / HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n", std::string(1000, 'a'), 1000},
+        {"chunks", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "7ffffe\r\n" + std::string(1000, 'a'), 1000},
+    };
+    for (const Case& c : cases) {
+        HttpRequestParser parser(limits);
+        ASSERT_EQ(c.head.size(), parser.Feed(c.head.data(), c.head.size())) << c.name;
+        ASSERT_EQ(State::kBody, parser.GetState()) << c.name;
+        EXPECT_LT(parser.Request().body.capacity(), 64u) << c.name;
+        EXPECT_EQ(c.head.size(), parser.HeldBytes()) << c.name;
+        ASSERT_EQ(c.part.size(), parser.Feed(c.part.data(), c.part.size())) << c.name;
+        EXPECT_EQ(c.bodySize, parser.Request().body.size()) << c.name;
+        EXPECT_LT(parser.Request().body.capacity(), 4096u) << c.name;
+        EXPECT_GE(parser.HeldBytes(), c.head.size() + c.bodySize) << c.name;
+        EXPECT_LE(parser.HeldBytes(), c.head.size() + 16 + parser.Request().body.capacity()) << c.name;
+        parser.Reset();
+        EXPECT_EQ(0u, parser.HeldBytes()) << c.name;
+    }
+    // Fed in small pieces, a body's storage stays within twice its bytes and
+    // ends at its announced length.
+    HttpRequestParser parser(limits);
+    std::string head = "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n";
+    parser.Feed(head.data(), head.size());
+    const std::string piece(1000, 'b');
+    for (int i = 0; i < 100; i++) {
+        ASSERT_EQ(piece.size(), parser.Feed(piece.data(), piece.size()));
+        const std::string& body = parser.Request().body;
+        EXPECT_LE(body.capacity(), 2 * body.size()) << body.size();
+    }
+    ASSERT_EQ(State::kComplete, parser.GetState());
+    EXPECT_EQ(100000u, parser.Request().body.capacity());
+}
+
 TEST(HttpRequestParserTest, DecodesTargetPaths)
 {
     std::string decoded;

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,23 +234,61 @@ TEST_F(HttpServerTest, ContinueIsSentBeforeTheBody)
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;", Body(answer));
 }
 
-// A server with limits of its own, whose page answers with its path.
+// Holds the pages of the path "/hold" until it is opened.
+class Gate {
+public:
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+};
+
+// A server with limits of its own, whose page answers with its path and the
+// size of the body it got.
 class LimitedServer {
 public:
     explicit LimitedServer(HttpServerOptions options)
     {
         options.port = 0;
         server.reset(new HttpServer(options));
-        server->SetHandler([](ServerExchange& exchange) {
-            exchange.response.SetText(200, "text/plain", "answer " + exchange.request.path + "\n");
+        server->SetHandler([this](ServerExchange& exchange) {
+            if (exchange.request.path == "/hold") gate.Wait();
+            exchange.response.SetText(200, "text/plain",
+                                      "answer " + exchange.request.path + " " +
+                                          std::to_string(exchange.request.body.size()) + "\n");
         });
         EXPECT_TRUE(server->Bind());
         runner = std::thread([this] { server->Run(); });
     }
     ~LimitedServer()
     {
+        gate.Open();
         server->Stop();
         runner.join();
+    }
+    // True once the bytes the server holds for requests meet the condition
+    // (false when they still do not after half a minute).
+    bool BufferedBecomes(const std::function<bool(size_t)>& condition)
+    {
+        for (int i = 0; i < 3000; i++) {
+            if (condition(server->BufferedBytes())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     int Connect(int receiveSeconds = 5)
     {
@@ -297,6 +338,7 @@ public:
         return answer;
     }
 
+    Gate gate;
     std::unique_ptr<HttpServer> server;
     std::thread runner;
 };
@@ -440,3 +482,201 @@ TEST(HttpServerLimitsTest, NewConnectionsTakeThePlaceOfIdleOnes)
 }
 
 }  // namespace
+
+namespace {
+
+std::string PostHead(const std::string& path, size_t length, bool close = true)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\n" + (close ? "Connection: close\r\n" : "") +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Sends the bytes from a thread of their own (the server may read them only
+// later), on a connection that then half-closes nothing.
+std::thread SendLater(int fd, std::string bytes)
+{
+    return std::thread([fd, bytes] {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += size_t(n);
+        }
+    });
+}
+
+// A whole request of 512 KiB whose page does not end until the server's
+// gate opens: it holds its bytes. The connection, or -1 when the server did
+// not count them.
+int HoldHalfAMebibyte(LimitedServer& server)
+{
+    int held = server.Connect(60);
+    LimitedServer::Send(held, PostHead("/hold", 512u << 10) + std::string(512u << 10, 'h'));
+    if (server.BufferedBecomes([](size_t n) { return n >= (512u << 10); })) return held;
+    close(held);
+    return -1;
+}
+
+}  // namespace
+
+TEST(HttpServerLimitsTest, BodiesPastTheTotalBoundWaitWhileSmallRequestsGoOn)
+{
+    HttpServerOptions options;
+    options.threads = 2;
+    options.maxBodyBytes = 4u << 20;
+    options.maxBufferedBytes = 256u << 10;
+    LimitedServer server(options);
+    int held = HoldHalfAMebibyte(server);
+    ASSERT_GE(held, 0);
+    // The first body begun, stalled after a few bytes, may always be read;
+    // the second, sent whole, waits after its first 64 KiB.
+    int first = server.Connect(60);
+    LimitedServer::Send(first, PostHead("/first", 1000) + "abc");
+    ASSERT_TRUE(server.BufferedBecomes([](size_t n) { return n >= (512u << 10) + 3; }));
+    const size_t before = server.server->BufferedBytes();
+    int waiting = server.Connect(60);
+    std::thread sender = SendLater(waiting, PostHead("/waiting", 200000) + std::string(200000, 'w'));
+    ASSERT_TRUE(server.BufferedBecomes([before](size_t n) { return n >= before + (60u << 10); }));
+
+    // Heads and small bodies are still answered.
+    int fd = server.Connect(60);
+    LimitedServer::Send(fd, "GET /get HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /get 0\n"));
+    close(fd);
+    fd = server.Connect(60);
+    LimitedServer::Send(fd, PostHead("/small", 2000) + std::string(2000, 's'));
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /small 2000\n"));
+    close(fd);
+    // The waiting body is held to its own share (its storage may have
+    // doubled on the last bytes it took).
+    EXPECT_LT(server.server->BufferedBytes(), before + (128u << 10) + 4096);
+    timeval brief{1, 0};
+    setsockopt(waiting, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    char byte;
+    EXPECT_EQ(-1, recv(waiting, &byte, 1, MSG_PEEK)) << "the waiting body was answered";
+    timeval longer{60, 0};
+    setsockopt(waiting, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
+
+    // The held page ends: its bytes are given back and the waiting body is
+    // read whole.
+    server.gate.Open();
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(held).find("answer /hold 524288\n"));
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(waiting).find("answer /waiting 200000\n"));
+    sender.join();
+    LimitedServer::Send(first, std::string(997, 'f'));
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(first).find("answer /first 1000\n"));
+    for (int s : {held, first, waiting}) close(s);
+    EXPECT_TRUE(server.BufferedBecomes([](size_t n) { return n == 0; })) << server.server->BufferedBytes();
+}
+
+TEST(HttpServerLimitsTest, BodiesPastTheBoundEndOneAfterAnother)
+{
+    // Two bodies hold the whole bound half way through: the one begun first
+    // is read on, so neither waits for its time to run out.
+    HttpServerOptions options;
+    options.maxBufferedBytes = 256u << 10;
+    LimitedServer server(options);
+    int one = server.Connect(60);
+    LimitedServer::Send(one, PostHead("/one", 200000) + std::string(100000, '1'));
+    ASSERT_TRUE(server.BufferedBecomes([](size_t n) { return n >= 100000; }));
+    int two = server.Connect(60);
+    LimitedServer::Send(two, PostHead("/two", 200000) + std::string(100000, '2'));
+    ASSERT_TRUE(server.BufferedBecomes([](size_t n) { return n >= 200000; }));
+    std::thread rest = SendLater(two, std::string(100000, '2'));
+    LimitedServer::Send(one, std::string(100000, '1'));
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(one).find("answer /one 200000\n"));
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(two).find("answer /two 200000\n"));
+    rest.join();
+    close(one);
+    close(two);
+}
+
+TEST(HttpServerLimitsTest, WaitingBodiesRunOutOfTheirTime)
+{
+    // Past the bound, bodies whose clients stall wait and end with 408 in
+    // their time like any other; the page that holds the bytes is answered.
+    HttpServerOptions options;
+    options.threads = 2;
+    options.bodyTimeoutSeconds = 1;
+    options.maxBufferedBytes = 256u << 10;
+    LimitedServer server(options);
+    int held = HoldHalfAMebibyte(server);
+    ASSERT_GE(held, 0);
+    std::vector<int> stalled;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 4; i++) {
+        stalled.push_back(server.Connect(60));
+        senders.push_back(SendLater(stalled.back(), PostHead("/stalled", 200000) + std::string(100000, 's')));
+    }
+    for (int s : stalled) {
+        bool closed = false;
+        std::string answer = LimitedServer::ReadToClose(s, &closed);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
+        EXPECT_TRUE(closed);
+    }
+    for (std::thread& sender : senders) sender.join();
+    server.gate.Open();
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(held).find("answer /hold 524288\n"));
+    close(held);
+    for (int s : stalled) close(s);
+    EXPECT_TRUE(server.BufferedBecomes([](size_t n) { return n == 0; })) << server.server->BufferedBytes();
+}
+
+TEST(HttpServerLimitsTest, HeldBytesAreGivenBackOnEveryPath)
+{
+    HttpServerOptions options;
+    options.maxBodyBytes = 256u << 10;
+    options.bodyTimeoutSeconds = 1;
+    options.idleTimeoutSeconds = 600;  // kept-alive connections stay open while their count is checked
+    LimitedServer server(options);
+    std::string chunks;
+    for (int i = 0; i < 40; i++) chunks += "2000\r\n" + std::string(0x2000, 'c') + "\r\n";
+    std::string pipelined = PostHead("/one", 5, false) + "11111" + PostHead("/two", 5, false) + "22222" +
+                            PostHead("/three", 70000, false) + std::string(70000, '3');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool closeFirst;  // the client goes away before the server is done with it
+        bool keptAlive;   // the connection stays open after its answers
+    };
+    const Case cases[] = {
+        {"an answered body", PostHead("/a", 100000) + std::string(100000, 'a'), false, false},
+        {"an answered body on a kept-alive connection", PostHead("/a", 100000, false) + std::string(100000, 'a'),
+         false, true},
+        {"pipelined requests with bodies", pipelined, false, true},
+        {"a chunked body past the bound", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, false,
+         false},
+        {"a malformed chunk after a body", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                              chunks.substr(0, 8200 * 10) + "zz\r\n",
+         false, false},
+        {"a body that runs out of time", PostHead("/t", 200000) + std::string(100000, 't'), false, false},
+        {"a client gone half way through a body", PostHead("/g", 200000) + std::string(100000, 'g'), true, false},
+    };
+    for (const Case& c : cases) {
+        int fd = server.Connect(30);
+        std::thread sender = SendLater(fd, c.bytes);
+        if (c.closeFirst) {
+            EXPECT_TRUE(server.BufferedBecomes([](size_t n) { return n >= 100000; })) << c.name;
+            sender.join();
+            close(fd);
+        } else if (c.keptAlive) {
+            std::string answers;
+            char buffer[4096];
+            while (answers.find(c.bytes == pipelined ? "answer /three 70000\n" : "answer /a 100000\n") ==
+                   std::string::npos) {
+                ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                answers.append(buffer, size_t(n));
+            }
+            EXPECT_NE(std::string::npos, answers.find("HTTP/1.1 200")) << c.name << ": " << answers;
+            sender.join();
+        } else {
+            LimitedServer::ReadToClose(fd);
+            sender.join();
+            close(fd);
+        }
+        EXPECT_TRUE(server.BufferedBecomes([](size_t n) { return n == 0; }))
+            << c.name << ": " << server.server->BufferedBytes() << " bytes still held";
+        if (c.keptAlive) close(fd);
+    }
+}

@@ -1,6 +1,12 @@
 // Plays SWF movies in Ruffle inside headless Chromium and reports, per movie, what the player saw:
-//   { loaded: {version, width, height, fps} | null, traces: [], errors: [], warnings: [], pixels: {"x,y": "rrggbb"} }
-// One browser serves every movie of a run; each movie gets a fresh page.
+//   { loaded: {version, width, height, fps} | null, traces: [], errors: [], warnings: [], pixels: {"x,y": "rrggbb"},
+//     loadWaitMs: how long the player was waited for, harness: null | what went wrong in the browser }
+// One browser serves every movie of a run; each movie gets a fresh page. A step of the browser that fails or
+// does not end in its time is the harness's fault, not the movie's: it is reported in `harness`, and the
+// browser is started again for the next movie.
+//
+// Every wait is a base time times KORVANIX_PLAYER_TIMEOUT_SCALE (default 1; a slow machine may set 3) times
+// the play's `patience` (a case tried again is given more).
 import { chromium } from 'playwright-core';
 import http from 'node:http';
 import fs from 'node:fs';
@@ -10,6 +16,46 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ruffleDir = path.join(here, 'node_modules/@ruffle-rs/ruffle');
+
+export const timeoutScale = (() => {
+  const text = process.env.KORVANIX_PLAYER_TIMEOUT_SCALE;
+  if (text === undefined || text === '') return 1;
+  const value = Number(text);
+  if (!Number.isFinite(value) || value <= 0) {
+    throw new Error(`KORVANIX_PLAYER_TIMEOUT_SCALE must be a positive number, not "${text}"`);
+  }
+  return value;
+})();
+
+// The base times, in milliseconds. A wait ends as soon as what it waits for is there, so they are
+// long: Ruffle takes some 20 s to make its renderer on a machine with a load of 25, and the load line
+// comes only then. Only a picture that never settles (a wrong movie) waits out its `draw` time.
+const baseWaits = {
+  launch: 60000, // the browser's start
+  step: 60000, // one step of the browser: a page made, loaded or closed, a picture taken or read
+  load: 60000, // the player's line that the movie is loaded
+  draw: 10000, // the expected picture, after the movie's own time (bitmaps can draw late)
+};
+
+class HarnessError extends Error {}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// The promise's value; a HarnessError when it fails or takes longer than ms.
+async function bounded(what, ms, promise) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new HarnessError(`${what} took longer than ${(ms / 1000).toFixed(ms < 10000 ? 1 : 0)} s`)), ms);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } catch (e) {
+    if (e instanceof HarnessError) throw e;
+    throw new HarnessError(`${what} failed: ${String((e && e.message) || e).split('\n')[0]}`);
+  } finally {
+    clearTimeout(timer);
+  }
+}
 
 // Stage size in pixels from the header rectangle, for sizing the player element.
 export function stageSize(swf) {
@@ -94,45 +140,72 @@ export async function withPlayer(fn) {
   });
   await new Promise(r => server.listen(0, '127.0.0.1', r));
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({
-    executablePath: process.env.KORVANIX_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  let browser = null;
+  const stopBrowser = async () => {
+    const old = browser;
+    browser = null;
+    if (old) await bounded('closing the browser', baseWaits.step * timeoutScale, old.close()).catch(() => {});
+  };
   // settled(pixels): optional; while it answers false the picture is taken
   // again, as for an undrawn one (bitmaps can take a while on a busy machine).
-  const play = async (swf, { ms = 800, pixels = [], shot, settled } = {}) => {
+  const play = async (swf, { ms = 800, pixels = [], shot, settled, patience = 1 } = {}) => {
+    const wait = name => baseWaits[name] * timeoutScale * patience;
     let size = { width: 176, height: 208 };
     try { size = stageSize(swf); } catch (e) { /* keep the default size */ }
     current = { swf, page: playerPage(size.width, size.height) };
-    const out = { loaded: null, traces: [], errors: [], warnings: [], pixels: {} };
-    const ctx = await browser.newContext({ viewport: { width: size.width, height: size.height } });
+    const out = { loaded: null, traces: [], errors: [], warnings: [], pixels: {}, loadWaitMs: wait('load'),
+      harness: null };
+    let ctx = null;
     try {
-      const page = await ctx.newPage();
+      if (!browser) {
+        browser = await bounded('starting the browser', wait('launch'), chromium.launch({
+          executablePath: process.env.KORVANIX_CHROMIUM || '/usr/bin/chromium',
+          timeout: wait('launch'),
+          args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+            '--disable-background-networking', '--disable-component-update', '--disable-sync',
+            '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
+        }));
+      }
+      ctx = await bounded('making a browser context', wait('step'),
+        browser.newContext({ viewport: { width: size.width, height: size.height } }));
+      const page = await bounded('opening a page', wait('step'), ctx.newPage());
+      page.setDefaultTimeout(wait('step'));
       page.on('console', msg => takeConsole(out, msg.text()));
       page.on('pageerror', e => out.errors.push('pageerror: ' + String(e).slice(0, 400)));
-      await page.goto(base);
-      for (let t = 0; t < 15000 && !out.loaded && !out.errors.length; t += 100) await page.waitForTimeout(100);
-      await page.waitForTimeout(ms);
+      await bounded('loading the player page', wait('step'), page.goto(base, { timeout: wait('step') }));
+      const loadBy = Date.now() + wait('load');
+      while (!out.loaded && !out.errors.length && Date.now() < loadBy) await sleep(100);
+      await sleep(ms);
       // A loaded movie may not have drawn yet on a busy machine: the page's own
       // grey still shows through. Take the picture again until it has drawn.
-      for (let attempt = 0; ; attempt++) {
-        const png = await page.screenshot({ path: shot });
-        if (pixels.length) out.pixels = await readPixels(page, png, pixels);
+      const drawBy = Date.now() + wait('draw');
+      for (;;) {
+        const png = await bounded('taking a picture', wait('step'), page.screenshot({ path: shot, timeout: wait('step') }));
+        if (pixels.length) out.pixels = await bounded('reading the picture', wait('step'), readPixels(page, png, pixels));
         const undrawn = Object.values(out.pixels).some(c => c === '7f7f7f') || (settled && !settled(out.pixels));
-        if (!undrawn || attempt >= 20) break;
-        await page.waitForTimeout(300);
+        if (!undrawn || Date.now() >= drawBy) break;
+        await sleep(300);
       }
+    } catch (e) {
+      out.harness = e instanceof HarnessError ? e.message : `the harness failed: ${String((e && e.message) || e)}`;
     } finally {
-      await ctx.close();
       current = null;
+      if (ctx) {
+        try {
+          await bounded('closing the page', wait('step'), ctx.close());
+        } catch (e) {
+          out.harness = out.harness || e.message;
+        }
+      }
     }
+    // A browser that failed once is not trusted with the next movie.
+    if (out.harness) await stopBrowser();
     return out;
   };
   try {
     return await fn(play);
   } finally {
-    await browser.close();
+    await stopBrowser();
     server.close();
   }
 }
