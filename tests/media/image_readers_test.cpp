@@ -365,6 +365,57 @@ TEST_F(ReaderTest, PngLowDepthGrayWithTransparency)
     EXPECT_EQ(AlphaOf(b, 2, 0), 255);
 }
 
+TEST_F(ReaderTest, PngTransparencyAtEveryDepth)
+{
+    // Each tRNS form at each depth: a pixel of the transparent value, and
+    // neighbours that differ from it only in their lowest bits (16 bits:
+    // the same 8 bits after stripping), as the movie's lossless data
+    // stores them.
+    const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    auto row16 = [](std::initializer_list<uint32_t> samples) {
+        Bytes row;
+        for (uint32_t v : samples) row.insert(row.end(), {uint8_t(v >> 8), uint8_t(v)});
+        return row;
+    };
+    struct Case {
+        const char* name;
+        int depth, colorType;
+        Bytes row, plte, trns;
+        std::vector<Stored> stored;
+    };
+    const Stored clear{0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"gray 1", 1, 0, {0x40}, {}, {0, 1}, {Opaque(0, 0, 0), clear, Opaque(0, 0, 0)}},
+        {"gray 2", 2, 0, {0x1B}, {}, {0, 2}, {Opaque(0, 0, 0), Opaque(85, 85, 85), clear, Opaque(255, 255, 255)}},
+        {"gray 4", 4, 0, {0x34, 0xF0}, {}, {0, 3}, {clear, Opaque(68, 68, 68), Opaque(255, 255, 255)}},
+        {"gray 8", 8, 0, {100, 101, 99}, {}, {0, 100}, {clear, Opaque(101, 101, 101), Opaque(99, 99, 99)}},
+        {"gray 16", 16, 0, row16({0x1234, 0x1235, 0x12FF, 0xFFFF}), {}, {0x12, 0x34},
+         {clear, Opaque(0x12, 0x12, 0x12), Opaque(0x12, 0x12, 0x12), Opaque(255, 255, 255)}},
+        {"rgb 8", 8, 2, {10, 20, 30, 10, 20, 31}, {}, {0, 10, 0, 20, 0, 30}, {clear, Opaque(10, 20, 31)}},
+        {"rgb 16", 16, 2, row16({0x0102, 0x0304, 0x0506, 0x0102, 0x0304, 0x0507}), {}, {1, 2, 3, 4, 5, 6},
+         {clear, Opaque(1, 3, 5)}},
+        // Palettes: tRNS shorter than the palette, the rest opaque; a
+        // half-transparent entry stored premultiplied.
+        {"palette 1", 1, 3, {0x40}, Bytes(plte.begin(), plte.begin() + 6), {0}, {clear, Opaque(40, 50, 60), clear}},
+        {"palette 2", 2, 3, {0x1B}, plte, {255, 128}, {Opaque(10, 20, 30), Stored{129, 20, 25, 30}, Opaque(70, 80, 90),
+                                                        Opaque(100, 110, 120)}},
+        {"palette 4", 4, 3, {0x32, 0x10}, plte, {255, 255, 0}, {Opaque(100, 110, 120), clear, Opaque(40, 50, 60),
+                                                               Opaque(10, 20, 30)}},
+        {"palette 8", 8, 3, {3, 1}, plte, {255, 0, 255, 0}, {clear, clear}},
+    };
+    for (const Case& c : cases) {
+        const uint32_t width = uint32_t(c.stored.size());
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("t.png", BuildPng(width, 1, c.depth, c.colorType, {c.row}, c.plte, c.trns))),
+                  MEDIA_READ_OK)
+            << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("t.png"), &result).alpha, 1) << c.name;
+        ASSERT_NE(b.alphaPlane, nullptr) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
+}
+
 TEST_F(ReaderTest, PngRefusals)
 {
     const Bytes good = BuildPng(2, 1, 8, 2, {Bytes{1, 2, 3, 4, 5, 6}});
