@@ -103,8 +103,8 @@ TEST_F(ReaderTest, BmpPixelFormatsAndRowOrder)
     fixtures::Put16(bmp16.pixels, 0x7C00);  // red
     fixtures::Put16(bmp16.pixels, 0x03E0);  // green
     ASSERT_EQ(Load(b, Write("p555.bmp", BuildBmp(bmp16))), MEDIA_READ_OK);
-    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{248, 0, 0}));
-    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 248, 0}));
+    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{255, 0, 0}));  // 5 bits widened by repeating them
+    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 255, 0}));
     bmp16.compression = 3;
     fixtures::Put32(bmp16.masks, 0xF800);
     fixtures::Put32(bmp16.masks, 0x07E0);
@@ -113,8 +113,58 @@ TEST_F(ReaderTest, BmpPixelFormatsAndRowOrder)
     fixtures::Put16(bmp16.pixels, 0xF800);
     fixtures::Put16(bmp16.pixels, 0x07E0);
     ASSERT_EQ(Load(b, Write("p565.bmp", BuildBmp(bmp16))), MEDIA_READ_OK);
-    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{248, 0, 0}));
-    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 252, 0}));  // six green bits
+    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 255, 0}));  // six green bits
+    EXPECT_EQ(b.alphaPlane, nullptr);
+}
+
+TEST_F(ReaderTest, BmpBitFieldsAndAlpha)
+{
+    // One top-down row per case, as the movie's lossless data stores it.
+    // Masks: red, green, blue, alpha; the alpha mask counts only in a
+    // header of 56 bytes or more, and only with bit fields.
+    struct Case {
+        const char* name;
+        uint32_t bits, compression, headerSize;
+        std::vector<uint32_t> masks, pixels;
+        std::vector<Stored> stored;
+        bool alpha;
+    };
+    const Stored clear{0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"5-5-5 without masks", 16, 0, 40, {}, {0x7C00, 0x4210, 0x0001}, {Opaque(255, 0, 0), Opaque(132, 132, 132), Opaque(0, 0, 8)}, false},
+        {"5-6-5", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x0020}, {Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 4, 0)}, false},
+        {"4-4-4-4, V5", 16, 3, 124, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xF0F0, 0x8F00, 0x0FFF},
+         {Opaque(0, 255, 0), Stored{137, 135, 0, 0}, clear}, true},
+        {"5-5-5-1, V4", 16, 3, 108, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x7C00}, {Opaque(255, 0, 0), clear}, true},
+        {"2-3-1", 16, 3, 40, {0x30, 0x0E, 0x01}, {0x1B, 0x30}, {Opaque(85, 182, 255), Opaque(255, 0, 0)}, false},
+        {"1-1-1", 16, 3, 40, {0x4, 0x2, 0x1}, {0x5, 0x2}, {Opaque(255, 0, 255), Opaque(0, 255, 0)}, false},
+        {"8-8-8-8, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x800A141E, 0xFFFF0000},
+         {Stored{129, 5, 10, 15}, Opaque(255, 0, 0)}, true},
+        {"alpha mask 0, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0}, {0x550A141E}, {Opaque(10, 20, 30)}, false},
+        {"10-10-10-2, V3", 32, 3, 56, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+         {0xFFF80000, 0x40400401}, {Opaque(255, 128, 0), Stored{86, 0, 0, 0}}, true},
+        {"7-18-7", 32, 3, 40, {0xFE000000, 0x01FFFF80, 0x7F}, {0xFFFFFF80, 0x81000001}, {Opaque(255, 255, 0), Opaque(129, 128, 2)}, false},
+        {"no bit fields, V5 with an alpha mask", 32, 0, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x000A141E},
+         {Opaque(10, 20, 30)}, false},
+    };
+    for (const Case& c : cases) {
+        Bmp bmp;
+        bmp.width = int32_t(c.pixels.size());
+        bmp.height = -1;
+        bmp.bits = c.bits;
+        bmp.compression = c.compression;
+        bmp.headerSize = c.headerSize;
+        for (uint32_t m : c.masks) fixtures::Put32(bmp.masks, m);
+        for (uint32_t v : c.pixels) c.bits == 16 ? fixtures::Put16(bmp.pixels, v) : fixtures::Put32(bmp.pixels, v);
+        bmp.pixels.resize((bmp.pixels.size() + 3) & ~size_t(3), 0);
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("f.bmp", BuildBmp(bmp))), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(b.hasAlphaPlane, c.alpha ? 1 : 0) << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("f.bmp"), &result).alpha, c.alpha ? 1 : 0) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
 }
 
 TEST_F(ReaderTest, BmpPalettes)
