@@ -586,6 +586,58 @@ TEST_F(ReaderTest, TiffThroughTheRgbaInterface)
     EXPECT_LT(result, 0);
 }
 
+TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
+{
+    // Two pixels per case: half-transparent and opaque, as the movie's
+    // lossless data stores them. Associated alpha holds premultiplied
+    // colours (stored as they are), unassociated alpha plain ones; an
+    // unspecified extra sample is alpha from 4 samples on.
+    struct Case {
+        const char* name;
+        uint16_t photometric, samples, bits, planar;
+        std::vector<uint16_t> extra;
+        std::vector<uint32_t> samplesOfPixels;  // pixel by pixel, sample by sample
+        std::vector<Stored> stored;
+    };
+    const Stored half{129, 100, 50, 25};
+    const std::vector<Case> cases = {
+        {"RGBA 8, unassociated", 2, 4, 8, 1, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8, associated", 2, 4, 8, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 16, unassociated", 2, 4, 16, 1, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 16, associated", 2, 4, 16, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8 in planes, unassociated", 2, 4, 8, 2, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8 in planes, associated", 2, 4, 8, 2, {1}, {100, 50, 25, 128, 0, 0, 0, 0}, {half, Stored{0, 0, 0, 0}}},
+        {"gray and alpha, unassociated", 1, 2, 8, 1, {2}, {100, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
+        {"gray and alpha, associated", 1, 2, 8, 1, {1}, {50, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
+        {"RGB and an unspecified sample", 2, 4, 8, 1, {0}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"gray and an unspecified sample", 1, 2, 8, 1, {0}, {100, 128, 7, 255}, {Opaque(100, 100, 100), Opaque(7, 7, 7)}},
+    };
+    for (const Case& c : cases) {
+        fixtures::Tiff t;
+        t.width = 2;
+        t.photometric = c.photometric;
+        t.samples = c.samples;
+        t.bits = c.bits;
+        t.planar = c.planar;
+        t.extra = c.extra;
+        // Samples as 8-bit values; 16-bit files hold each times 257.
+        for (uint32_t plane = 0; plane < (c.planar == 2 ? c.samples : 1u); ++plane)
+            for (size_t i = 0; i < c.samplesOfPixels.size(); ++i) {
+                if (c.planar == 2 && i % c.samples != plane) continue;
+                const uint32_t v = c.samplesOfPixels[i];
+                if (c.bits == 16) fixtures::Put16(t.pixels, v * 257);
+                else t.pixels.push_back(uint8_t(v));
+            }
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("a.tif", fixtures::BuildTiff(t))), MEDIA_READ_OK) << c.name;
+        const bool alpha = c.stored[0].a != 255;
+        EXPECT_EQ(b.hasAlphaPlane, alpha ? 1 : 0) << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("a.tif"), &result).alpha, alpha ? 1 : 0) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
+}
+
 // --- the own container --------------------------------------------------------------------
 
 TEST_F(ReaderTest, BagChunks)
