@@ -207,6 +207,42 @@ TEST_F(ReaderTest, BmpPalettes)
     }
 }
 
+TEST_F(ReaderTest, PaletteIndicesBeyondAShortPalette)
+{
+    // An index beyond the palette shows its last entry, decoded and in the
+    // movie, where the file's own palette passes through unchanged: a BMP
+    // of 8 bits with 2 colours, a GIF of 4 colours coded with 3 bits.
+    Bmp bmp;
+    bmp.width = 3;
+    bmp.height = 1;
+    bmp.bits = 8;
+    bmp.colorsUsed = 2;
+    bmp.palette = {30, 20, 10, 0, 60, 50, 40, 0};
+    bmp.pixels = {0, 1, 5, 0};
+    fixtures::GifFrame frame;
+    frame.width = 3;
+    frame.indices = {0, 1, 6};
+    frame.codeSize = 3;
+    const struct {
+        std::string name;
+        Bytes file;
+        Rgb last;  // the palette's last entry
+    } files[] = {{"short.bmp", BuildBmp(bmp), {40, 50, 60}},
+                 {"short.gif", fixtures::BuildGif(3, 1, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}, {frame}), {4, 5, 6}}};
+    for (const auto& f : files) {
+        BitmapClass b;
+        ASSERT_EQ(b.Load(Write(f.name, f.file).c_str(), 1), MEDIA_READ_OK) << f.name;
+        ASSERT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_BITMAP8)) << f.name;
+        uint32_t format = 0;
+        EXPECT_EQ(StoredPixels(b, &format),
+                  (std::vector<Stored>{Opaque(10, 20, 30), Opaque(40, 50, 60), Opaque(f.last.r, f.last.g, f.last.b)}))
+            << f.name;
+        EXPECT_EQ(format, 3u) << f.name;
+        ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
+        EXPECT_EQ(PixelOf(b, 2, 0), f.last) << f.name;
+    }
+}
+
 TEST_F(ReaderTest, BmpRunLengths)
 {
     // RLE8: a run, a delta of (2, 1), a literal run of 3 (padded), end of line,
