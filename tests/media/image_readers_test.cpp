@@ -672,6 +672,19 @@ TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
         EXPECT_EQ(Probe(dir.wide("a.tif"), &result).alpha, alpha ? 1 : 0) << c.name;
         EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
     }
+
+    // Refused (error 21 at the tag): 32-bit integer samples, which the RGBA
+    // interface cannot convert, and BigTIFF, which is not taken for a TIFF.
+    fixtures::Tiff wide;
+    wide.bits = 32;
+    wide.pixels = Bytes(12, 1);
+    int result = 0;
+    Probe(Write("wide.tif", fixtures::BuildTiff(wide)), &result);
+    EXPECT_EQ(result, MEDIA_READ_UNSUPPORTED);
+    Bytes big = fixtures::BuildTiff(fixtures::Tiff{});
+    big[2] = 43;
+    Probe(Write("big.tif", big), &result);
+    EXPECT_EQ(result, MEDIA_READ_UNSUPPORTED);
 }
 
 // --- the own container --------------------------------------------------------------------
