@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "foundation/mfile.h"
-#include "markup/media_input.h"
+#include "movie/media_input.h"
 
 class XMLReaderClass;
 class ButtonClass;

@@ -1,6 +1,6 @@
 // The base of every media input: binding to the environment, the movie and
 // the target clip.
-#include "markup/media_input.h"
+#include "movie/media_input.h"
 
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
