@@ -35,7 +35,7 @@ GifReaderClass::GifReaderClass()
     : file(nullptr), isOpen(0), dataStart(-1), globalTableBits(0), signature{}, screenWidth(0), screenHeight(0),
       hasTransparency(0), globalTableFlag(0), backgroundIndex(0), backgroundColor{0, 0, 0, 255},
       paletteStore(512, 1024, 1.5f), paletteEntries(0), frames(10752, kFrameGrowth, 1.5f), framesScanned(0),
-      frameCount(0), extraBlocks(10752, kFrameGrowth, 1.5f), extraBlockCount(0), loopCount(-1), status(GIF_OK),
+      frameCount(0), extraBlocks(sizeof(GifFrameRecord) * 4, kFrameGrowth, 1.5f), extraBlockCount(0), loopCount(-1), status(GIF_OK),
       pixelLimit(0), readFailed(0)
 {
 }

@@ -77,13 +77,14 @@ int OpenTiff(const char16_t* path, TIFF** tiff, TiffHeader* header)
     const uint16_t kind = extraCount && extraTypes ? extraTypes[0] : EXTRASAMPLE_UNSPECIFIED;
     if (kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA) {
         header->alpha = 1;
-        header->premultiplied = kind == EXTRASAMPLE_ASSOCALPHA;
+        header->premultiplied = 1;
         if (kind == EXTRASAMPLE_UNASSALPHA) {
             // Only this handle's copy of the directory changes; nothing is
-            // written to the file.
+            // written to the file. Should the library refuse, it
+            // premultiplies the colours itself, and they are divided out.
             std::vector<uint16_t> types(extraTypes, extraTypes + extraCount);
             types[0] = EXTRASAMPLE_ASSOCALPHA;
-            if (!TIFFSetField(*tiff, TIFFTAG_EXTRASAMPLES, extraCount, types.data())) return MEDIA_READ_BAD_DATA;
+            if (TIFFSetField(*tiff, TIFFTAG_EXTRASAMPLES, extraCount, types.data())) header->premultiplied = 0;
         }
     } else {
         header->alpha = photometric == PHOTOMETRIC_SEPARATED ? samples >= 5 : samples >= 4;
