@@ -88,15 +88,16 @@ bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector
     return std::fclose(file) == 0;
 }
 
-bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
+// libjpeg's encode of the RGB rows at the quality into the destination
+// that setDestination gives the compressor.
+template <class SetDestination>
+void CompressRows(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality, SetDestination setDestination)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, file);
+    setDestination(&c);
     c.image_width = w;
     c.image_height = h;
     c.input_components = 3;
@@ -110,6 +111,13 @@ bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vecto
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+}
+
+bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    CompressRows(rgb, w, h, quality, [&](jpeg_compress_struct* c) { jpeg_stdio_dest(c, file); });
     return std::fclose(file) == 0;
 }
 
@@ -177,26 +185,9 @@ std::vector<uint8_t> LibjpegDecode(const std::string& path, uint32_t* w, uint32_
 
 size_t LibjpegEncode(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < h) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(c.next_scanline) * w * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    CompressRows(rgb, w, h, quality, [&](jpeg_compress_struct* c) { jpeg_mem_dest(c, &buffer, &size); });
     std::free(buffer);
     return size;
 }
@@ -235,9 +226,11 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 // Times this system's road and the libraries' work for the same job
 // alternately in every iteration, the system's road as the iteration's
 // time, and reports both, their ratio and the road's output size. ours(stop)
-// does the road's work, calls stop() once done (before its objects go, so
-// that freeing them is timed by neither side) and returns the bytes it
+// does the road's work, calls stop() once done and returns the bytes it
 // wrote, 0 when it failed (the case is then skipped with the message).
+// stop() takes the road's time and then runs and times the libraries' work,
+// while the road's objects are still held: freeing them is timed by neither
+// side, and the heap grows as in a process that holds both.
 template <class Ours, class Libraries>
 void TimeAgainstLibraries(benchmark::State& state, const char* failure, Ours ours, Libraries libraries)
 {
@@ -246,17 +239,18 @@ void TimeAgainstLibraries(benchmark::State& state, const char* failure, Ours our
     for (auto _ : state) {
         const auto start = Clock::now();
         double one = 0;
-        bytes = ours([&] { one = Seconds(start); });
+        bytes = ours([&] {
+            one = Seconds(start);
+            oursTotal += one;
+            state.SetIterationTime(one);
+            const auto from = Clock::now();
+            libraries();
+            librariesTotal += Seconds(from);
+        });
         if (!bytes) {
             state.SkipWithError(failure);
             return;
         }
-        oursTotal += one;
-        state.SetIterationTime(one);
-
-        const auto from = Clock::now();
-        libraries();
-        librariesTotal += Seconds(from);
     }
     const double iterations = double(state.iterations());
     state.counters["ours_ms"] = oursTotal * 1000.0 / iterations;

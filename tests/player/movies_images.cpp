@@ -15,6 +15,7 @@
 
 #include "../media/image_fixtures.h"
 #include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -89,10 +90,7 @@ std::u16string Wide(const std::string& s) { return WideText(s); }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path media = out / "media";
     fs::create_directories(media);

@@ -11,6 +11,7 @@
 
 #include "../movie/font/tiny_font.h"
 #include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ const std::vector<PixelMovie> kCases = {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path bin = out / "bin";
     fs::create_directories(bin / "font");

@@ -14,6 +14,7 @@
 
 #include "tests/media/video_fixtures.h"
 #include "tests/player/template_movies.h"
+#include "tests/player/output_folder.h"
 
 namespace fs = std::filesystem;
 namespace vf = videofixtures;
@@ -39,10 +40,7 @@ std::string Hex(vf::Rgb c)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path media = out / "media";
     fs::create_directories(media);
