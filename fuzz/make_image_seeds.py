@@ -20,11 +20,14 @@ def save(target, name, data):
 
 
 # --- BMP ---------------------------------------------------------------------
-def bmp(width, height, bits, pixels, palette=b"", compression=0, colors=0, masks=b""):
-    offset = 14 + 40 + len(masks) + len(palette)
+def bmp(width, height, bits, pixels, palette=b"", compression=0, colors=0, masks=b"", header_size=40):
+    # A header above 40 bytes (V3 56, V4 108, V5 124) holds the masks.
+    extension = masks.ljust(header_size - 40, b"\0") if header_size > 40 else masks
+    offset = 14 + 40 + len(extension) + len(palette)
     header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835, colors, 0)
-    return header + info + masks + palette + pixels
+    info = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, bits, compression, len(pixels), 2835, 2835,
+                       colors, 0)
+    return header + info + extension + palette + pixels
 
 
 gray16 = b"".join(bytes((k * 17, k * 17, k * 17, 0)) for k in range(16))
@@ -38,6 +41,17 @@ save("bmp_reader", "rle4", bmp(8, 2, 4, bytes([0, 3, 0x12, 0x30, 3, 0x45, 0, 0, 
                                 gray16, 2, 16))
 save("bmp_reader", "fields565", bmp(2, 1, 16, bytes([0, 0xF8, 0xE0, 0x07]), compression=3,
                                     masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F)))
+save("bmp_reader", "v5_argb32", bmp(2, -1, 32, struct.pack("<II", 0x800A141E, 0xFFFF0000), compression=3,
+                                   masks=struct.pack("<IIII", 0xFF0000, 0xFF00, 0xFF, 0xFF000000), header_size=124))
+save("bmp_reader", "v4_argb4444", bmp(2, -1, 16, struct.pack("<HH", 0xF0F0, 0x8F00), compression=3,
+                                      masks=struct.pack("<IIII", 0x0F00, 0x00F0, 0x000F, 0xF000), header_size=108))
+save("bmp_reader", "v3_1010102", bmp(1, 1, 32, struct.pack("<I", 0x40400401), compression=3,
+                                     masks=struct.pack("<IIII", 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000), header_size=56))
+save("bmp_reader", "fields_7_18_7", bmp(1, 1, 32, struct.pack("<I", 0x81000001), compression=3,
+                                        masks=struct.pack("<III", 0xFE000000, 0x01FFFF80, 0x7F)))
+save("bmp_reader", "fields_1_1_1", bmp(2, 1, 16, struct.pack("<HH", 5, 2), compression=3,
+                                       masks=struct.pack("<III", 4, 2, 1)))
+save("bmp_reader", "short_palette", bmp(3, 1, 8, bytes([0, 1, 5, 0]), gray16[:8], colors=2))
 core = b"BM" + struct.pack("<IHHI", 26 + 6 + 4, 0, 0, 32) + struct.pack("<IHHHH", 12, 2, 1, 1, 8)
 save("bmp_reader", "os2", core + b"\0\0\0\xff\xff\xff" + bytes([0x40, 0, 0, 0]))
 
@@ -63,13 +77,17 @@ save("png_reader", "gray4trns", png(4, 1, 4, 0, [bytes([0x03, 0xF1])], trns=b"\0
 save("png_reader", "palette", png(3, 1, 8, 3, [bytes([0, 1, 2])], plte=bytes(range(9)), trns=b"\x80"))
 save("png_reader", "grayalpha16", png(1, 1, 16, 4, [bytes([1, 2, 3, 4])]))
 save("png_reader", "rgbtrns", png(1, 2, 8, 2, [b"\1\2\3", b"\4\5\6"], trns=b"\0\1\0\2\0\3"))
+save("png_reader", "gray16trns", png(3, 1, 16, 0, [struct.pack(">HHH", 0x1234, 0x1235, 0x12FF)], trns=b"\x12\x34"))
+save("png_reader", "rgb16trns", png(2, 1, 16, 2, [struct.pack(">HHHHHH", 1, 2, 3, 1, 2, 4)], trns=struct.pack(">HHH", 1, 2, 3)))
+save("png_reader", "gray1trns", png(3, 1, 1, 0, [b"\x40"], trns=b"\0\1"))
+save("png_reader", "palette2trns", png(4, 1, 2, 3, [b"\x1b"], plte=bytes(range(12)), trns=b"\xff\x80"))
 
 
 # --- GIF ---------------------------------------------------------------------
 def literal_lzw(indices, code_size):
     clear = 1 << code_size
     width = code_size + 1
-    room = (1 << width) - (clear + 2)
+    room = max(1, (1 << width) - (clear + 2))
     acc, bits, out, since = 0, 0, bytearray(), 0
 
     def put(code):
@@ -99,9 +117,13 @@ def sub_blocks(data):
     return out + b"\0"
 
 
-def gif(width, height, palette, frames, loop=None):
-    bits = max(1, (len(palette) // 3 - 1).bit_length())
-    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80 | (bits - 1), 0, 0) + palette
+def table_bits(palette):
+    return max(1, (len(palette) // 3 - 1).bit_length())
+
+
+def gif(width, height, palette, frames, loop=None, background=0):
+    flags = 0x80 | (table_bits(palette) - 1) if palette else 0
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, flags, background, 0) + palette
     if loop is not None:
         out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01" + struct.pack("<H", loop) + b"\0"
     for f in frames:
@@ -109,8 +131,12 @@ def gif(width, height, palette, frames, loop=None):
             flags = (f.get("disposal", 0) << 2) | (1 if "transparent" in f else 0)
             out += b"\x21\xf9\x04" + struct.pack("<BHB", flags, f["delay"], f.get("transparent", 0)) + b"\0"
         packed = 0x40 if f.get("interlaced") else 0
-        out += b"\x2c" + struct.pack("<HHHHB", f["left"], f["top"], f["w"], f["h"], packed)
-        out += b"\x02" + sub_blocks(literal_lzw(f["indices"], 2))
+        local = f.get("palette", b"")
+        if local:
+            packed |= 0x80 | (table_bits(local) - 1)
+        code_size = f.get("code_size", 2)
+        out += b"\x2c" + struct.pack("<HHHHB", f["left"], f["top"], f["w"], f["h"], packed) + local
+        out += bytes([code_size]) + sub_blocks(literal_lzw(f["indices"], code_size))
     return out + b"\x3b"
 
 
@@ -123,32 +149,58 @@ save("gif_reader", "animated", gif(4, 1, four, [
     dict(left=1, top=0, w=1, h=1, delay=0, disposal=2, indices=[3]),
     dict(left=3, top=0, w=1, h=1, delay=7, indices=[2]),
 ], loop=0))
+# A first frame at an offset on a background, one of two blocks (the second
+# without a control of its own), one with a colour table of its own, one
+# coded with 11 bits, one whose transparent index is beyond its table.
+save("gif_reader", "offset", gif(4, 2, four, [dict(left=1, top=1, w=2, h=1, indices=[1, 3])], background=2))
+save("gif_reader", "blocks", gif(4, 2, four, [
+    dict(left=0, top=0, w=2, h=2, delay=10, transparent=1, indices=[1, 2, 1, 2]),
+    dict(left=2, top=1, w=2, h=1, indices=[3, 3]),
+    dict(left=0, top=0, w=4, h=2, delay=10, indices=[3] * 8),
+]))
+save("gif_reader", "local_table", gif(4, 2, b"", [dict(left=1, top=0, w=2, h=1, palette=four, indices=[0, 3])]))
+save("gif_reader", "code_size_11", gif(4, 1, four, [dict(left=0, top=0, w=4, h=1, code_size=11, indices=[1, 2, 3, 0])]))
+save("gif_reader", "transparent_beyond", gif(2, 1, four, [dict(left=0, top=0, w=2, h=1, delay=1, transparent=200,
+                                                              indices=[0, 1])]))
 
 
 # --- TIFF --------------------------------------------------------------------
-def tiff(width, height, samples, pixels, compression=1):
-    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, samples, None), (259, 3, 1, compression),
-               (262, 3, 1, 2), (273, 4, 1, None), (277, 3, 1, samples), (278, 4, 1, height),
-               (279, 4, 1, len(pixels)), (284, 3, 1, 1)]
-    if samples == 4:
-        entries.append((338, 3, 1, 2))
-    bits_at = 8 + 2 + 12 * len(entries) + 4
-    data_at = bits_at + 2 * samples
+def tiff(width, height, samples, pixels, compression=1, photometric=2, bits=8, extra=None, planar=1):
+    planes = samples if planar == 2 else 1
+    if extra is None:
+        extra = [2] if samples == 4 else []
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [compression]),
+               (262, 3, [photometric]), (273, 4, None), (277, 3, [samples]), (278, 4, [height]),
+               (279, 4, [len(pixels) // planes] * planes), (284, 3, [planar])]
+    if extra:
+        entries.append((338, 3, extra))
+    after = 8 + 2 + 12 * len(entries) + 4
+    size = lambda kind, values: (2 if kind == 3 else 4) * len(values)
+    outside = sum(size(k, v) for t, k, v in entries if v is not None and size(k, v) > 4) + (4 * planes if planes > 1 else 0)
+    data_at = after + outside
+    offsets = [data_at + k * (len(pixels) // planes) for k in range(planes)]
     out = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(entries))
-    for tag, kind, count, value in entries:
-        if tag == 258:
-            value = bits_at
+    values = b""
+    for tag, kind, value in entries:
         if tag == 273:
-            value = data_at
-        if kind == 3 and count == 1:
-            out += struct.pack("<HHIHH", tag, kind, count, value, 0)
+            value = offsets
+        raw = struct.pack("<" + ("H" if kind == 3 else "I") * len(value), *value)
+        out += struct.pack("<HHI", tag, kind, len(value))
+        if len(raw) > 4:
+            out += struct.pack("<I", after + len(values))
+            values += raw
         else:
-            out += struct.pack("<HHII", tag, kind, count, value)
-    return out + struct.pack("<I", 0) + struct.pack("<" + "H" * samples, *([8] * samples)) + pixels
+            out += raw.ljust(4, b"\0")
+    return out + struct.pack("<I", 0) + values + pixels
 
 
 save("tiff_reader", "rgb", tiff(3, 2, 3, bytes(range(18))))
 save("tiff_reader", "rgba", tiff(2, 2, 4, bytes(range(16))))
+save("tiff_reader", "rgba_associated", tiff(2, 1, 4, bytes([100, 50, 25, 128, 10, 20, 30, 255]), extra=[1]))
+save("tiff_reader", "rgba16_unassociated", tiff(1, 1, 4, struct.pack("<HHHH", 200 * 257, 100 * 257, 50 * 257, 128 * 257),
+                                                bits=16))
+save("tiff_reader", "gray_alpha", tiff(2, 1, 2, bytes([100, 128, 7, 255]), photometric=1, extra=[2]))
+save("tiff_reader", "rgba_planes", tiff(2, 1, 4, bytes([100, 10, 50, 20, 25, 30, 128, 255]), extra=[1], planar=2))
 
 
 # --- the own bitmap container ------------------------------------------------

@@ -323,10 +323,15 @@ int EncodeNativePalette(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, i
         if (paletteBytes == 4) Premultiply(b.palette[4 * k + 3], rgb, entry);
         else llMemCopy(entry, rgb, 3);
     }
+    // An index beyond a short palette takes its last entry, as a decoded
+    // palette image shows it; the player would read past the table.
     uint8_t* rows = block + size_t(count) * paletteBytes;
     const size_t sourcePitch = BitmapIndexPitch(b.width);
-    for (int32_t j = 0; j < h; ++j)
-        llMemCopy(rows + rowBytes * size_t(j), b.indices + sourcePitch * size_t(y + j) + size_t(x), size_t(w));
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* from = b.indices + sourcePitch * size_t(y + j) + size_t(x);
+        uint8_t* to = rows + rowBytes * size_t(j);
+        for (int32_t i = 0; i < w; ++i) to[i] = from[i] < count ? from[i] : uint8_t(count - 1);
+    }
     const int result = DeflateInto(out, block, n, level);
     llMemFree(block);
     if (result) *paletteSize = count;

@@ -1,6 +1,8 @@
 // BMP files: OS/2 and Windows headers; 1, 4 and 8 bits (plain and RLE) as
 // 8-bit palette images; 16 and 32 bits (with or without bit-field masks)
-// and 24 bits as pixels.
+// and 24 bits as pixels. Bit fields may carry alpha: the alpha mask of a
+// header of 56 bytes or more (V3, V4, V5) gives an alpha plane unless it
+// is 0.
 #include <cstring>
 
 #include "foundation/file_stream.h"
@@ -20,6 +22,9 @@ struct BmpHeader {
     uint32_t bits = 0;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
+    // Bit-field masks (16 and 32 bits): the file's own with bit fields,
+    // else 5-5-5 or 8-8-8; alpha 0 is opaque.
+    uint32_t masks[4] = {0, 0, 0, 0};
 };
 
 enum : uint32_t { BMP_RGB = 0, BMP_RLE8 = 1, BMP_RLE4 = 2, BMP_BITFIELDS = 3 };
@@ -28,6 +33,29 @@ uint32_t U16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
 
 bool ReadExactly(FILE* file, void* out, size_t n) { return llFileReadAll(file, out, n) == int64_t(n); }
+
+// The masks of 16 and 32 bits: with bit fields the three after the
+// 40 bytes of the Windows header (inside the larger headers, which put
+// them there too), and the alpha mask of a header that has one.
+int ReadMasks(FILE* file, BmpHeader* h)
+{
+    if (h->bits == 16) {
+        h->masks[0] = 0x7C00;
+        h->masks[1] = 0x03E0;
+        h->masks[2] = 0x001F;
+    } else if (h->bits == 32) {
+        h->masks[0] = 0xFF0000;
+        h->masks[1] = 0xFF00;
+        h->masks[2] = 0xFF;
+    }
+    if (h->compression != BMP_BITFIELDS || (h->bits != 16 && h->bits != 32)) return MEDIA_READ_OK;
+    const bool withAlpha = h->headerSize >= 56;
+    uint8_t bytes[16];
+    const size_t n = withAlpha ? 16 : 12;
+    if (!llFileSeek(file, 14 + 40, 0) || !ReadExactly(file, bytes, n)) return MEDIA_READ_BAD_DATA;
+    for (size_t k = 0; k < n / 4; ++k) h->masks[k] = U32(bytes + 4 * k);
+    return MEDIA_READ_OK;
+}
 
 int ReadHeader(FILE* file, BmpHeader* h)
 {
@@ -72,11 +100,12 @@ int ReadHeader(FILE* file, BmpHeader* h)
     case 32: if (c != BMP_RGB && c != BMP_BITFIELDS) return MEDIA_READ_BAD_DATA; break;
     default: return MEDIA_READ_BAD_DATA;
     }
-    return MEDIA_READ_OK;
+    return ReadMasks(file, h);
 }
 
-// One channel of a bit-field mask: the pixel's bits under the mask, as 8
-// bits (fewer bits are shifted up, low bits 0).
+// One channel of a bit-field mask: the pixel's bits under the mask (the
+// lowest run of set bits), widened to 8 bits by repeating them (5 bits of
+// 31 give 255) or narrowed to their 8 highest.
 struct MaskChannel {
     uint32_t mask = 0;
     int shift = 0;
@@ -86,21 +115,27 @@ struct MaskChannel {
         if (!m) return;
         while (!((m >> shift) & 1)) ++shift;
         while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
+        this->mask = bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1) << shift;
     }
     uint8_t Of(uint32_t pixel) const
     {
         if (!bits) return 0;
         const uint32_t v = (pixel & mask) >> shift;
-        return uint8_t(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+        if (bits >= 8) return uint8_t(v >> (bits - 8));
+        uint32_t wide = 0;
+        int filled = 0;
+        for (; filled < 8; filled += bits) wide = (wide << bits) | v;
+        return uint8_t(wide >> (filled - 8));
     }
 };
 
 struct Masks {
-    MaskChannel r, g, b;
+    MaskChannel r, g, b, a;
+    explicit Masks(const uint32_t* m) : r(m[0]), g(m[1]), b(m[2]), a(m[3]) {}
 };
 
 // Rows of 16 or 32 bits through masks (5-5-5 and B, G, R, x when the file
-// has none).
+// has none), and the alpha plane when the bitmap has one.
 int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Masks& masks)
 {
     const uint32_t bytesPerPixel = h.bits / 8;
@@ -121,6 +156,7 @@ int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Ma
             p[0] = masks.r.Of(v);
             p[1] = masks.g.Of(v);
             p[2] = masks.b.Of(v);
+            if (bitmap.alphaPlane) bitmap.alphaPlane[size_t(bitmap.width) * target + x] = masks.a.Of(v);
         }
     }
     llMemFree(row);
@@ -236,7 +272,7 @@ int ProbeBmp(const char16_t* path, ImageProbe* probe)
     probe->width = h.width;
     probe->height = h.height;
     probe->bits = h.bits <= 8 ? 8 : 24;
-    probe->alpha = 0;
+    probe->alpha = h.masks[3] ? 1 : 0;
     probe->nativeType = h.bits <= 8 ? BITMAP_NATIVE_BITMAP8 : BITMAP_NATIVE_NONE;
     return MEDIA_READ_OK;
 }
@@ -253,17 +289,10 @@ int BitmapClass::LoadBmp(const char16_t* path)
     if (!SizeAllowed(h.width, h.height)) {
         result = MEDIA_READ_BAD_DATA;
     } else if (h.bits > 8) {
-        Masks masks{MaskChannel(0x7C00), MaskChannel(0x03E0), MaskChannel(0x001F)};
-        if (h.bits == 32) masks = Masks{MaskChannel(0xFF0000), MaskChannel(0xFF00), MaskChannel(0xFF)};
-        if (h.compression == BMP_BITFIELDS) {
-            uint8_t bytes[12];
-            if (!llFileSeek(file, 14 + 40, 0) || !ReadExactly(file, bytes, 12)) {
-                result = MEDIA_READ_BAD_DATA;
-            } else {
-                masks = Masks{MaskChannel(U32(bytes)), MaskChannel(U32(bytes + 4)), MaskChannel(U32(bytes + 8))};
-            }
-        }
-        if (result == MEDIA_READ_OK && !CreateFilled(h.width, h.height, nullptr)) result = MEDIA_READ_NO_MEMORY;
+        const Masks masks(h.masks);
+        const int alpha = h.masks[3] ? 1 : 0;
+        if (!(alpha ? CreateFilledAlpha(h.width, h.height, nullptr, 255) : CreateFilled(h.width, h.height, nullptr)))
+            result = MEDIA_READ_NO_MEMORY;
         if (result == MEDIA_READ_OK && !llFileSeek(file, h.pixelOffset, 0)) result = MEDIA_READ_BAD_DATA;
         if (result == MEDIA_READ_OK)
             result = h.bits == 24 ? Read24BitRows(*this, file, h) : ReadMaskedRows(*this, file, h, masks);

@@ -1,4 +1,12 @@
-// GIF files as images: the first frame as an 8-bit palette image.
+// GIF files as images: the first frame as a picture of the logical screen.
+// A frame of one block that covers the screen, or one that the screen
+// does not hold (a file whose screen is too small or empty), is the block
+// itself, decoded straight into an 8-bit palette image. Any other first
+// frame (smaller than the screen, placed at an offset, or of several
+// blocks) is composed onto the screen as the animated-GIF source composes
+// it: still a palette image when one palette can show it, else pixels.
+#include <memory>
+
 #include "media/bitmap.h"
 #include "media/gif_reader.h"
 #include "media/image_readers.h"
@@ -13,7 +21,17 @@ int OpenFirstFrame(GifReaderClass& reader, const char16_t* path, GifFrameRecord*
     *frame = reader.Frame(0);
     // A picture needs colours: a file without any colour table has none.
     if ((*frame)->paletteEntries == 0) return MEDIA_READ_BAD_DATA;
+    if ((*frame)->width == 0 || (*frame)->height == 0) return MEDIA_READ_BAD_DATA;
     return MEDIA_READ_OK;
+}
+
+// Whether the first frame is composed onto the logical screen.
+bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord& frame)
+{
+    const uint32_t right = uint32_t(frame.left) + frame.width, bottom = uint32_t(frame.top) + frame.height;
+    if (right > reader.screenWidth || bottom > reader.screenHeight) return false;
+    return frame.extraBlocks || frame.left || frame.top || frame.width != reader.screenWidth ||
+           frame.height != reader.screenHeight;
 }
 
 }  // namespace
@@ -24,11 +42,11 @@ int ProbeGif(const char16_t* path, ImageProbe* probe)
     GifFrameRecord* frame = nullptr;
     const int result = OpenFirstFrame(reader, path, &frame);
     if (result != MEDIA_READ_OK) return result;
-    if (frame->width == 0 || frame->height == 0) return MEDIA_READ_BAD_DATA;
-    probe->width = frame->width;
-    probe->height = frame->height;
+    const bool composed = ComposedOnScreen(reader, *frame);
+    probe->width = composed ? reader.screenWidth : frame->width;
+    probe->height = composed ? reader.screenHeight : frame->height;
     probe->bits = 8;
-    probe->alpha = frame->transparentIndex >= 0 ? 1 : 0;
+    probe->alpha = composed ? !reader.ScreenStartsOpaque() : frame->transparentIndex >= 0;
     probe->nativeType = BITMAP_NATIVE_BITMAP8;
     return MEDIA_READ_OK;
 }
@@ -39,6 +57,22 @@ int BitmapClass::LoadGif(const char16_t* path)
     reader.SetPixelLimit(pixelLimit);
     GifFrameRecord* frame = nullptr;
     int result = OpenFirstFrame(reader, path, &frame);
+    if (result == MEDIA_READ_OK && ComposedOnScreen(reader, *frame)) {
+        if (!SizeAllowed(reader.screenWidth, reader.screenHeight)) {
+            result = MEDIA_READ_BAD_DATA;
+        } else {
+            const std::unique_ptr<BitmapClass> picture(reader.GetFrameBitmap(0, 1));
+            if (!picture) result = MEDIA_READ_BAD_DATA;
+            else if (picture->nativeType == BITMAP_NATIVE_BITMAP8)
+                result = SetNativeBitmap8(picture->width, picture->height, picture->indices, 1, 0, picture->palette,
+                                          picture->paletteCount, picture->paletteHasAlpha)
+                             ? MEDIA_READ_OK
+                             : MEDIA_READ_NO_MEMORY;
+            else result = picture->CopyTo(this) ? MEDIA_READ_OK : MEDIA_READ_NO_MEMORY;
+        }
+        if (result != MEDIA_READ_OK) Clear();
+        return result;
+    }
     if (result == MEDIA_READ_OK && !SizeAllowed(frame->width, frame->height)) result = MEDIA_READ_BAD_DATA;
     if (result == MEDIA_READ_OK &&
         !SetNativeBitmap8(frame->width, frame->height, nullptr, 1, 0, nullptr, frame->paletteEntries,

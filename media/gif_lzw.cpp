@@ -1,4 +1,6 @@
-// The GIF variant of LZW, and the row order of interlaced frames.
+// The GIF variant of LZW, and the row order of interlaced frames. A
+// minimum code size of 1 to 11 is read (codes grow to 12 bits); pixel
+// values above 255, which no colour table holds, are written as 255.
 #include <cstddef>
 
 #include "media/gif_reader.h"
@@ -44,10 +46,10 @@ struct PixelSink {
     int interlaced;
     uint32_t row = 0, column = 0;
     uint64_t left;
-    bool Put(uint8_t index)
+    bool Put(uint16_t index)
     {
         if (!left) return false;
-        out[size_t(row) * pitch + column] = index;
+        out[size_t(row) * pitch + column] = index > 255 ? uint8_t(255) : uint8_t(index);
         --left;
         if (++column == width) {
             column = 0;
@@ -62,16 +64,16 @@ struct PixelSink {
 uint32_t GifReaderClass::DecodeLzw(const uint8_t* data, uint32_t size, uint8_t* out, int codeSize, uint32_t pitch,
                                    uint32_t width, uint32_t height, int interlaced)
 {
-    if (!data || !out || codeSize < 1 || codeSize > 8 || !width || !height) return 0;
+    if (!data || !out || codeSize < 1 || codeSize > 11 || !width || !height) return 0;
     uint16_t prefix[kTableSize];
-    uint8_t suffix[kTableSize];
-    uint8_t stack[kTableSize + 1];
+    uint16_t suffix[kTableSize];
+    uint16_t stack[kTableSize + 1];
     const uint32_t clear = 1u << codeSize, end = clear + 1;
     uint32_t nextFree = clear + 2;
     int codeWidth = codeSize + 1;
     uint32_t limit = 1u << codeWidth;
     int64_t previous = -1;  // -1: the state right after a clear code
-    uint8_t previousFirst = 0;
+    uint16_t previousFirst = 0;
     BitSource bits{data, size};
     PixelSink sink{out, pitch, width, height, interlaced, 0, 0, uint64_t(width) * height};
     uint32_t code = 0;
@@ -86,7 +88,7 @@ uint32_t GifReaderClass::DecodeLzw(const uint8_t* data, uint32_t size, uint8_t* 
         if (code == end) break;
         if (previous < 0) {
             // The first code after a clear is one pixel.
-            const uint8_t pixel = code < clear ? uint8_t(code) : 0;
+            const uint16_t pixel = code < clear ? uint16_t(code) : 0;
             previous = pixel;
             previousFirst = pixel;
             if (!sink.Put(pixel)) break;
@@ -108,7 +110,7 @@ uint32_t GifReaderClass::DecodeLzw(const uint8_t* data, uint32_t size, uint8_t* 
             c = prefix[c];
         }
         if (c >= clear) break;  // a chain that does not end in a pixel
-        const uint8_t first = uint8_t(c);
+        const uint16_t first = uint16_t(c);
         stack[depth++] = first;
         bool more = true;
         while (depth && more) more = sink.Put(stack[--depth]);

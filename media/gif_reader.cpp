@@ -35,7 +35,8 @@ GifReaderClass::GifReaderClass()
     : file(nullptr), isOpen(0), dataStart(-1), globalTableBits(0), signature{}, screenWidth(0), screenHeight(0),
       hasTransparency(0), globalTableFlag(0), backgroundIndex(0), backgroundColor{0, 0, 0, 255},
       paletteStore(512, 1024, 1.5f), paletteEntries(0), frames(10752, kFrameGrowth, 1.5f), framesScanned(0),
-      frameCount(0), loopCount(-1), status(GIF_OK), pixelLimit(0), readFailed(0)
+      frameCount(0), extraBlocks(sizeof(GifFrameRecord) * 4, kFrameGrowth, 1.5f), extraBlockCount(0), loopCount(-1), status(GIF_OK),
+      pixelLimit(0), readFailed(0)
 {
 }
 
@@ -49,6 +50,19 @@ GifFrameRecord* GifReaderClass::Frame(uint32_t index)
 {
     if (!framesScanned || index >= frameCount) return nullptr;
     return reinterpret_cast<GifFrameRecord*>(frames.mgetstartpointer()) + index;
+}
+
+GifFrameRecord* GifReaderClass::ExtraBlock(uint32_t index)
+{
+    if (!framesScanned || index >= extraBlockCount) return nullptr;
+    return reinterpret_cast<GifFrameRecord*>(extraBlocks.mgetstartpointer()) + index;
+}
+
+int GifReaderClass::ScreenStartsOpaque() const
+{
+    if (!globalTableFlag || backgroundIndex >= paletteEntries || !frameCount) return 0;
+    const GifFrameRecord* first = reinterpret_cast<const GifFrameRecord*>(frames.mgetstartpointer());
+    return first->transparentIndex < 0 ? 1 : 0;
 }
 
 void GifReaderClass::FreeFrame(GifFrameRecord* record)
@@ -66,10 +80,13 @@ void GifReaderClass::FreeFrame(GifFrameRecord* record)
 
 void GifReaderClass::Reset()
 {
+    for (uint32_t i = extraBlockCount; i > 0; --i) FreeFrame(ExtraBlock(i - 1));
     for (uint32_t i = frameCount; i > 0; --i) FreeFrame(Frame(i - 1));
     frames.mfree();
+    extraBlocks.mfree();
     framesScanned = 0;
     frameCount = 0;
+    extraBlockCount = 0;
     dataStart = -1;
     status = GIF_OK;
     screenWidth = screenHeight = 0;
@@ -208,7 +225,7 @@ int GifReaderClass::ReadExtension(uint8_t* graphicControl)
     return 0;
 }
 
-int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl)
+int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl, bool joinsFrame)
 {
     GifFrameRecord record{};
     readFailed = 0;
@@ -232,7 +249,8 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl)
         for (int i = 0; i < 8; ++i) record.graphicControl[i] = graphicControl[i];
         const uint8_t fields = graphicControl[1];
         record.disposal = uint8_t((fields >> 2) & 7);
-        if (fields & 1) record.transparentIndex = graphicControl[4];
+        // An index beyond the colour table makes nothing transparent.
+        if ((fields & 1) && graphicControl[4] < record.paletteEntries) record.transparentIndex = graphicControl[4];
         const uint32_t delay = graphicControl[2] | (uint32_t(graphicControl[3]) << 8);
         record.duration = delay ? delay * 10u : kDefaultDuration;
         if (frameCount) {
@@ -243,7 +261,7 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl)
     if (record.transparentIndex >= 0) hasTransparency = 1;
     uint8_t codeSize = 0;
     if (llFileReadByte(file, &codeSize) != 1) return GIF_READ_ERROR;
-    if (codeSize == 0 || codeSize > 8) return GIF_BAD_CODE_SIZE;
+    if (codeSize == 0 || codeSize > 11) return GIF_BAD_CODE_SIZE;
     record.lzwCodeSize = codeSize;
     // The data sub-blocks; a file cut inside them ends the frame there.
     for (;;) {
@@ -253,6 +271,14 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl)
         record.dataEnd = uint32_t(at);
         if (llFileReadByte(file, &length) != 1 || !length) break;
         if (!llFileSeek(file, length, 1)) break;
+    }
+    if (joinsFrame) {
+        GifFrameRecord* frame = Frame(frameCount - 1);
+        if (!frame->extraBlocks) frame->firstExtraBlock = extraBlockCount;
+        if (extraBlocks.mwrite(&record, sizeof record) != sizeof record) return GIF_NO_MEMORY;
+        ++frame->extraBlocks;
+        ++extraBlockCount;
+        return GIF_OK;
     }
     if (frames.mwrite(&record, sizeof record) != sizeof record) return GIF_NO_MEMORY;
     ++frameCount;
@@ -264,12 +290,12 @@ int GifReaderClass::ScanFrames(uint32_t maxFrames)
     if (!isOpen || framesScanned) return GIF_NOT_READY;
     const int header = ReadHeader();
     if (header != GIF_OK) return header;
-    if (!frames.mcreate()) return Fail(GIF_NO_MEMORY);
+    if (!frames.mcreate() || !extraBlocks.mcreate()) return Fail(GIF_NO_MEMORY);
     framesScanned = 1;
     if (!llFileSeek(file, dataStart, 0)) return GIF_OK;
     uint8_t graphicControl[8] = {};
     bool haveGraphicControl = false;
-    while (frameCount < maxFrames) {
+    for (;;) {
         uint8_t block = 0;
         if (llFileReadByte(file, &block) != 1) break;
         if (block == kExtension) {
@@ -281,7 +307,11 @@ int GifReaderClass::ScanFrames(uint32_t maxFrames)
                 haveGraphicControl = true;
             }
         } else if (block == kImage) {
-            const int read = ReadImageDescriptor(haveGraphicControl ? graphicControl : nullptr);
+            // An image without a control of its own is one more block of
+            // the frame before it; any other starts a frame.
+            const bool joins = frameCount > 0 && !haveGraphicControl;
+            if (!joins && frameCount >= maxFrames) break;
+            const int read = ReadImageDescriptor(haveGraphicControl ? graphicControl : nullptr, joins);
             haveGraphicControl = false;
             if (read != GIF_OK) return Fail(read);
         } else {
@@ -306,6 +336,11 @@ int GifReaderClass::DecodeFrame(uint32_t index)
     if (!isOpen) return GIF_NOT_READY;
     GifFrameRecord* record = Frame(index);
     if (!record) return GIF_NO_FRAME;
+    return DecodeRecord(record);
+}
+
+int GifReaderClass::DecodeRecord(GifFrameRecord* record)
+{
     // A frame needs colours, and its size must be one a bitmap may have.
     BitmapClass limits;
     limits.SetPixelLimit(pixelLimit);
@@ -354,11 +389,29 @@ int GifReaderClass::DecodeFrame(uint32_t index)
 
 // --- composition ---------------------------------------------------------------------------
 
-BitmapClass* GifReaderClass::FrameAsBitmap(uint32_t index, int withAlpha)
+namespace {
+
+// The record's rows are let go again when they were decoded only for one use.
+struct DecodedForUse {
+    GifFrameRecord* record;
+    bool wasDecoded;
+    explicit DecodedForUse(GifFrameRecord* r) : record(r), wasDecoded(r->indexRows != nullptr) {}
+    ~DecodedForUse()
+    {
+        if (wasDecoded || record->external) return;
+        llMemFree(record->indexRows);
+        llMemFree(record->palette);
+        record->indexRows = nullptr;
+        record->palette = nullptr;
+    }
+};
+
+}  // namespace
+
+BitmapClass* GifReaderClass::BlockAsBitmap(GifFrameRecord* record, int withAlpha)
 {
-    GifFrameRecord* record = Frame(index);
-    const bool wasDecoded = record->indexRows != nullptr;
-    if (!wasDecoded && DecodeFrame(index) != GIF_OK) return nullptr;
+    DecodedForUse use(record);
+    if (!use.wasDecoded && DecodeRecord(record) != GIF_OK) return nullptr;
     BitmapClass* bitmap = new (std::nothrow) BitmapClass();
     if (bitmap) {
         bitmap->SetPixelLimit(pixelLimit);
@@ -368,12 +421,53 @@ BitmapClass* GifReaderClass::FrameAsBitmap(uint32_t index, int withAlpha)
             bitmap = nullptr;
         }
     }
-    // The rows live on in the bitmap; a frame decoded only for it lets go.
-    if (!wasDecoded && !record->external) {
-        llMemFree(record->indexRows);
-        llMemFree(record->palette);
-        record->indexRows = nullptr;
-        record->palette = nullptr;
+    return bitmap;
+}
+
+BitmapClass* GifReaderClass::FirstFrameAsPalette()
+{
+    GifFrameRecord* record = Frame(0);
+    if (record->extraBlocks || !record->paletteEntries || record->paletteEntries > 256) return nullptr;
+    DecodedForUse use(record);
+    if (!use.wasDecoded && DecodeRecord(record) != GIF_OK) return nullptr;
+    // The screen around the frame: the background's own entry, the
+    // transparent one, or an entry added for it.
+    const uint32_t count = record->paletteEntries;
+    uint8_t palette[257 * 4];
+    llMemCopy(palette, record->palette, size_t(count) * 4);
+    uint32_t entries = count;
+    uint32_t around;
+    const int opaque = ScreenStartsOpaque();
+    if (!opaque && record->transparentIndex >= 0) {
+        around = uint32_t(record->transparentIndex);
+    } else if (opaque && !record->localTable) {
+        around = backgroundIndex;
+    } else {
+        if (count >= 256) return nullptr;
+        around = entries++;
+        uint8_t* entry = palette + 4 * size_t(around);
+        entry[0] = backgroundColor[0];
+        entry[1] = backgroundColor[1];
+        entry[2] = backgroundColor[2];
+        entry[3] = opaque ? 255 : 0;
+    }
+    BitmapClass* bitmap = new (std::nothrow) BitmapClass();
+    if (!bitmap) return nullptr;
+    bitmap->SetPixelLimit(pixelLimit);
+    if (!bitmap->SetNativeBitmap8(screenWidth, screenHeight, nullptr, 1, 0, palette, entries, opaque ? 0 : 1)) {
+        delete bitmap;
+        return nullptr;
+    }
+    const size_t screenPitch = BitmapIndexPitch(screenWidth);
+    llMemSet(bitmap->indices, int(around), screenPitch * screenHeight);
+    // The frame's rows where they lie on the screen; an index beyond the
+    // frame's colours takes the last one, as in a decoded palette image.
+    const size_t framePitch = BitmapIndexPitch(record->width);
+    for (uint32_t y = 0; y < record->height && uint32_t(record->top) + y < screenHeight; ++y) {
+        const uint8_t* from = record->indexRows + framePitch * y;
+        uint8_t* to = bitmap->indices + screenPitch * (record->top + y) + record->left;
+        for (uint32_t x = 0; x < record->width && uint32_t(record->left) + x < screenWidth; ++x)
+            to[x] = from[x] < count ? from[x] : uint8_t(count - 1);
     }
     return bitmap;
 }
@@ -384,16 +478,30 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
     // A frame covering the whole screen without transparency is the
     // picture itself (placed at the screen's corner: one moved away from it
     // is composed like any other).
-    if (record->left == 0 && record->top == 0 && record->width == screenWidth && record->height == screenHeight &&
-        record->transparentIndex < 0)
-        return FrameAsBitmap(index, 0);
+    const bool wholeScreen =
+        record->left == 0 && record->top == 0 && record->width == screenWidth && record->height == screenHeight;
+    if (wholeScreen && record->transparentIndex < 0 && !record->extraBlocks) return BlockAsBitmap(record, 0);
+    // A smaller first frame stays a palette image where it can.
+    if (index == 0 && !wholeScreen) {
+        if (BitmapClass* first = FirstFrameAsPalette()) return first;
+    }
+    // The blocks of one frame together are held to the pixel limit, as
+    // one picture is.
+    uint64_t area = uint64_t(record->width) * record->height;
+    for (uint32_t k = 0; k < record->extraBlocks; ++k) {
+        const GifFrameRecord* block = ExtraBlock(record->firstExtraBlock + k);
+        if (block) area += uint64_t(block->width) * block->height;
+    }
+    if (area > (pixelLimit ? pixelLimit : kDefaultImagePixelLimit)) return nullptr;
 
     BitmapClass* result = new (std::nothrow) BitmapClass();
     if (!result) return nullptr;
     result->SetPixelLimit(pixelLimit);
+    const int opaque = ScreenStartsOpaque();
     bool ok;
     if (index == 0) {
-        ok = result->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
+        ok = opaque ? result->CreateFilled(screenWidth, screenHeight, backgroundColor)
+                    : result->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
     } else {
         BitmapClass* canvas = Frame(index - 1)->composed;
         ok = canvas && canvas->CopyTo(result);
@@ -401,7 +509,8 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
     if (ok && !result->alphaPlane && record->transparentIndex >= 0) ok = result->SetAlphaPlane(255, nullptr);
     if (ok && index > 0) {
         const GifFrameRecord* before = Frame(index - 1);
-        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2], 0};
+        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2],
+                                       uint8_t(opaque ? 255 : 0)};
         const int32_t x = before->left, y = before->top, w = before->width, h = before->height;
         if (before->disposal == 2 || (before->disposal == 3 && index == 1)) {
             result->FillRect(x, y, w, h, background);
@@ -410,16 +519,22 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
             if (older) result->CopyRect(x, y, w, h, older, x, y);
         }
     }
-    if (ok) {
-        BitmapClass* frame = FrameAsBitmap(index, record->transparentIndex >= 0);
+    // The first block with the frame's transparency, then the others over it.
+    for (uint32_t k = 0; ok && k <= record->extraBlocks; ++k) {
+        GifFrameRecord* block = k ? ExtraBlock(record->firstExtraBlock + k - 1) : record;
+        if (!block) break;
+        // A further block without pixels or colours draws nothing.
+        if (k && (!block->width || !block->height || !block->paletteEntries)) continue;
+        BitmapClass* frame = BlockAsBitmap(block, block->transparentIndex >= 0);
         ok = frame != nullptr;
         if (ok) {
             // Transparent pixels leave the canvas; opaque ones replace it.
-            if (record->transparentIndex >= 0) ok = result->BlendRect(record->left, record->top, record->width,
-                                                                       record->height, frame, 0, 0);
-            else ok = result->CopyRect(record->left, record->top, record->width, record->height, frame, 0, 0);
-            // A frame wholly outside the screen changes nothing.
-            if (!ok) ok = record->left >= screenWidth || record->top >= screenHeight;
+            if (block->transparentIndex >= 0)
+                ok = result->BlendRect(block->left, block->top, block->width, block->height, frame, 0, 0);
+            else
+                ok = result->CopyRect(block->left, block->top, block->width, block->height, frame, 0, 0);
+            // A block wholly outside the screen changes nothing.
+            if (!ok) ok = block->left >= screenWidth || block->top >= screenHeight;
         }
         delete frame;
     }

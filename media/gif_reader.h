@@ -2,9 +2,17 @@
 // lies (skipping sub-blocks only); frames are decoded on demand into 8-bit
 // indices with an RGBA palette, and composed onto the logical screen with
 // the GIF disposal rules (each composed frame cached, built on the one
-// before it). The image readers take the first frame as a palette image;
-// the animated-GIF video source takes every frame with its times and the
-// loop count.
+// before it). A frame is a graphic control extension and the image blocks
+// up to the next one (or the end): the first block takes the control's
+// times and transparency, further blocks are drawn over it, opaque. The
+// image readers take the first frame as a picture (gif_image.cpp); the
+// animated-GIF video source takes every frame with its times and the loop
+// count.
+//
+// The logical screen starts in the background colour when the file names
+// one (a global colour table holding the background index) and the first
+// frame has no transparent colour; otherwise it starts transparent.
+// Disposal 2 restores that start.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +28,7 @@ enum GifResult : int {
     GIF_READ_ERROR = -2,     // the screen descriptor or an image's code-size byte cannot be read; bad frame data
     GIF_BAD_SIGNATURE = -3,  // the first byte is not 'G' or the header is short
     GIF_NO_MEMORY = -4,
-    GIF_BAD_CODE_SIZE = -5,  // an LZW minimum code size of 0 or above 8
+    GIF_BAD_CODE_SIZE = -5,  // an LZW minimum code size of 0 or above 11 (codes are at most 12 bits)
     GIF_NOT_READY = -6,      // no file open (decode), or the frames were scanned already (scan)
     GIF_CANNOT_OPEN = -7,
     GIF_NO_FRAME = -9,       // frame index out of range
@@ -44,11 +52,13 @@ struct GifFrameRecord {
     uint8_t disposal;         // 0..7 as stored
     int32_t tableBits;
     uint32_t paletteOffset;   // the local colour table, or the code-size byte when there is none
-    int32_t transparentIndex; // -1 none
+    int32_t transparentIndex; // -1 none (also for an index beyond the colour table)
     uint32_t dataEnd;         // offset of the terminating zero-length sub-block
-    int32_t lzwCodeSize;      // 1..8
+    int32_t lzwCodeSize;      // 1..11
     int32_t hasGraphicControl;
     uint8_t graphicControl[8];
+    uint32_t firstExtraBlock; // the frame's further image blocks: ExtraBlock(firstExtraBlock ...)
+    uint32_t extraBlocks;
 };
 
 // The row after `row` in the order a frame's rows are stored: top to
@@ -73,11 +83,13 @@ public:
     void Reset();
     // 1, -2 or -3; reads once.
     int ReadHeader();
-    // Records frames until maxFrames exist, the trailer or an unknown block
-    // byte, or the end of the file. 1 or a negative code (the reader is
+    // Records frames (each with all its image blocks) until one more than
+    // maxFrames would begin, the trailer or an unknown block byte, or the
+    // end of the file. 1 or a negative code (the reader is
     // then reset).
     int ScanFrames(uint32_t maxFrames);
-    // Decodes the frame's indices and palette into its record's buffers.
+    // Decodes the frame's (first block's) indices and palette into its
+    // record's buffers.
     int DecodeFrame(uint32_t index);
     // The frame composed onto the logical screen; ownership >= 0 sets the
     // record's caller-owns flag. Null on failure.
@@ -89,13 +101,19 @@ public:
 
     uint32_t FrameCount() const { return frameCount; }
     GifFrameRecord* Frame(uint32_t index);
+    // A further image block of a frame (its index counts from the frame's
+    // firstExtraBlock); its times and transparency are none.
+    GifFrameRecord* ExtraBlock(uint32_t index);
+    // The logical screen starts in the background colour (see above).
+    int ScreenStartsOpaque() const;
     // Frames larger than this many pixels are refused (0: the bitmap default).
     void SetPixelLimit(uint32_t limit) { pixelLimit = limit; }
 
     // --- steps ---------------------------------------------------------------------
     int ReadGlobalPalette(uint32_t n);
     int ReadLocalPalette(uint32_t n, uint8_t* paletteOut, int32_t transparentIndex);
-    int ReadImageDescriptor(const uint8_t* graphicControl);
+    // joinsFrame: the block is drawn over the frame scanned last.
+    int ReadImageDescriptor(const uint8_t* graphicControl, bool joinsFrame = false);
     // 1 after a graphic control extension (its bytes in the buffer), else 0;
     // -2 when the file ends inside the extension's header.
     int ReadExtension(uint8_t* graphicControl);
@@ -124,6 +142,8 @@ public:
     MFileClass frames;        // GifFrameRecord
     int32_t framesScanned;
     uint32_t frameCount;
+    MFileClass extraBlocks;   // GifFrameRecord of the frames' further image blocks
+    uint32_t extraBlockCount;
     int32_t loopCount;        // -1 none
     int16_t status;
     uint32_t pixelLimit;
@@ -133,8 +153,13 @@ private:
     int Fail(int code);
     void FreeFrame(GifFrameRecord* record);
     int SkipSubBlocks();
-    // The frame alone (no composition) as a new BITMAP8 bitmap.
-    BitmapClass* FrameAsBitmap(uint32_t index, int withAlpha);
+    int DecodeRecord(GifFrameRecord* record);
+    // One image block alone (no composition) as a new BITMAP8 bitmap.
+    BitmapClass* BlockAsBitmap(GifFrameRecord* record, int withAlpha);
+    // The first frame as a palette image of the screen's size, when it is
+    // one block and a colour of its palette (or one more entry) can stand
+    // for the screen around it; else null.
+    BitmapClass* FirstFrameAsPalette();
     // The composed bitmap of one frame whose predecessors are composed.
     BitmapClass* ComposeOne(uint32_t index);
 };

@@ -1,6 +1,7 @@
 // PNG files through libpng: gray and palette images as 8-bit palette
-// images (tRNS as palette alpha), RGB as pixels, RGBA and gray with alpha
-// as pixels and an alpha plane. Between setjmp and the library calls only
+// images (tRNS as palette alpha), RGB as pixels, RGBA, gray with alpha and
+// the transparent colours of RGB and 16-bit gray as pixels and an alpha
+// plane. Between setjmp and the library calls only
 // plain data lives on the frame; what cleanup needs is in PngJob.
 #include <png.h>
 
@@ -88,8 +89,17 @@ int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
         png_set_gray_to_rgb(png);
         type = PNG_COLOR_TYPE_RGB_ALPHA;
     }
+    // A transparent colour of RGB, and a transparent gray of 16 bits (which
+    // the 256 gray levels left after stripping cannot tell apart from its
+    // neighbours), become an alpha channel: libpng compares the samples
+    // before it strips them to 8 bits.
     if (hasTrns && type == PNG_COLOR_TYPE_RGB) {
         png_set_expand(png);
+        type = PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    if (hasTrns && type == PNG_COLOR_TYPE_GRAY && depth > 8) {
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
         type = PNG_COLOR_TYPE_RGB_ALPHA;
     }
     png_set_interlace_handling(png);

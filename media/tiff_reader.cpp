@@ -1,9 +1,18 @@
 // TIFF files through libtiff's RGBA interface. The library's error and
 // warning handlers are silenced once per process: its calls report
 // failure through their results, which the reader checks.
+//
+// Alpha: an extra sample of associated alpha holds colours premultiplied
+// by it, which the reader divides out again (the bitmap's colours are
+// never premultiplied); unassociated alpha holds the colours as they are,
+// and the library is told to take it as associated so that it passes
+// them through instead of premultiplying them. An extra sample of
+// unspecified meaning counts as alpha in an image of 4 or more samples
+// (5 for CMYK), taken as it is.
 #include <tiffio.h>
 
 #include <mutex>
+#include <vector>
 
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"
@@ -27,7 +36,19 @@ struct TiffHeader {
     uint32_t width = 0;
     uint32_t height = 0;
     int alpha = 0;
+    int premultiplied = 0;  // associated alpha: the colours are multiplied by it
 };
+
+// The colour of a premultiplied pixel without its alpha: the smallest one
+// that the lossless encoders (c x a >> 8) premultiply back to the file's
+// value, so that the movie stores the file's own colours.
+uint8_t Unpremultiply(uint8_t c, uint8_t a)
+{
+    if (a == 255) return c;
+    if (a == 0) return 0;
+    const uint32_t v = (uint32_t(c) * 256u + a - 1u) / a;
+    return uint8_t(v > 255 ? 255 : v);
+}
 
 // Opens the file (through its UTF-8 path) and reads what the RGBA
 // interface needs; the handle is the caller's to close.
@@ -53,8 +74,21 @@ int OpenTiff(const char16_t* path, TIFF** tiff, TiffHeader* header)
     if (!TIFFGetField(*tiff, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
     header->width = width;
     header->height = height;
-    header->alpha = (extraCount == 1 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA) ||
-                    (photometric == PHOTOMETRIC_SEPARATED ? samples >= 5 : samples >= 4);
+    const uint16_t kind = extraCount && extraTypes ? extraTypes[0] : EXTRASAMPLE_UNSPECIFIED;
+    if (kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA) {
+        header->alpha = 1;
+        header->premultiplied = 1;
+        if (kind == EXTRASAMPLE_UNASSALPHA) {
+            // Only this handle's copy of the directory changes; nothing is
+            // written to the file. Should the library refuse, it
+            // premultiplies the colours itself, and they are divided out.
+            std::vector<uint16_t> types(extraTypes, extraTypes + extraCount);
+            types[0] = EXTRASAMPLE_ASSOCALPHA;
+            if (TIFFSetField(*tiff, TIFFTAG_EXTRASAMPLES, extraCount, types.data())) header->premultiplied = 0;
+        }
+    } else {
+        header->alpha = photometric == PHOTOMETRIC_SEPARATED ? samples >= 5 : samples >= 4;
+    }
     return MEDIA_READ_OK;
 }
 
@@ -91,7 +125,16 @@ int BitmapClass::LoadTiff(const char16_t* path)
     if (result == MEDIA_READ_OK && !Allocate(header.width, header.height, header.alpha)) result = MEDIA_READ_NO_MEMORY;
     // The library's raster starts with the bottom row; each pixel's bytes
     // are R, G, B, A in memory.
-    if (result == MEDIA_READ_OK) CopyFromRGBA(reinterpret_cast<const uint8_t*>(raster), header.width * 4, header.alpha, 1);
+    if (result == MEDIA_READ_OK) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(raster);
+        if (header.premultiplied) {
+            for (size_t i = 0, n = size_t(header.width) * header.height; i < n; ++i) {
+                uint8_t* p = bytes + 4 * i;
+                for (int c = 0; c < 3; ++c) p[c] = Unpremultiply(p[c], p[3]);
+            }
+        }
+        CopyFromRGBA(bytes, header.width * 4, header.alpha, 1);
+    }
     llMemFree(raster);
     if (tiff) TIFFClose(tiff);
     return result;

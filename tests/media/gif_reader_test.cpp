@@ -98,6 +98,46 @@ TEST(GifLzw, CodeStreams)
     EXPECT_EQ(few[1], 9);
 }
 
+TEST(GifLzw, CodeSizesUpToEleven)
+{
+    // Every minimum code size from 1 to 11 (codes up to 12 bits), each
+    // index the picture needs as a literal code.
+    for (int codeSize = 1; codeSize <= 11; ++codeSize) {
+        Bytes indices;
+        for (uint32_t i = 0; i < 40; ++i) indices.push_back(uint8_t(i % (codeSize == 1 ? 2 : 4)));
+        const Bytes data = fixtures::LiteralLzw(indices, codeSize);
+        Bytes out(40, 9);
+        GifReaderClass::DecodeLzw(data.data(), uint32_t(data.size()), out.data(), codeSize, 40, 40, 1, 0);
+        EXPECT_EQ(out, indices) << codeSize;
+    }
+    // Code size 11: the table fills after 2046 codes and the codes stay 12
+    // bits wide without a clear; a pixel value above 255 is written as 255.
+    Bytes data;
+    uint64_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t code) {
+        acc |= uint64_t(code) << bits;
+        for (bits += 12; bits >= 8; bits -= 8, acc >>= 8) data.push_back(uint8_t(acc));
+    };
+    put(2048);
+    for (uint32_t i = 0; i < 2100; ++i) put(i == 2099 ? 300 : i % 7);
+    put(2049);
+    if (bits) data.push_back(uint8_t(acc));
+    Bytes out(2100, 9);
+    GifReaderClass::DecodeLzw(data.data(), uint32_t(data.size()), out.data(), 11, 2100, 2100, 1, 0);
+    for (uint32_t i = 0; i < 2099; ++i) ASSERT_EQ(out[i], i % 7) << i;
+    EXPECT_EQ(out[2099], 255);
+}
+
+TEST_F(GifTest, CodeSizeElevenFilesRead)
+{
+    GifFrame f = Frame(0, 0, 4, 1, {1, 2, 3, 0});
+    f.codeSize = 11;
+    BitmapClass b;
+    ASSERT_EQ(b.Load(Write(BuildGif(4, 1, kPalette, {f})).c_str(), 1), MEDIA_READ_OK);
+    EXPECT_EQ(StoredPixels(b), (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255), Opaque(0, 0, 0)}));
+}
+
 TEST_F(GifTest, ScanRecordsFramesTimesAndLoop)
 {
     std::vector<GifFrame> frames(3, Frame(0, 0, 2, 2, {1, 1, 1, 1}));
@@ -136,11 +176,14 @@ TEST_F(GifTest, BadFiles)
     EXPECT_EQ(reader.ScanFrames(10), GIF_BAD_SIGNATURE);
     ASSERT_EQ(reader.Open(Write({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}).c_str()), GIF_OK);
     EXPECT_EQ(reader.ScanFrames(10), GIF_READ_ERROR);
-    Bytes badCode = BuildGif(1, 1, kPalette, {Frame(0, 0, 1, 1, {1})});
-    badCode[13 + 12 + 10] = 9;  // the code-size byte after the descriptor
-    ASSERT_EQ(reader.Open(Write(badCode).c_str()), GIF_OK);
-    EXPECT_EQ(reader.ScanFrames(10), GIF_BAD_CODE_SIZE);
-    EXPECT_EQ(reader.FrameCount(), 0u);
+    // Codes are at most 12 bits: a minimum code size of 12 (or 0) is bad.
+    for (uint8_t size : {0, 12, 255}) {
+        Bytes badCode = BuildGif(1, 1, kPalette, {Frame(0, 0, 1, 1, {1})});
+        badCode[13 + 12 + 10] = size;  // the code-size byte after the descriptor
+        ASSERT_EQ(reader.Open(Write(badCode).c_str()), GIF_OK);
+        EXPECT_EQ(reader.ScanFrames(10), GIF_BAD_CODE_SIZE) << int(size);
+        EXPECT_EQ(reader.FrameCount(), 0u);
+    }
 
     // A file cut inside the data decodes as far as it goes.
     Bytes cut = BuildGif(4, 1, kPalette, {Frame(0, 0, 4, 1, {1, 2, 3, 1})});
@@ -190,15 +233,154 @@ TEST_F(GifTest, FirstFrameAsAnImage)
         EXPECT_EQ(AlphaOf(b, 0, row), row % 4 == 3 ? 0 : 255) << row;
     }
 
-    // A transparent index beyond the table sets no palette entry.
+    // A transparent index beyond the table makes nothing transparent: the
+    // picture has no alpha at all, for the probe neither.
     GifFrame beyond = Frame(0, 0, 2, 1, {0, 1});
     beyond.delay = 1;
     beyond.transparent = 200;
+    const std::u16string beyondPath = Write(BuildGif(2, 1, kPalette, {beyond}));
+    ASSERT_EQ(ProbeImageFile(beyondPath.c_str(), nullptr, nullptr, nullptr, nullptr, &alpha, nullptr, nullptr, nullptr,
+                             nullptr),
+              MEDIA_READ_OK);
+    EXPECT_EQ(alpha, 0);
     BitmapClass c;
-    ASSERT_EQ(c.Load(Write(BuildGif(2, 1, kPalette, {beyond})).c_str(), 2), MEDIA_READ_OK);
+    ASSERT_EQ(c.Load(beyondPath.c_str(), 2), MEDIA_READ_OK);
+    EXPECT_EQ(c.paletteHasAlpha, 0u);
     ASSERT_EQ(c.EnsurePixels(), MEDIA_READ_OK);
-    EXPECT_EQ(AlphaOf(c, 0, 0), 255);
-    EXPECT_EQ(AlphaOf(c, 1, 0), 255);
+    EXPECT_EQ(c.alphaPlane, nullptr);
+    EXPECT_EQ(PixelOf(c, 1, 0), (Rgb{255, 0, 0}));
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(beyondPath.c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(10), GIF_OK);
+    EXPECT_EQ(reader.hasTransparency, 0);
+}
+
+TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
+{
+    // A first frame smaller than the screen, at an offset, or of several
+    // blocks is shown on the screen where it lies, as the movie's lossless
+    // data stores it. The screen starts in the background colour (index 2,
+    // green) when the file names one and the first frame has no
+    // transparent colour, else transparent.
+    const Stored k{0, 0, 0, 0}, R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    const Bytes twoColours = {255, 255, 255, 10, 20, 30};
+    Bytes many;  // 256 colours: no room for one more
+    for (int c = 0; c < 256; ++c) many.insert(many.end(), {uint8_t(c), 7, 7});
+    GifFrame offset = Frame(1, 1, 2, 1, {1, 3});
+    GifFrame transparent = offset;
+    transparent.delay = 10;
+    transparent.transparent = 3;
+    GifFrame local = offset;
+    local.localPalette = kPalette;
+    GifFrame ownColours = Frame(1, 1, 2, 1, {0, 3});  // 3 is beyond its two colours: the last one
+    ownColours.localPalette = twoColours;
+    GifFrame manyColours = Frame(1, 1, 2, 1, {0, 200});
+    manyColours.localPalette = many;
+    manyColours.codeSize = 8;
+    GifFrame left = Frame(0, 0, 2, 2, {1, 1, 1, 1});
+    left.delay = 10;
+    GifFrame rightBlock = Frame(2, 1, 2, 1, {3, 3});  // no control of its own: the same frame
+    GifFrame holes = Frame(0, 0, 2, 2, {1, 2, 1, 2});
+    holes.delay = 10;
+    holes.transparent = 1;
+    GifFrame over = Frame(1, 0, 1, 1, {1});  // opaque, though its index is the first block's transparent one
+    GifFrame next = Frame(0, 0, 4, 2, Bytes(8, 3));  // the next frame: not part of the picture
+    next.delay = 10;
+    struct Case {
+        const char* name;
+        Bytes globalPalette;
+        std::vector<GifFrame> frames;
+        std::vector<Stored> stored;  // the 4 x 2 screen, rows top down
+        bool palette;                // still a palette image
+    };
+    const std::vector<Case> cases = {
+        {"offset, background", kPalette, {offset}, {G, G, G, G, G, R, B, G}, true},
+        {"offset, transparent colour", kPalette, {transparent}, {k, k, k, k, k, R, k, k}, true},
+        {"offset, no global table", {}, {local}, {k, k, k, k, k, R, B, k}, true},
+        {"offset, its own colours", kPalette, {ownColours}, {G, G, G, G, G, Opaque(255, 255, 255), Opaque(10, 20, 30), G}, true},
+        {"offset, 256 colours of its own", {}, {manyColours}, {k, k, k, k, k, Opaque(0, 7, 7), Opaque(200, 7, 7), k}, false},
+        {"two blocks", kPalette, {left, rightBlock, next}, {R, R, G, G, R, R, B, B}, false},
+        {"two blocks over a transparent colour", kPalette, {holes, over, next}, {k, R, k, k, k, G, k, k}, false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = Write(BuildGif(4, 2, c.globalPalette, c.frames, -1, 2));
+        uint32_t w = 0, h = 0;
+        int32_t alpha = -1;
+        ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, nullptr, &alpha, nullptr, nullptr, nullptr, nullptr),
+                  MEDIA_READ_OK)
+            << c.name;
+        EXPECT_EQ(w, 4u) << c.name;
+        EXPECT_EQ(h, 2u) << c.name;
+        const bool clearAround = c.stored[0].a == 0;
+        EXPECT_EQ(alpha, clearAround ? 1 : 0) << c.name;
+        BitmapClass b;
+        ASSERT_EQ(b.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(b.nativeType, c.palette ? uint32_t(BITMAP_NATIVE_BITMAP8) : 0u) << c.name;
+        EXPECT_EQ(b.hasAlphaPlane, clearAround ? 1 : 0) << c.name;
+        uint32_t format = 0;
+        EXPECT_EQ(StoredPixels(b, &format), c.stored) << c.name;
+        EXPECT_EQ(format, c.palette ? 3u : 5u) << c.name;
+    }
+
+    // A first frame the screen does not hold (a screen too small, or
+    // empty) is shown at its own size.
+    for (uint16_t side : {0, 2}) {
+        BitmapClass b;
+        ASSERT_EQ(b.Load(Write(BuildGif(side, side, kPalette, {Frame(0, 0, 3, 1, {1, 2, 3})})).c_str(), 1),
+                  MEDIA_READ_OK);
+        EXPECT_EQ(b.width, 3u);
+        EXPECT_EQ(b.height, 1u);
+        EXPECT_EQ(StoredPixels(b), (std::vector<Stored>{R, G, B})) << side;
+    }
+}
+
+TEST_F(GifTest, FramesOfSeveralBlocks)
+{
+    // Frame 0: two blocks (the second without a control of its own); frame
+    // 1: one block with its control. Times belong to frames.
+    std::vector<GifFrame> frames = {Frame(0, 0, 1, 1, {1}), Frame(1, 0, 1, 1, {2}), Frame(2, 0, 1, 1, {3}),
+                                    Frame(0, 0, 1, 1, {3})};
+    frames[0].delay = 10;
+    frames[3].delay = 20;
+    frames[3].disposal = 0;
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(Write(BuildGif(3, 1, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(100), GIF_OK);
+    ASSERT_EQ(reader.FrameCount(), 2u);
+    EXPECT_EQ(reader.Frame(0)->extraBlocks, 2u);
+    EXPECT_EQ(reader.Frame(1)->extraBlocks, 0u);
+    EXPECT_EQ(reader.Frame(1)->startTime, 100u);
+    EXPECT_EQ(reader.Frame(1)->duration, 200u);
+    EXPECT_EQ(reader.ExtraBlock(reader.Frame(0)->firstExtraBlock + 1)->left, 2);
+    BitmapClass* first = reader.GetFrameBitmap(0, -1);
+    BitmapClass* second = reader.GetFrameBitmap(1, -1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->alphaPlane, nullptr);  // no transparent colour: an opaque screen
+    EXPECT_EQ(PixelOf(*first, 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelOf(*first, 1, 0), (Rgb{0, 255, 0}));
+    EXPECT_EQ(PixelOf(*first, 2, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelOf(*second, 0, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelOf(*second, 1, 0), (Rgb{0, 255, 0}));
+
+    // Scanning one frame takes all its blocks and stops before the next.
+    GifReaderClass one;
+    ASSERT_EQ(one.Open(Write(BuildGif(3, 1, kPalette, frames)).c_str()), GIF_OK);
+    ASSERT_EQ(one.ScanFrames(1), GIF_OK);
+    EXPECT_EQ(one.FrameCount(), 1u);
+    EXPECT_EQ(one.Frame(0)->extraBlocks, 2u);
+
+    // The blocks of one frame together are held to the pixel limit.
+    std::vector<GifFrame> big(4, Frame(0, 0, 10, 10, Bytes(100, 1)));
+    GifReaderClass limited;
+    limited.SetPixelLimit(399);
+    ASSERT_EQ(limited.Open(Write(BuildGif(10, 10, kPalette, big)).c_str()), GIF_OK);
+    ASSERT_EQ(limited.ScanFrames(10), GIF_OK);
+    EXPECT_EQ(limited.GetFrameBitmap(0, -1), nullptr);
+    limited.Close();
+    limited.SetPixelLimit(400);
+    ASSERT_EQ(limited.Open(Write(BuildGif(10, 10, kPalette, big)).c_str()), GIF_OK);
+    ASSERT_EQ(limited.ScanFrames(10), GIF_OK);
+    EXPECT_NE(limited.GetFrameBitmap(0, -1), nullptr);
 }
 
 TEST_F(GifTest, CompositionAndDisposal)

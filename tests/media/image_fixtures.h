@@ -1,7 +1,8 @@
 // Image files written by the tests themselves: BMP (any header, depth and
 // compression, given the pixel bytes), PNG (any colour type and depth,
 // given the filtered-free rows), GIF (frames coded with literal LZW codes
-// only, which every decoder reads) and the own bitmap container.
+// only, which every decoder reads), uncompressed TIFF and the own bitmap
+// container.
 #pragma once
 
 #include <zlib.h>
@@ -39,15 +40,18 @@ struct Bmp {
     uint32_t colorsUsed = 0;
     uint32_t planes = 1;
     bool core = false;         // the OS/2 12-byte header
+    uint32_t headerSize = 40;  // the Windows header: 40, or 52, 56, 108, 124 holding the masks
     Bytes palette;             // B, G, R(, 0) entries as the file holds them
-    Bytes masks;               // 12 bytes after the header for bit fields
+    Bytes masks;               // bit fields: after a 40-byte header, else inside the header (zeros after them)
     Bytes pixels;              // the pixel data as the file holds it
 };
 
 inline Bytes BuildBmp(const Bmp& b)
 {
-    const uint32_t headerSize = b.core ? 12 : 40;
-    const uint32_t offset = 14 + headerSize + uint32_t(b.masks.size() + b.palette.size());
+    const uint32_t headerSize = b.core ? 12 : b.headerSize;
+    Bytes extension = b.masks;  // what follows the 40 bytes
+    if (!b.core && headerSize > 40) extension.resize(headerSize - 40, 0);
+    const uint32_t offset = 14 + (b.core ? headerSize : 40) + uint32_t(extension.size() + b.palette.size());
     Bytes out = {'B', 'M'};
     Put32(out, offset + uint32_t(b.pixels.size()));
     Put32(out, 0);
@@ -70,7 +74,7 @@ inline Bytes BuildBmp(const Bmp& b)
         Put32(out, b.colorsUsed);
         Put32(out, 0);
     }
-    Append(out, b.masks);
+    Append(out, extension);
     Append(out, b.palette);
     Append(out, b.pixels);
     return out;
@@ -122,8 +126,10 @@ inline Bytes LiteralLzw(const Bytes& indices, int codeSize, bool leadingClear = 
     const uint32_t clear = 1u << codeSize;
     const int width = codeSize + 1;
     // After a clear, codes clear + 2 .. are added one per code after the
-    // first; the width grows when the next free code reaches 2^width.
-    const uint32_t room = (1u << width) - (clear + 2);
+    // first; the width grows when the next free code reaches 2^width (at
+    // code size 1 after the first code already).
+    const uint32_t added = (1u << width) - (clear + 2);
+    const uint32_t room = added ? added : 1;
     Bytes out;
     uint64_t acc = 0;
     int bits = 0;
@@ -221,42 +227,96 @@ inline Bytes BuildGif(uint16_t w, uint16_t h, const Bytes& globalPalette, const 
 
 // --- TIFF ----------------------------------------------------------------------------
 
-// An uncompressed little-endian TIFF of one strip: 3 samples (R, G, B) or
-// 4 (R, G, B and unassociated alpha) of 8 bits per pixel, top row first.
-inline Bytes BuildTiff(uint32_t w, uint32_t h, uint32_t samples, const Bytes& pixels)
+// An uncompressed little-endian TIFF of one strip per plane, top row first.
+struct Tiff {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint16_t photometric = 2;     // 1 gray (black is 0), 2 RGB
+    uint16_t samples = 3;
+    uint16_t bits = 8;
+    std::vector<uint16_t> extra;  // the ExtraSamples types: 0 unspecified, 1 associated, 2 unassociated alpha
+    uint16_t planar = 1;          // 2: each sample in a plane (strip) of its own
+    Bytes pixels;                 // the strips as the file holds them, one after the other (16 bits little-endian)
+};
+
+inline Bytes BuildTiff(const Tiff& t)
 {
     struct Entry {
         uint16_t tag, type;
-        uint32_t count, value;
+        uint32_t count;
+        Bytes value;  // the value's bytes; more than 4 go after the directory
     };
-    const uint32_t entryCount = samples == 4 ? 11 : 10;
-    const uint32_t ifd = 8;
-    const uint32_t bitsAt = ifd + 2 + 12 * entryCount + 4;
-    const uint32_t dataAt = bitsAt + 2 * samples;
+    auto shorts = [](const std::vector<uint32_t>& v) {
+        Bytes b;
+        for (uint32_t x : v) Put16(b, x);
+        return b;
+    };
+    auto longs = [](const std::vector<uint32_t>& v) {
+        Bytes b;
+        for (uint32_t x : v) Put32(b, x);
+        return b;
+    };
+    const uint32_t planes = t.planar == 2 ? t.samples : 1;
+    const uint32_t planeBytes = uint32_t(t.pixels.size()) / planes;
     std::vector<Entry> entries = {
-        {256, 4, 1, w},           {257, 4, 1, h},       {258, 3, samples, bitsAt}, {259, 3, 1, 1},
-        {262, 3, 1, 2},           {273, 4, 1, dataAt},  {277, 3, 1, samples},      {278, 4, 1, h},
-        {279, 4, 1, uint32_t(pixels.size())}, {284, 3, 1, 1},
+        {256, 4, 1, longs({t.width})},
+        {257, 4, 1, longs({t.height})},
+        {258, 3, t.samples, shorts(std::vector<uint32_t>(t.samples, t.bits))},
+        {259, 3, 1, shorts({1})},
+        {262, 3, 1, shorts({t.photometric})},
+        {273, 4, planes, {}},  // strip offsets, filled in below
+        {277, 3, 1, shorts({t.samples})},
+        {278, 4, 1, longs({t.height})},
+        {279, 4, planes, longs(std::vector<uint32_t>(planes, planeBytes))},
+        {284, 3, 1, shorts({t.planar})},
     };
-    if (samples == 4) entries.push_back({338, 3, 1, 2});
+    if (!t.extra.empty())
+        entries.push_back({338, 3, uint32_t(t.extra.size()), shorts(std::vector<uint32_t>(t.extra.begin(), t.extra.end()))});
+    const uint32_t ifd = 8;
+    const uint32_t afterIfd = ifd + 2 + 12 * uint32_t(entries.size()) + 4;
+    // The values that do not fit an entry, then the pixels.
+    uint32_t outside = 0;
+    for (const Entry& e : entries) {
+        const size_t size = e.tag == 273 ? 4 * size_t(planes) : e.value.size();
+        if (size > 4) outside += uint32_t(size);
+    }
+    const uint32_t dataAt = afterIfd + outside;
+    std::vector<uint32_t> offsets;
+    for (uint32_t k = 0; k < planes; ++k) offsets.push_back(dataAt + k * planeBytes);
+    entries[5].value = longs(offsets);
     Bytes out = {'I', 'I', 42, 0};
     Put32(out, ifd);
-    Put16(out, entryCount);
+    Put16(out, uint32_t(entries.size()));
+    Bytes values;
     for (const Entry& e : entries) {
         Put16(out, e.tag);
         Put16(out, e.type);
         Put32(out, e.count);
-        if (e.type == 3 && e.count == 1) {
-            Put16(out, e.value);
-            Put16(out, 0);
+        if (e.value.size() > 4) {
+            Put32(out, afterIfd + uint32_t(values.size()));
+            Append(values, e.value);
         } else {
-            Put32(out, e.value);
+            Bytes inline4 = e.value;
+            inline4.resize(4, 0);
+            Append(out, inline4);
         }
     }
     Put32(out, 0);
-    for (uint32_t i = 0; i < samples; ++i) Put16(out, 8);
-    Append(out, pixels);
+    Append(out, values);
+    Append(out, t.pixels);
     return out;
+}
+
+// 3 samples (R, G, B) or 4 (R, G, B and unassociated alpha) of 8 bits.
+inline Bytes BuildTiff(uint32_t w, uint32_t h, uint32_t samples, const Bytes& pixels)
+{
+    Tiff t;
+    t.width = w;
+    t.height = h;
+    t.samples = uint16_t(samples);
+    if (samples == 4) t.extra = {2};
+    t.pixels = pixels;
+    return BuildTiff(t);
 }
 
 // --- the own bitmap container -------------------------------------------------------

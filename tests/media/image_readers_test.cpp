@@ -103,8 +103,8 @@ TEST_F(ReaderTest, BmpPixelFormatsAndRowOrder)
     fixtures::Put16(bmp16.pixels, 0x7C00);  // red
     fixtures::Put16(bmp16.pixels, 0x03E0);  // green
     ASSERT_EQ(Load(b, Write("p555.bmp", BuildBmp(bmp16))), MEDIA_READ_OK);
-    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{248, 0, 0}));
-    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 248, 0}));
+    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{255, 0, 0}));  // 5 bits widened by repeating them
+    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 255, 0}));
     bmp16.compression = 3;
     fixtures::Put32(bmp16.masks, 0xF800);
     fixtures::Put32(bmp16.masks, 0x07E0);
@@ -113,8 +113,58 @@ TEST_F(ReaderTest, BmpPixelFormatsAndRowOrder)
     fixtures::Put16(bmp16.pixels, 0xF800);
     fixtures::Put16(bmp16.pixels, 0x07E0);
     ASSERT_EQ(Load(b, Write("p565.bmp", BuildBmp(bmp16))), MEDIA_READ_OK);
-    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{248, 0, 0}));
-    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 252, 0}));  // six green bits
+    EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{0, 255, 0}));  // six green bits
+    EXPECT_EQ(b.alphaPlane, nullptr);
+}
+
+TEST_F(ReaderTest, BmpBitFieldsAndAlpha)
+{
+    // One top-down row per case, as the movie's lossless data stores it.
+    // Masks: red, green, blue, alpha; the alpha mask counts only in a
+    // header of 56 bytes or more, and only with bit fields.
+    struct Case {
+        const char* name;
+        uint32_t bits, compression, headerSize;
+        std::vector<uint32_t> masks, pixels;
+        std::vector<Stored> stored;
+        bool alpha;
+    };
+    const Stored clear{0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"5-5-5 without masks", 16, 0, 40, {}, {0x7C00, 0x4210, 0x0001}, {Opaque(255, 0, 0), Opaque(132, 132, 132), Opaque(0, 0, 8)}, false},
+        {"5-6-5", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x0020}, {Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 4, 0)}, false},
+        {"4-4-4-4, V5", 16, 3, 124, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xF0F0, 0x8F00, 0x0FFF},
+         {Opaque(0, 255, 0), Stored{137, 135, 0, 0}, clear}, true},
+        {"5-5-5-1, V4", 16, 3, 108, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x7C00}, {Opaque(255, 0, 0), clear}, true},
+        {"2-3-1", 16, 3, 40, {0x30, 0x0E, 0x01}, {0x1B, 0x30}, {Opaque(85, 182, 255), Opaque(255, 0, 0)}, false},
+        {"1-1-1", 16, 3, 40, {0x4, 0x2, 0x1}, {0x5, 0x2}, {Opaque(255, 0, 255), Opaque(0, 255, 0)}, false},
+        {"8-8-8-8, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x800A141E, 0xFFFF0000},
+         {Stored{129, 5, 10, 15}, Opaque(255, 0, 0)}, true},
+        {"alpha mask 0, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0}, {0x550A141E}, {Opaque(10, 20, 30)}, false},
+        {"10-10-10-2, V3", 32, 3, 56, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+         {0xFFF80000, 0x40400401}, {Opaque(255, 128, 0), Stored{86, 0, 0, 0}}, true},
+        {"7-18-7", 32, 3, 40, {0xFE000000, 0x01FFFF80, 0x7F}, {0xFFFFFF80, 0x81000001}, {Opaque(255, 255, 0), Opaque(129, 128, 2)}, false},
+        {"no bit fields, V5 with an alpha mask", 32, 0, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x000A141E},
+         {Opaque(10, 20, 30)}, false},
+    };
+    for (const Case& c : cases) {
+        Bmp bmp;
+        bmp.width = int32_t(c.pixels.size());
+        bmp.height = -1;
+        bmp.bits = c.bits;
+        bmp.compression = c.compression;
+        bmp.headerSize = c.headerSize;
+        for (uint32_t m : c.masks) fixtures::Put32(bmp.masks, m);
+        for (uint32_t v : c.pixels) c.bits == 16 ? fixtures::Put16(bmp.pixels, v) : fixtures::Put32(bmp.pixels, v);
+        bmp.pixels.resize((bmp.pixels.size() + 3) & ~size_t(3), 0);
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("f.bmp", BuildBmp(bmp))), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(b.hasAlphaPlane, c.alpha ? 1 : 0) << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("f.bmp"), &result).alpha, c.alpha ? 1 : 0) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
 }
 
 TEST_F(ReaderTest, BmpPalettes)
@@ -154,6 +204,42 @@ TEST_F(ReaderTest, BmpPalettes)
         EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{3, 2, 1}));
         EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{45, 30, 15}));
         EXPECT_EQ(PixelOf(b, 2, 0), (Rgb{6, 4, 2}));
+    }
+}
+
+TEST_F(ReaderTest, PaletteIndicesBeyondAShortPalette)
+{
+    // An index beyond the palette shows its last entry, decoded and in the
+    // movie, where the file's own palette passes through unchanged: a BMP
+    // of 8 bits with 2 colours, a GIF of 4 colours coded with 3 bits.
+    Bmp bmp;
+    bmp.width = 3;
+    bmp.height = 1;
+    bmp.bits = 8;
+    bmp.colorsUsed = 2;
+    bmp.palette = {30, 20, 10, 0, 60, 50, 40, 0};
+    bmp.pixels = {0, 1, 5, 0};
+    fixtures::GifFrame frame;
+    frame.width = 3;
+    frame.indices = {0, 1, 6};
+    frame.codeSize = 3;
+    const struct {
+        std::string name;
+        Bytes file;
+        Rgb last;  // the palette's last entry
+    } files[] = {{"short.bmp", BuildBmp(bmp), {40, 50, 60}},
+                 {"short.gif", fixtures::BuildGif(3, 1, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}, {frame}), {4, 5, 6}}};
+    for (const auto& f : files) {
+        BitmapClass b;
+        ASSERT_EQ(b.Load(Write(f.name, f.file).c_str(), 1), MEDIA_READ_OK) << f.name;
+        ASSERT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_BITMAP8)) << f.name;
+        uint32_t format = 0;
+        EXPECT_EQ(StoredPixels(b, &format),
+                  (std::vector<Stored>{Opaque(10, 20, 30), Opaque(40, 50, 60), Opaque(f.last.r, f.last.g, f.last.b)}))
+            << f.name;
+        EXPECT_EQ(format, 3u) << f.name;
+        ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
+        EXPECT_EQ(PixelOf(b, 2, 0), f.last) << f.name;
     }
 }
 
@@ -365,6 +451,57 @@ TEST_F(ReaderTest, PngLowDepthGrayWithTransparency)
     EXPECT_EQ(AlphaOf(b, 2, 0), 255);
 }
 
+TEST_F(ReaderTest, PngTransparencyAtEveryDepth)
+{
+    // Each tRNS form at each depth: a pixel of the transparent value, and
+    // neighbours that differ from it only in their lowest bits (16 bits:
+    // the same 8 bits after stripping), as the movie's lossless data
+    // stores them.
+    const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    auto row16 = [](std::initializer_list<uint32_t> samples) {
+        Bytes row;
+        for (uint32_t v : samples) row.insert(row.end(), {uint8_t(v >> 8), uint8_t(v)});
+        return row;
+    };
+    struct Case {
+        const char* name;
+        int depth, colorType;
+        Bytes row, plte, trns;
+        std::vector<Stored> stored;
+    };
+    const Stored clear{0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"gray 1", 1, 0, {0x40}, {}, {0, 1}, {Opaque(0, 0, 0), clear, Opaque(0, 0, 0)}},
+        {"gray 2", 2, 0, {0x1B}, {}, {0, 2}, {Opaque(0, 0, 0), Opaque(85, 85, 85), clear, Opaque(255, 255, 255)}},
+        {"gray 4", 4, 0, {0x34, 0xF0}, {}, {0, 3}, {clear, Opaque(68, 68, 68), Opaque(255, 255, 255)}},
+        {"gray 8", 8, 0, {100, 101, 99}, {}, {0, 100}, {clear, Opaque(101, 101, 101), Opaque(99, 99, 99)}},
+        {"gray 16", 16, 0, row16({0x1234, 0x1235, 0x12FF, 0xFFFF}), {}, {0x12, 0x34},
+         {clear, Opaque(0x12, 0x12, 0x12), Opaque(0x12, 0x12, 0x12), Opaque(255, 255, 255)}},
+        {"rgb 8", 8, 2, {10, 20, 30, 10, 20, 31}, {}, {0, 10, 0, 20, 0, 30}, {clear, Opaque(10, 20, 31)}},
+        {"rgb 16", 16, 2, row16({0x0102, 0x0304, 0x0506, 0x0102, 0x0304, 0x0507}), {}, {1, 2, 3, 4, 5, 6},
+         {clear, Opaque(1, 3, 5)}},
+        // Palettes: tRNS shorter than the palette, the rest opaque; a
+        // half-transparent entry stored premultiplied.
+        {"palette 1", 1, 3, {0x40}, Bytes(plte.begin(), plte.begin() + 6), {0}, {clear, Opaque(40, 50, 60), clear}},
+        {"palette 2", 2, 3, {0x1B}, plte, {255, 128}, {Opaque(10, 20, 30), Stored{129, 20, 25, 30}, Opaque(70, 80, 90),
+                                                        Opaque(100, 110, 120)}},
+        {"palette 4", 4, 3, {0x32, 0x10}, plte, {255, 255, 0}, {Opaque(100, 110, 120), clear, Opaque(40, 50, 60),
+                                                               Opaque(10, 20, 30)}},
+        {"palette 8", 8, 3, {3, 1}, plte, {255, 0, 255, 0}, {clear, clear}},
+    };
+    for (const Case& c : cases) {
+        const uint32_t width = uint32_t(c.stored.size());
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("t.png", BuildPng(width, 1, c.depth, c.colorType, {c.row}, c.plte, c.trns))),
+                  MEDIA_READ_OK)
+            << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("t.png"), &result).alpha, 1) << c.name;
+        ASSERT_NE(b.alphaPlane, nullptr) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
+}
+
 TEST_F(ReaderTest, PngRefusals)
 {
     const Bytes good = BuildPng(2, 1, 8, 2, {Bytes{1, 2, 3, 4, 5, 6}});
@@ -483,6 +620,71 @@ TEST_F(ReaderTest, TiffThroughTheRgbaInterface)
     // A file that is not a TIFF behind the signature.
     Probe(Write("junk.tif", Bytes{'I', 'I', 0x2A, 0, 0xFF, 0xFF, 0xFF, 0x7F}), &result);
     EXPECT_LT(result, 0);
+}
+
+TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
+{
+    // Two pixels per case: half-transparent and opaque, as the movie's
+    // lossless data stores them. Associated alpha holds premultiplied
+    // colours (stored as they are), unassociated alpha plain ones; an
+    // unspecified extra sample is alpha from 4 samples on.
+    struct Case {
+        const char* name;
+        uint16_t photometric, samples, bits, planar;
+        std::vector<uint16_t> extra;
+        std::vector<uint32_t> samplesOfPixels;  // pixel by pixel, sample by sample
+        std::vector<Stored> stored;
+    };
+    const Stored half{129, 100, 50, 25};
+    const std::vector<Case> cases = {
+        {"RGBA 8, unassociated", 2, 4, 8, 1, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8, associated", 2, 4, 8, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 16, unassociated", 2, 4, 16, 1, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 16, associated", 2, 4, 16, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8 in planes, unassociated", 2, 4, 8, 2, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8 in planes, associated", 2, 4, 8, 2, {1}, {100, 50, 25, 128, 0, 0, 0, 0}, {half, Stored{0, 0, 0, 0}}},
+        {"gray and alpha, unassociated", 1, 2, 8, 1, {2}, {100, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
+        {"gray and alpha, associated", 1, 2, 8, 1, {1}, {50, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
+        {"RGB and an unspecified sample", 2, 4, 8, 1, {0}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"gray and an unspecified sample", 1, 2, 8, 1, {0}, {100, 128, 7, 255}, {Opaque(100, 100, 100), Opaque(7, 7, 7)}},
+    };
+    for (const Case& c : cases) {
+        fixtures::Tiff t;
+        t.width = 2;
+        t.photometric = c.photometric;
+        t.samples = c.samples;
+        t.bits = c.bits;
+        t.planar = c.planar;
+        t.extra = c.extra;
+        // Samples as 8-bit values; 16-bit files hold each times 257.
+        for (uint32_t plane = 0; plane < (c.planar == 2 ? c.samples : 1u); ++plane)
+            for (size_t i = 0; i < c.samplesOfPixels.size(); ++i) {
+                if (c.planar == 2 && i % c.samples != plane) continue;
+                const uint32_t v = c.samplesOfPixels[i];
+                if (c.bits == 16) fixtures::Put16(t.pixels, v * 257);
+                else t.pixels.push_back(uint8_t(v));
+            }
+        BitmapClass b;
+        ASSERT_EQ(Load(b, Write("a.tif", fixtures::BuildTiff(t))), MEDIA_READ_OK) << c.name;
+        const bool alpha = c.stored[0].a != 255;
+        EXPECT_EQ(b.hasAlphaPlane, alpha ? 1 : 0) << c.name;
+        int result = 0;
+        EXPECT_EQ(Probe(dir.wide("a.tif"), &result).alpha, alpha ? 1 : 0) << c.name;
+        EXPECT_EQ(StoredPixels(b), c.stored) << c.name;
+    }
+
+    // Refused (error 21 at the tag): 32-bit integer samples, which the RGBA
+    // interface cannot convert, and BigTIFF, which is not taken for a TIFF.
+    fixtures::Tiff wide;
+    wide.bits = 32;
+    wide.pixels = Bytes(12, 1);
+    int result = 0;
+    Probe(Write("wide.tif", fixtures::BuildTiff(wide)), &result);
+    EXPECT_EQ(result, MEDIA_READ_UNSUPPORTED);
+    Bytes big = fixtures::BuildTiff(fixtures::Tiff{});
+    big[2] = 43;
+    Probe(Write("big.tif", big), &result);
+    EXPECT_EQ(result, MEDIA_READ_UNSUPPORTED);
 }
 
 // --- the own container --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../foundation/temp_dir.h"
+#include "foundation/mfile.h"
 #include "media/bitmap.h"
 
 namespace mediatest {
@@ -115,5 +117,57 @@ inline Bytes Cjpeg(const TempDir& dir, uint32_t w, uint32_t h, const std::string
 }
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// One pixel as a Flash lossless bitmap stores it: alpha, then the colours
+// premultiplied by it (alpha 1 to 254 stored one higher).
+struct Stored {
+    uint8_t a, r, g, b;
+    bool operator==(const Stored& o) const { return a == o.a && r == o.r && g == o.g && b == o.b; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Stored& p)
+{
+    return os << "(a " << int(p.a) << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << ")";
+}
+// An opaque colour as stored.
+inline Stored Opaque(uint8_t r, uint8_t g, uint8_t b) { return Stored{255, r, g, b}; }
+
+// The pixels, row by row, of the bitmap written as the movie's lossless
+// data (what encoding='zlib' makes the writer do: with alpha when the
+// bitmap has an alpha plane, the file's own palette passing through). The
+// format written goes to *format when asked.
+inline std::vector<Stored> StoredPixels(BitmapClass& bitmap, uint32_t* format = nullptr)
+{
+    bitmap.encodeFlags |= IMAGE_ENCODE_NATIVE;
+    const int alpha = bitmap.hasAlphaPlane;
+    const int pass = bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, alpha) || bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, alpha);
+    MFileClass data(1024, 4096, 2.0f);
+    uint32_t kind = 0, paletteSize = 0;
+    const int encoded = alpha ? bitmap.EncodeLosslessAlphaImage(&data, 6, &kind, &paletteSize, pass)
+                              : bitmap.EncodeLosslessImage(&data, 6, &kind, &paletteSize, pass);
+    if (format) *format = kind;
+    EXPECT_EQ(encoded, 1);
+    if (!encoded) return {};
+    const uint32_t w = bitmap.width, h = bitmap.height;
+    const size_t entryBytes = alpha ? 4 : 3;
+    const size_t rowBytes = kind == 3 ? (w + 3) & ~3u : 4 * size_t(w);
+    Bytes raw(paletteSize * entryBytes * (kind == 3) + rowBytes * h);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, data.mgetstartpointer(), data.size), Z_OK);
+    EXPECT_EQ(size, raw.size());
+    std::vector<Stored> out;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            if (kind == 5) {
+                const uint8_t* p = raw.data() + rowBytes * y + 4 * x;
+                out.push_back(Stored{p[0], p[1], p[2], p[3]});
+                continue;
+            }
+            const uint8_t index = raw[paletteSize * entryBytes + rowBytes * y + x];
+            EXPECT_LT(index, paletteSize) << x << "," << y;
+            const uint8_t* e = raw.data() + entryBytes * (index < paletteSize ? index : 0);
+            out.push_back(Stored{alpha ? e[3] : uint8_t(255), e[0], e[1], e[2]});
+        }
+    return out;
+}
 
 }  // namespace mediatest

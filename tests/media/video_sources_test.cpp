@@ -350,3 +350,41 @@ TEST_F(VideoSources, GifFramesShowForTheirDelays)
     EXPECT_EQ(source.Open(wide.c_str()), 1);
     EXPECT_EQ(source.Open(Save("flat.gif", fixtures::BuildGif(20, 0, palette, {dot})).c_str()), 0);
 }
+
+TEST_F(VideoSources, GifFramesOfBlocksOnTheScreen)
+{
+    // As the picture of a GIF file shows its first frame: frame 0 lies at
+    // an offset and is made of two blocks (the second without a control of
+    // its own), on a screen of the background colour (index 1, green);
+    // frame 1 is coded with a minimum code size of 11.
+    using fixtures::GifFrame;
+    const fixtures::Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    GifFrame a;
+    a.left = 1;
+    a.indices = {0};
+    a.delay = 10;
+    GifFrame b = a;
+    b.left = 2;
+    b.indices = {2};
+    b.delay = -1;
+    GifFrame c;
+    c.indices = {2};
+    c.delay = 20;
+    c.codeSize = 11;
+    const std::u16string path = Save("blocks.gif", fixtures::BuildGif(3, 1, palette, {a, b, c}, -1, 1));
+    GifVideoSourceClass source;
+    ASSERT_EQ(source.Open(path.c_str()), 1);
+    EXPECT_EQ(source.frameCount, 2u);
+    EXPECT_EQ(source.duration, 300u);
+    EXPECT_EQ(source.msPerFrame, 100u);
+    const struct {
+        int64_t ms;
+        Rgb colours[3];
+    } shown[] = {{50, {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}}}, {150, {{0, 0, 255}, {255, 0, 0}, {0, 0, 255}}}};
+    for (const auto& t : shown) {
+        std::unique_ptr<BitmapClass> frame(source.GetBitmapAtTime(t.ms));
+        ASSERT_TRUE(frame) << t.ms;
+        EXPECT_EQ(frame->alphaPlane, nullptr) << t.ms;
+        for (uint32_t x = 0; x < 3; ++x) EXPECT_TRUE(Near(PixelOf(frame.get(), x, 0), t.colours[x], 0)) << t.ms << " " << x;
+    }
+}

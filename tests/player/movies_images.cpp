@@ -1,7 +1,8 @@
 // Movies with imported images for the player check: a PNG, a JPEG kept
-// as the file's own data, a GIF with a transparent colour, a TIFF, a PNG
-// with alpha over a coloured stage (lossless and as JPEG with alpha), and a
-// shape tiled with a bitmap fill. The image files are written here (the
+// as the file's own data, a GIF with a transparent colour, GIFs whose first
+// frame lies at an offset on its screen, a TIFF, a PNG and a BMP with alpha
+// over a coloured stage (lossless and as JPEG with alpha), and a shape
+// tiled with a bitmap fill. The image files are written here (the
 // JPEG by cjpeg from a picture written here).
 // usage: player_movies_images OUTPUT_FOLDER
 #include <cstdio>
@@ -109,6 +110,30 @@ int main(int argc, char** argv)
     frame.delay = 10;
     frame.transparent = 0;
     Save(media / "cutout.gif", fixtures::BuildGif(40, 40, {0, 0, 0, 255, 0, 0}, {frame}));
+    // GIFs of a 40 x 40 screen whose first frame is a red square of 20 at
+    // (10, 10): on the background colour (green, index 2), and with a
+    // transparent colour, which leaves the screen around it transparent.
+    fixtures::GifFrame inset;
+    inset.left = inset.top = 10;
+    inset.width = inset.height = 20;
+    inset.indices.assign(400, 1);
+    for (uint32_t i = 0; i < 100; ++i) inset.indices[i] = 3;  // its 5 top rows yellow, transparent in the second file
+    const Bytes insetPalette = {0, 0, 0, 255, 0, 0, 0, 200, 0, 255, 255, 0};
+    Save(media / "inset.gif", fixtures::BuildGif(40, 40, insetPalette, {inset}, -1, 2));
+    inset.delay = 10;
+    inset.transparent = 3;
+    Save(media / "inset-clear.gif", fixtures::BuildGif(40, 40, insetPalette, {inset}, -1, 2));
+    // A 32-bit BMP with bit fields and an alpha mask (V5 header): red on
+    // the left, white at alpha 128 on the right.
+    fixtures::Bmp veilBmp;
+    veilBmp.width = veilBmp.height = 40;
+    veilBmp.bits = 32;
+    veilBmp.compression = 3;
+    veilBmp.headerSize = 124;
+    for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) fixtures::Put32(veilBmp.masks, mask);
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 40; ++x) fixtures::Put32(veilBmp.pixels, x < 20 ? 0xFFFF0000u : 0x80FFFFFFu);
+    Save(media / "veil.bmp", fixtures::BuildBmp(veilBmp));
     const Bytes jpeg = Jpeg(media, 40, 40, 90, [&](uint32_t, uint32_t) { return green; });
     if (jpeg.empty()) {
         std::fprintf(stderr, "cjpeg failed: run scripts/install-deps.sh\n");
@@ -125,6 +150,13 @@ int main(int argc, char** argv)
          u"#ffffff", {{"40,40", "00c800"}, {"150,80", "ffffff"}}},
         {"gif", u"<Image src='" + src("cutout.gif") + u"' pos='20,20'/>", u"#0000ff",
          {{"30,40", "ff0000"}, {"50,40", "0000ff"}}},
+        // The offset frames: green around the square; the stage around it
+        // (and in its transparent top rows).
+        {"gif-offset", u"<Image src='" + src("inset.gif") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
+                           src("inset-clear.gif") + u"' encoding='zlib' pos='120,20'/>",
+         u"#0000ff",
+         {{"25,25", "00c800"}, {"40,45", "ff0000"}, {"55,55", "00c800"}, {"40,32", "ffff00"}, {"125,25", "0000ff"},
+          {"140,45", "ff0000"}, {"140,32", "0000ff"}, {"155,55", "0000ff"}, {"90,80", "0000ff"}}},
         {"tiff", u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>", u"#ffffff",
          {{"40,40", "ffff00"}, {"150,80", "ffffff"}}},
         // White at half alpha over blue, as lossless data and as JPEG with
@@ -132,6 +164,10 @@ int main(int argc, char** argv)
         {"alpha", u"<Image src='" + src("veil.png") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
                       src("veil.png") + u"' encoding='jpeg' pos='120,20'/>",
          u"#0000ff", {{"40,40", "8080ff"}, {"140,40", "8080ff"}, {"90,40", "0000ff"}}},
+        // The BMP's alpha, as lossless data and as JPEG with alpha.
+        {"bmp-alpha", u"<Image src='" + src("veil.bmp") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
+                          src("veil.bmp") + u"' encoding='jpeg' pos='120,20'/>",
+         u"#0000ff", {{"30,40", "ff0000"}, {"50,40", "8080ff"}, {"130,40", "ff0000"}, {"150,40", "8080ff"}, {"90,40", "0000ff"}}},
         // A rectangle tiled with a 20 x 20 picture, red and green halves.
         {"fill", u"<Shape pos='20,20'><LineClear/><FillBitmap src='" + src("tile.png") + u"' encoding='zlib'/>"
                  u"<Rect pos='0,0' size='80,40'/></Shape>",
