@@ -108,8 +108,7 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
         if (name[0] != u'_') Log(kLogWarning, 11, u"Font '%ls' not found - using the outlines of the movie", name);
     }
     font->languageCode = languageCode;
-    int32_t id = LookupId(oldId);
-    if (id < 0 || dictionary->FindById(id)) id = NewId(oldId);
+    int32_t id = DefinitionId(oldId);
     if (id < 0 || dictionary->Add(font, 0, &id, nullptr, nullptr, 1, nullptr) != DICT_ADDED) {
         delete font;
         return nullptr;

@@ -1,6 +1,7 @@
 // Shared pieces of the Flash import tests: engines on a private bin
-// directory that render templates and read movies back, a direct import of
-// movie bytes into a dictionary, and a small writer of SWF fixtures.
+// directory that render templates and read movies back and a direct import
+// of movie bytes into a dictionary; the SWF fixtures come from
+// swf_fixtures.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "movie/swf/flash_output.h"
 #include "movie/swf/swf_dump.h"
 #include "tests/foundation/temp_dir.h"
+#include "tests/media/swf_fixtures.h"
 
 namespace flashtest {
 
@@ -34,8 +36,6 @@ inline std::string N(const char16_t* text)
     for (; text && *text; ++text) out += *text < 0x80 ? char(*text) : '?';
     return out;
 }
-
-using Bytes = std::vector<uint8_t>;
 
 // The tag listing of a movie (SwfDump), for readable failures.
 inline std::string Listing(const Bytes& movie)
@@ -67,126 +67,6 @@ inline std::string FirstDifference(const Bytes& a, const Bytes& b)
         return out;
     };
     return "offset " + std::to_string(i) + ": " + around(a) + " | " + around(b);
-}
-
-// --- the fixture writer ---------------------------------------------------------
-
-// Bits, most significant first, into whole bytes.
-class BitPacker {
-public:
-    void Put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) {
-            current = uint8_t(current << 1 | ((value >> i) & 1));
-            if (++used == 8) Flush();
-        }
-    }
-    void PutSigned(int32_t value, int n) { Put(uint32_t(value), n); }
-    Bytes Take()
-    {
-        if (used) {
-            current = uint8_t(current << (8 - used));
-            Flush();
-        }
-        Bytes out;
-        out.swap(bytes);
-        return out;
-    }
-
-private:
-    void Flush()
-    {
-        bytes.push_back(current);
-        current = 0;
-        used = 0;
-    }
-    Bytes bytes;
-    uint8_t current = 0;
-    int used = 0;
-};
-
-// Little-endian bytes of a tag body or a whole movie.
-struct Body {
-    Bytes b;
-    Body& U8(uint32_t v) { b.push_back(uint8_t(v)); return *this; }
-    Body& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    Body& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    Body& Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
-    Body& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return U8(0); }
-    // A RECT of four values with the given field size.
-    Body& Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int bits = 16)
-    {
-        BitPacker p;
-        p.Put(uint32_t(bits), 5);
-        for (int32_t v : {xmin, xmax, ymin, ymax}) p.PutSigned(v, bits);
-        return Raw(p.Take());
-    }
-    // A MATRIX with only a translation (16-bit fields), or the identity.
-    Body& Matrix(int32_t tx = 0, int32_t ty = 0)
-    {
-        BitPacker p;
-        p.Put(0, 1);
-        p.Put(0, 1);
-        const int bits = (tx || ty) ? 16 : 0;
-        p.Put(uint32_t(bits), 5);
-        p.PutSigned(tx, bits);
-        p.PutSigned(ty, bits);
-        return Raw(p.Take());
-    }
-};
-
-// A tag with the short header when its body allows, else the long one.
-inline Bytes Tag(uint32_t code, const Bytes& body, bool forceLong = false)
-{
-    Body out;
-    if (body.size() < 63 && !forceLong) {
-        out.U16(code << 6 | uint32_t(body.size()));
-    } else {
-        out.U16(code << 6 | 0x3f).U32(uint32_t(body.size()));
-    }
-    return out.Raw(body).b;
-}
-inline Bytes Tag(uint32_t code, const Body& body, bool forceLong = false) { return Tag(code, body.b, forceLong); }
-
-// A whole "FWS" movie of the tags (End appended), stage in pixels.
-inline Bytes Movie(const std::vector<Bytes>& tags, int version = 6, int width = 200, int height = 100,
-                   uint32_t rate = 0x0c00, uint32_t frames = 1)
-{
-    Body body;
-    body.Rect(0, width * 20, 0, height * 20).U16(rate).U16(frames);
-    for (const Bytes& t : tags) body.Raw(t);
-    body.Raw(Tag(0, Bytes{}));
-    Body movie;
-    movie.U8('F').U8('W').U8('S').U8(uint32_t(version)).U32(uint32_t(body.b.size() + 8)).Raw(body.b);
-    return movie.b;
-}
-
-// A solid red square of `size` twips from (0, 0) as a DefineShape2 body.
-inline Body SquareShape(uint32_t id, int32_t size, uint32_t rgb = 0xff0000)
-{
-    Body body;
-    body.U16(id).Rect(0, size, 0, size);
-    body.U8(1).U8(0x00).U8(rgb >> 16).U8(rgb >> 8).U8(rgb);  // one solid fill
-    body.U8(0);                                             // no line styles
-    BitPacker p;
-    p.Put(1, 4);  // fill index bits
-    p.Put(0, 4);  // line index bits
-    // style change: fill 0 = 1 (no move)
-    p.Put(0, 1);
-    p.Put(0x02, 5);
-    p.Put(1, 1);
-    for (int k = 0; k < 4; ++k) {  // four straight edges
-        p.Put(1, 1);
-        p.Put(1, 1);
-        p.Put(16 - 2, 4);
-        p.Put(0, 1);                // not general
-        p.Put(k % 2, 1);            // vertical for odd edges
-        const int32_t d = (k < 2) ? size : -size;
-        p.PutSigned(d, 16);
-    }
-    p.Put(0, 6);  // end
-    body.Raw(p.Take());
-    return body;
 }
 
 // --- engines -----------------------------------------------------------------------

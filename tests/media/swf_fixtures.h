@@ -1,0 +1,204 @@
+// A small writer of SWF fixtures, tag by tag and byte by byte: bit fields,
+// little-endian bodies, tags with their headers, whole movies, and the
+// records and tags the Flash import tests and the player check build their
+// movies from. Nothing here depends on the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace flashtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Bits, most significant first, into whole bytes.
+class BitPacker {
+public:
+    void Put(uint32_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            current = uint8_t(current << 1 | ((value >> i) & 1));
+            if (++used == 8) Flush();
+        }
+    }
+    void PutSigned(int32_t value, int n) { Put(uint32_t(value), n); }
+    Bytes Take()
+    {
+        if (used) {
+            current = uint8_t(current << (8 - used));
+            Flush();
+        }
+        Bytes out;
+        out.swap(bytes);
+        return out;
+    }
+
+private:
+    void Flush()
+    {
+        bytes.push_back(current);
+        current = 0;
+        used = 0;
+    }
+    Bytes bytes;
+    uint8_t current = 0;
+    int used = 0;
+};
+
+// Little-endian bytes of a tag body or a whole movie.
+struct Body {
+    Bytes b;
+    Body& U8(uint32_t v) { b.push_back(uint8_t(v)); return *this; }
+    Body& U16(uint32_t v) { return U8(v).U8(v >> 8); }
+    Body& U32(uint32_t v) { return U16(v).U16(v >> 16); }
+    Body& Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
+    Body& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return U8(0); }
+    // A RECT of four values with the given field size.
+    Body& Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int bits = 16)
+    {
+        BitPacker p;
+        p.Put(uint32_t(bits), 5);
+        for (int32_t v : {xmin, xmax, ymin, ymax}) p.PutSigned(v, bits);
+        return Raw(p.Take());
+    }
+    // A MATRIX with only a translation (16-bit fields), or the identity.
+    Body& Matrix(int32_t tx = 0, int32_t ty = 0)
+    {
+        BitPacker p;
+        p.Put(0, 1);
+        p.Put(0, 1);
+        const int bits = (tx || ty) ? 16 : 0;
+        p.Put(uint32_t(bits), 5);
+        p.PutSigned(tx, bits);
+        p.PutSigned(ty, bits);
+        return Raw(p.Take());
+    }
+};
+
+// A tag with the short header when its body allows, else the long one.
+inline Bytes Tag(uint32_t code, const Bytes& body, bool forceLong = false)
+{
+    Body out;
+    if (body.size() < 63 && !forceLong) {
+        out.U16(code << 6 | uint32_t(body.size()));
+    } else {
+        out.U16(code << 6 | 0x3f).U32(uint32_t(body.size()));
+    }
+    return out.Raw(body).b;
+}
+inline Bytes Tag(uint32_t code, const Body& body, bool forceLong = false) { return Tag(code, body.b, forceLong); }
+
+// A whole "FWS" movie of the tags (End appended), stage in pixels.
+inline Bytes Movie(const std::vector<Bytes>& tags, int version = 6, int width = 200, int height = 100,
+                   uint32_t rate = 0x0c00, uint32_t frames = 1)
+{
+    Body body;
+    body.Rect(0, width * 20, 0, height * 20).U16(rate).U16(frames);
+    for (const Bytes& t : tags) body.Raw(t);
+    body.Raw(Tag(0, Bytes{}));
+    Body movie;
+    movie.U8('F').U8('W').U8('S').U8(uint32_t(version)).U32(uint32_t(body.b.size() + 8)).Raw(body.b);
+    return movie.b;
+}
+
+// Four straight edges (16-bit deltas) around a square of `size` from the pen.
+inline void PutSquareEdges(BitPacker& p, int32_t size)
+{
+    for (int k = 0; k < 4; ++k) {
+        p.Put(1, 1);      // edge
+        p.Put(1, 1);      // straight
+        p.Put(16 - 2, 4);
+        p.Put(0, 1);      // not general
+        p.Put(k % 2, 1);  // vertical for odd edges
+        p.PutSigned(k < 2 ? size : -size, 16);
+    }
+}
+
+// A solid red square of `size` twips from (0, 0) as a DefineShape2 body.
+inline Body SquareShape(uint32_t id, int32_t size, uint32_t rgb = 0xff0000)
+{
+    Body body;
+    body.U16(id).Rect(0, size, 0, size);
+    body.U8(1).U8(0x00).U8(rgb >> 16).U8(rgb >> 8).U8(rgb);  // one solid fill
+    body.U8(0);                                             // no line styles
+    BitPacker p;
+    p.Put(1, 4);  // fill index bits
+    p.Put(0, 4);  // line index bits
+    // style change: fill 0 = 1 (no move)
+    p.Put(0, 1);
+    p.Put(0x02, 5);
+    p.Put(1, 1);
+    PutSquareEdges(p, size);
+    p.Put(0, 6);  // end
+    body.Raw(p.Take());
+    return body;
+}
+
+// Shape records: select fill 1 on side 0, a square of `size`, end. The
+// index widths: fill 2 bits, line 1 bit.
+inline Bytes SquareRecords(int32_t size, uint32_t fillBits = 2, bool withLine = false)
+{
+    BitPacker p;
+    p.Put(fillBits, 4);
+    p.Put(1, 4);
+    p.Put(0, 1);
+    p.Put(withLine ? 0x0a : 0x02, 5);
+    p.Put(1, fillBits);
+    if (withLine) p.Put(1, 1);
+    PutSquareEdges(p, size);
+    p.Put(0, 6);
+    return p.Take();
+}
+
+// A DefineFont2 or DefineFont3 body: glyphs given as (code, shape bytes),
+// optional layout (ascent 900, descent 200, leading 100, advances 500, 501,
+// ...). The codes are one byte each unless flags hold 0x04.
+inline Body FontBody(uint32_t id, uint32_t flags, const std::string& name,
+                     const std::vector<std::pair<uint32_t, Bytes>>& glyphs, bool layout)
+{
+    Body body;
+    body.U16(id).U8(flags | (layout ? 0x80 : 0)).U8(0).U8(uint32_t(name.size()));
+    body.b.insert(body.b.end(), name.begin(), name.end());
+    body.U16(uint32_t(glyphs.size()));
+    uint32_t offset = uint32_t(2 * (glyphs.size() + 1));
+    for (const auto& g : glyphs) {
+        body.U16(offset);
+        offset += uint32_t(g.second.size());
+    }
+    body.U16(offset);
+    for (const auto& g : glyphs) body.Raw(g.second);
+    for (const auto& g : glyphs) {
+        if (flags & 0x04) body.U16(g.first);
+        else body.U8(g.first);
+    }
+    if (layout) {
+        body.U16(900).U16(200).U16(100);
+        for (size_t i = 0; i < glyphs.size(); ++i) body.U16(uint32_t(500 + i));
+        for (size_t i = 0; i < glyphs.size(); ++i) body.U8(0).U8(0);
+        body.U16(0);
+    }
+    return body;
+}
+
+inline const Bytes kEmptyGlyph = {0x10, 0x00};
+
+// DefineText of one run in font `font` (colour #cc0000, at 40,300, height
+// 240 twips), glyph indexes given (4 bits each, advances 10 bits).
+inline Bytes StaticText(uint32_t id, uint32_t font, const std::vector<uint32_t>& glyphs, int32_t advance = 100)
+{
+    Body body;
+    body.U16(id).Rect(0, 1000, 0, 400).Matrix().U8(4).U8(10);
+    body.U8(0x80 | 0x08 | 0x04 | 0x01 | 0x02).U16(font).U8(0xcc).U8(0).U8(0).U16(40).U16(300).U16(240);
+    body.U8(uint32_t(glyphs.size()));
+    BitPacker p;
+    for (uint32_t g : glyphs) {
+        p.Put(g, 4);
+        p.PutSigned(advance, 10);
+    }
+    body.Raw(p.Take()).U8(0);
+    return Tag(11, body);
+}
+
+}  // namespace flashtest
