@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash_test_support.h"
+#include "movie/swf/swf_tags.h"
 #include "media/flash_media_input.h"
 #include "media/bitmap.h"
 #include "media/jpeg_encode.h"
@@ -309,12 +310,54 @@ TEST(FlashCharacters, StaticTextsWithReferencesShowTheVariables)
     EXPECT_EQ(run->advances[1], (505 * 240 + 512) / 1024);
 }
 
-// DefineEditText of the flags, font 2 at 240 twips, the variable and text.
-Bytes EditText(uint32_t id, uint32_t flags, const std::string& text, uint32_t font = 2)
+TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
 {
-    Body body;
-    body.U16(id).Rect(100, 2100, 200, 1200).U16(flags | 0x0001 | 0x0080).U16(font).U16(240).Str("answer").Str(text);
-    return Tag(37, body);
+    // A text or field may come (and be placed) before the font it uses:
+    // it is read again at the end of the file.
+    const Bytes font2 = Tag(48, FontBody(2, 0x04, "DejaVu Sans", {{'A', SquareRecords(500, 1)}}, true));
+    const Bytes font3 = Tag(75, FontBody(2, 0x04, "Square", {{'A', SquareRecords(20000, 1)}}, true));
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        int32_t kind;  // of the placed character
+        std::string messages;
+        const char* written;  // the tags written, in this order
+    };
+    const Case cases[] = {
+        {"a static text before DefineFont2", {StaticText(3, 2, {0}), Place(3, 1), font2}, OBJECT_TEXT, "",
+         "DefineFont2 DefineText PlaceObject"},
+        {"a text field before DefineFont2", {EditText(3, 0, "A"), Place(3, 1), font2}, OBJECT_TEXTFIELD, "",
+         "DefineFont2 DefineEditText PlaceObject"},
+        {"a static text before DefineFont3", {StaticText(3, 2, {0}), Place(3, 1), font3}, OBJECT_NATIVE, "",
+         "Tag75 DefineText PlaceObject"},
+        {"a text field before DefineFont3", {EditText(3, 0, "A"), Place(3, 1), font3}, OBJECT_TEXTFIELD, "",
+         "Tag75 DefineEditText PlaceObject"},
+        {"a static text whose font never comes", {StaticText(3, 9, {0}), Place(3, 1), font2}, OBJECT_NATIVE,
+         "12 Static text 3 of 'test.swf' uses font 9, which the file never defines: it is left out\n",
+         "Tag2 PlaceObject DefineFont2"},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        ASSERT_EQ(m.Import(Movie(c.tags, 8), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
+        EXPECT_EQ(m.Messages(), c.messages) << c.what;
+        MovieObjectClass* placed = m.dictionary.GetObject(int32_t(m.Root()->RecordAt(0)->place.id), 0);
+        ASSERT_NE(placed, nullptr) << c.what << " " << m.Timeline();
+        EXPECT_EQ(placed->kind, c.kind) << c.what;
+        if (c.kind == OBJECT_TEXT) {
+            const TextClass* text = static_cast<TextClass*>(placed);
+            EXPECT_EQ(text->CommandAt(text->CommandCount() - 1).codes[0], 'A') << c.what;
+        }
+        const Bytes written = m.Write();
+        EXPECT_EQ(IdsOf(written).Dangling(), "") << c.what << "\n" << Listing(written);
+        // The font before the text (or the empty shape that stands in).
+        std::string order;
+        for (const TagView& t : TagsOf(written)) {
+            const char* name = SwfTagName(t.code);
+            if (t.code == SWF_SHOW_FRAME || t.code == SWF_END || t.code == SWF_SET_BACKGROUND_COLOR) continue;
+            order += (order.empty() ? "" : " ") + (name ? std::string(name) : "Tag" + std::to_string(t.code));
+        }
+        EXPECT_EQ(order, c.written) << c.what;
+    }
 }
 
 TEST(FlashCharacters, EditTextsPlainHtmlAndMarkup)

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,94 @@ inline std::string Listing(const Bytes& movie)
     std::string out(text ? text : "", size);
     free(text);
     return out;
+}
+
+// One tag of a written movie: its code, its body, and whether it stands in
+// a sprite's body.
+struct TagView {
+    uint32_t code;
+    Bytes body;
+    bool inSprite;
+};
+
+// The tags of a movie ("FWS" or "CWS"), those inside sprites right after
+// their DefineSprite; empty when the movie cannot be read.
+inline std::vector<TagView> TagsOf(const Bytes& movie)
+{
+    std::vector<TagView> tags;
+    if (movie.size() < 8) return tags;
+    Bytes file = movie;
+    if (movie[0] == 'C') {
+        uLongf size = uLongf(movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24);
+        file.assign(size, 0);
+        std::copy(movie.begin(), movie.begin() + 8, file.begin());
+        uLongf body = size - 8;
+        if (uncompress(file.data() + 8, &body, movie.data() + 8, uLong(movie.size() - 8)) != Z_OK) return tags;
+    }
+    size_t at = 8 + (((file[8] >> 3) * 4 + 5 + 7) / 8) + 4;  // the frame RECT, rate and count
+    std::vector<size_t> ends = {file.size()};
+    while (at + 2 <= ends.back()) {
+        uint32_t header = file[at] | file[at + 1] << 8, length = header & 0x3f;
+        at += 2;
+        if (length == 0x3f) {
+            if (at + 4 > file.size()) break;
+            length = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+            at += 4;
+        }
+        if (length > ends.back() - at) break;
+        tags.push_back(TagView{header >> 6, Bytes(file.begin() + long(at), file.begin() + long(at + length)),
+                               ends.size() > 1});
+        if (header >> 6 == 39 && length >= 4) {  // the sprite's own tags follow
+            ends.push_back(at + length);
+            at += 4;
+            continue;
+        }
+        at += length;
+        while (ends.size() > 1 && at >= ends.back()) ends.pop_back();
+    }
+    return tags;
+}
+
+// The bodies of the tags of a code, in the order of the movie.
+inline std::vector<Bytes> BodiesOf(const Bytes& movie, uint32_t code)
+{
+    std::vector<Bytes> out;
+    for (const TagView& t : TagsOf(movie))
+        if (t.code == code) out.push_back(t.body);
+    return out;
+}
+
+// The little-endian u16 at the offset, or 0xFFFFFFFF past the end.
+inline uint32_t U16At(const Bytes& b, size_t at)
+{
+    return at + 1 < b.size() ? uint32_t(b[at] | b[at + 1] << 8) : 0xffffffffu;
+}
+
+// The character ids a movie defines and those its placements and button
+// records name: every placed id should be defined.
+struct MovieIds {
+    std::set<uint32_t> defined, placed;
+    std::string Dangling() const
+    {
+        std::string out;
+        for (uint32_t id : placed)
+            if (!defined.count(id)) out += (out.empty() ? "" : " ") + std::to_string(id);
+        return out;
+    }
+};
+
+inline MovieIds IdsOf(const Bytes& movie)
+{
+    static const std::set<uint32_t> kDefinitions = {2,  6,  7,  10, 11, 14, 20, 21, 22, 32, 33, 34, 35,
+                                                    36, 37, 39, 46, 48, 60, 75, 83, 84, 87, 90, 91};
+    MovieIds ids;
+    for (const TagView& t : TagsOf(movie)) {
+        const Bytes& b = t.body;
+        if (kDefinitions.count(t.code) && b.size() >= 2) ids.defined.insert(b[0] | b[1] << 8);
+        if (t.code == 4 && b.size() >= 2) ids.placed.insert(b[0] | b[1] << 8);
+        if (t.code == 26 && b.size() >= 5 && (b[0] & 0x02)) ids.placed.insert(b[3] | b[4] << 8);
+    }
+    return ids;
 }
 
 // Where two movies first differ, with the bytes around it.
@@ -193,6 +285,11 @@ struct ImportedMovie {
             }
         }
         return out;
+    }
+    // The ids 1 to `count` taken, so that the file's ids are renumbered.
+    void TakeIds(int count)
+    {
+        for (int i = 0; i < count; ++i) dictionary.NextId();
     }
     template <class T>
     T* Object(int32_t id, int32_t kind)

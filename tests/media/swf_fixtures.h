@@ -201,4 +201,12 @@ inline Bytes StaticText(uint32_t id, uint32_t font, const std::vector<uint32_t>&
     return Tag(11, body);
 }
 
+// DefineEditText of the flags, font 2 at 240 twips, the variable and text.
+inline Bytes EditText(uint32_t id, uint32_t flags, const std::string& text, uint32_t font = 2)
+{
+    Body body;
+    body.U16(id).Rect(100, 2100, 200, 1200).U16(flags | 0x0001 | 0x0080).U16(font).U16(240).Str("answer").Str(text);
+    return Tag(37, body);
+}
+
 }  // namespace flashtest
