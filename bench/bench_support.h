@@ -1,15 +1,19 @@
-// Pieces the benchmarks share: the repository's bin directory, the
-// generated template of distinct rectangles and the counters of a shape case
-// (the peak memory of a child process is in child_peak.h).
+// Pieces the benchmarks share: the repository's bin directory, one render
+// of a template, the generated template of distinct rectangles and the
+// counters of a shape case (the peak memory of a child process is in
+// child_peak.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "child_peak.h"
+#include "engine/korvane.h"
+#include "markup/engine_markup_road.h"
 
 namespace bench {
 
@@ -17,18 +21,40 @@ constexpr int kShapesPerFrame = 2000;
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// The repository's bin/ from KORVANIX_SOURCE_DIR, else from this file's path.
-inline std::u16string BinDirectory()
+// The repository from KORVANIX_SOURCE_DIR, else from this file's path.
+inline std::string SourceDirectory()
 {
-    std::string top;
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
-        top = env;
-    } else {
-        top = __FILE__;
-        top = top.substr(0, top.find_last_of('/'));  // bench/
-        top = top.substr(0, top.find_last_of('/'));  // the repository
+    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) return env;
+    std::string top = __FILE__;
+    top = top.substr(0, top.find_last_of('/'));  // bench/
+    return top.substr(0, top.find_last_of('/'));  // the repository
+}
+
+// The repository's bin/.
+inline std::u16string BinDirectory() { return Wide(SourceDirectory() + "/bin/"); }
+
+// One render of the template text into a movie in memory, by an engine of
+// the web component's host kind without a log file. prepare, when given,
+// runs on the engine before the template and may refuse (false). With a
+// save path the movie is also written there. The movie's size, 0 on failure.
+inline uint32_t RenderTemplate(const std::u16string& bin, const std::u16string& text,
+                               const std::function<bool(KorvaneClass&)>& prepare = nullptr,
+                               const char* savePath = nullptr)
+{
+    KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
+    engine.SetMarkupRoad(MarkupRoadForEngine());
+    engine.SetVarString(u"system.logto", u"none");
+    if (prepare && !prepare(engine)) return 0;
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
+    if (savePath) {
+        std::FILE* file = std::fopen(savePath, "wb");
+        const bool written = file && std::fwrite(movie, 1, size, file) == size;
+        if (file && std::fclose(file) != 0) return 0;
+        if (!written) return 0;
     }
-    return Wide(top + "/bin/");
+    return size;
 }
 
 // A template of `count` filled and outlined rectangles, 2,000 per frame on a

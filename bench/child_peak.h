@@ -26,6 +26,24 @@ double ChildPeakBytes(Work work)
     return double(usage.ru_maxrss) * 1024.0;
 }
 
+// The peak of a child doing the work and that of a child doing nothing
+// (the base to subtract), in bytes; either -1 on failure.
+struct ChildPeaks {
+    double peak;
+    double base;
+    bool Measured() const { return peak >= 0 && base >= 0; }
+};
+
+// Measures the idle child first, then the working one.
+template <class Work>
+ChildPeaks MeasureChildPeaks(Work work)
+{
+    ChildPeaks peaks;
+    peaks.base = ChildPeakBytes([] { return true; });
+    peaks.peak = ChildPeakBytes(work);
+    return peaks;
+}
+
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), -1 when it
 // cannot be read.
 inline double ProcStatusBytes(const char* field)

@@ -39,12 +39,6 @@ struct Engine {
     }
 };
 
-uint32_t RenderText(const std::u16string& bin, const std::u16string& text)
-{
-    Engine e(bin);
-    return e.engine.ParseMML(text.c_str(), nullptr) == 1 ? e.Generate() : 0;
-}
-
 uint32_t ImportFile(const std::u16string& bin, const std::u16string& path)
 {
     Engine e(bin);
@@ -81,8 +75,7 @@ void BM_ImportRectangles(benchmark::State& state)
         return;
     }
     const std::u16string path = bench::Wide(file);
-    const double base = ChildPeakBytes([] { return true; });
-    const double peak = ChildPeakBytes([&] { return ImportFile(bin, path) != 0; });
+    const ChildPeaks peaks = MeasureChildPeaks([&] { return ImportFile(bin, path) != 0; });
     // One untimed import first, so that the heap is as warm as in a
     // serving process (the same for the render below).
     uint32_t size = ImportFile(bin, path);
@@ -92,11 +85,11 @@ void BM_ImportRectangles(benchmark::State& state)
         benchmark::DoNotOptimize(size);
     }
     unlink(file.c_str());
-    if (!size || base < 0 || peak < 0) {
+    if (!size || !peaks.Measured()) {
         state.SkipWithError("the movie could not be imported");
         return;
     }
-    bench::SetShapeCounters(state, count, size, peak, base, "import_MiB");
+    bench::SetShapeCounters(state, count, size, peaks.peak, peaks.base, "import_MiB");
 }
 BENCHMARK(BM_ImportRectangles)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,9 +98,9 @@ void BM_RenderSameTemplate(benchmark::State& state)
 {
     const std::u16string bin = BinDirectory();
     const std::u16string text = bench::RectangleTemplate(int(state.range(0)));
-    RenderText(bin, text);
+    bench::RenderTemplate(bin, text);
     for (auto _ : state) {
-        const uint32_t size = RenderText(bin, text);
+        const uint32_t size = bench::RenderTemplate(bin, text);
         if (!size) {
             state.SkipWithError("the template could not be rendered");
             return;

@@ -18,30 +18,18 @@
 // parent's freed heap and show too little.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::string SourceDirectory()
-{
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) return env;
-    std::string top = __FILE__;
-    top = top.substr(0, top.find_last_of('/'));  // bench/
-    return top.substr(0, top.find_last_of('/'));
-}
+using bench::SourceDirectory;
+using bench::Wide;
 
 struct Job {
     std::u16string bin;
@@ -80,28 +68,9 @@ Job ChartJob(int bars)
 // One render; the movie's size, or 0 on failure.
 uint32_t Render(const Job& job)
 {
-    KorvaneClass engine(job.bin.c_str(), kHostKindWebComponent);
-    engine.SetMarkupRoad(MarkupRoadForEngine());
-    engine.SetVarString(u"system.logto", u"none");
-    const uint8_t* movie = nullptr;
-    uint32_t size = 0;
-    if (engine.CreateDataSetFromString(nullptr, job.dataSet.c_str()) != 1 || engine.ParseMML(job.markup.c_str(), nullptr) != 1 ||
-        engine.Generate(0, &movie, &size) != 1 || !movie)
-        return 0;
-    return size;
-}
-
-// Peak resident size in bytes of a child that renders (or not), -1 on failure.
-double ChildPeakBytes(const Job* job)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(!job || Render(*job) ? 0 : 1);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) * 1024.0;
+    return bench::RenderTemplate(job.bin, job.markup, [&](KorvaneClass& engine) {
+        return engine.CreateDataSetFromString(nullptr, job.dataSet.c_str()) == 1;
+    });
 }
 
 // Seconds per render of the 1,000-row AutoMedia case, once it has run.
@@ -131,8 +100,8 @@ void MeasurePeaks()
         Jobs().push_back({"places" + std::to_string(rows), AutoMediaJob(rows, 1), 0});
     }
     Jobs().push_back({"chart1000", ChartJob(1000), 0});
-    basePeak = ChildPeakBytes(nullptr);
-    for (NamedJob& job : Jobs()) job.peak = ChildPeakBytes(&job.job);
+    basePeak = ChildPeakBytes([] { return true; });
+    for (NamedJob& job : Jobs()) job.peak = ChildPeakBytes([&] { return Render(job.job) != 0; });
 }
 
 const NamedJob* FindJob(const std::string& name)

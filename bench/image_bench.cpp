@@ -22,8 +22,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -37,9 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
+#include "bench/bench_support.h"
 #include "foundation/mfile.h"
-#include "markup/engine_markup_road.h"
 #include "media/bitmap.h"
 
 namespace {
@@ -50,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using bench::Wide;
 
 // Smooth gradients with a little noise, as a photograph has.
 std::vector<uint8_t> PhotoRows(uint32_t w, uint32_t h, uint32_t seed = 7)
@@ -91,15 +88,16 @@ bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector
     return std::fclose(file) == 0;
 }
 
-bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
+// libjpeg's encode of the RGB rows at the quality into the destination
+// that setDestination gives the compressor.
+template <class SetDestination>
+void CompressRows(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality, SetDestination setDestination)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, file);
+    setDestination(&c);
     c.image_width = w;
     c.image_height = h;
     c.input_components = 3;
@@ -113,6 +111,13 @@ bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vecto
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+}
+
+bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    CompressRows(rgb, w, h, quality, [&](jpeg_compress_struct* c) { jpeg_stdio_dest(c, file); });
     return std::fclose(file) == 0;
 }
 
@@ -180,26 +185,9 @@ std::vector<uint8_t> LibjpegDecode(const std::string& path, uint32_t* w, uint32_
 
 size_t LibjpegEncode(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < h) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(c.next_scanline) * w * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    CompressRows(rgb, w, h, quality, [&](jpeg_compress_struct* c) { jpeg_mem_dest(c, &buffer, &size); });
     std::free(buffer);
     return size;
 }
@@ -235,12 +223,36 @@ Files& TheFiles()
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Reports the two times and their ratio.
-void Report(benchmark::State& state, double ours, double libraries, uint64_t iterations, size_t bytes)
+// Times this system's road and the libraries' work for the same job
+// alternately in every iteration, the system's road as the iteration's
+// time, and reports both, their ratio and the road's output size. ours(stop)
+// does the road's work, calls stop() once done (before its objects go, so
+// that freeing them is timed by neither side) and returns the bytes it
+// wrote, 0 when it failed (the case is then skipped with the message).
+template <class Ours, class Libraries>
+void TimeAgainstLibraries(benchmark::State& state, const char* failure, Ours ours, Libraries libraries)
 {
-    state.counters["ours_ms"] = ours * 1000.0 / double(iterations);
-    state.counters["libs_ms"] = libraries * 1000.0 / double(iterations);
-    state.counters["ratio"] = ours / libraries;
+    double oursTotal = 0, librariesTotal = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        double one = 0;
+        bytes = ours([&] { one = Seconds(start); });
+        if (!bytes) {
+            state.SkipWithError(failure);
+            return;
+        }
+        oursTotal += one;
+        state.SetIterationTime(one);
+
+        const auto from = Clock::now();
+        libraries();
+        librariesTotal += Seconds(from);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ours_ms"] = oursTotal * 1000.0 / iterations;
+    state.counters["libs_ms"] = librariesTotal * 1000.0 / iterations;
+    state.counters["ratio"] = oursTotal / librariesTotal;
     state.counters["out_KiB"] = double(bytes) / 1024.0;
 }
 
@@ -248,29 +260,22 @@ void BM_LosslessPng(benchmark::State& state)
 {
     const Files& files = TheFiles();
     const std::u16string path = Wide(files.png);
-    double ours = 0, libraries = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        BitmapClass bitmap;
-        MFileClass out;
-        uint32_t format = 0, paletteSize = 0;
-        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
-            !bitmap.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0)) {
-            state.SkipWithError("the picture could not be encoded");
-            return;
-        }
-        bytes = out.size;
-        const double one = Seconds(start);
-        ours += one;
-        state.SetIterationTime(one);
-
-        start = Clock::now();
-        uint32_t w = 0, h = 0;
-        benchmark::DoNotOptimize(DeflateRows(LibpngDecode(files.png, &w, &h), 6));
-        libraries += Seconds(start);
-    }
-    Report(state, ours, libraries, state.iterations(), bytes);
+    TimeAgainstLibraries(
+        state, "the picture could not be encoded",
+        [&](const auto& stop) -> size_t {
+            BitmapClass bitmap;
+            MFileClass out;
+            uint32_t format = 0, paletteSize = 0;
+            if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+                !bitmap.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0))
+                return 0;
+            stop();
+            return out.size;
+        },
+        [&] {
+            uint32_t w = 0, h = 0;
+            benchmark::DoNotOptimize(DeflateRows(LibpngDecode(files.png, &w, &h), 6));
+        });
 }
 BENCHMARK(BM_LosslessPng)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
@@ -285,30 +290,23 @@ void BM_JpegNative(benchmark::State& state)
         uint32_t w = 0, h = 0;
         LibjpegDecode(files.jpeg, &w, &h);
     }
-    double ours = 0, libraries = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        BitmapClass bitmap;
-        bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
-        MFileClass tables, image;
-        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
-            !bitmap.EncodeJpegImage(&tables, &image, 80, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)) ||
-            bitmap.pixels) {
-            state.SkipWithError("the JPEG did not pass through");
-            return;
-        }
-        bytes = tables.size + image.size;
-        const double one = Seconds(start);
-        ours += one;
-        state.SetIterationTime(one);
-
-        start = Clock::now();
-        uint32_t w = 0, h = 0;
-        benchmark::DoNotOptimize(LibjpegDecode(files.jpeg, &w, &h).size());
-        libraries += Seconds(start);
-    }
-    Report(state, ours, libraries, state.iterations(), bytes);
+    TimeAgainstLibraries(
+        state, "the JPEG did not pass through",
+        [&](const auto& stop) -> size_t {
+            BitmapClass bitmap;
+            bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+            MFileClass tables, image;
+            if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+                !bitmap.EncodeJpegImage(&tables, &image, 80, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)) ||
+                bitmap.pixels)
+                return 0;
+            stop();
+            return tables.size + image.size;
+        },
+        [&] {
+            uint32_t w = 0, h = 0;
+            benchmark::DoNotOptimize(LibjpegDecode(files.jpeg, &w, &h).size());
+        });
 }
 BENCHMARK(BM_JpegNative)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
@@ -316,47 +314,27 @@ void BM_JpegReencode(benchmark::State& state)
 {
     const Files& files = TheFiles();
     const std::u16string path = Wide(files.jpeg);
-    double ours = 0, libraries = 0;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        BitmapClass bitmap;
-        bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
-        MFileClass tables, image;
-        if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
-            !bitmap.EncodeJpegImage(&tables, &image, 70, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0))) {
-            state.SkipWithError("the JPEG could not be encoded");
-            return;
-        }
-        bytes = tables.size + image.size;
-        const double one = Seconds(start);
-        ours += one;
-        state.SetIterationTime(one);
-
-        start = Clock::now();
-        uint32_t w = 0, h = 0;
-        const std::vector<uint8_t> rgb = LibjpegDecode(files.jpeg, &w, &h);
-        benchmark::DoNotOptimize(LibjpegEncode(rgb, w, h, 70));
-        libraries += Seconds(start);
-    }
-    Report(state, ours, libraries, state.iterations(), bytes);
+    TimeAgainstLibraries(
+        state, "the JPEG could not be encoded",
+        [&](const auto& stop) -> size_t {
+            BitmapClass bitmap;
+            bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+            MFileClass tables, image;
+            if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
+                !bitmap.EncodeJpegImage(&tables, &image, 70, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)))
+                return 0;
+            stop();
+            return tables.size + image.size;
+        },
+        [&] {
+            uint32_t w = 0, h = 0;
+            const std::vector<uint8_t> rgb = LibjpegDecode(files.jpeg, &w, &h);
+            benchmark::DoNotOptimize(LibjpegEncode(rgb, w, h, 70));
+        });
 }
 BENCHMARK(BM_JpegReencode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 // --- memory of a movie with many images ---------------------------------------------------
-
-std::u16string BinDirectory()
-{
-    std::string top;
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
-        top = env;
-    } else {
-        top = __FILE__;
-        top = top.substr(0, top.find_last_of('/'));
-        top = top.substr(0, top.find_last_of('/'));
-    }
-    return Wide(top + "/bin/");
-}
 
 // 200 distinct pictures of side 160 to 259 pixels, a third each PNG,
 // JPEG and GIF; the template places each once. Returns the template and
@@ -439,46 +417,22 @@ std::u16string ManyImages(const std::string& folder, double* sumBytes, double* l
     return Wide(text);
 }
 
-uint32_t Render(const std::u16string& bin, const std::u16string& text)
-{
-    KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-    engine.SetMarkupRoad(MarkupRoadForEngine());
-    engine.SetVarString(u"system.logto", u"none");
-    const uint8_t* movie = nullptr;
-    uint32_t size = 0;
-    if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
-    return size;
-}
-
-double ChildPeakBytes(const std::u16string& bin, const std::u16string* text)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(!text || Render(bin, *text) ? 0 : 1);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) * 1024.0;
-}
-
 void BM_ManyImages(benchmark::State& state)
 {
-    const std::u16string bin = BinDirectory();
+    const std::u16string bin = bench::BinDirectory();
     const Files& files = TheFiles();
     const std::string folder = files.folder + "/many";
     fs::create_directories(folder);
     double sum = 0, largest = 0;
     const std::u16string text = ManyImages(folder, &sum, &largest);
-    const double base = ChildPeakBytes(bin, nullptr);
-    const double peak = ChildPeakBytes(bin, &text);
-    if (base < 0 || peak < 0) {
+    const ChildPeaks peaks = MeasureChildPeaks([&] { return bench::RenderTemplate(bin, text) != 0; });
+    if (!peaks.Measured()) {
         state.SkipWithError("the template could not be rendered");
         return;
     }
     uint32_t size = 0;
     for (auto _ : state) {
-        size = Render(bin, text);
+        size = bench::RenderTemplate(bin, text);
         if (!size) {
             state.SkipWithError("the template could not be rendered");
             return;
@@ -487,8 +441,8 @@ void BM_ManyImages(benchmark::State& state)
     const double mib = 1024.0 * 1024.0;
     state.counters["images"] = 200;
     state.counters["swf_KiB"] = double(size) / 1024.0;
-    state.counters["peak_MiB"] = peak / mib;
-    state.counters["render_MiB"] = (peak - base) / mib;
+    state.counters["peak_MiB"] = peaks.peak / mib;
+    state.counters["render_MiB"] = (peaks.peak - peaks.base) / mib;
     state.counters["decoded_sum_MiB"] = sum / mib;
     state.counters["decoded_largest_MiB"] = largest / mib;
 }

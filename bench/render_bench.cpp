@@ -20,32 +20,12 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
 
 namespace {
 
 using bench::BinDirectory;
 using bench::RectangleTemplate;
-
-// One render from text to movie; the movie's size, or 0 on failure. With a
-// path, the movie is also written there.
-uint32_t Render(const std::u16string& bin, const std::u16string& text, const char* save_path = nullptr)
-{
-    KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-    engine.SetMarkupRoad(MarkupRoadForEngine());
-    engine.SetVarString(u"system.logto", u"none");
-    const uint8_t* movie = nullptr;
-    uint32_t size = 0;
-    if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
-    if (save_path) {
-        std::FILE* file = std::fopen(save_path, "wb");
-        const bool written = file && std::fwrite(movie, 1, size, file) == size;
-        if (file && std::fclose(file) != 0) return 0;
-        if (!written) return 0;
-    }
-    return size;
-}
+using bench::RenderTemplate;
 
 void BM_RenderRectangles(benchmark::State& state)
 {
@@ -53,29 +33,28 @@ void BM_RenderRectangles(benchmark::State& state)
     const std::u16string bin = BinDirectory();
     const std::u16string text = RectangleTemplate(count);
 
-    const double base = ChildPeakBytes([] { return true; });
-    const double peak = ChildPeakBytes([&] { return Render(bin, text) != 0; });
-    if (base < 0 || peak < 0) {
+    const ChildPeaks peaks = MeasureChildPeaks([&] { return RenderTemplate(bin, text) != 0; });
+    if (!peaks.Measured()) {
         state.SkipWithError("the template could not be rendered");
         return;
     }
     if (const char* dir = std::getenv("RENDER_BENCH_SAVE")) {
         const std::string path = std::string(dir) + "/rect" + std::to_string(count) + ".swf";
-        if (!Render(bin, text, path.c_str())) {
+        if (!RenderTemplate(bin, text, nullptr, path.c_str())) {
             state.SkipWithError("the movie could not be written");
             return;
         }
     }
     uint32_t size = 0;
     for (auto _ : state) {
-        size = Render(bin, text);
+        size = RenderTemplate(bin, text);
         if (!size) {
             state.SkipWithError("the template could not be rendered");
             return;
         }
         benchmark::DoNotOptimize(size);
     }
-    bench::SetShapeCounters(state, count, size, peak, base, "render_MiB");
+    bench::SetShapeCounters(state, count, size, peaks.peak, peaks.base, "render_MiB");
 }
 BENCHMARK(BM_RenderRectangles)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,10 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "child_peak.h"
-#include "engine/korvane.h"
+#include "bench/bench_support.h"
 #include "foundation/mfile.h"
-#include "markup/engine_markup_road.h"
 #include "media/bitmap.h"
 #include "media/ffmpeg_decoder.h"
 #include "media/platform_video_sources.h"
@@ -34,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using bench::Wide;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -76,34 +74,18 @@ Videos& TheVideos()
     return videos;
 }
 
-std::u16string BinDirectory()
-{
-    std::string top;
-    if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) {
-        top = env;
-    } else {
-        top = __FILE__;
-        top = top.substr(0, top.find_last_of('/'));
-        top = top.substr(0, top.find_last_of('/'));
-    }
-    return Wide(top + "/bin/");
-}
-
 std::u16string Template(const std::string& video)
 {
     return Wide("<?xml version='1.0'?><mml><Video src='" + video + "'/></mml>");
 }
 
+// One render into a movie of 12 frames a second.
 uint32_t Render(const std::u16string& bin, const std::u16string& text)
 {
-    KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
-    engine.SetMarkupRoad(MarkupRoadForEngine());
-    engine.SetVarString(u"system.logto", u"none");
-    engine.SetVarString(u"media.framerate", u"12");
-    const uint8_t* movie = nullptr;
-    uint32_t size = 0;
-    if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) return 0;
-    return size;
+    return bench::RenderTemplate(bin, text, [](KorvaneClass& engine) {
+        engine.SetVarString(u"media.framerate", u"12");
+        return true;
+    });
 }
 
 // Every frame decoded by FFmpeg, nothing else. Frames, 0 on failure.
@@ -138,7 +120,7 @@ uint64_t DecodeAndEncode(const std::u16string& path)
 
 void BM_VideoImport(benchmark::State& state)
 {
-    const std::u16string bin = BinDirectory();
+    const std::u16string bin = bench::BinDirectory();
     const Videos& videos = TheVideos();
     const std::u16string path = Wide(videos.tenSeconds);
     const std::u16string text = Template(videos.tenSeconds);

@@ -239,6 +239,10 @@ private:
     void FreeSlots();
     void SetBaseDirectory(const char16_t* path);
     int ResolvePath(const char16_t* path, char16_t* out);
+    // The start of an operation on a file a page names: refused when the
+    // engine is not ready, the log marked, the path resolved into out
+    // (kPathChars), else error KORVANE_ERROR_PATH. 1 to go on, else 0.
+    int StartFileOperation(const char16_t* path, char16_t* out);
     void CloseDataSet();
     int CreateClip(DictionaryEntry** entry, int32_t* id);
     void ReleaseClip(DictionaryEntry* entry);

@@ -61,13 +61,8 @@ int KorvaneClass::Generate(int family, const uint8_t** movie, uint32_t* size)
 
 int KorvaneClass::GenerateToFile(const char16_t* path, int family)
 {
-    if (!Ready()) return Refuse(0);
-    env.MarkLog();
     char16_t resolved[kPathChars];
-    if (!ResolvePath(path, resolved)) {
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
+    if (!StartFileOperation(path, resolved)) return 0;
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
     if (!Generate(family, &movie, &size)) return 0;

@@ -315,3 +315,14 @@ int KorvaneClass::ResolvePath(const char16_t* path, char16_t* out)
 {
     return env.ResolvePath(path, out, basedirectory[0] ? basedirectory : nullptr);
 }
+
+int KorvaneClass::StartFileOperation(const char16_t* path, char16_t* out)
+{
+    if (!Ready()) return Refuse(0);
+    env.MarkLog();
+    if (!ResolvePath(path, out)) {
+        lasterror = KORVANE_ERROR_PATH;
+        return 0;
+    }
+    return 1;
+}

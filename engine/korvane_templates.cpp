@@ -80,13 +80,8 @@ int KorvaneClass::LoadIntoNamedClip(const char16_t* path, const char16_t* text, 
 
 int KorvaneClass::Include(const char16_t* path)
 {
-    if (!Ready()) return Refuse(0);
-    env.MarkLog();
     char16_t resolved[kPathChars];
-    if (!ResolvePath(path, resolved)) {
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
+    if (!StartFileOperation(path, resolved)) return 0;
     CloseDataSet();
     // Always at the open frame, wherever SetFrame left the cursor.
     const int flags = INCLUDE_BASE_MOVIE | INCLUDE_DEFINITIONS_ONLY | INCLUDE_GENERATORS;
@@ -96,13 +91,8 @@ int KorvaneClass::Include(const char16_t* path)
 
 int KorvaneClass::LoadMedia(const char16_t* path, const char16_t* instanceName)
 {
-    if (!Ready()) return Refuse(0);
-    env.MarkLog();
     char16_t resolved[kPathChars];
-    if (!ResolvePath(path, resolved)) {
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
+    if (!StartFileOperation(path, resolved)) return 0;
     CloseDataSet();
     const int flags = INCLUDE_BASE_MOVIE | INCLUDE_GENERATORS;
     if (instanceName)

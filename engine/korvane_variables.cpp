@@ -76,13 +76,8 @@ int KorvaneClass::GetVarBool(const char16_t* name, int def)
 
 int KorvaneClass::LoadVar(const char16_t* path)
 {
-    if (!Ready()) return Refuse(0);
-    env.MarkLog();
     char16_t resolved[kPathChars];
-    if (!ResolvePath(path, resolved)) {
-        lasterror = KORVANE_ERROR_PATH;
-        return 0;
-    }
+    if (!StartFileOperation(path, resolved)) return 0;
     char16_t* text = LoadInputText(&env, resolved, nullptr);
     if (!text) {
         env.Log(kLogError, -1, 1, u"Cannot read variables file %ls", resolved);

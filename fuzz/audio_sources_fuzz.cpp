@@ -5,40 +5,20 @@
 // Input: the first byte picks the role (even: AVI, odd: QuickTime) and, in
 // its upper bits, a position to read from after the first pass; the rest is
 // the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_text.h"
 #include "media/platform_audio_sources.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
+using fuzz::Check;
 
 // Frames read at the most per input: a small file may unpack into hours.
 constexpr uint32_t kMaxFrames = 1 << 20;
-
-// The file the sources open, one per fuzzing process, removed at its exit.
-std::string inputPath;
-void RemoveInput() { std::remove(inputPath.c_str()); }
-const std::string& InputPath()
-{
-    if (inputPath.empty()) {
-        char name[] = "/tmp/korvanix-audio-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        inputPath = name;
-        std::atexit(RemoveInput);
-    }
-    return inputPath;
-}
 
 void ReadAll(AudioSourceClass& source, uint32_t start)
 {
@@ -60,11 +40,8 @@ void ReadAll(AudioSourceClass& source, uint32_t start)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
-    const std::u16string path(InputPath().begin(), InputPath().end());
+    const std::u16string path = fuzz::WriteInputFile("/tmp/korvanix-audio-fuzz-XXXXXX", data + 1, size - 1);
+    if (path.empty()) return 0;
 
     AVIAudioSourceClass avi;
     QTAudioSourceClass quickTime;

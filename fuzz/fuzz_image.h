@@ -5,8 +5,6 @@
 // run stays fast; what a reader accepts must then be whole.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "foundation/mfile.h"
+#include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_text.h"
 #include "media/bitmap.h"
 
@@ -23,26 +22,11 @@ constexpr size_t kMaxImageInput = 65536;
 constexpr uint32_t kFuzzPixelLimit = 1u << 16;
 
 // The input's file: one per process, in the temporary directory, removed at exit.
-inline const std::string& ImagePath()
-{
-    static std::string path = [] {
-        char name[] = "/tmp/korvanix-image-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { std::remove(ImagePath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
 inline std::u16string WriteImage(const uint8_t* data, size_t size)
 {
-    FILE* file = std::fopen(ImagePath().c_str(), "wb");
-    if (!file) std::abort();
-    if (size && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-    return std::u16string(ImagePath().begin(), ImagePath().end());
+    const std::u16string path = WriteInputFile("/tmp/korvanix-image-fuzz-XXXXXX", data, size);
+    if (path.empty()) std::abort();
+    return path;
 }
 
 // What a loaded bitmap must hold.

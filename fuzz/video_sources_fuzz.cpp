@@ -5,43 +5,23 @@
 //
 // Input: the first byte picks the source (0 AVI, 1 QuickTime, 2 animated
 // GIF, by its value modulo 3); the rest is the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_input_file.h"
+#include "fuzz/fuzz_text.h"
 #include "media/bitmap.h"
 #include "media/gif_video_source.h"
 #include "media/platform_video_sources.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
+using fuzz::Check;
 
 // Small pictures only: a few bytes may state a huge size.
 constexpr uint32_t kPixelLimit = 1 << 16;
-
-// The file the sources open, one per fuzzing process, removed at its exit.
-std::string inputPath;
-void RemoveInput() { std::remove(inputPath.c_str()); }
-const std::string& InputPath()
-{
-    if (inputPath.empty()) {
-        char name[] = "/tmp/korvanix-video-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        inputPath = name;
-        std::atexit(RemoveInput);
-    }
-    return inputPath;
-}
 
 void CheckFrame(VideoSourceClass& source, BitmapClass* bitmap)
 {
@@ -55,11 +35,8 @@ void CheckFrame(VideoSourceClass& source, BitmapClass* bitmap)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
-    const std::u16string path(InputPath().begin(), InputPath().end());
+    const std::u16string path = fuzz::WriteInputFile("/tmp/korvanix-video-fuzz-XXXXXX", data + 1, size - 1);
+    if (path.empty()) return 0;
 
     std::unique_ptr<VideoSourceClass> source;
     switch (data[0] % 3) {

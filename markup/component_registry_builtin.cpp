@@ -6,66 +6,110 @@
 // replaces this list with a site's own components.
 #include "markup/component_registry.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
-const char kBuiltInRegistry[] = R"xml(<?xml version="1.0" encoding="windows-1252"?>
-<registry version="7">
-  <component name="PushButton" id="FPushButtonSymbol" version="1">
-    <parameter type="STRING" name="label" variable="label" defaultValue="Push Button"/>
-    <parameter type="STRING" name="clickHandler" variable="clickHandler" defaultValue=""/>
-  </component>
-  <component name="CheckBox" id="FCheckBoxSymbol" version="1">
-    <parameter type="STRING" name="label" variable="label" defaultValue="Check Box"/>
-    <parameter type="BOOLEAN" name="initialValue" variable="initialValue" defaultValue="false"/>
-    <parameter type="LIST" name="labelPlacement" variable="labelPlacement" defaultValue="right">
-      <value>right</value><value>left</value>
-    </parameter>
-    <parameter type="STRING" name="changeHandler" variable="changeHandler" defaultValue=""/>
-  </component>
-  <component name="RadioButton" id="FRadioButtonSymbol" version="1">
-    <parameter type="STRING" name="label" variable="label" defaultValue="Radio Button"/>
-    <parameter type="BOOLEAN" name="initialState" variable="initialState" defaultValue="false"/>
-    <parameter type="STRING" name="groupName" variable="groupName" defaultValue="radioGroup"/>
-    <parameter type="STRING" name="data" variable="data" defaultValue=""/>
-    <parameter type="LIST" name="labelPlacement" variable="labelPlacement" defaultValue="right">
-      <value>right</value><value>left</value>
-    </parameter>
-    <parameter type="STRING" name="changeHandler" variable="changeHandler" defaultValue=""/>
-  </component>
-  <component name="ComboBox" id="FComboBoxSymbol" version="1">
-    <parameter type="BOOLEAN" name="editable" variable="editable" defaultValue="false"/>
-    <parameter type="ARRAY" name="labels" variable="labels" defaultValue="[]"/>
-    <parameter type="ARRAY" name="data" variable="data" defaultValue="[]"/>
-    <parameter type="NUMBER" name="rowCount" variable="rowCount" defaultValue="8"/>
-    <parameter type="STRING" name="changeHandler" variable="changeHandler" defaultValue=""/>
-    <injectScript><![CDATA[<PublishDataSet dataset="{_dataset}" array="__korvaneRows"/><Script>{_instance}.removeAll();
-for (var i = 0; i != __korvaneRows.length; i++) {_instance}.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);</Script>]]></injectScript>
-  </component>
-  <component name="ListBox" id="FListBoxSymbol" version="1">
-    <parameter type="ARRAY" name="labels" variable="labels" defaultValue="[]"/>
-    <parameter type="ARRAY" name="data" variable="data" defaultValue="[]"/>
-    <parameter type="BOOLEAN" name="selectMultiple" variable="selectMultiple" defaultValue="false"/>
-    <parameter type="STRING" name="changeHandler" variable="changeHandler" defaultValue=""/>
-    <injectScript><![CDATA[<PublishDataSet dataset="{_dataset}" array="__korvaneRows"/><Script>{_instance}.removeAll();
-for (var i = 0; i != __korvaneRows.length; i++) {_instance}.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);</Script>]]></injectScript>
-  </component>
-  <component name="ScrollBar" id="FScrollBarSymbol" version="1">
-    <parameter type="STRING" name="target" variable="_targetInstanceName" defaultValue=""/>
-    <parameter type="BOOLEAN" name="horizontal" variable="horizontal" defaultValue="false"/>
-  </component>
-  <component name="ScrollPane" id="FScrollPaneSymbol" version="1">
-    <parameter type="STRING" name="scrollContent" variable="scrollContent" defaultValue=""/>
-    <parameter type="LIST" name="hScroll" variable="hScroll" defaultValue="auto">
-      <value>auto</value><value>true</value><value>false</value>
-    </parameter>
-    <parameter type="LIST" name="vScroll" variable="vScroll" defaultValue="auto">
-      <value>auto</value><value>true</value><value>false</value>
-    </parameter>
-    <parameter type="BOOLEAN" name="dragContent" variable="dragContent" defaultValue="false"/>
-  </component>
-</registry>
-)xml";
+// One parameter of a component: its variable is its name unless given; a
+// LIST parameter names its values, separated by '|'.
+struct BuiltInParameter {
+    const char* type;
+    const char* name;
+    const char* defaultValue;
+    const char* variable = nullptr;
+    const char* values = nullptr;
+};
+
+struct BuiltInComponent {
+    const char* name;
+    const char* id;
+    std::vector<BuiltInParameter> parameters;
+    bool injectsRows = false;  // the combo and list boxes are filled from a data set
+};
+
+// Fills an instance from the rows of a data set: label and data of each row.
+const char kInjectRows[] = R"(<PublishDataSet dataset="{_dataset}" array="__korvaneRows"/><Script>{_instance}.removeAll();
+for (var i = 0; i != __korvaneRows.length; i++) {_instance}.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);</Script>)";
+
+const char kLabelPlacements[] = "right|left";
+const char kScrollModes[] = "auto|true|false";
+
+const std::vector<BuiltInComponent>& BuiltInComponents()
+{
+    static const std::vector<BuiltInComponent> components = {
+        {"PushButton", "FPushButtonSymbol",
+         {{"STRING", "label", "Push Button"}, {"STRING", "clickHandler", ""}}},
+        {"CheckBox", "FCheckBoxSymbol",
+         {{"STRING", "label", "Check Box"},
+          {"BOOLEAN", "initialValue", "false"},
+          {"LIST", "labelPlacement", "right", nullptr, kLabelPlacements},
+          {"STRING", "changeHandler", ""}}},
+        {"RadioButton", "FRadioButtonSymbol",
+         {{"STRING", "label", "Radio Button"},
+          {"BOOLEAN", "initialState", "false"},
+          {"STRING", "groupName", "radioGroup"},
+          {"STRING", "data", ""},
+          {"LIST", "labelPlacement", "right", nullptr, kLabelPlacements},
+          {"STRING", "changeHandler", ""}}},
+        {"ComboBox", "FComboBoxSymbol",
+         {{"BOOLEAN", "editable", "false"},
+          {"ARRAY", "labels", "[]"},
+          {"ARRAY", "data", "[]"},
+          {"NUMBER", "rowCount", "8"},
+          {"STRING", "changeHandler", ""}},
+         true},
+        {"ListBox", "FListBoxSymbol",
+         {{"ARRAY", "labels", "[]"},
+          {"ARRAY", "data", "[]"},
+          {"BOOLEAN", "selectMultiple", "false"},
+          {"STRING", "changeHandler", ""}},
+         true},
+        {"ScrollBar", "FScrollBarSymbol",
+         {{"STRING", "target", "", "_targetInstanceName"}, {"BOOLEAN", "horizontal", "false"}}},
+        {"ScrollPane", "FScrollPaneSymbol",
+         {{"STRING", "scrollContent", ""},
+          {"LIST", "hScroll", "auto", nullptr, kScrollModes},
+          {"LIST", "vScroll", "auto", nullptr, kScrollModes},
+          {"BOOLEAN", "dragContent", "false"}}},
+    };
+    return components;
+}
+
+// The registry file's text for the table.
+std::string BuiltInRegistryText()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<registry version=\"7\">\n";
+    for (const BuiltInComponent& component : BuiltInComponents()) {
+        text += std::string("  <component name=\"") + component.name + "\" id=\"" + component.id + "\" version=\"1\">\n";
+        for (const BuiltInParameter& parameter : component.parameters) {
+            text += std::string("    <parameter type=\"") + parameter.type + "\" name=\"" + parameter.name +
+                    "\" variable=\"" + (parameter.variable ? parameter.variable : parameter.name) +
+                    "\" defaultValue=\"" + parameter.defaultValue + "\"";
+            if (!parameter.values) {
+                text += "/>\n";
+                continue;
+            }
+            text += ">\n      ";
+            const std::string values = parameter.values;
+            for (size_t start = 0; start <= values.size();) {
+                size_t end = values.find('|', start);
+                if (end == std::string::npos) end = values.size();
+                text += "<value>" + values.substr(start, end - start) + "</value>";
+                start = end + 1;
+            }
+            text += "\n    </parameter>\n";
+        }
+        if (component.injectsRows) text += std::string("    <injectScript><![CDATA[") + kInjectRows + "]]></injectScript>\n";
+        text += "  </component>\n";
+    }
+    return text + "</registry>\n";
+}
 
 }  // namespace
 
-const char* ComponentRegistryBuiltInText() { return kBuiltInRegistry; }
+const char* ComponentRegistryBuiltInText()
+{
+    static const std::string text = BuiltInRegistryText();
+    return text.c_str();
+}

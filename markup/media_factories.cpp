@@ -80,6 +80,7 @@ void Bind(MediaInputClass* input, MMLMediaInputClass* markup, EnvStoreClass* env
     input->SetDictionary(dictionary);
     input->SetScale(scale);
     input->SetFlags(flags);
+    input->SetMarkupParser(ParseMMLMedia);
     if (markup) {
         markup->SetDefaultFont(format);
         markup->SetStopTag(stopTag);

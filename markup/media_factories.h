@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "markup/media_input.h"
+#include "movie/media_input.h"
 
 class XMLReaderClass;
 

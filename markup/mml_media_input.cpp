@@ -17,22 +17,6 @@
 #include "movie/button.h"
 #include "movie/movie_clip.h"
 
-namespace {
-
-// Compatibility level from which the text box follows the stage size.
-constexpr int32_t kCompatibilityStageTextBox = 70432;
-
-// A variable's number floored, when it is set and reads as a number.
-int GetFlooredVar(DataStoreClass& data, const char16_t* name, int32_t* out)
-{
-    double value;
-    if (!data.GetVarDouble(name, &value)) return 0;
-    *out = llTruncToInt32(llFloor(value));
-    return 1;
-}
-
-}  // namespace
-
 MMLMediaInputClass::MMLMediaInputClass()
     : reader(nullptr),
       readerborrowed(1),
@@ -92,50 +76,6 @@ int MMLMediaInputClass::SetDefaultFont(const MMLTextFormat* record)
     }
     BuildDefaultTextFormat(&textformat, env, scale);
     return 1;
-}
-
-void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double scale)
-{
-    MMLTextFormat& textformat = *format;
-    llMemSet(&textformat, 0, sizeof(textformat));
-    textformat.color = 0xFF000000u;
-    textformat.size = 320;
-    textformat.charset = -1;
-    textformat.leading = 40;
-    llStrCopyW(textformat.face, u"Arial");
-    if (!env) {
-        textformat.box.xmax = llTruncToInt32(scale * 132);
-        textformat.box.ymax = llTruncToInt32(scale * 156);
-        return;
-    }
-    DataStoreClass& data = env->data;
-
-    unsigned int color;
-    const char16_t* text = data.GetVarString(u"system.fontcolor");
-    if (text && llStrToColorW(text, &color)) textformat.color = color <= 0xFFFFFFu ? color | 0xFF000000u : color;
-
-    if (env->compatibility > kCompatibilityStageTextBox) {
-        if (!GetFlooredVar(data, u"media.width", &textformat.box.xmax))
-            textformat.box.xmax = llTruncToInt32(scale * 132);
-        if (!GetFlooredVar(data, u"media.height", &textformat.box.ymax))
-            textformat.box.ymax = llTruncToInt32(scale * 156);
-    } else {
-        textformat.box.xmax = llTruncToInt32(scale * 200);
-        textformat.box.ymax = llTruncToInt32(scale * 150);
-    }
-
-    // The font store's default family is not consulted in this build: the
-    // face falls back to "Arial".
-    text = data.GetVarString(u"system.fontname");
-    if (text) llStrCopyNW(textformat.face, text, int(sizeof(textformat.face)));
-
-    GetFlooredVar(data, u"system.fontsize", &textformat.size);
-    text = data.GetVarString(u"system.fontstyle");
-    if (text) {
-        if (llStrStrInsensitiveW(text, u"bold")) textformat.style |= 1;
-        if (llStrStrInsensitiveW(text, u"italic")) textformat.style |= 2;
-    }
-    GetFlooredVar(data, u"system.fontcharset", &textformat.charset);
 }
 
 void MMLMediaInputClass::ResetConditionals()

@@ -16,7 +16,8 @@
 #include <cstdint>
 
 #include "foundation/mfile.h"
-#include "markup/media_input.h"
+#include "movie/markup_element_host.h"
+#include "movie/media_input.h"
 
 class XMLReaderClass;
 class ButtonClass;
@@ -45,9 +46,8 @@ enum MMLDispatchResult : int {
     MML_DISPATCH_DONE = 1,
     MML_DISPATCH_UNKNOWN = 2,
 };
-// ParseImageMaskRects' answers besides a shape id.
-constexpr int32_t kImageShapeEmpty = -1;     // no rectangle with an area
-constexpr int32_t kImageShapeNoMemory = -2;
+// ParseImageMaskRects' answers besides a shape id: kImageShapeEmpty and
+// kImageShapeNoMemory (movie/markup_element_host.h).
 
 // A tag handler's answer for a tag this build does not carry out (the
 // element is skipped and reported like an unknown tag).

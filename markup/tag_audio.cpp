@@ -97,19 +97,6 @@ int32_t LoopCount(const char* fx)
 
 }  // namespace
 
-double MovieFrameDuration(EnvStoreClass* env)
-{
-    const char16_t* text = env->data.GetVarString(u"media.framerate");
-    double rate = 0.0;
-    if (!text || !llStrToDoubleW(text, &rate) || !std::isfinite(rate)) {
-        env->data.SetVarString(u"media.framerate", u"12");
-        rate = 12.0;
-    }
-    // The writer plays a rate that is not positive at 12 frames a second.
-    if (rate <= 0.0001) rate = 12.0;
-    return 1000.0 / rate;
-}
-
 int MMLMediaInputClass::ParseAudio()
 {
     AudioClass* sound = nullptr;

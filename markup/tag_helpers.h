@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/memory.h"
+#include "foundation/held_text.h"
+#include "movie/variable_numbers.h"
 
 class DictionaryClass;
 class EnvStoreClass;
@@ -22,24 +23,6 @@ class MFileClass;
 class ScriptClass;
 struct ClipActionList;
 struct ComponentEntry;
-
-// An owned 8-bit or wide copy of a text (attribute values live in the
-// reader's scratch only until its next call); freed with the holder.
-template <class Char>
-class HeldText {
-public:
-    explicit HeldText(Char* textIn = nullptr) : text(textIn) {}
-    ~HeldText() { llMemFree(text); }
-    HeldText(const HeldText&) = delete;
-    HeldText& operator=(const HeldText&) = delete;
-    Char* get() const { return text; }
-    void reset(Char* textIn) { llMemFree(text); text = textIn; }
-
-private:
-    Char* text;
-};
-using HeldTextA = HeldText<char>;
-using HeldTextW = HeldText<char16_t>;
 
 // --- files and texts ------------------------------------------------------------
 
@@ -56,23 +39,6 @@ uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 // else of "#" and a character id; null when there is none (or it was
 // released).
 DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* name);
-
-// --- numbers of the system's variables -------------------------------------------------
-
-// A variable's number, floored; the fallback when unset or not a number.
-double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
-// 0 for what is not positive, at most 0xFFFFFFFF.
-uint32_t NumberToU32(double value);
-// The pixels a picture may have: system.imagemaxpixels within 1 and the
-// bitmaps' hard bound (markup/tag_image.cpp).
-uint32_t ImagePixelLimit(EnvStoreClass* env);
-
-// --- timing -------------------------------------------------------------------
-
-// Milliseconds per frame of the movie; media.framerate becomes "12" when it
-// is not a number, and a rate that is not positive counts as 12 (as the
-// writer plays it).
-double MovieFrameDuration(EnvStoreClass* env);
 
 // --- placement ------------------------------------------------------------------
 

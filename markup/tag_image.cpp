@@ -27,26 +27,6 @@ int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
 
 }  // namespace
 
-double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
-{
-    double value = 0;
-    if (!env || !env->data.GetVarDouble(name, &value) || !std::isfinite(value)) return fallback;
-    return llFloor(value);
-}
-
-uint32_t NumberToU32(double value)
-{
-    if (!(value > 0)) return 0;
-    if (value >= 4294967295.0) return 0xFFFFFFFFu;
-    return uint32_t(value);
-}
-
-uint32_t ImagePixelLimit(EnvStoreClass* env)
-{
-    const double limit = FlooredSystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
-    return limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
-}
-
 int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height)
 {
     *width = pixelWidth;

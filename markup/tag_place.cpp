@@ -48,21 +48,6 @@ int32_t Sum(int64_t value)
     return int32_t(value);
 }
 
-// The "id" attribute as an exported name, else "#" and a character id.
-DictionaryEntry* FindCharacter(DictionaryClass* dictionary, const char* name)
-{
-    DictionaryEntry* entry = dictionary->FindByExportName(name);
-    if (entry && entry->object) return entry;
-    if (name[0] == '#') {
-        unsigned int id;
-        if (llStrToUIntA(name + 1, &id) && id <= 0x7fffffffu) {
-            entry = dictionary->FindById(int32_t(id));
-            if (entry && entry->object) return entry;
-        }
-    }
-    return nullptr;
-}
-
 // Kinds that the Flash player cannot give an instance name.
 bool NeedsWrapperForName(int32_t kind)
 {
@@ -191,7 +176,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
                 input.ReportError(MML_ERROR, 116, u"Must specify an id");
                 return 1;
             }
-            entry = FindCharacter(dictionary, name);
+            entry = FindNamedCharacter(dictionary, name);
             if (!entry) {
                 input.ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
                 return 1;

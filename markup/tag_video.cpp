@@ -19,6 +19,39 @@
 
 namespace {
 
+// The <Video> element's host for the frame import: the markup input's
+// reader, image attributes, messages and placement.
+class VideoElementHost : public MarkupElementHost {
+public:
+    explicit VideoElementHost(MMLMediaInputClass& inputIn) : input(inputIn) {}
+    MediaInputClass& Input() override { return input; }
+    XMLReaderClass* Reader() override { return input.reader; }
+    int ReadResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height) override
+    {
+        return input.ParseImageResample(pixelWidth, pixelHeight, width, height);
+    }
+    int ReadShownSize(float ownWidth, float ownHeight, int32_t* width, int32_t* height, double factor) override
+    {
+        return input.ParseImageSize(ownWidth, ownHeight, width, height, factor);
+    }
+    int32_t AddMaskedShape(int32_t bitmapId, int32_t width, int32_t height, int32_t storedWidth, int32_t storedHeight,
+                           DictionaryEntry** outEntry) override
+    {
+        return input.ParseImageMaskRects(bitmapId, width, height, storedWidth, storedHeight, outEntry);
+    }
+    void PlaceBare(int32_t id) override
+    {
+        ParsePlace(input, PlacePreset{id, -1, -1, PLACE_PRESET_NO_SIZE | PLACE_PRESET_NO_WRAP});
+    }
+    int VWarn(int code, const char16_t* format, va_list args) override
+    {
+        return input.VReportError(MML_WARNING, code, format, args);
+    }
+
+private:
+    MMLMediaInputClass& input;
+};
+
 // The sound options of the "encoding" attribute.
 struct VideoSoundChoice {
     int on;
@@ -165,7 +198,8 @@ int MMLMediaInputClass::ParseVideo()
     }
     if (llMediaTypeGroup(type) == MediaGroupImage) sound.on = 0;
 
-    VideoImportClass import(*this);
+    VideoElementHost host(*this);
+    VideoImportClass import(host);
     if (!import.OpenSource(type, path)) {
         ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
         return 1;

@@ -6,6 +6,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
+#include "movie/variable_numbers.h"
 
 namespace {
 
@@ -402,4 +403,10 @@ int BitmapClass::EnsurePixels()
     case BITMAP_NATIVE_ZLIB: return DecodeNativeZlib();
     default: return MEDIA_READ_UNSUPPORTED;
     }
+}
+
+uint32_t ImagePixelLimit(EnvStoreClass* env)
+{
+    const double limit = FlooredSystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
+    return limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
 }

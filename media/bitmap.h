@@ -70,6 +70,11 @@ constexpr uint32_t kBitmapMaxSide = 65535;
 constexpr uint32_t kDefaultImagePixelLimit = 64u * 1024u * 1024u;
 constexpr uint32_t kMaxImagePixelLimit = 0x3fffffffu;
 
+class EnvStoreClass;
+// The pixels a picture may have: system.imagemaxpixels within 1 and the
+// hard bound.
+uint32_t ImagePixelLimit(EnvStoreClass* env);
+
 // One pixel: red, green, blue (or Y, Cb, Cr).
 struct apixel {
     uint8_t r;

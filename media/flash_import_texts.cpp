@@ -9,7 +9,6 @@
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
-#include "markup/media_factories.h"
 #include "media/flash_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
@@ -364,6 +363,7 @@ int FlashMediaInputClass::ImportEditText()
 
 int FlashMediaInputClass::CompileFieldMarkup(TextFieldClass* field, uint32_t oldId, const char16_t* text)
 {
+    if (!markupparser) return 0;
     char16_t sourceName[64];
     llStrFormatW(sourceName, uint32_t(sizeof sourceName), u"%lsText Field (frame %u)", u"*/",
                  unsigned(CurrentFrame() < 0 ? 0 : CurrentFrame()));
@@ -396,8 +396,8 @@ int FlashMediaInputClass::CompileFieldMarkup(TextFieldClass* field, uint32_t old
         delete clip;
         return 0;
     }
-    if (!ParseMMLMedia(0, text, sourceName, nullptr, kIncludeFlagsTextFieldMarkup, &format, kMarkupScale,
-                       0, entry, dictionary, env)) {
+    if (!markupparser(0, text, sourceName, nullptr, kIncludeFlagsTextFieldMarkup, &format, kMarkupScale, 0, entry,
+                      dictionary, env)) {
         dictionary->ReleaseEntry(entry);
         return 0;
     }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "foundation/mfile.h"
-#include "markup/media_input.h"
+#include "movie/media_input.h"
 #include "media/swf_file.h"
 
 class ButtonClass;

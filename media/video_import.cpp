@@ -14,14 +14,16 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
-#include "markup/mml_media_input.h"
-#include "markup/tag_helpers.h"
+#include "foundation/held_text.h"
 #include "media/bitmap.h"
 #include "media/gif_video_source.h"
 #include "media/platform_video_sources.h"
 #include "movie/dictionary.h"
+#include "movie/markup_element_host.h"
+#include "movie/media_input.h"
 #include "movie/movie_clip.h"
 #include "movie/native_object.h"
+#include "movie/variable_numbers.h"
 
 namespace {
 
@@ -116,8 +118,8 @@ FrameSettings ReadFrameSettings(EnvStoreClass* env, const char* encoding)
 
 }  // namespace
 
-VideoImportClass::VideoImportClass(MMLMediaInputClass& inputIn)
-    : input(inputIn), added(0), lastFrame(-1), soundTrack(0)
+VideoImportClass::VideoImportClass(MarkupElementHost& hostIn)
+    : host(hostIn), added(0), lastFrame(-1), soundTrack(0)
 {
 }
 
@@ -148,7 +150,7 @@ int VideoImportClass::OpenSource(int32_t mediaType, const char16_t* path)
 
 int VideoImportClass::Attempt(VideoSourceClass* source, const char16_t* path)
 {
-    source->SetPixelLimit(ImagePixelLimit(input.env));
+    source->SetPixelLimit(ImagePixelLimit(host.Input().env));
     if (!source->Open(path)) return 0;
     soundTrack = source->HasSoundTrack();
     const int result = EncodeFrames(source);
@@ -158,10 +160,11 @@ int VideoImportClass::Attempt(VideoSourceClass* source, const char16_t* path)
 
 int VideoImportClass::EncodeFrames(VideoSourceClass* source)
 {
+    MediaInputClass& input = host.Input();
     MovieClipClass* clip = input.targetclip;
     DictionaryClass* dictionary = input.dictionary;
     EnvStoreClass* env = input.env;
-    XMLReaderClass* reader = input.reader;
+    XMLReaderClass* reader = host.Reader();
     const double scale = input.scale;
     const uint32_t s0 = clip->currentFrame;
     CursorBack back(clip, s0);
@@ -170,10 +173,10 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     uint32_t w = 0, h = 0;
     if (!source->GetSize(&w, &h)) return 0;
     uint32_t rw = w, rh = h;
-    input.ParseImageResample(w, h, &rw, &rh);
+    host.ReadResample(w, h, &rw, &rh);
     const int32_t storedWidth = FloorTwips(double(rw) * scale), storedHeight = FloorTwips(double(rh) * scale);
     int32_t shownWidth = 0, shownHeight = 0;
-    input.ParseImageSize(float(w), float(h), &shownWidth, &shownHeight, scale);
+    host.ReadShownSize(float(w), float(h), &shownWidth, &shownHeight, scale);
 
     // 3-5. The sampling rate and the movie's frame duration.
     uint32_t durationMs = 0;
@@ -199,7 +202,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     // 6. The frame cap.
     double end = durationMs;
     if (end / frameMs >= double(kMaxVideoMovieFrames)) {
-        input.ReportError(MML_WARNING, 51, u"Can only encode up to 16000 frames of video");
+        host.Warn(51, u"Can only encode up to 16000 frames of video");
         end = std::floor(frameMs * kMaxVideoMovieFrames);
     }
 
@@ -209,7 +212,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     const uint32_t resizeWidth = rw != w ? rw : 0, resizeHeight = rh != h ? rh : 0;
     const bool atRoot = clip == dictionary->Root();
     if (!atRoot && encoding.get() && llStrStrInsensitiveA(encoding.get(), "memory"))
-        input.ReportError(MML_WARNING, 52, u"Memory optimized encoding not possible inside MovieClips");
+        host.Warn(52, u"Memory optimized encoding not possible inside MovieClips");
     const bool memoryMode = atRoot;
 
     // 9. Every video frame that falls on a movie frame.
@@ -249,8 +252,8 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         if (addedBitmap != DICT_ADDED) {
             delete bitmap;
             if (addedBitmap != DICT_IDS_EXHAUSTED) return 0;
-            input.ReportError(MML_WARNING, kDictionaryIdsExhaustedCode,
-                              u"No character id left: the video stops after %u frame(s)", unsigned(shown));
+            host.Warn(kDictionaryIdsExhaustedCode, u"No character id left: the video stops after %u frame(s)",
+                      unsigned(shown));
             lastFrame = k;
             return 1;
         }
@@ -259,16 +262,15 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
 
         DictionaryEntry* shapeEntry = nullptr;
         const int32_t shape =
-            input.ParseImageMaskRects(bitmapId, shownWidth, shownHeight, storedWidth, storedHeight, &shapeEntry);
+            host.AddMaskedShape(bitmapId, shownWidth, shownHeight, storedWidth, storedHeight, &shapeEntry);
         if (shape == kImageShapeEmpty) {
-            input.ReportError(MML_WARNING, 21,
-                              u"No part of the video is shown: maskrectex holds no rectangle with an area");
+            host.Warn(21, u"No part of the video is shown: maskrectex holds no rectangle with an area");
             return 1;
         }
         if (shape < 0 || !shapeEntry) {
             if (dictionary->nextId <= kLastOrdinaryId) return 0;
-            input.ReportError(MML_WARNING, kDictionaryIdsExhaustedCode,
-                              u"No character id left: the video stops after %u frame(s)", unsigned(shown));
+            host.Warn(kDictionaryIdsExhaustedCode, u"No character id left: the video stops after %u frame(s)",
+                      unsigned(shown));
             lastFrame = k;
             return 1;
         }
@@ -277,7 +279,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
             // The first frame is placed like <Place> places a character;
             // its record is the pattern of the later ones.
             const uint32_t before = clip->records.count;
-            ParsePlace(input, PlacePreset{shape, -1, -1, PLACE_PRESET_NO_SIZE | PLACE_PRESET_NO_WRAP});
+            host.PlaceBare(shape);
             const ControlRecord* placed = clip->records.count > before ? clip->LastRecord() : nullptr;
             if (!placed || placed->type != CONTROL_PLACE || placed->place.id != uint32_t(shape)) {
                 // The placement attributes placed nothing: nothing to replace.

@@ -1,6 +1,7 @@
 // VideoImportClass: the frame import of the <Video> tag. It works on the
-// markup input that reads the tag (its reader, dictionary, target clip and
-// environment): the source chosen by the file's media type is opened, and
+// markup input that reads the tag, through the host the tag fills in
+// (movie/markup_element_host.h: the reader, dictionary, target clip,
+// environment and the placement of <Place>): the source chosen by the file's media type is opened, and
 // every video frame that falls on a movie frame becomes a bitmap shown by a
 // shape, placed at one depth of the target clip and replaced frame by
 // frame. In the root clip each frame after the first also frees the bitmap
@@ -13,7 +14,7 @@
 
 #include <cstdint>
 
-class MMLMediaInputClass;
+class MarkupElementHost;
 class VideoSourceClass;
 
 // The most movie frames one video fills.
@@ -21,7 +22,7 @@ constexpr uint32_t kMaxVideoMovieFrames = 16000;
 
 class VideoImportClass {
 public:
-    explicit VideoImportClass(MMLMediaInputClass& input);
+    explicit VideoImportClass(MarkupElementHost& host);
 
     // Chooses the source by media type (GIF, AVI, anything else through the
     // QuickTime role), opens it and imports its frames. An AVI file that
@@ -44,7 +45,7 @@ public:
 private:
     int Attempt(VideoSourceClass* source, const char16_t* path);
 
-    MMLMediaInputClass& input;
+    MarkupElementHost& host;
     uint32_t added;
     int64_t lastFrame;
     int soundTrack;

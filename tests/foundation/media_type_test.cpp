@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/file_stream.h"
+#include "tests/param_names.h"
 
 namespace {
 
@@ -117,14 +118,7 @@ TEST_P(MediaTypeHeaderTest, Classifies) {
   EXPECT_EQ(llMediaTypeFromHeader(padded.data(), 16, c.mask), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MediaTypeHeaderTest, testing::ValuesIn(kSniffCases),
-                         [](const testing::TestParamInfo<SniffCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.label; *p; ++p) {
-                             name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, MediaTypeHeaderTest, testing::ValuesIn(kSniffCases), LabelParamName());
 
 TEST(MediaTypeHeader, PaddingCompletesNoSignature) {
   // "WAVE" cut after "WAV": the zero padding does not make it a WAV.

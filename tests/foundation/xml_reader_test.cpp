@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "tests/param_names.h"
 
 namespace {
 
@@ -137,14 +138,7 @@ TEST_P(XMLWalkTest, NextChild) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XMLWalkTest, testing::ValuesIn(kWalkCases),
-                         [](const testing::TestParamInfo<WalkCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.label; *p; ++p) {
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, XMLWalkTest, testing::ValuesIn(kWalkCases), LabelParamName());
 
 TEST(XMLReader, FramesOfTags) {
   XMLReaderClass r;
@@ -405,7 +399,11 @@ TEST_P(XMLAttributeTest, GetAttribute) {
   EXPECT_EQ(r.FindAttribute(r.Top(), c.attribute, &start, &end), c.expected ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XMLAttributeTest, testing::ValuesIn(kAttributeCases));
+// Named by position and document, which alone may repeat.
+INSTANTIATE_TEST_SUITE_P(Table, XMLAttributeTest, testing::ValuesIn(kAttributeCases),
+                         [](const testing::TestParamInfo<AttributeCase>& info) {
+                           return std::to_string(info.index) + "_" + ParamName(info.param.document);
+                         });
 
 TEST(XMLReader, FindAttributeLocatesTheValueInPlace) {
   XMLReaderClass r;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sha256.h"
 #include "markup/component_registry.h"
 #include "movie/clip_actions.h"
 #include "script/script.h"
@@ -63,6 +64,25 @@ TEST_F(Registry, BuiltInComponentsWithoutFiles)
     for (uint32_t i = 0; i < registry.GetCount(); i++)
         for (uint32_t p = 0; p < registry.GetEntry(i)->parametercount; p++)
             EXPECT_NE(registry.GetEntry(i)->Parameter(p)->variable, nullptr);
+}
+
+// The built-in text is assembled from a table: it must stay the registry
+// file it has always been, byte for byte (its length and SHA-256 digest).
+TEST(BuiltInRegistry, TextIsUnchanged)
+{
+    const std::string text = ComponentRegistryBuiltInText();
+    EXPECT_EQ(text.size(), 3854u);
+    uint8_t digest[SHA256Class::kDigestBytes];
+    llSHA256(text.data(), text.size(), digest);
+    std::string hex;
+    for (uint8_t byte : digest) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    EXPECT_EQ(hex, "a610db804654395d8f6cc1093d58afa6d8c2afe51074a67074c5ce364a5072d5");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<registry version=\"7\">\n", 0), 0u);
+    EXPECT_EQ(text.compare(text.size() - 12, 12, "</registry>\n"), 0);
 }
 
 TEST_F(Registry, MainFileThenLocalFileThenBuiltIn)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_movie.h"
+#include "tests/byte_writers.h"
 #include "tests/media/video_fixtures.h"
 
 namespace {
@@ -66,16 +67,6 @@ private:
     int used = 0;
 };
 
-void U16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void U32(Bytes& b, uint32_t v)
-{
-    U16(b, v & 0xffff);
-    U16(b, v >> 16);
-}
 void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 void RGB(Bytes& b, uint32_t color)
 {
@@ -117,10 +108,10 @@ Bytes Tag(int code, const Bytes& body)
 {
     Bytes b;
     if (body.size() < 63) {
-        U16(b, uint32_t(code << 6) | uint32_t(body.size()));
+        Put16(b, uint32_t(code << 6) | uint32_t(body.size()));
     } else {
-        U16(b, uint32_t(code << 6) | 0x3f);
-        U32(b, uint32_t(body.size()));
+        Put16(b, uint32_t(code << 6) | 0x3f);
+        Put32(b, uint32_t(body.size()));
     }
     Append(b, body);
     return b;
@@ -133,7 +124,7 @@ Bytes Tag(int code, const Bytes& body)
 Bytes RectangleShape(int id, int32_t w, int32_t h, const Bytes& fill, bool lineCleared = true)
 {
     Bytes body;
-    U16(body, uint32_t(id));
+    Put16(body, uint32_t(id));
     RectRecord(body, 0, w, 0, h);
     body.push_back(1);  // one fill style
     Append(body, fill);
@@ -180,8 +171,8 @@ Bytes SolidFill(uint32_t color)
 Bytes PlaceObject(int id, int depth, int32_t tx, int32_t ty)
 {
     Bytes body;
-    U16(body, uint32_t(id));
-    U16(body, uint32_t(depth));
+    Put16(body, uint32_t(id));
+    Put16(body, uint32_t(depth));
     MatrixRecord(body, 0x10000, 0x10000, tx, ty);
     return Tag(4, body);
 }
@@ -194,15 +185,15 @@ Bytes Movie(int32_t width, int32_t height, double rate, int frames, uint32_t col
 {
     Bytes body;
     RectRecord(body, 0, width, 0, height);
-    U16(body, uint32_t(rate * 256));
-    U16(body, uint32_t(frames));
+    Put16(body, uint32_t(rate * 256));
+    Put16(body, uint32_t(frames));
     Bytes background;
     RGB(background, color);
     Append(body, Tag(9, background));
     Append(body, frameTags);
     Append(body, Tag(0, {}));
     Bytes movie{'F', 'W', 'S', 4};
-    U32(movie, uint32_t(body.size() + 8));
+    Put32(movie, uint32_t(body.size() + 8));
     Append(movie, body);
     return movie;
 }
@@ -270,12 +261,12 @@ TEST_F(GoldenMovie, FramesLabelsMovesAndRemovals)
     Append(frames, ShowFrame());
     // The move: PlaceObject2 with the move and matrix flags.
     Bytes move{0x05};
-    U16(move, 5);
+    Put16(move, 5);
     MatrixRecord(move, 0x10000, 0x10000, 1000, 200);
     Append(frames, Tag(26, move));
     Append(frames, ShowFrame());
     Bytes remove;
-    U16(remove, 5);
+    Put16(remove, 5);
     Append(frames, Tag(28, remove));
     Append(frames, ShowFrame());
     const Bytes want = Movie(2000, 2000, 2, 3, 0xffffff, frames);
@@ -294,14 +285,14 @@ TEST_F(GoldenMovie, ButtonWithStates)
         u"<Rect pos='0,0' size='10,10'/></Shape></State></Button>");
 
     Bytes button;
-    U16(button, 3);  // the input took id 1, the shape 2
+    Put16(button, 3);  // the input took id 1, the shape 2
     button.push_back(1);  // up
-    U16(button, 2);
-    U16(button, 1);
+    Put16(button, 2);
+    Put16(button, 1);
     MatrixRecord(button, 0x10000, 0x10000, 0, 0);
     button.push_back(14);  // over, down, hit
-    U16(button, 2);
-    U16(button, 2);
+    Put16(button, 2);
+    Put16(button, 2);
     MatrixRecord(button, 0x10000, 0x10000, 20, 20);
     button.push_back(0);  // end of the records
     button.push_back(0);  // no actions
@@ -335,22 +326,22 @@ TEST_F(GoldenMovie, ButtonWithFourStatesAReleaseActionAndTwoFrames)
     // of the first condition record, the records with a colour transform
     // each, the end byte, then one condition record.
     Bytes button;
-    U16(button, 5);
+    Put16(button, 5);
     button.push_back(0);
-    U16(button, 2 + 4 * 7 + 1);  // from the offset field to the condition record
+    Put16(button, 2 + 4 * 7 + 1);  // from the offset field to the condition record
     const int records[4][3] = {{1, 2, 1}, {2, 3, 2}, {4, 4, 3}, {8, 2, 4}};  // states, id, depth
     for (const auto& r : records) {
         button.push_back(uint8_t(r[0]));
-        U16(button, uint32_t(r[1]));
-        U16(button, uint32_t(r[2]));
+        Put16(button, uint32_t(r[1]));
+        Put16(button, uint32_t(r[2]));
         MatrixRecord(button, 0x10000, 0x10000, 0, 0);
         // CXFORMWITHALPHA without terms: HasAddTerms 0, HasMultTerms 0,
         // Nbits 1 (bits of no term, plus one).
         Bits(button).Write(0b000001, 6);
     }
     button.push_back(0);  // end of the records
-    U16(button, 0);       // CondActionSize: the last condition record
-    U16(button, 0x0008);  // release: OverDownToOverUp
+    Put16(button, 0);       // CondActionSize: the last condition record
+    Put16(button, 0x0008);  // release: OverDownToOverUp
     button.push_back(0x06);  // Play
     button.push_back(0x00);  // end of the actions
 
@@ -376,14 +367,14 @@ TEST_F(GoldenMovie, NamedClipWithANestedShape)
 
     // The clip (id 2) holds the shape (id 4; the clip's own input took 3).
     Bytes sprite;
-    U16(sprite, 2);
-    U16(sprite, 1);  // frame count
+    Put16(sprite, 2);
+    Put16(sprite, 1);  // frame count
     Append(sprite, PlaceObject(4, 1, 0, 0));
     Append(sprite, ShowFrame());
     Append(sprite, Tag(0, {}));
     Bytes place{0x26};  // name, matrix, character
-    U16(place, 1);
-    U16(place, 2);
+    Put16(place, 1);
+    Put16(place, 2);
     MatrixRecord(place, 0x10000, 0x10000, 100, 100);
     place.push_back('m');
     place.push_back('c');
@@ -413,8 +404,8 @@ TEST_F(GoldenMovie, MaskAndAlpha)
     // The content at depth 2 with half alpha (a colour transform with alpha
     // needs PlaceObject2; the identity matrix is left out).
     Bytes content{0x0a};
-    U16(content, 2);
-    U16(content, 3);
+    Put16(content, 2);
+    Put16(content, 3);
     {
         Bits bits(content);
         bits.Write(0, 1);   // no add terms
@@ -424,9 +415,9 @@ TEST_F(GoldenMovie, MaskAndAlpha)
     }
     // The mask at depth 1 clips up to depth 2.
     Bytes mask{0x42};
-    U16(mask, 1);
-    U16(mask, 2);
-    U16(mask, 2);
+    Put16(mask, 1);
+    Put16(mask, 2);
+    Put16(mask, 2);
 
     Bytes frame;
     Append(frame, RectangleShape(2, 200, 200, SolidFill(0xff0000)));
@@ -448,15 +439,15 @@ TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
     const Bytes pixels = {0, 0, 255, 0, 255, 0, 0, 0,     // bottom row: red, green
                           255, 0, 0, 255, 255, 255, 0, 0};  // top row: blue, white
     Bytes bmp = {'B', 'M'};
-    U32(bmp, 54 + uint32_t(pixels.size()));
-    U32(bmp, 0);
-    U32(bmp, 54);
-    U32(bmp, 40);
-    U32(bmp, 2);
-    U32(bmp, 2);
-    U16(bmp, 1);
-    U16(bmp, 24);
-    for (int i = 0; i < 6; ++i) U32(bmp, 0);
+    Put32(bmp, 54 + uint32_t(pixels.size()));
+    Put32(bmp, 0);
+    Put32(bmp, 54);
+    Put32(bmp, 40);
+    Put32(bmp, 2);
+    Put32(bmp, 2);
+    Put16(bmp, 1);
+    Put16(bmp, 24);
+    for (int i = 0; i < 6; ++i) Put32(bmp, 0);
     Append(bmp, pixels);
     const std::string path = dir.file("tiny.bmp");
     FILE* file = fopen(path.c_str(), "wb");
@@ -475,20 +466,20 @@ TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
     ASSERT_EQ(compress2(deflated.data(), &deflatedSize, block.data(), block.size(), 6), Z_OK);
     deflated.resize(deflatedSize);
     Bytes lossless;
-    U16(lossless, 2);      // the input took id 1
+    Put16(lossless, 2);      // the input took id 1
     lossless.push_back(5);
-    U16(lossless, 2);
-    U16(lossless, 2);
+    Put16(lossless, 2);
+    Put16(lossless, 2);
     Append(lossless, deflated);
     Bytes bitmapTag;
-    U16(bitmapTag, (20u << 6) | 0x3f);
-    U32(bitmapTag, uint32_t(lossless.size()));
+    Put16(bitmapTag, (20u << 6) | 0x3f);
+    Put32(bitmapTag, uint32_t(lossless.size()));
     Append(bitmapTag, lossless);
 
     // The image shape: a clipped bitmap fill whose matrix makes a pixel 20
     // twips, on a 40 x 40 twips rectangle.
     Bytes fill{0x41};
-    U16(fill, 2);
+    Put16(fill, 2);
     MatrixRecord(fill, 20 * 65536, 20 * 65536, 0, 0);
 
     Bytes frame;
@@ -509,14 +500,14 @@ Bytes LosslessBitmap2x2(int id, const Bytes& argb)
     if (compress2(deflated.data(), &deflatedSize, argb.data(), argb.size(), 6) != Z_OK) return {};
     deflated.resize(deflatedSize);
     Bytes body;
-    U16(body, uint32_t(id));
+    Put16(body, uint32_t(id));
     body.push_back(5);
-    U16(body, 2);
-    U16(body, 2);
+    Put16(body, 2);
+    Put16(body, 2);
     Append(body, deflated);
     Bytes tag;
-    U16(tag, (20u << 6) | 0x3f);
-    U32(tag, uint32_t(body.size()));
+    Put16(tag, (20u << 6) | 0x3f);
+    Put32(tag, uint32_t(body.size()));
     Append(tag, body);
     return tag;
 }
@@ -543,7 +534,7 @@ TEST_F(GoldenMovie, VideoOfTwoFramesWithAFreeCharacter)
     // FreeCharacter tag for the first bitmap after it.
     auto shape = [](int id, int bitmap) {
         Bytes fill{0x41};
-        U16(fill, uint32_t(bitmap));
+        Put16(fill, uint32_t(bitmap));
         MatrixRecord(fill, 20 * 65536, 20 * 65536, 0, 0);
         return RectangleShape(id, 40, 40, fill, false);
     };
@@ -556,8 +547,8 @@ TEST_F(GoldenMovie, VideoOfTwoFramesWithAFreeCharacter)
     Append(frames, LosslessBitmap2x2(4, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}));
     Append(frames, shape(5, 4));
     Bytes move{0x07};  // move, character, matrix
-    U16(move, 1);
-    U16(move, 5);
+    Put16(move, 1);
+    Put16(move, 5);
     MatrixRecord(move, 0x10000, 0x10000, 200, 200);
     Append(frames, Tag(26, move));
     Append(frames, Bytes{0xC2, 0x00, 0x02, 0x00});  // FreeCharacter of bitmap 2
@@ -572,8 +563,8 @@ TEST_F(GoldenMovie, VideoOfTwoFramesWithAFreeCharacter)
 Bytes LongTag(int code, const Bytes& body)
 {
     Bytes b;
-    U16(b, uint32_t(code << 6) | 0x3f);
-    U32(b, uint32_t(body.size()));
+    Put16(b, uint32_t(code << 6) | 0x3f);
+    Put32(b, uint32_t(body.size()));
     Append(b, body);
     return b;
 }
@@ -582,17 +573,17 @@ Bytes LongTag(int code, const Bytes& body)
 std::u16string SaveWav(const TempDir& dir, const std::string& name, uint32_t rate, const Bytes& samples)
 {
     Bytes b{'R', 'I', 'F', 'F'};
-    U32(b, uint32_t(36 + samples.size()));
+    Put32(b, uint32_t(36 + samples.size()));
     for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
-    U32(b, 16);
-    U16(b, 1);  // PCM
-    U16(b, 1);  // mono
-    U32(b, rate);
-    U32(b, rate);
-    U16(b, 1);
-    U16(b, 8);
+    Put32(b, 16);
+    Put16(b, 1);  // PCM
+    Put16(b, 1);  // mono
+    Put32(b, rate);
+    Put32(b, rate);
+    Put16(b, 1);
+    Put16(b, 8);
     for (char c : std::string("data")) b.push_back(uint8_t(c));
-    U32(b, uint32_t(samples.size()));
+    Put32(b, uint32_t(samples.size()));
     Append(b, samples);
     std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                                           std::streamsize(b.size()));
@@ -610,14 +601,14 @@ TEST_F(GoldenMovie, EventSoundLoopedTwice)
     // DefineSound: id 2, format 0x34 (raw, 11 kHz, 8-bit, mono), the sample
     // count, the samples; StartSound: id 2, SOUNDINFO with a loop count.
     Bytes define;
-    U16(define, 2);
+    Put16(define, 2);
     define.push_back(0x34);
-    U32(define, 6);
+    Put32(define, 6);
     Append(define, click);
     Bytes start;
-    U16(start, 2);
+    Put16(start, 2);
     start.push_back(0x04);
-    U16(start, 2);
+    Put16(start, 2);
     Bytes frame;
     Append(frame, Tag(14, define));
     Append(frame, Tag(15, start));
@@ -639,7 +630,7 @@ TEST_F(GoldenMovie, StreamedSoundOverThreeFrames)
     // SoundStreamHead2: playback format, stream format 0x30 (raw, 5.5 kHz,
     // 8-bit, mono), 459 samples a frame.
     Bytes head{0x00, 0x30};
-    U16(head, 459);
+    Put16(head, 459);
     Bytes frames;
     Append(frames, Tag(45, head));
     Append(frames, LongTag(19, Bytes(samples.begin(), samples.begin() + 459)));
@@ -667,25 +658,25 @@ TEST_F(GoldenMovie, ButtonWithASoundOnRollOver)
     // from the end); DefineButtonSound follows it with the sound in the
     // IdleToOverUp entry (the second of out, over, press, release).
     Bytes sound;
-    U16(sound, 3);
+    Put16(sound, 3);
     sound.push_back(0x38);  // raw, 22 kHz, 8-bit, mono
-    U32(sound, 4);
+    Put32(sound, 4);
     Append(sound, click);
     Bytes button;
-    U16(button, 4);
+    Put16(button, 4);
     button.push_back(15);  // every state
-    U16(button, 2);
-    U16(button, 1);
+    Put16(button, 2);
+    Put16(button, 1);
     MatrixRecord(button, 0x10000, 0x10000, 0, 0);
     button.push_back(0);  // end of the records
     button.push_back(0);  // no actions
     Bytes buttonSound;
-    U16(buttonSound, 4);
-    U16(buttonSound, 0);  // roll out: none
-    U16(buttonSound, 3);  // roll over: the sound, plain start
+    Put16(buttonSound, 4);
+    Put16(buttonSound, 0);  // roll out: none
+    Put16(buttonSound, 3);  // roll over: the sound, plain start
     buttonSound.push_back(0);
-    U16(buttonSound, 0);  // press
-    U16(buttonSound, 0);  // release
+    Put16(buttonSound, 0);  // press
+    Put16(buttonSound, 0);  // release
 
     Bytes frame;
     Append(frame, Tag(14, sound));

@@ -80,12 +80,12 @@ TEST_F(AudioReaders, WavChunkWalk)
     // A chunk of its own after the data, and an odd-sized one before it.
     Bytes list;
     PutText(list, "LIST");
-    PutU32(list, 3);
+    Put32(list, 3);
     list.insert(list.end(), {1, 2, 3, 0});
     file.insert(file.begin() + 36, list.begin(), list.end());
     Bytes tail;
     PutText(tail, "junk");
-    PutU32(tail, 2);
+    Put32(tail, 2);
     tail.insert(tail.end(), {9, 9});
     Append(file, tail);
     const uint32_t riff = uint32_t(file.size() - 8);

@@ -15,7 +15,7 @@ namespace {
 Bytes Encode(const std::vector<int16_t>& samples, uint32_t channels, int bits, uint32_t padding = 0)
 {
     Bytes pcm;
-    for (int16_t s : samples) PutU16(pcm, uint16_t(s));
+    for (int16_t s : samples) Put16(pcm, uint16_t(s));
     MFileClass out;
     EXPECT_EQ(EncodeFlashAdpcm(pcm.data(), uint32_t(samples.size() / channels), padding, 16, channels, bits, &out),
               1);

@@ -10,24 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/byte_writers.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, v & 0xffff);
-    Put16(b, v >> 16);
-}
-inline void Put32BE(Bytes& b, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
+using ::Put16;
+using ::Put32;
+using ::Put32BE;
 inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 inline Bytes Deflate(const Bytes& raw)

@@ -14,31 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/byte_writers.h"
 #include "tests/foundation/temp_dir.h"
 
 using Bytes = std::vector<uint8_t>;
 
-inline void PutU16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void PutU32(Bytes& b, uint32_t v)
-{
-    PutU16(b, v & 0xffff);
-    PutU16(b, v >> 16);
-}
-inline void PutU24BE(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v >> 16));
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-inline void PutU32BE(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v >> 24));
-    PutU24BE(b, v & 0xffffff);
-}
 inline void PutText(Bytes& b, const char* text)
 {
     while (*text) b.push_back(uint8_t(*text++));
@@ -58,7 +38,7 @@ inline Bytes SignalPcm(uint32_t frames, uint32_t bits, uint32_t channels)
             if (bits == 8)
                 b.push_back(Signal8(k, c));
             else
-                PutU16(b, uint16_t(Signal16(k, c)));
+                Put16(b, uint16_t(Signal16(k, c)));
         }
     return b;
 }
@@ -68,18 +48,18 @@ inline Bytes WavFile(uint32_t rate, uint32_t bits, uint32_t channels, const Byte
 {
     Bytes b;
     PutText(b, "RIFF");
-    PutU32(b, uint32_t(4 + 8 + 16 + 8 + data.size() + (data.size() & 1)));
+    Put32(b, uint32_t(4 + 8 + 16 + 8 + data.size() + (data.size() & 1)));
     PutText(b, "WAVE");
     PutText(b, "fmt ");
-    PutU32(b, 16);
-    PutU16(b, tag);
-    PutU16(b, channels);
-    PutU32(b, rate);
-    PutU32(b, rate * channels * bits / 8);
-    PutU16(b, channels * bits / 8);
-    PutU16(b, bits);
+    Put32(b, 16);
+    Put16(b, tag);
+    Put16(b, channels);
+    Put32(b, rate);
+    Put32(b, rate * channels * bits / 8);
+    Put16(b, channels * bits / 8);
+    Put16(b, bits);
     PutText(b, "data");
-    PutU32(b, uint32_t(data.size()));
+    Put32(b, uint32_t(data.size()));
     Append(b, data);
     if (data.size() & 1) b.push_back(0);
     return b;
@@ -143,20 +123,20 @@ inline Bytes FlvHeader(uint8_t flags)
     PutText(b, "FLV");
     b.push_back(1);
     b.push_back(flags);
-    PutU32BE(b, 9);
-    PutU32BE(b, 0);
+    Put32BE(b, 9);
+    Put32BE(b, 0);
     return b;
 }
 inline Bytes FlvTag(uint8_t type, const Bytes& data)
 {
     Bytes b;
     b.push_back(type);
-    PutU24BE(b, uint32_t(data.size()));
-    PutU24BE(b, 0);
+    Put24BE(b, uint32_t(data.size()));
+    Put24BE(b, 0);
     b.push_back(0);
-    PutU24BE(b, 0);
+    Put24BE(b, 0);
     Append(b, data);
-    PutU32BE(b, uint32_t(11 + data.size()));
+    Put32BE(b, uint32_t(11 + data.size()));
     return b;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr int kRegistryHostKind = 10;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const std::vector<TemplateMovie> movies = {
         {"component-parameters", u"", u"",
          std::u16string(kButton) + u"<Place component='PushButton'><Param name='Label' value='Say &quot;hi&quot;'/></Place>",

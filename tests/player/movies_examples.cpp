@@ -17,6 +17,7 @@
 #include "engine/korvane.h"
 #include "markup/engine_markup_road.h"
 #include "manifest_json.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -74,10 +75,7 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path top = SourceDir();
     std::vector<fs::path> templates;

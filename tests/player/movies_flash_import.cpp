@@ -12,6 +12,7 @@
 
 #include "engine/korvane.h"
 #include "manifest_json.h"
+#include "output_folder.h"
 #include "markup/engine_markup_road.h"
 
 namespace {
@@ -53,10 +54,7 @@ struct Case {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     // The library: a green badge clip, exported by its id, on a grey stage.
     const std::string library =

@@ -15,6 +15,7 @@
 #include "engine/global_settings.h"
 #include "engine/korvane.h"
 #include "manifest_json.h"
+#include "output_folder.h"
 #include "markup/engine_markup_road.h"
 #include "tests/media/image_fixtures.h"
 
@@ -65,10 +66,7 @@ std::string WritePicture(const std::string& path, uint32_t w, uint32_t h, uint32
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     const std::string top = SourceDir();
     const std::string red = WritePicture(dir + "/red.png", 20, 10, 0xff0000);

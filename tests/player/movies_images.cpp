@@ -9,14 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../media/image_fixtures.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
-#include "manifest_json.h"
+#include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -82,19 +80,16 @@ struct Case {
     std::string name;
     std::u16string markup;  // after the stage
     std::u16string stageColor;
-    std::vector<std::pair<const char*, const char*>> pixels;  // "x,y", "rrggbb"
+    std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
 };
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Wide(const std::string& s) { return WideText(s); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path media = out / "media";
     fs::create_directories(media);
@@ -143,36 +138,12 @@ int main(int argc, char** argv)
          u"#ffffff", {{"25,30", "ff0000"}, {"35,30", "00c800"}, {"45,30", "ff0000"}, {"95,50", "00c800"}, {"150,80", "ffffff"}}},
     };
 
-    const std::string bin = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "bin").string() + "/";
-    std::ostringstream manifest;
-    manifest << "[\n";
-    int status = 0;
-    bool first = true;
-    for (const Case& c : cases) {
-        KorvaneClass engine(Wide(bin).c_str(), kHostKindWebComponent);
-        engine.SetMarkupRoad(MarkupRoadForEngine());
-        engine.SetVarString(u"system.logto", u"none");
-        const std::u16string text =
-            u"<mml><Media width='200' height='100' color='" + c.stageColor + u"'/>" + c.markup + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) {
-            std::fprintf(stderr, "%s: the template could not be rendered (error %d)\n", c.name.c_str(),
-                         engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        const std::string swf = c.name + ".swf";
-        std::ofstream(out / swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
-        manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString("images/" + c.name)
-                 << ", \"swf\": " << JsonString(swf) << ", \"width\": 200, \"height\": 100, \"ms\": 2500"
-                 << ", \"pixels\": {";
-        for (size_t i = 0; i < c.pixels.size(); i++)
-            manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
-        manifest << "}}";
-        first = false;
-    }
-    manifest << "\n]\n";
-    std::ofstream(out / "manifest.json") << manifest.str();
-    return status;
+    std::vector<PixelMovie> movies;
+    for (const Case& c : cases)
+        movies.push_back({c.name, u"<mml><Media width='200' height='100' color='" + c.stageColor + u"'/>" + c.markup + u"</mml>",
+                          c.pixels});
+    PixelMovieSet set;
+    set.group = "images";
+    set.fields = ", \"width\": 200, \"height\": 100, \"ms\": 2500";
+    return WritePixelMovies(out.string(), movies, set);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/publishing.h"
 #include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ std::u16string Script(const char16_t* code) { return std::u16string(u"<Script>")
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     // A published value with both quotes, backslashes, a line break, a tab
     // and text that looks like code and comments.

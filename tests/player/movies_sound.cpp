@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "template_movies.h"
+#include "output_folder.h"
 
 namespace {
 
@@ -72,10 +73,7 @@ std::u16string Box(const char16_t* color)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     const std::string tone = dir + "/tone.wav", low = dir + "/low.wav", mp3 = dir + "/tone.mp3",
                       mono = dir + "/mono.mp3";

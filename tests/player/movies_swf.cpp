@@ -8,6 +8,7 @@
 #include "engine/env_store.h"
 #include "foundation/memory.h"
 #include "manifest_json.h"
+#include "output_folder.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
 #include "movie/morph_shape.h"
@@ -203,10 +204,7 @@ struct Spec {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     const std::vector<Spec> specs = {
         {{"empty-root", 200, 100, 12, 6, {{10, 10, "336699"}, {190, 90, "336699"}}}, "#336699",

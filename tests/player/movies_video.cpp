@@ -9,14 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
 #include "tests/media/video_fixtures.h"
-#include "tests/player/manifest_json.h"
+#include "tests/player/template_movies.h"
+#include "tests/player/output_folder.h"
 
 namespace fs = std::filesystem;
 namespace vf = videofixtures;
@@ -26,10 +24,10 @@ namespace {
 struct Case {
     std::string name;
     std::u16string markup;  // after the stage
-    std::vector<std::pair<const char*, std::string>> pixels;  // "x,y", "rrggbb"
+    std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
 };
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Wide(const std::string& s) { return WideText(s); }
 
 std::string Hex(vf::Rgb c)
 {
@@ -42,10 +40,7 @@ std::string Hex(vf::Rgb c)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!HasOutputFolder(argc, argv)) return 2;
     const fs::path out = argv[1];
     const fs::path media = out / "media";
     fs::create_directories(media);
@@ -70,45 +65,17 @@ int main(int argc, char** argv)
          {{"40,40", first}}},
     };
 
-    const std::string bin = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "bin").string() + "/";
-    std::ostringstream manifest;
-    manifest << "[\n";
-    int status = 0;
-    bool firstEntry = true;
-    for (const Case& c : cases) {
-        KorvaneClass engine(Wide(bin).c_str(), kHostKindWebComponent);
-        engine.SetMarkupRoad(MarkupRoadForEngine());
-        engine.SetVarString(u"system.logto", u"none");
-        const std::u16string text =
-            u"<mml><Media width='200' height='100' color='#ffffff' framerate='12'/>" + c.markup + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (engine.ParseMML(text.c_str(), nullptr) != 1 || engine.Generate(0, &movie, &size) != 1 || !movie) {
-            std::fprintf(stderr, "%s: the template could not be rendered (error %d)\n", c.name.c_str(),
-                         engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            std::string message;
-            for (const char16_t* p = r->message; p && *p; p++) message += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: message %d: %s\n", c.name.c_str(), r->code, message.c_str());
-            status = 1;
-        }
-        const std::string swf = c.name + ".swf";
-        std::ofstream(out / swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
-        manifest << (firstEntry ? "" : ",\n") << "  {\"name\": " << JsonString("video/" + c.name)
-                 << ", \"swf\": " << JsonString(swf) << ", \"width\": 200, \"height\": 100, \"fps\": 12, \"ms\": 2500"
-                 << ", \"refusedWarnings\": " << JsonString("sound|audio|adpcm|stream|decod|bitmap|jpeg")
-                 << ", \"pixels\": {";
-        for (size_t i = 0; i < c.pixels.size(); i++)
-            manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
-        manifest << "}}";
-        firstEntry = false;
-    }
-    manifest << "\n]\n";
-    std::ofstream(out / "manifest.json") << manifest.str();
-    return status;
+    std::vector<PixelMovie> movies;
+    for (const Case& c : cases)
+        movies.push_back({c.name,
+                          u"<mml><Media width='200' height='100' color='#ffffff' framerate='12'/>" + c.markup + u"</mml>",
+                          c.pixels});
+    // Every log record fails a case: a frame or its sound dropped would
+    // only show as a wrong colour or silence.
+    PixelMovieSet set;
+    set.group = "video";
+    set.fields = ", \"width\": 200, \"height\": 100, \"fps\": 12, \"ms\": 2500, \"refusedWarnings\": " +
+                 JsonString("sound|audio|adpcm|stream|decod|bitmap|jpeg");
+    set.failingLevels = kEveryLogRecord;
+    return WritePixelMovies(out.string(), movies, set);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/family_type.h"
 #include "engine/korvane.h"
 #include "engine/log_record.h"
 #include "manifest_json.h"
@@ -35,6 +36,67 @@ inline std::u16string PlayerBinDirectory()
     return WideText((at == std::string::npos ? std::string(".") : file.substr(0, at)) + "/bin");
 }
 
+// Failing levels that fail a case on any log record.
+constexpr int kEveryLogRecord = -1;
+
+// What RenderPlayerMovie did.
+enum PlayerMovieResult {
+    kMovieUnwritable = -1,  // rendered, but the file could not be written
+    kMovieNotRendered = 0,
+    kMovieWritten = 1,
+    kMovieWrittenWithFailures = 2,  // written, and failing log records were reported
+};
+
+// Renders the template into NAME.swf in the folder with the engine and
+// reports every log record with one of the failing levels (kLogError,
+// kLogWarning bits; kEveryLogRecord: any record) on standard error.
+
+inline PlayerMovieResult RenderPlayerMovie(KorvaneClass& engine, const std::string& dir, const std::string& name,
+                             const std::u16string& markup, int failingLevels)
+{
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    if (engine.ParseMML(markup.c_str(), nullptr) != 1 || engine.Generate(FAMILY_FLASH, &movie, &size) != 1 ||
+        !movie) {
+        std::fprintf(stderr, "%s: the template could not be rendered (error %d)\n", name.c_str(),
+                     engine.GetLastError());
+        return kMovieNotRendered;
+    }
+    PlayerMovieResult written = kMovieWritten;
+    EnvStoreClass* env = engine.GetEnvironment();
+    for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+        const LogRecord* r = env->GetLogRecordAt(i);
+        if (failingLevels != kEveryLogRecord && !(r->flags & failingLevels)) continue;
+        std::string text;
+        for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
+        std::fprintf(stderr, "%s: message %d: %s\n", name.c_str(), r->code, text.c_str());
+        written = kMovieWrittenWithFailures;
+    }
+    const std::string file = name + ".swf";
+    FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
+    if (!f || std::fwrite(movie, 1, size, f) != size) {
+        std::fprintf(stderr, "%s: cannot write\n", file.c_str());
+        if (f) std::fclose(f);
+        return kMovieUnwritable;
+    }
+    std::fclose(f);
+    return written;
+}
+
+// Writes the entries as the folder's manifest.json: "[", one entry a line
+// with commas between, "]". 1 written, else 0.
+inline int WriteManifest(const std::string& dir, const std::vector<std::string>& entries)
+{
+    std::string manifest = "[\n";
+    for (size_t i = 0; i < entries.size(); i++) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
+    manifest += "]\n";
+    FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
+    if (!f) return 0;
+    std::fputs(manifest.c_str(), f);
+    std::fclose(f);
+    return 1;
+}
+
 // Renders every case as a movie of the Flash version and writes the
 // manifest; every entry gets "version", "ms" and "traces", then the extra
 // JSON fields given (", \"x\": 1"). A log record with one of the failing
@@ -58,43 +120,61 @@ inline int WriteTemplateMovies(const std::string& dir, const std::vector<Templat
         if (!c.variable.empty()) engine.SetVarString(c.variable.c_str(), c.value.c_str());
         const std::u16string markup =
             u"<mml><Var>\nmedia.flashversion=" + WideText(std::to_string(version)) + u"\n</Var>" + c.body + u"</mml>";
-        const uint8_t* movie = nullptr;
-        uint32_t size = 0;
-        if (!engine.ParseMML(markup.c_str(), nullptr) || !engine.Generate(FAMILY_FLASH, &movie, &size) || !movie) {
-            std::fprintf(stderr, "%s: the engine failed (error %d)\n", c.name.c_str(), engine.GetLastError());
-            status = 1;
-            continue;
-        }
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            if (!(r->flags & failingLevels)) continue;
-            std::string text;
-            for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: message %d: %s\n", c.name.c_str(), r->code, text.c_str());
-            status = 1;
-        }
-        const std::string file = c.name + ".swf";
-        FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
-        if (!f || std::fwrite(movie, 1, size, f) != size) {
-            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
-            if (f) std::fclose(f);
-            return 1;
-        }
-        std::fclose(f);
+        const PlayerMovieResult rendered = RenderPlayerMovie(engine, dir, c.name, markup, failingLevels);
+        if (rendered == kMovieUnwritable) return 1;
+        if (rendered != kMovieWritten) status = 1;
+        if (rendered == kMovieNotRendered) continue;
         std::string traces = "[";
         for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
         traces += "]";
-        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(file) +
+        entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(c.name + ".swf") +
                           ", \"version\": " + std::to_string(version) + ", \"ms\": " + std::to_string(ms) +
                           ", \"traces\": " + traces + extra + "}");
     }
-    std::string manifest = "[\n";
-    for (size_t i = 0; i < entries.size(); i++) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
-    manifest += "]\n";
-    FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
-    if (!f) return 1;
-    std::fputs(manifest.c_str(), f);
-    std::fclose(f);
-    return status;
+    return WriteManifest(dir, entries) ? status : 1;
+}
+
+// A movie checked by the colours of its pixels.
+struct PixelMovie {
+    std::string name;
+    std::u16string markup;  // the whole template
+    std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
+    std::u16string logto = u"none";                            // system.logto
+};
+
+// The manifest's "pixels" field: ", \"pixels\": {\"x,y\": \"rrggbb\", ...}".
+inline std::string PixelsField(const std::vector<std::pair<std::string, std::string>>& pixels)
+{
+    std::string out = ", \"pixels\": {";
+    for (size_t i = 0; i < pixels.size(); i++)
+        out += (i ? ", " : "") + JsonString(pixels[i].first) + ": " + JsonString(pixels[i].second);
+    return out + "}";
+}
+
+// What the movies of one program share.
+struct PixelMovieSet {
+    std::string group;   // manifest names are GROUP/NAME
+    std::string fields;  // JSON fields between "swf" and "pixels" (", \"ms\": 2500")
+    std::u16string bin = PlayerBinDirectory() + u"/";
+    int failingLevels = 0;  // log levels that fail a case (as WriteTemplateMovies), or kEveryLogRecord
+};
+
+// Renders every case into NAME.swf, each with an engine of its own (web
+// component host), and writes the manifest. 0 when every case was written,
+// else 1.
+inline int WritePixelMovies(const std::string& dir, const std::vector<PixelMovie>& cases, const PixelMovieSet& set)
+{
+    std::vector<std::string> entries;
+    int status = 0;
+    for (const PixelMovie& c : cases) {
+        KorvaneClass engine(set.bin.c_str(), kHostKindWebComponent);
+        engine.SetVarString(u"system.logto", c.logto.c_str());
+        const PlayerMovieResult rendered = RenderPlayerMovie(engine, dir, c.name, c.markup, set.failingLevels);
+        if (rendered == kMovieUnwritable) return 1;
+        if (rendered != kMovieWritten) status = 1;
+        if (rendered == kMovieNotRendered) continue;
+        entries.push_back("  {\"name\": " + JsonString(set.group + "/" + c.name) + ", \"swf\": " +
+                          JsonString(c.name + ".swf") + set.fields + PixelsField(c.pixels) + "}");
+    }
+    return WriteManifest(dir, entries) ? status : 1;
 }

@@ -53,6 +53,16 @@ struct MMLTextFormat {
     int32_t spacing;     // letter spacing, twips
 };
 
+// Parses markup text into a target clip the way markup's factories do
+// (ParseMMLMedia in markup/media_factories.h, the same arguments): how an
+// input below the markup layer, such as the Flash input with markup in its
+// edit texts, compiles markup without reaching up to it. The factories give
+// it to every input they make.
+using MarkupTextParser = int (*)(int expand, const char16_t* text, const char16_t* sourceName,
+                                 const char16_t* stopTag, uint32_t flags, const MMLTextFormat* format,
+                                 double scale, uint32_t frame, DictionaryEntry* target,
+                                 DictionaryClass* dictionary, EnvStoreClass* environment);
+
 // The default text format built from the variables (system.fontcolor,
 // system.fontname, system.fontsize, system.fontstyle, system.fontcharset,
 // media.width, media.height), the text box scaled for a null environment.
@@ -91,6 +101,7 @@ public:
     // The target clip is the entry's object when that is a movie clip.
     int SetTarget(DictionaryEntry* entry);
     void SetFlags(uint32_t includeFlags) { flags = uint16_t(includeFlags & 0xffffu); }
+    void SetMarkupParser(MarkupTextParser parser) { markupparser = parser; }
 
     // --- fields, in order ----------------------------------------------------
     EnvStoreClass* env;
@@ -106,4 +117,6 @@ public:
     MMLTextFormat textformat;
     uint16_t flags;
     Rect bounds;
+    // How markup inside this input's content is parsed; null: it is not.
+    MarkupTextParser markupparser;
 };

@@ -1,0 +1,36 @@
+// Numbers of the session's variables.
+#include "movie/variable_numbers.h"
+
+#include <cmath>
+
+#include "engine/data_store.h"
+#include "engine/env_store.h"
+#include "foundation/numbers.h"
+#include "foundation/string_functions.h"
+
+double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
+{
+    double value = 0;
+    if (!env || !env->data.GetVarDouble(name, &value) || !std::isfinite(value)) return fallback;
+    return llFloor(value);
+}
+
+uint32_t NumberToU32(double value)
+{
+    if (!(value > 0)) return 0;
+    if (value >= 4294967295.0) return 0xFFFFFFFFu;
+    return uint32_t(value);
+}
+
+double MovieFrameDuration(EnvStoreClass* env)
+{
+    const char16_t* text = env->data.GetVarString(u"media.framerate");
+    double rate = 0.0;
+    if (!text || !llStrToDoubleW(text, &rate) || !std::isfinite(rate)) {
+        env->data.SetVarString(u"media.framerate", u"12");
+        rate = 12.0;
+    }
+    // The writer plays a rate that is not positive at 12 frames a second.
+    if (rate <= 0.0001) rate = 12.0;
+    return 1000.0 / rate;
+}

@@ -1,0 +1,17 @@
+// Numbers that the inputs (markup tags and importers alike) read from the
+// session's variables.
+#pragma once
+
+#include <cstdint>
+
+class EnvStoreClass;
+
+// A variable's number, floored; the fallback when unset or not a number.
+double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
+// 0 for what is not positive, at most 0xFFFFFFFF.
+uint32_t NumberToU32(double value);
+
+// Milliseconds per frame of the movie; media.framerate becomes "12" when it
+// is not a number, and a rate that is not positive counts as 12 (as the
+// writer plays it).
+double MovieFrameDuration(EnvStoreClass* env);
