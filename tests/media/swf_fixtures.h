@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/byte_writers.h"
+
 namespace flashtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -51,8 +53,16 @@ private:
 struct Body {
     Bytes b;
     Body& U8(uint32_t v) { b.push_back(uint8_t(v)); return *this; }
-    Body& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    Body& U32(uint32_t v) { return U16(v).U16(v >> 16); }
+    Body& U16(uint32_t v)
+    {
+        Put16(b, v);
+        return *this;
+    }
+    Body& U32(uint32_t v)
+    {
+        Put32(b, v);
+        return *this;
+    }
     Body& Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
     Body& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return U8(0); }
     // A RECT of four values with the given field size.
@@ -152,11 +162,18 @@ inline Bytes SquareRecords(int32_t size, uint32_t fillBits = 2, bool withLine = 
     return p.Take();
 }
 
+// The layout of a font: ascent, descent, leading, the first glyph's advance
+// (each further glyph's one more).
+struct FontLayout {
+    uint32_t ascent = 900, descent = 200, leading = 100, advance = 500;
+};
+
 // A DefineFont2 or DefineFont3 body: glyphs given as (code, shape bytes),
-// optional layout (ascent 900, descent 200, leading 100, advances 500, 501,
-// ...). The codes are one byte each unless flags hold 0x04.
+// optional layout (bounds all empty, no kerning). The codes are one byte
+// each unless flags hold 0x04.
 inline Body FontBody(uint32_t id, uint32_t flags, const std::string& name,
-                     const std::vector<std::pair<uint32_t, Bytes>>& glyphs, bool layout)
+                     const std::vector<std::pair<uint32_t, Bytes>>& glyphs, bool layout,
+                     const FontLayout& metrics = FontLayout())
 {
     Body body;
     body.U16(id).U8(flags | (layout ? 0x80 : 0)).U8(0).U8(uint32_t(name.size()));
@@ -174,9 +191,9 @@ inline Body FontBody(uint32_t id, uint32_t flags, const std::string& name,
         else body.U8(g.first);
     }
     if (layout) {
-        body.U16(900).U16(200).U16(100);
-        for (size_t i = 0; i < glyphs.size(); ++i) body.U16(uint32_t(500 + i));
-        for (size_t i = 0; i < glyphs.size(); ++i) body.U8(0).U8(0);
+        body.U16(metrics.ascent).U16(metrics.descent).U16(metrics.leading);
+        for (size_t i = 0; i < glyphs.size(); ++i) body.U16(uint32_t(metrics.advance + i));
+        for (size_t i = 0; i < glyphs.size(); ++i) body.U8(0x08).U8(0x00);  // an empty RECT
         body.U16(0);
     }
     return body;

@@ -1,7 +1,10 @@
 // Movies made from other Flash movies for the player check: a library movie
 // written from a template (its clip exported), a template that includes the
-// library and places the exported clip, and the library read back as the
-// base of a page that adds a shape to it.
+// library and places the exported clip, the library read back as the base
+// of a page that adds a shape to it; and a movie of the later format built
+// tag by tag (a text field in a DefineFont3 font with its zones and name, a
+// clip whose tags end without End, a DefineShape4, FileAttributes), played
+// as it is and as Korvanix writes it again, with the same traces.
 // usage: player_movies_flash_import OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "manifest_json.h"
 #include "output_folder.h"
 #include "markup/engine_markup_road.h"
+#include "template_movies.h"
+#include "tests/media/swf_fixtures.h"
 
 namespace {
 
@@ -30,7 +35,8 @@ std::u16string BinDirectory()
 }
 
 // A page's engine: Load (a file, when given), then Create (markup, when
-// given), then Generate. The movie, empty on failure.
+// given), then Generate. The movie, empty on failure and when an error or
+// warning was logged (something of the movie was left out).
 std::string Page(const std::string& file, const std::u16string& markup)
 {
     KorvaneClass engine(BinDirectory().c_str(), kHostKindWebComponent);
@@ -41,6 +47,7 @@ std::string Page(const std::string& file, const std::u16string& markup)
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
     if (engine.Generate(0, &movie, &size) != 1 || !movie) return {};
+    if (ReportLogRecords(engine, file, kLogError | kLogWarning)) return {};
     return std::string(reinterpret_cast<const char*>(movie), size);
 }
 
@@ -48,7 +55,74 @@ struct Case {
     const char* name;
     std::string movie;
     std::vector<std::pair<const char*, const char*>> pixels;  // "x,y", "rrggbb"
+    int width = 200;
+    int height = 100;
+    int version = 6;
+    std::vector<std::string> traces;  // checked when given
 };
+
+using namespace flashtest;
+
+// Actions: trace(name), or trace(name.member) with a member.
+Bytes Trace(const std::string& name, const std::string& member = "")
+{
+    Body code;
+    code.U8(0x96).U16(uint32_t(name.size() + 2)).U8(0).Str(name);
+    if (!member.empty()) {
+        code.U8(0x1c);  // GetVariable
+        code.U8(0x96).U16(uint32_t(member.size() + 2)).U8(0).Str(member).U8(0x4e);  // GetMember
+    }
+    return code.U8(0x26).b;  // Trace
+}
+
+// A glyph of the 20480-unit square of DefineFont3: a square of `size` that
+// stands on the baseline.
+Bytes GlyphOnBaseline(int32_t size)
+{
+    BitPacker p;
+    p.Put(1, 4);
+    p.Put(0, 4);
+    p.Put(0, 1);
+    p.Put(0x03, 5);  // move, fill 0
+    p.Put(17, 5);
+    p.PutSigned(0, 17);
+    p.PutSigned(-size, 17);
+    p.Put(1, 1);
+    PutSquareEdges(p, size);
+    p.Put(0, 6);
+    return p.Take();
+}
+
+// The later-format movie, 320 x 100 on white, version 8: the blue text "AA"
+// at (20, 20) in a DefineFont3 font of square glyphs (a field named
+// "field"); a clip "clip" at (240, 20) whose tags end without End, showing
+// a red DefineShape4 square of 40 pixels and tracing from its frame; the
+// root frame traces the field's text and the clip's width.
+Bytes LaterFormatMovie()
+{
+    const FontLayout metrics{18000, 2480, 0, 20480};
+    const Bytes font = Tag(75, FontBody(1, 0x04, "Squares", {{'A', GlyphOnBaseline(18000)}}, true, metrics));
+    Body zones;
+    zones.U16(1).U8(0x40).U8(2).U16(0).U16(0x3c00).U16(0).U16(0x3c00).U8(3);
+    Body field;
+    field.U16(2).Rect(0, 4000, 0, 1200).U16(0x0001 | 0x0004 | 0x0008 | 0x0080 | 0x0100 | 0x1000);
+    field.U16(1).U16(800).U8(0x15).U8(0x65).U8(0xc0).U8(0xff).Str("").Str("AA");
+    Body shape4;
+    shape4.U16(3).Rect(0, 800, 0, 800).Rect(0, 800, 0, 800).U8(0);
+    shape4.U8(1).U8(0x00).U8(0xc6).U8(0x28).U8(0x28).U8(0xff).U8(0);
+    shape4.Raw(SquareRecords(800, 1));
+    Body clip;  // no End
+    clip.U16(4).U16(1).Raw(Tag(26, Body().U8(0x02).U16(1).U16(3))).Raw(Tag(12, Body().Raw(Trace("clip frame")).U8(0)));
+    clip.Raw(Tag(1, Bytes{}));
+    Body actions;
+    actions.Raw(Trace("field", "text")).Raw(Trace("clip", "_width")).U8(0x07).U8(0);  // ... stop
+    return Movie({Tag(69, Body().U32(0)), Tag(9, Body().U8(0xff).U8(0xff).U8(0xff)), font, Tag(73, zones),
+                  Tag(88, Body().U16(1).Str("Squares").Str("")), Tag(37, field), Tag(83, shape4), Tag(39, clip),
+                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(1).U16(2).Matrix(400, 400).Str("field")),
+                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(2).U16(4).Matrix(4800, 400).Str("clip")),
+                  Tag(12, actions), Tag(1, Bytes{})},
+                 8, 320, 100);
+}
 
 }  // namespace
 
@@ -68,7 +142,16 @@ int main(int argc, char** argv)
     const std::string libraryPath = (out / "library.swf").string();
     std::ofstream(libraryPath, std::ios::binary) << library;
 
+    const Bytes later = LaterFormatMovie();
+    const std::string laterPath = (out / "later_format_original.swf").string();
+    std::ofstream(laterPath, std::ios::binary).write(reinterpret_cast<const char*>(later.data()),
+                                                    std::streamsize(later.size()));
+    const std::vector<std::pair<const char*, const char*>> laterPixels = {
+        {"39,40", "1565c0"}, {"79,40", "1565c0"}, {"260,40", "c62828"}, {"160,80", "ffffff"}, {"300,80", "ffffff"}};
+    const std::vector<std::string> laterTraces = {"clip frame", "AA", "40"};
     const std::vector<Case> cases = {
+        {"later_format_original", std::string(later.begin(), later.end()), laterPixels, 320, 100, 8, laterTraces},
+        {"later_format_imported", Page(laterPath, u""), laterPixels, 320, 100, 8, laterTraces},
         {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
         // Included: only the definitions come in; the page places the clip
         // it exports on its own white stage.
@@ -96,11 +179,13 @@ int main(int argc, char** argv)
         const std::string swf = std::string(c.name) + ".swf";
         std::ofstream(out / swf, std::ios::binary) << c.movie;
         manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString(std::string("flash_import/") + c.name)
-                 << ", \"swf\": " << JsonString(swf)
-                 << ", \"width\": 200, \"height\": 100, \"version\": 6, \"ms\": 2500, \"pixels\": {";
+                 << ", \"swf\": " << JsonString(swf) << ", \"width\": " << c.width << ", \"height\": " << c.height
+                 << ", \"version\": " << c.version << ", \"ms\": 2500, \"pixels\": {";
         for (size_t i = 0; i < c.pixels.size(); i++)
             manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
-        manifest << "}}";
+        manifest << "}";
+        if (!c.traces.empty()) manifest << ", \"traces\": " << JsonStringList(c.traces);
+        manifest << "}";
         first = false;
     }
     manifest << "\n]\n";
