@@ -338,6 +338,7 @@ TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
     };
     for (const Case& c : cases) {
         ImportedMovie m;
+        SaveSeed("text_before_font_" + std::to_string(&c - cases), Movie(c.tags, 8));
         ASSERT_EQ(m.Import(Movie(c.tags, 8), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
         EXPECT_EQ(m.Messages(), c.messages) << c.what;
         MovieObjectClass* placed = m.dictionary.GetObject(int32_t(m.Root()->RecordAt(0)->place.id), 0);

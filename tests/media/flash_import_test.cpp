@@ -486,9 +486,9 @@ TEST(FlashImport, ASpriteWithoutEndEndsWhereItsTagEnds)
     };
     for (const Case& c : cases) {
         ImportedMovie m;
-        ASSERT_EQ(m.Import(Movie({Shape(2), SpriteWithoutEnd(3, c.inner), Place(3, 1), Label("after"), ShowFrame()}),
-                           kIncludeFlagsLoad),
-                  1)
+        const Bytes movie = Movie({Shape(2), SpriteWithoutEnd(3, c.inner), Place(3, 1), Label("after"), ShowFrame()});
+        if (&c == cases) SaveSeed("sprite_without_end", movie);
+        ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
             << c.what << "\n" << m.Messages();
         EXPECT_EQ(m.Messages(), "") << c.what;
         EXPECT_EQ(m.Timeline(), "X2 X3 P3@1 L:after") << c.what;
@@ -519,6 +519,7 @@ TEST(FlashImport, ANameTheFileExportsTwiceBelongsToTheLaterCharacter)
     };
     for (const Case& c : cases) {
         ImportedMovie m;
+        if (&c == cases) SaveSeed("export_twice", Movie(c.tags));
         ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
         const DictionaryEntry* logo = m.dictionary.FindByExportName("logo");
         ASSERT_TRUE(logo && logo->object) << c.what;
@@ -553,6 +554,7 @@ TEST(FlashImport, NamesKeepTheCharactersTheFileGivesThem)
     for (const Case& c : cases) {
         const Bytes movie =
             Movie({Sprite(2, {ShowFrame()}), PlaceNamed(2, 1, c.utf8), Label(c.utf8), Export(2, c.utf8)}, 6);
+        if (&c == cases + 3) SaveSeed("utf8_names", movie);
         for (const char16_t* version : {u"6", u"5"}) {
             ImportedMovie m;
             m.env.data.SetVarString(u"media.flashversion", version);
@@ -581,6 +583,7 @@ TEST(FlashImport, FileAttributesStayTheFirstTagOfTheMovie)
     const Bytes movie = Movie({Tag(9, Body().U8(1).U8(2).U8(3)), Shape(2), attributes, Place(2, 1), ShowFrame(),
                                Tag(69, Body().U32(0x01)), Label("two"), ShowFrame()},
                               8);
+    SaveSeed("file_attributes", movie);
     ImportedMovie base;
     ASSERT_EQ(base.Import(movie, kIncludeFlagsLoad), 1) << base.Messages();
     const std::vector<TagView> tags = TagsOf(base.Write());
@@ -635,6 +638,7 @@ TEST(FlashImport, PlacementsOfCharactersLeftOutGetAnEmptyShape)
     };
     for (const Case& c : cases) {
         ImportedMovie m;
+        SaveSeed("left_out_" + std::to_string(&c - cases), Movie(c.tags));
         ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
         EXPECT_EQ(m.Messages(), c.messages) << c.what;
         const Bytes written = m.Write();
@@ -673,9 +677,9 @@ TEST(FlashImport, LaterTagsThatNameCharactersAreRenumbered)
     const Bytes fontName = Tag(88, Body().U16(3).Str("F").Str("(c)"));
     const Bytes symbols = Tag(76, Body().U16(2).U16(0).Str("Main").U16(3).Str("F"));
     const Bytes assets2 = Tag(71, Body().Str("lib.swf").U8(1).U8(0).U16(1).U16(4).Str("thing"));
-    ASSERT_EQ(m.Import(Movie({Shape(2), place3, font4, fontName, symbols, assets2, Place(4, 2)}, 9),
-                       kIncludeFlagsLoad),
-              1)
+    const Bytes movie = Movie({Shape(2), place3, font4, fontName, symbols, assets2, Place(4, 2)}, 9);
+    SaveSeed("later_tags_with_ids", movie);
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
         << m.Messages();
     const Bytes written = m.Write();
     const std::vector<Bytes> shapes = BodiesOf(written, 22), places = BodiesOf(written, 70),

@@ -71,9 +71,9 @@ TEST(FlashLaterTags, DefineShape4AndDefineMorphShape2KeepTheirBytesWithTheirBitm
     morph2.U8(1).U8(0x41).U16(7).Matrix().Matrix().U8(0).Raw(startEdges).Raw(endEdges);
     ImportedMovie m;
     m.TakeIds(9);
-    ASSERT_EQ(m.Import(Movie({Lossless(7), Tag(83, shape4), Tag(84, morph2), Place(2, 1), Place(3, 2)}, 8),
-                       kIncludeFlagsLoad),
-              1)
+    const Bytes movie = Movie({Lossless(7), Tag(83, shape4), Tag(84, morph2), Place(2, 1), Place(3, 2)}, 8);
+    SaveSeed("define_shape4", movie);
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
         << m.Messages();
     EXPECT_EQ(m.Messages(), "");
     const int32_t shape = PlacedAt(m, 1), morph = PlacedAt(m, 2);
@@ -123,6 +123,7 @@ TEST(FlashLaterTags, DefineFont3StaysWithItsZonesNameTextsAndFields)
                                Tag(74, Body().U16(4).U8(0x48).U32(0).U32(0).U8(0)), Place(4, 2),
                                EditText(5, 0x0200, "<p>A<b>B</b></p>"), Place(5, 3)},
                               8);
+    SaveSeed("define_font3_texts", movie);
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Messages(), "");
     const int32_t plain = PlacedAt(m, 1), text = PlacedAt(m, 2), html = PlacedAt(m, 3);
@@ -201,9 +202,9 @@ TEST(FlashLaterTags, ButtonsWithFiltersAndBlendModesKeepTheirBytes)
     const Bytes buttonSound = Tag(17, Body().U16(3).U16(0).U16(0).U16(9).U8(0).U16(0));
     ImportedMovie m;
     m.TakeIds(9);
-    ASSERT_EQ(m.Import(Movie({Tag(22, SquareShape(2, 200)), sound, Tag(34, button), buttonSound, Place(3, 1)}, 8),
-                       kIncludeFlagsLoad),
-              1)
+    const Bytes movie = Movie({Tag(22, SquareShape(2, 200)), sound, Tag(34, button), buttonSound, Place(3, 1)}, 8);
+    SaveSeed("filtered_button", movie);
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
         << m.Messages();
     EXPECT_EQ(m.Messages(), "");
     const int32_t id = PlacedAt(m, 1);
@@ -221,6 +222,22 @@ TEST(FlashLaterTags, ButtonsWithFiltersAndBlendModesKeepTheirBytes)
     EXPECT_EQ(IdsOf(written).Dangling(), "");
     const std::string listing = Listing(written);
     EXPECT_LT(listing.find("DefineButton2"), listing.find("DefineButtonSound")) << listing;
+}
+
+TEST(FlashLaterTags, ThePlayerChecksLaterFormatMovieComesThroughWhole)
+{
+    // The movie the player check plays both as it is and as written again:
+    // nothing is left out, FileAttributes stays first, the clip gets its End.
+    const Bytes movie = LaterFormatMovie();
+    SaveSeed("later_format", movie);
+    ImportedMovie m;
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
+    EXPECT_EQ(m.Messages(), "");
+    const Bytes written = m.Write();
+    std::string order;
+    for (const TagView& t : TagsOf(written)) order += (order.empty() ? "" : " ") + std::to_string(t.code);
+    EXPECT_EQ(order, "69 9 75 73 88 37 83 39 4 12 1 0 26 26 12 1 0") << Listing(written);
+    EXPECT_EQ(IdsOf(written).Dangling(), "");
 }
 
 TEST(FlashLaterTags, GradientModeBitsAboveTheCountAreNotStops)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,6 +40,17 @@ inline std::string N(const char16_t* text)
     std::string out;
     for (; text && *text; ++text) out += *text < 0x80 ? char(*text) : '?';
     return out;
+}
+
+// With KORVANIX_SWF_SEEDS set to a folder, the movies the round-trip and
+// import tests check are also saved there (the seeds of the Flash import
+// fuzz target).
+inline void SaveSeed(const std::string& name, const Bytes& movie)
+{
+    const char* folder = std::getenv("KORVANIX_SWF_SEEDS");
+    if (!folder || movie.empty()) return;
+    std::ofstream(std::string(folder) + "/" + name + ".swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
 }
 
 // The tag listing of a movie (SwfDump), for readable failures.

@@ -63,67 +63,6 @@ struct Case {
 
 using namespace flashtest;
 
-// Actions: trace(name), or trace(name.member) with a member.
-Bytes Trace(const std::string& name, const std::string& member = "")
-{
-    Body code;
-    code.U8(0x96).U16(uint32_t(name.size() + 2)).U8(0).Str(name);
-    if (!member.empty()) {
-        code.U8(0x1c);  // GetVariable
-        code.U8(0x96).U16(uint32_t(member.size() + 2)).U8(0).Str(member).U8(0x4e);  // GetMember
-    }
-    return code.U8(0x26).b;  // Trace
-}
-
-// A glyph of the 20480-unit square of DefineFont3: a square of `size` that
-// stands on the baseline.
-Bytes GlyphOnBaseline(int32_t size)
-{
-    BitPacker p;
-    p.Put(1, 4);
-    p.Put(0, 4);
-    p.Put(0, 1);
-    p.Put(0x03, 5);  // move, fill 0
-    p.Put(17, 5);
-    p.PutSigned(0, 17);
-    p.PutSigned(-size, 17);
-    p.Put(1, 1);
-    PutSquareEdges(p, size);
-    p.Put(0, 6);
-    return p.Take();
-}
-
-// The later-format movie, 320 x 100 on white, version 8: the blue text "AA"
-// at (20, 20) in a DefineFont3 font of square glyphs (a field named
-// "field"); a clip "clip" at (240, 20) whose tags end without End, showing
-// a red DefineShape4 square of 40 pixels and tracing from its frame; the
-// root frame traces the field's text and the clip's width.
-Bytes LaterFormatMovie()
-{
-    const FontLayout metrics{18000, 2480, 0, 20480};
-    const Bytes font = Tag(75, FontBody(1, 0x04, "Squares", {{'A', GlyphOnBaseline(18000)}}, true, metrics));
-    Body zones;
-    zones.U16(1).U8(0x40).U8(2).U16(0).U16(0x3c00).U16(0).U16(0x3c00).U8(3);
-    Body field;
-    field.U16(2).Rect(0, 4000, 0, 1200).U16(0x0001 | 0x0004 | 0x0008 | 0x0080 | 0x0100 | 0x1000);
-    field.U16(1).U16(800).U8(0x15).U8(0x65).U8(0xc0).U8(0xff).Str("").Str("AA");
-    Body shape4;
-    shape4.U16(3).Rect(0, 800, 0, 800).Rect(0, 800, 0, 800).U8(0);
-    shape4.U8(1).U8(0x00).U8(0xc6).U8(0x28).U8(0x28).U8(0xff).U8(0);
-    shape4.Raw(SquareRecords(800, 1));
-    Body clip;  // no End
-    clip.U16(4).U16(1).Raw(Tag(26, Body().U8(0x02).U16(1).U16(3))).Raw(Tag(12, Body().Raw(Trace("clip frame")).U8(0)));
-    clip.Raw(Tag(1, Bytes{}));
-    Body actions;
-    actions.Raw(Trace("field", "text")).Raw(Trace("clip", "_width")).U8(0x07).U8(0);  // ... stop
-    return Movie({Tag(69, Body().U32(0)), Tag(9, Body().U8(0xff).U8(0xff).U8(0xff)), font, Tag(73, zones),
-                  Tag(88, Body().U16(1).Str("Squares").Str("")), Tag(37, field), Tag(83, shape4), Tag(39, clip),
-                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(1).U16(2).Matrix(400, 400).Str("field")),
-                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(2).U16(4).Matrix(4800, 400).Str("clip")),
-                  Tag(12, actions), Tag(1, Bytes{})},
-                 8, 320, 100);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
