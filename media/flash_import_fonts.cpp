@@ -198,6 +198,8 @@ int FlashMediaInputClass::ImportFont()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(uint32_t(count), &shape, &offsets);
+    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
+                      unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
     SwfFontEntry* entry = AddFontEntry(int32_t(oldId), count);
     if (!entry) {
@@ -292,6 +294,8 @@ int FlashMediaInputClass::ImportFont2()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(count, &shape, &offsets);
+    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
+                      unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
 
     const int hasLayout = (fontFlags & FONT2_HAS_LAYOUT) != 0;

@@ -208,6 +208,7 @@ int FlashMediaInputClass::ImportText(int textVersion)
     }
     if (!ok) {
         delete text;
+        Log(kLogError, 4, u"Static text %u of '%ls' cannot be read: it is left out", unsigned(oldId), sourcename);
         return 1;
     }
     if (!llMatrixIsIdentity(&text->matrix) && !text->IsEmpty()) {

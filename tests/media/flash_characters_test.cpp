@@ -361,6 +361,39 @@ TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
     }
 }
 
+TEST(FlashCharacters, TextsAndFontsThatCannotBeReadAreReported)
+{
+    // A glyph that runs past its tag, and a text whose glyphs do: each is
+    // left out with a message, never silently.
+    Bytes cutGlyph = SquareRecords(500, 1);
+    cutGlyph.resize(4);
+    Body cutFont1;
+    cutFont1.U16(2).U16(2).Raw(cutGlyph);
+    // DefineFont2 whose tag ends inside its last glyph (before the codes).
+    Body cutFont2 = FontBody(2, 0x04, "DejaVu Sans", {{'A', kEmptyGlyph}, {'B', cutGlyph}}, false);
+    cutFont2.b.resize(cutFont2.b.size() - 4);
+    Body shortText;
+    shortText.U16(3).Rect(0, 1000, 0, 400).Matrix().U8(4).U8(10).U8(0x80 | 0x08).U16(2).U16(240).U8(3).U8(0x01);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"DefineFont", {Tag(10, cutFont1)}, "4 Font 2 of 'test.swf' has glyphs that cannot be read: it is left out\n"},
+        {"DefineFont2", {Tag(48, cutFont2)},
+         "4 Font 2 of 'test.swf' has glyphs that cannot be read: they are left out\n"},
+        {"DefineText",
+         {Tag(48, FontBody(2, 0x04, "DejaVu Sans", {{'A', kEmptyGlyph}}, false)), Tag(11, shortText)},
+         "4 Static text 3 of 'test.swf' cannot be read: it is left out\n"},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what;
+        EXPECT_EQ(m.Messages(), c.messages) << c.what;
+    }
+}
+
 TEST(FlashCharacters, EditTextsPlainHtmlAndMarkup)
 {
     const Body font = FontBody(2, 0x04, "DejaVu Sans", {{'a', kEmptyGlyph}}, false);
