@@ -115,7 +115,7 @@ int FlashMediaInputClass::ImportText(int textVersion)
             Log(kLogError, 12, u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out",
                 unsigned(oldId), sourcename);
         else if (!unnamed)  // (a font without its DefineFontInfo is reported with the font)
-            Log(kLogError, 12, u"Static text %u of '%ls' uses font %u, which the file never defines: it is left out",
+            Log(kLogError, 12, u"Static text %u of '%ls' has no font %u: it is left out",
                 unsigned(oldId), sourcename, unsigned(missingFont));
         return 1;
     }

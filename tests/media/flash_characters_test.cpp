@@ -333,7 +333,7 @@ TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
         {"a text field before DefineFont3", {EditText(3, 0, "A"), Place(3, 1), font3}, OBJECT_TEXTFIELD, "",
          "Tag75 DefineEditText PlaceObject"},
         {"a static text whose font never comes", {StaticText(3, 9, {0}), Place(3, 1), font2}, OBJECT_NATIVE,
-         "12 Static text 3 of 'test.swf' uses font 9, which the file never defines: it is left out\n",
+         "12 Static text 3 of 'test.swf' has no font 9: it is left out\n",
          "Tag2 PlaceObject DefineFont2"},
     };
     for (const Case& c : cases) {

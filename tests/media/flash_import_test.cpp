@@ -631,7 +631,7 @@ TEST(FlashImport, PlacementsOfCharactersLeftOutGetAnEmptyShape)
         {"a shape that cannot be read", {cut, Place(4, 1)}, "2 Error loading shape\n"},
         {"an edit text without its font", {editText, Place(4, 1)}, "12 Could not load required font\n"},
         {"a static text without its font", {Tag(11, staticText), Place(4, 1)},
-         "12 Static text 4 of 'test.swf' uses font 9, which the file never defines: it is left out\n"},
+         "12 Static text 4 of 'test.swf' has no font 9: it is left out\n"},
         {"never defined", {Place(4, 1)}, ""},
         {"in a sprite", {empty, Sprite(3, {Place(4, 1), ShowFrame()}), Place(3, 1)}, ""},
         {"in a button", {empty, Tag(7, button), Place(5, 1)}, ""},
