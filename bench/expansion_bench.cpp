@@ -41,6 +41,18 @@ void BM_SetVarString(benchmark::State& state)
 }
 BENCHMARK(BM_SetVarString);
 
+// Times the expansion of the text into one reused buffer.
+void TimeSubstitute(benchmark::State& state, DataStoreClass& store, const std::u16string& text)
+{
+    MFileClass out(65536);
+    out.mcreate();
+    for (auto _ : state) {
+        out.mclear();
+        store.Substitute(text.c_str(), &out, 0, 1);
+        benchmark::DoNotOptimize(out.mgetstartpointer());
+    }
+}
+
 void BM_SubstituteTemplate(benchmark::State& state)
 {
     DataStoreClass store;
@@ -50,13 +62,7 @@ void BM_SubstituteTemplate(benchmark::State& state)
         u"{&title} {page.var7} {unknown} \\{literal}</Text>\n";
     std::u16string text;
     for (int i = 0; i < int(state.range(0)); i++) text += element;
-    MFileClass out(65536);
-    out.mcreate();
-    for (auto _ : state) {
-        out.mclear();
-        store.Substitute(text.c_str(), &out, 0, 1);
-        benchmark::DoNotOptimize(out.mgetstartpointer());
-    }
+    TimeSubstitute(state, store, text);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * 2));
 }
 BENCHMARK(BM_SubstituteTemplate)->Arg(10)->Arg(1000);
@@ -74,13 +80,7 @@ void BM_SubstituteReferences(benchmark::State& state)
         text += u"<Text x=\"{= media.width / 20 + " + Name(i % 1000).substr(8) + u" }\">";
         text += (i % 4 == 0 ? u"{" + Name(i % 1000) + u"}" : std::u16string(u"{&title}")) + u"</Text>\n";
     }
-    MFileClass out(65536);
-    out.mcreate();
-    for (auto _ : state) {
-        out.mclear();
-        store.Substitute(text.c_str(), &out, 0, 1);
-        benchmark::DoNotOptimize(out.mgetstartpointer());
-    }
+    TimeSubstitute(state, store, text);
     state.counters["items"] = count;
     state.counters["per_item"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

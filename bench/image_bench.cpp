@@ -226,9 +226,11 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 // Times this system's road and the libraries' work for the same job
 // alternately in every iteration, the system's road as the iteration's
 // time, and reports both, their ratio and the road's output size. ours(stop)
-// does the road's work, calls stop() once done (before its objects go, so
-// that freeing them is timed by neither side) and returns the bytes it
+// does the road's work, calls stop() once done and returns the bytes it
 // wrote, 0 when it failed (the case is then skipped with the message).
+// stop() takes the road's time and then runs and times the libraries' work,
+// while the road's objects are still held: freeing them is timed by neither
+// side, and the heap grows as in a process that holds both.
 template <class Ours, class Libraries>
 void TimeAgainstLibraries(benchmark::State& state, const char* failure, Ours ours, Libraries libraries)
 {
@@ -237,17 +239,18 @@ void TimeAgainstLibraries(benchmark::State& state, const char* failure, Ours our
     for (auto _ : state) {
         const auto start = Clock::now();
         double one = 0;
-        bytes = ours([&] { one = Seconds(start); });
+        bytes = ours([&] {
+            one = Seconds(start);
+            oursTotal += one;
+            state.SetIterationTime(one);
+            const auto from = Clock::now();
+            libraries();
+            librariesTotal += Seconds(from);
+        });
         if (!bytes) {
             state.SkipWithError(failure);
             return;
         }
-        oursTotal += one;
-        state.SetIterationTime(one);
-
-        const auto from = Clock::now();
-        libraries();
-        librariesTotal += Seconds(from);
     }
     const double iterations = double(state.iterations());
     state.counters["ours_ms"] = oursTotal * 1000.0 / iterations;

@@ -63,12 +63,16 @@ private:
     MediaInputClass* input;
 };
 
-// The target entry (the root when none is given) when it holds a clip.
-MovieClipClass* TargetClip(DictionaryEntry** target, DictionaryClass* dictionary)
+// The target entry (the root when none is given) when it holds a clip;
+// else null, logged.
+MovieClipClass* TargetClip(DictionaryEntry** target, DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     if (!*target) *target = dictionary->RootEntry();
     DictionaryEntry* entry = *target;
-    if (!entry || !entry->object || entry->object->kind != OBJECT_MOVIECLIP) return nullptr;
+    if (!entry || !entry->object || entry->object->kind != OBJECT_MOVIECLIP) {
+        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
+        return nullptr;
+    }
     return static_cast<MovieClipClass*>(entry->object);
 }
 
@@ -120,11 +124,8 @@ int ParseMedia(int32_t type, const char16_t* creationError, const void* data, ui
         return 0;
     }
     InputScope inputScope(input);
-    MovieClipClass* clip = TargetClip(&target, dictionary);
-    if (!clip) {
-        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
-        return 0;
-    }
+    MovieClipClass* clip = TargetClip(&target, dictionary, environment);
+    if (!clip) return 0;
     Bind(input, markup, environment, dictionary, scale, flags, format, nullptr, sourceName, target);
     const int opened = input->Reset() && (path ? input->OpenFileW(path) : input->OpenMemory(data, size));
     if (!opened) {
@@ -197,11 +198,8 @@ int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const c
         return 0;
     }
     InputScope inputScope(input);
-    MovieClipClass* clip = TargetClip(&target, dictionary);
-    if (!clip) {
-        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
-        return 0;
-    }
+    MovieClipClass* clip = TargetClip(&target, dictionary, environment);
+    if (!clip) return 0;
     Bind(input, input, environment, dictionary, scale, flags, format, stopTag, sourceName, target);
     if (!input->Reset()) {
         environment->Log(kLogError, -1, 1003, u"Error opening media");
