@@ -370,36 +370,55 @@ int MHashClass::mcompare(const hashentry &entry, const void *key) const
     }
 }
 
-int MHashClass::mfind(const void *key, uintptr_t *value) const
+int64_t MHashClass::mlocate(const void *key) const
 {
     if (!mok()) {
-        return 0;
+        return -1;
     }
     if (keykind != MHASH_KEY_INT && (key == nullptr || mkeylength(key) == 0)) {
-        return 0;
+        return -1;
     }
     uint32_t index = mhash(key);
     if (entries.data[index].next == HASHENTRY_EMPTY) {
-        return 0;
+        return -1;
     }
     for (;;) {
         const hashentry &entry = entries.data[index];
         if (mcompare(entry, key)) {
-            if (value != nullptr) {
-                *value = entry.value;
-            }
-            return 1;
+            return index;
         }
         if (entry.next < 0 || uint32_t(entry.next) >= entries.count) {
-            return 0;
+            return -1;
         }
         index = uint32_t(entry.next);
     }
 }
 
+int MHashClass::mfind(const void *key, uintptr_t *value) const
+{
+    const int64_t index = mlocate(key);
+    if (index < 0) {
+        return 0;
+    }
+    if (value != nullptr) {
+        *value = entries.data[index].value;
+    }
+    return 1;
+}
+
 int MHashClass::mfind(int32_t key, uintptr_t *value) const
 {
     return mfind(reinterpret_cast<const void *>(static_cast<intptr_t>(key)), value);
+}
+
+int MHashClass::mreplace(const void *key, uintptr_t value)
+{
+    const int64_t index = mlocate(key);
+    if (index < 0) {
+        return 0;
+    }
+    entries.data[index].value = value;
+    return 1;
 }
 
 int MHashClass::mkeyequal(uint32_t index, const void *key) const

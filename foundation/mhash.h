@@ -96,6 +96,9 @@ public:
     // chain whose key compares equal; 0 when there is none (*value untouched).
     int mfind(const void *key, uintptr_t *value) const;
     int mfind(int32_t key, uintptr_t *value) const;
+    // Gives the entry that mfind finds for the key the new value: 1, or 0
+    // when the key is not stored (nothing changes then).
+    int mreplace(const void *key, uintptr_t value);
 
     // For callers that walk chains themselves (from entry mhash(key)):
     // 1 when entry `index` is used and its key equals `key`.
@@ -124,6 +127,8 @@ private:
     uint32_t maxload = 0;  // entries per bucket before a rebuild; 0 never
     uint32_t used = 0;     // pairs added
 
+    // The index of the entry mfind finds for the key, or -1.
+    int64_t mlocate(const void *key) const;
     uint32_t mhashkey(const void *key, uint32_t length) const;
     uint32_t mkeylength(const void *key) const;
     int mstorekey(const void *key, uint32_t length, uint32_t *stored);

@@ -9,8 +9,14 @@
 // checks (the shipped examples, templates with texts, fonts, text fields,
 // buttons, sprites, scripts and sounds, movies with every bitmap tag, and a
 // compressed movie built in code with a morph shape, init actions, a raw
-// sound and a button), written there by
-//   KORVANIX_SWF_SEEDS=fuzz/corpus/swf_import build-test/tests/media_tests --gtest_filter=FlashRound*
+// sound and a button), and the fixtures of the import tests of the later
+// format and of what real movies hold (DefineShape4 and DefineMorphShape2,
+// DefineFont3 with its zones, name, texts and fields, a clip without End,
+// FileAttributes, texts before their fonts, buttons with filters, a name
+// exported twice, UTF-8 names, placements of what is left out, later tags
+// that name ids), written there by
+//   KORVANIX_SWF_SEEDS=fuzz/corpus/swf_import build-test/tests/media_tests \
+//     --gtest_filter='FlashRound*:FlashLaterTags.*:FlashImport.*:FlashCharacters.*'
 #include <cstddef>
 #include <cstdint>
 

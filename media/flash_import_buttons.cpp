@@ -6,6 +6,7 @@
 #include "media/flash_media_input.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
+#include "movie/native_object.h"
 #include "movie/sound_info.h"
 #include "script/script.h"
 
@@ -39,6 +40,12 @@ int32_t EventsOfConditions(uint32_t conditions)
 
 int32_t SaturatedPoint(uint32_t value) { return value > 0x7fffffffu ? 0x7fffffff : int32_t(value); }
 
+// DefineButton2 record bits beyond the states.
+enum : uint32_t {
+    BUTTON_RECORD_FILTERS = 0x10,
+    BUTTON_RECORD_BLEND_MODE = 0x20,
+};
+
 }  // namespace
 
 int FlashMediaInputClass::ReadButtonRecords(ButtonClass* button, int buttonVersion)
@@ -55,6 +62,7 @@ int FlashMediaInputClass::ReadButtonRecords(ButtonClass* button, int buttonVersi
         ColorTransform cxform;
         if (buttonVersion == 2) file.ReadCxform(&cxform, 1);
         if (file.Overrun() || id < 0) return 0;
+        NotePlaced(id);
         MovieObjectClass* object = nullptr;
         if (states & BUTTON_STATE_UP) {
             object = dictionary->GetObject(id, 0);
@@ -84,8 +92,7 @@ int FlashMediaInputClass::ReadButtonRecords(ButtonClass* button, int buttonVersi
 int FlashMediaInputClass::ImportButton(int buttonVersion)
 {
     const uint32_t oldId = file.ReadU16();
-    int32_t id = MapId(oldId);
-    if (id >= 0 && dictionary->FindById(id)) id = NewId(oldId);
+    int32_t id = DefinitionId(oldId);
     if (id < 0) return 1;
     ButtonClass* button = new (std::nothrow) ButtonClass();
     if (!button) return 0;
@@ -101,6 +108,11 @@ int FlashMediaInputClass::ImportButton(int buttonVersion)
     } else {
         button->trackAsMenu = int32_t(file.ReadU8() & 1);
         const uint32_t actionOffset = file.ReadU16();
+        if (HasFilteredRecords()) {
+            // Filters and blend modes have no model here: the file's tag.
+            delete button;
+            return ImportRawButton(id);
+        }
         if (!ReadButtonRecords(button, 2)) {
             delete button;
             return 0;
@@ -128,6 +140,96 @@ int FlashMediaInputClass::ImportButton(int buttonVersion)
         return 0;
     }
     return KeepPlace(id);
+}
+
+int FlashMediaInputClass::SkipFilterList()
+{
+    const uint32_t count = file.ReadU8();
+    for (uint32_t i = 0; i < count && !file.Overrun(); ++i) {
+        switch (file.ReadU8()) {
+        case 0:  // drop shadow
+            file.Skip(23);
+            break;
+        case 1:  // blur
+            file.Skip(9);
+            break;
+        case 2:  // glow
+            file.Skip(15);
+            break;
+        case 3:  // bevel
+            file.Skip(27);
+            break;
+        case 4:  // gradient glow
+        case 7:  // gradient bevel
+            file.Skip(5 * file.ReadU8() + 19);
+            break;
+        case 5: {  // convolution
+            const uint32_t columns = file.ReadU8();
+            file.Skip(13 + 4 * columns * file.ReadU8());
+            break;
+        }
+        case 6:  // colour matrix
+            file.Skip(80);
+            break;
+        default:
+            return 0;
+        }
+    }
+    return file.Overrun() ? 0 : 1;
+}
+
+// Reads one DefineButton2 record at the cursor, its filters and blend mode
+// skipped: the states (0 at the end), the old character id and where it is.
+int FlashMediaInputClass::ReadButton2Record(uint32_t* states, uint32_t* oldId, uint32_t* at)
+{
+    *states = file.ReadU8();
+    if (file.Overrun()) return 0;
+    if (*states == 0) return 1;
+    *at = file.Tell() - file.tagStart;
+    *oldId = file.ReadU16();
+    file.ReadU16();  // depth
+    Matrix matrix;
+    file.ReadMatrix(&matrix);
+    ColorTransform cxform;
+    file.ReadCxform(&cxform, 1);
+    if ((*states & BUTTON_RECORD_FILTERS) && !SkipFilterList()) return 0;
+    if (*states & BUTTON_RECORD_BLEND_MODE) file.ReadU8();
+    return file.Overrun() ? 0 : 1;
+}
+
+int FlashMediaInputClass::HasFilteredRecords()
+{
+    const uint32_t records = file.Tell();
+    int filtered = 0;
+    uint32_t states = 0, oldId = 0, at = 0;
+    while (ReadButton2Record(&states, &oldId, &at) && states)
+        if (states & (BUTTON_RECORD_FILTERS | BUTTON_RECORD_BLEND_MODE)) filtered = 1;
+    file.ClearOverrun();
+    file.Seek(records);
+    return filtered;
+}
+
+int FlashMediaInputClass::ImportRawButton(int32_t id)
+{
+    NativeObjectClass* raw = RawCopyOfTag();
+    if (!raw) return 0;
+    for (;;) {
+        uint32_t states = 0, oldId = 0, at = 0;
+        if (!ReadButton2Record(&states, &oldId, &at)) {
+            delete raw;
+            return 0;  // records that cannot be read end the import, as for other buttons
+        }
+        if (states == 0) break;
+        const int32_t shown = MapId(oldId);
+        if (shown < 0) continue;
+        PatchId(raw, at, uint32_t(shown));
+        NotePlaced(shown);
+        if (!raw->EnsureIdReference(uint32_t(shown))) {
+            delete raw;
+            return 0;
+        }
+    }
+    return AddRawDefinition(raw, id);
 }
 
 int FlashMediaInputClass::ImportButtonCxform()
@@ -172,7 +274,7 @@ int FlashMediaInputClass::ImportButtonSound()
 {
     const int32_t id = MapId(file.ReadU16());
     ButtonClass* button = static_cast<ButtonClass*>(dictionary->GetObject(id, OBJECT_BUTTON));
-    if (!button) return 1;
+    if (!button) return dictionary->GetObject(id, OBJECT_NATIVE) ? ImportRawButtonSound(id) : 1;
     // The file's order: OverUpToIdle, IdleToOverUp, OverUpToOverDown,
     // OverDownToOverUp.
     static const int kSlots[4] = {BUTTON_SOUND_ROLL_OUT, BUTTON_SOUND_ROLL_OVER, BUTTON_SOUND_PRESS,
@@ -189,4 +291,29 @@ int FlashMediaInputClass::ImportButtonSound()
         if (!stored) break;
     }
     return 1;
+}
+
+int FlashMediaInputClass::ImportRawButtonSound(int32_t buttonId)
+{
+    // The sounds of a button kept as the file's tag: a tag of its own after
+    // the button, its ids renumbered.
+    NativeObjectClass* raw = nullptr;
+    if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
+    PatchId(raw, file.bodyStart - file.tagStart, uint32_t(buttonId));
+    if (!raw->EnsureIdReference(uint32_t(buttonId))) return 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t at = file.Tell() - file.tagStart;
+        const uint32_t oldSound = file.ReadU16();
+        if (file.Overrun()) break;
+        if (oldSound == 0) continue;
+        const int32_t sound = MapId(oldSound);
+        SoundInfo info;
+        const int read = ReadSoundInfo(&info);
+        SoundInfoFree(&info);
+        if (!read || file.Overrun()) break;
+        if (sound < 0) continue;
+        PatchId(raw, at, uint32_t(sound));
+        if (!raw->EnsureIdReference(uint32_t(sound))) return 0;
+    }
+    return AddRawRef(raw);
 }

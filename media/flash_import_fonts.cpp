@@ -108,8 +108,7 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
         if (name[0] != u'_') Log(kLogWarning, 11, u"Font '%ls' not found - using the outlines of the movie", name);
     }
     font->languageCode = languageCode;
-    int32_t id = LookupId(oldId);
-    if (id < 0 || dictionary->FindById(id)) id = NewId(oldId);
+    int32_t id = DefinitionId(oldId);
     if (id < 0 || dictionary->Add(font, 0, &id, nullptr, nullptr, 1, nullptr) != DICT_ADDED) {
         delete font;
         return nullptr;
@@ -199,6 +198,8 @@ int FlashMediaInputClass::ImportFont()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(uint32_t(count), &shape, &offsets);
+    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
+                      unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
     SwfFontEntry* entry = AddFontEntry(int32_t(oldId), count);
     if (!entry) {
@@ -293,6 +294,8 @@ int FlashMediaInputClass::ImportFont2()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(count, &shape, &offsets);
+    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
+                      unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
 
     const int hasLayout = (fontFlags & FONT2_HAS_LAYOUT) != 0;

@@ -25,6 +25,7 @@ enum : uint32_t {
     FILL_CLIPPED_HARD = 0x43,
 };
 
+constexpr uint32_t kTagDefineShape = 2;
 constexpr uint32_t kTagDefineShape4 = 83;
 constexpr uint32_t kTagDefineMorphShape2 = 84;
 constexpr uint32_t kNoBitmap = 0xffff;
@@ -43,8 +44,10 @@ uint32_t ReadStyleCount(SwfFileClass& file)
 int FlashMediaInputClass::ReadGradient(GradientStop* stops, int withAlpha)
 {
     // Only eight stops are kept; any more are read past, so that the
-    // styles that follow are read in step.
-    const uint32_t count = file.ReadU8();
+    // styles that follow are read in step. The count is the low four bits:
+    // files of version 8 and later hold the spread and interpolation modes
+    // above it (which are not kept).
+    const uint32_t count = file.ReadU8() & 0x0f;
     int kept = 0;
     for (uint32_t i = 0; i < count && !file.Overrun(); ++i) {
         const uint32_t ratio = file.ReadU8();
@@ -167,12 +170,15 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha,
 int FlashMediaInputClass::AddShared(MovieObjectClass* object, uint32_t oldId)
 {
     int32_t id = LookupId(oldId);
-    if (id < 0 || dictionary->FindById(id)) id = NewId(oldId);
+    // An id that a placement or another character named before its
+    // definition stays the id of this character: it is not shared then.
+    const int referenced = id >= 0 && !dictionary->FindById(id);
+    if (!referenced) id = NewId(oldId);
     if (id < 0) {
         delete object;
         return 1;
     }
-    const int result = dictionary->Add(object, 1, &id, nullptr, nullptr, 1, nullptr);
+    const int result = dictionary->Add(object, referenced ? 0 : 1, &id, nullptr, nullptr, 1, nullptr);
     if (result == DICT_EXISTS) {
         SetIdMapping(oldId, id);
         delete object;
@@ -322,22 +328,27 @@ public:
     {
     }
 
+    // The raw character takes the bounds of the shape (of the start shape
+    // for a morph shape).
     int Run()
     {
-        Rect unused;
-        file.ReadRect(&unused);
-        file.ReadRect(&unused);
+        Rect bounds, unused;
+        file.ReadRect(&bounds);
         if (morph) {
-            file.ReadRect(&unused);
-            file.ReadRect(&unused);
-            file.ReadU8();   // flags
-            file.ReadU32();  // offset of the end edges
+            file.ReadRect(&unused);  // end bounds
+            file.ReadRect(&unused);  // start edge bounds
+            file.ReadRect(&unused);  // end edge bounds
+            file.ReadU8();           // flags
+            file.ReadU32();          // offset of the end edges
             if (!Styles()) return 0;
-            return Records() && Records();
+            if (!Records() || !Records()) return 0;
+        } else {
+            file.ReadRect(&unused);  // edge bounds
+            file.ReadU8();           // flags
+            if (!Styles() || !Records()) return 0;
         }
-        file.ReadRect(&unused);
-        file.ReadU8();  // flags
-        return Styles() && Records();
+        if (bounds.xmin < bounds.xmax && bounds.ymin < bounds.ymax) raw->SetBounds(bounds);
+        return 1;
     }
 
 private:
@@ -360,20 +371,13 @@ private:
                 const int32_t id = input.MapId(old);
                 if (id < 0) return 0;
                 input.PatchId(raw, at, uint32_t(id));
-                if (!raw->AddIdReference(uint32_t(id)) && !Listed(uint32_t(id))) return 0;
+                if (!raw->EnsureIdReference(uint32_t(id))) return 0;
             }
             for (int i = 0; i < pairs; ++i) file.ReadMatrix(&m);
         } else {
             return 0;
         }
         return file.Overrun() ? 0 : 1;
-    }
-
-    int Listed(uint32_t id) const
-    {
-        for (uint32_t i = 0; i < raw->ReferenceCount(); ++i)
-            if (raw->ReferenceAt(i) == id) return 1;
-        return 0;
     }
 
     int Line()
@@ -450,4 +454,34 @@ int FlashMediaInputClass::PatchBitmapIds(NativeObjectClass* raw)
     if (file.tagCode != kTagDefineShape4 && file.tagCode != kTagDefineMorphShape2) return 1;
     BitmapIdPatcher patcher(*this, raw, file.tagCode == kTagDefineMorphShape2);
     return patcher.Run();
+}
+
+// --- stand-ins -------------------------------------------------------------------------
+
+int FlashMediaInputClass::AddStandIns()
+{
+    // An empty DefineShape: no bounds, no styles, the end record. A valid
+    // definition at the depth, where the file's own could not be kept.
+    static const uint8_t kEmptyShape[] = {0x87, 0x00, 0, 0, 0x00, 0x00, 0x00, 0x00, 0x00};
+    for (const uint32_t placed : placedIds) {
+        int32_t id = int32_t(placed);
+        if ((idUse[placed] & kIdImported) || dictionary->FindById(id)) continue;
+        NativeObjectClass* raw = new (std::nothrow) NativeObjectClass();
+        if (!raw || !raw->SetData(kEmptyShape, sizeof kEmptyShape)) {
+            delete raw;
+            return 0;
+        }
+        raw->family = kNativeFamilyFlash;
+        raw->tagCode = kTagDefineShape;
+        PatchId(raw, 2, placed);
+        DictionaryEntry* entry = nullptr;
+        if (dictionary->Add(raw, 0, &id, &entry, nullptr, 0, nullptr) != DICT_ADDED) {
+            delete raw;
+            return 0;
+        }
+        entry->families = 1;
+    }
+    placedIds.clear();
+    idUse.clear();
+    return 1;
 }

@@ -2,6 +2,7 @@
 // texts, DefineEditText a text field or, when its text is markup, a clip
 // compiled from that markup.
 #include <new>
+#include <vector>
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
@@ -12,6 +13,7 @@
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
 #include "movie/movie_clip.h"
+#include "movie/native_object.h"
 #include "movie/text/text.h"
 #include "movie/text/text_composition.h"
 #include "movie/text/text_field.h"
@@ -46,9 +48,78 @@ int IsFieldMarkup(const char16_t* text, int required)
     return (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
 }
 
+std::vector<FlashMediaInputClass::TextFontUse> FlashMediaInputClass::ScanTextFonts(int textVersion)
+{
+    // A record is a style (bit 7 set) or a glyph count (1 to 127) and its
+    // glyphs; 0 ends them.
+    std::vector<TextFontUse> uses;
+    Rect unused;
+    file.ReadRect(&unused);
+    Matrix matrix;
+    file.ReadMatrix(&matrix);
+    const uint32_t glyphBits = file.ReadU8();
+    const uint32_t advanceBits = file.ReadU8();
+    for (;;) {
+        const uint32_t record = file.ReadU8();
+        if (record == 0 || file.Overrun()) break;
+        if (record & 0x80) {
+            if (record & 0x08) uses.push_back(TextFontUse{file.Tell() - file.tagStart, file.ReadU16()});
+            if (record & 0x04) file.Skip(textVersion == 2 ? 4 : 3);
+            if (record & 0x01) file.Skip(2);
+            if (record & 0x02) file.Skip(2);
+            if (record & 0x08) file.Skip(2);
+        } else {
+            file.Skip(uint32_t((uint64_t(record) * (glyphBits + advanceBits) + 7) / 8));
+        }
+        if (file.Overrun()) break;
+    }
+    return uses;
+}
+
+int FlashMediaInputClass::TextFontsReady(const std::vector<TextFontUse>& uses, int* raw, uint32_t* missingFont)
+{
+    int modelled = 0;
+    *raw = 0;
+    for (const TextFontUse& use : uses) {
+        const int32_t id = LookupId(use.oldFont);
+        if (id >= 0 && dictionary->GetObject(id, OBJECT_FONT) && FindFontEntry(int32_t(use.oldFont))) {
+            modelled = 1;
+        } else if (id >= 0 && IsRawFont(id)) {
+            *raw = 1;
+        } else {
+            *missingFont = use.oldFont;
+            return 0;
+        }
+    }
+    if (*raw && modelled) {
+        *missingFont = 0xffffffffu;
+        return 0;
+    }
+    return 1;
+}
+
 int FlashMediaInputClass::ImportText(int textVersion)
 {
     const uint32_t oldId = file.ReadU16();
+    const uint32_t records = file.Tell();
+    const std::vector<TextFontUse> uses = ScanTextFonts(textVersion);
+    file.Seek(records);
+    int raw = 0;
+    uint32_t missingFont = 0;
+    if (!TextFontsReady(uses, &raw, &missingFont)) {
+        // A font may come later in the file: the text is read again once the
+        // whole file is.
+        if (!resolvingPending) return DeferTag();
+        const SwfFontEntry* unnamed = missingFont == 0xffffffffu ? nullptr : FindFontEntry(int32_t(missingFont));
+        if (missingFont == 0xffffffffu)
+            Log(kLogError, 12, u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out",
+                unsigned(oldId), sourcename);
+        else if (!unnamed)  // (a font without its DefineFontInfo is reported with the font)
+            Log(kLogError, 12, u"Static text %u of '%ls' has no font %u: it is left out",
+                unsigned(oldId), sourcename, unsigned(missingFont));
+        return 1;
+    }
+    if (raw) return ImportRawText(oldId, uses);
     Rect unused;
     file.ReadRect(&unused);
     TextClass* text = new (std::nothrow) TextClass();
@@ -137,6 +208,7 @@ int FlashMediaInputClass::ImportText(int textVersion)
     }
     if (!ok) {
         delete text;
+        Log(kLogError, 4, u"Static text %u of '%ls' cannot be read: it is left out", unsigned(oldId), sourcename);
         return 1;
     }
     if (!llMatrixIsIdentity(&text->matrix) && !text->IsEmpty()) {
@@ -147,11 +219,40 @@ int FlashMediaInputClass::ImportText(int textVersion)
     return AddShared(text, oldId);
 }
 
+int FlashMediaInputClass::ImportRawText(uint32_t oldId, const std::vector<TextFontUse>& uses)
+{
+    // The glyphs index fonts the file's bytes carry (DefineFont3): the text
+    // stays as the file has it, its ids renumbered.
+    Rect box;
+    file.ReadRect(&box);
+    Matrix matrix;
+    file.ReadMatrix(&matrix);
+    NativeObjectClass* raw = RawCopyOfTag();
+    if (!raw) return 0;
+    for (const TextFontUse& use : uses) {
+        const uint32_t font = uint32_t(LookupId(use.oldFont));
+        PatchId(raw, use.offset, font);
+        if (!raw->EnsureIdReference(font)) {
+            delete raw;
+            return 0;
+        }
+    }
+    if (box.xmin < box.xmax && box.ymin < box.ymax) {
+        if (!llMatrixIsIdentity(&matrix)) llMatrixTransformRect(&matrix, &box);
+        raw->SetBounds(box);
+    }
+    const int32_t id = DefinitionId(oldId);
+    if (id < 0) {
+        delete raw;
+        return 1;
+    }
+    return AddRawDefinition(raw, id);
+}
+
 int FlashMediaInputClass::ImportEditText()
 {
     const uint32_t oldId = file.ReadU16();
-    int32_t id = MapId(oldId);
-    if (id >= 0 && dictionary->FindById(id)) id = NewId(oldId);
+    int32_t id = DefinitionId(oldId);
     if (id < 0) return 1;
     TextFieldClass* field = new (std::nothrow) TextFieldClass();
     if (!field) return 0;
@@ -166,13 +267,16 @@ int FlashMediaInputClass::ImportEditText()
         const int32_t height = int32_t(file.ReadU16());
         const int32_t fontId = LookupId(oldFont);
         font = fontId >= 0 ? static_cast<FontClass*>(dictionary->GetObject(fontId, OBJECT_FONT)) : nullptr;
-        if (!font) {
-            env->Log(kLogError, -1, 12, u"Could not load required font");
+        // A DefineFont3 font stays the file's tag: the field names it as it is.
+        if (!font && !(fontId >= 0 && IsRawFont(fontId))) {
             delete field;
+            // The font may come later in the file.
+            if (!resolvingPending) return DeferTag();
+            env->Log(kLogError, -1, 12, u"Could not load required font");
             return 1;
         }
         field->SetFont(uint32_t(fontId), height);
-        if (fieldFlags & TEXTFIELD_USE_OUTLINES) font->MarkAll();
+        if (font && (fieldFlags & TEXTFIELD_USE_OUTLINES)) font->MarkAll();
     }
     if (fieldFlags & TEXTFIELD_HAS_TEXT_COLOR) field->SetColor(file.ReadColor(1), 1);
     if (fieldFlags & TEXTFIELD_HAS_MAX_LENGTH) field->SetMaxLength(int32_t(file.ReadU16()));

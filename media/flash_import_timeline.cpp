@@ -7,13 +7,16 @@
 #include "engine/data_store.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
+#include "foundation/mhash.h"
 #include "foundation/numbers.h"
+#include "foundation/string_functions.h"
 #include "media/byte_code_substitution.h"
 #include "media/flash_media_input.h"
 #include "movie/clip_actions.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
 #include "movie/movie_clip.h"
+#include "movie/movie_names.h"
 #include "movie/native_object.h"
 #include "movie/swf/swf_tags.h"
 #include "script/script.h"
@@ -33,6 +36,12 @@ enum : uint32_t {
     PO2_HAS_NAME = 0x20,
     PO2_HAS_CLIP_DEPTH = 0x40,
     PO2_HAS_CLIP_ACTIONS = 0x80,
+};
+
+// The second flags byte of PlaceObject3.
+enum : uint32_t {
+    PO3_HAS_CLASS_NAME = 0x08,
+    PO3_HAS_IMAGE = 0x10,
 };
 
 // The first bytes of a tag's body, after its header.
@@ -130,7 +139,7 @@ int FlashMediaInputClass::ImportPlace(int version2)
     llMatrixIdentity(&matrix);
     ColorTransform cxform;
     llColorTransformIdentity(&cxform);
-    char name[kInstanceNameBytes] = {0};
+    char name[kInstanceNameBytes + kUtf8NameMarkBytes] = {0};
     uint32_t ratio = 0, clipDepth = 0;
     ClipActionList* actions = nullptr;
     if (!version2) {
@@ -176,8 +185,10 @@ int FlashMediaInputClass::ImportPlace(int version2)
     }
     // Only a placement that was added counts: an exported character that
     // an included timeline places is still defined through its export.
-    if (added && (placeFlags & PLACE_ID))
+    if (added && (placeFlags & PLACE_ID)) {
+        NotePlaced(id);
         if (SwfExportEntry* pending = FindPendingExport(id)) pending->placed = 1;
+    }
     return added;
 }
 
@@ -281,8 +292,7 @@ int FlashMediaInputClass::ImportSprite()
 {
     const uint32_t oldId = file.ReadU16();
     file.ReadU16();  // frame count
-    int32_t id = MapId(oldId);
-    if (id >= 0 && dictionary->FindById(id)) id = NewId(oldId);  // defined twice in the file
+    int32_t id = DefinitionId(oldId);
     if (id < 0) return 1;
     MovieClipClass* clip = new (std::nothrow) MovieClipClass();
     if (!clip) return 0;
@@ -323,26 +333,40 @@ int FlashMediaInputClass::ImportExports()
         }
         int32_t exportedId = id;
         DictionaryEntry* existing = dictionary->FindByExportName(name);
-        if (existing && existing->object) {
-            if (existing->object->id == id) {
-                llMemFree(name);
-                continue;
-            }
+        DictionaryEntry* entry = dictionary->FindById(id);
+        MovieObjectClass* object = entry ? entry->object : nullptr;
+        if (existing && existing->object && existing->object->id == id) {
+            llMemFree(name);
+            continue;
+        }
+        int named = 1;
+        if (existing && existing->object && !(object && ExportedHere(name))) {
             // The movie's own character of that name wins.
             exportedId = existing->object->id;
             SetIdMapping(oldId, exportedId);
-        } else if (DictionaryEntry* entry = dictionary->FindById(id)) {
-            MovieObjectClass* object = entry->object;
-            if (object && object->exportName) {
-                // A second name of the same character: exported where it
-                // stands, the first name kept.
-                if (!rootclip || !rootclip->AddExport(uint32_t(id), name)) {
-                    llMemFree(name);
-                    return 0;
-                }
-            } else if (object) {
-                dictionary->SetExportName(entry, name);
-                if (object->kind == OBJECT_FONT) static_cast<FontClass*>(object)->MarkAll();
+        } else if (existing && existing->object) {
+            // The file exports the name again: the later character holds
+            // it, as players take it.
+            if (!dictionary->MoveExportName(name, entry)) {
+                llMemFree(name);
+                return 0;
+            }
+            named = llStrCmpInsensitiveA(object->exportName, name);
+        } else if (object && !object->exportName) {
+            if (!dictionary->SetExportName(entry, name) || !NoteExportedHere(name)) {
+                llMemFree(name);
+                return 0;
+            }
+            if (object->kind == OBJECT_FONT) static_cast<FontClass*>(object)->MarkAll();
+        } else if (object) {
+            named = 0;
+        }
+        if (!named) {
+            // A second name of the same character: exported where it
+            // stands, the first name kept.
+            if (!rootclip || !rootclip->AddExport(uint32_t(id), name) || !NoteExportedHere(name)) {
+                llMemFree(name);
+                return 0;
             }
         }
         const SwfExportEntry record = {exportedId, name,
@@ -353,6 +377,21 @@ int FlashMediaInputClass::ImportExports()
         }
     }
     return 1;
+}
+
+int FlashMediaInputClass::ExportedHere(const char* name) const
+{
+    return exportedNames && exportedNames->mfind(name, nullptr);
+}
+
+int FlashMediaInputClass::NoteExportedHere(const char* name)
+{
+    if (!exportedNames) {
+        exportedNames = new (std::nothrow) MHashClass(kExportedNameBuckets, MHASH_KEY_TEXTA_INSENSITIVE, 0);
+        if (!exportedNames) return 0;
+        exportedNames->msetgrowth(2);
+    }
+    return exportedNames->mok() && (ExportedHere(name) || exportedNames->madd(name, 1));
 }
 
 int FlashMediaInputClass::ImportBackground()
@@ -410,45 +449,115 @@ int FlashMediaInputClass::ImportRawWithIds()
         if ((flags & MEDIA_INCLUDE) && currentClip == rootclip) return 1;
         return rootclip && rootclip->AddRef(uint32_t(raw->id));
     }
-    case 57: {  // ImportAssets: the URL, then {id, name} per asset
+    case 57:    // ImportAssets: the URL, then {id, name} per asset
+    case 71: {  // ImportAssets2: the same with two more bytes after the URL
         file.ReadString(nullptr, 0);
-        const uint32_t count = file.ReadU16();
+        if (code == 71) file.Skip(2);
         if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
-        for (uint32_t i = 0; i < count && !file.Overrun(); ++i) {
-            const uint32_t at = file.Tell() - file.tagStart;
-            const int32_t id = MapId(file.ReadU16());
-            file.ReadString(nullptr, 0);
-            if (!file.Overrun() && id >= 0) PatchId(raw, at, uint32_t(id));
-        }
+        if (!PatchIdList(raw, kIdImported)) return 0;
         return rootclip && rootclip->AddRef(uint32_t(raw->id));
+    }
+    case 76: {  // SymbolClass: {id, class name} per symbol, id 0 the movie itself
+        if (IncludeAtTarget()) return 1;
+        if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
+        if (!PatchIdList(raw, 0)) return 0;
+        return AddRawRef(raw);
     }
     default:
         return 1;
     }
 }
 
+int FlashMediaInputClass::PatchIdList(NativeObjectClass* raw, uint8_t use)
+{
+    const uint32_t count = file.ReadU16();
+    for (uint32_t i = 0; i < count && !file.Overrun(); ++i) {
+        const uint32_t at = file.Tell() - file.tagStart;
+        const uint32_t oldId = file.ReadU16();
+        file.ReadString(nullptr, 0);
+        if (file.Overrun() || (oldId == 0 && !use)) continue;
+        const int32_t id = MapId(oldId);
+        if (id < 0) continue;
+        PatchId(raw, at, uint32_t(id));
+        if (use)
+            NoteIdUse(id, use);
+        else if (!raw->EnsureIdReference(uint32_t(id)))
+            return 0;
+    }
+    return 1;
+}
+
+int FlashMediaInputClass::ImportPlace3()
+{
+    // Kept as the file's tag (filters, blend modes, class names), its
+    // character renumbered and defined before it.
+    const uint32_t placeFlags = file.ReadU8();
+    const uint32_t moreFlags = file.ReadU8();
+    file.ReadU16();  // depth
+    if ((moreFlags & PO3_HAS_CLASS_NAME) || ((moreFlags & PO3_HAS_IMAGE) && (placeFlags & PO2_HAS_CHARACTER)))
+        file.ReadString(nullptr, 0);
+    int32_t id = -1;
+    uint32_t at = 0;
+    if (placeFlags & PO2_HAS_CHARACTER) {
+        at = file.Tell() - file.tagStart;
+        id = MapId(file.ReadU16());
+    }
+    if (IncludeAtTarget()) return 1;
+    Matrix matrix;
+    llMatrixIdentity(&matrix);
+    if (placeFlags & PO2_HAS_MATRIX) file.ReadMatrix(&matrix);
+    NativeObjectClass* raw = nullptr;
+    if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
+    if (id >= 0 && !file.Overrun()) {
+        PatchId(raw, at, uint32_t(id));
+        if (!raw->EnsureIdReference(uint32_t(id))) return 0;
+        GrowClipBounds(uint32_t(id), (placeFlags & PO2_HAS_MATRIX) ? &matrix : nullptr);
+        NotePlaced(id);
+        if (SwfExportEntry* pending = FindPendingExport(id)) pending->placed = 1;
+    }
+    return AddRawRef(raw);
+}
+
+int FlashMediaInputClass::ImportFileAttributes()
+{
+    // The file's own attributes: the movie's when the file is its base, as
+    // the first tag of the movie (the writer puts it there).
+    if ((flags & MEDIA_INCLUDE) || targetclip != rootclip || currentClip != targetclip) return 1;
+    return CopyRawTag(nullptr, 1, 1, currentClip, 1);
+}
+
 int FlashMediaInputClass::ImportRawDefinition()
 {
-    const uint32_t header = HeaderSize(file);
     const uint32_t oldId = file.ReadU16();
     if (file.Overrun()) return 1;
-    int32_t id = LookupId(oldId);
-    if (id < 0 || dictionary->FindById(id)) id = NewId(oldId);
+    const int32_t id = DefinitionId(oldId);
     if (id < 0) return 1;
-    NativeObjectClass* raw = new (std::nothrow) NativeObjectClass();
-    if (!raw || !raw->SetData(file.Data() + file.tagStart, file.tagEnd - file.tagStart)) {
-        delete raw;
-        return 0;
-    }
-    raw->family = kNativeFamilyFlash;
-    raw->tagCode = file.tagCode;
-    PatchId(raw, header, uint32_t(id));
+    NativeObjectClass* raw = RawCopyOfTag();
+    if (!raw) return 0;
     if (!PatchBitmapIds(raw)) {
         Log(kLogWarning, 4, u"Flash tag %u (character %u) refers to characters that cannot be renumbered - left out",
             unsigned(file.tagCode), unsigned(oldId));
         delete raw;
         return 1;
     }
+    return AddRawDefinition(raw, id);
+}
+
+NativeObjectClass* FlashMediaInputClass::RawCopyOfTag()
+{
+    NativeObjectClass* raw = new (std::nothrow) NativeObjectClass();
+    if (!raw || !raw->SetData(file.Data() + file.tagStart, file.tagEnd - file.tagStart)) {
+        delete raw;
+        return nullptr;
+    }
+    raw->family = kNativeFamilyFlash;
+    raw->tagCode = file.tagCode;
+    return raw;
+}
+
+int FlashMediaInputClass::AddRawDefinition(NativeObjectClass* raw, int32_t id)
+{
+    PatchId(raw, HeaderSize(file), uint32_t(id));
     DictionaryEntry* entry = nullptr;
     if (dictionary->Add(raw, 0, &id, &entry, nullptr, 0, nullptr) != DICT_ADDED) {
         delete raw;
@@ -460,7 +569,8 @@ int FlashMediaInputClass::ImportRawDefinition()
 
 int FlashMediaInputClass::ImportRawControl()
 {
-    if (IncludeAtTarget()) return 1;
+    // A tag that belongs to a definition (its first field the character's
+    // id) comes with it, also into an include.
     const uint32_t header = HeaderSize(file);
     const int32_t id = MapId(file.ReadU16());
     NativeObjectClass* raw = nullptr;

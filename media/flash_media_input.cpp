@@ -11,11 +11,13 @@
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
 #include "foundation/memory.h"
+#include "foundation/mhash.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
+#include "movie/movie_names.h"
 #include "movie/native_object.h"
 #include "movie/shape.h"
 #include "movie/swf/swf_tags.h"
@@ -37,14 +39,19 @@ enum ImportTagCode : uint32_t {
     TAG_VIDEO_FRAME = 61,
     TAG_DEFINE_FONT_INFO2 = 62,
     TAG_SET_TAB_INDEX = 66,
+    TAG_PLACE_OBJECT3 = 70,
+    TAG_IMPORT_ASSETS2 = 71,
     TAG_DEFINE_FONT_ALIGN_ZONES = 73,
     TAG_CSM_TEXT_SETTINGS = 74,
     TAG_DEFINE_FONT3 = 75,
+    TAG_SYMBOL_CLASS = 76,
     TAG_DEFINE_SCALING_GRID = 78,
     TAG_DEFINE_SHAPE4 = 83,
     TAG_DEFINE_MORPH_SHAPE2 = 84,
     TAG_DEFINE_BINARY_DATA = 87,
+    TAG_DEFINE_FONT_NAME = 88,
     TAG_DEFINE_BITS_JPEG4 = 90,
+    TAG_DEFINE_FONT4 = 91,
 };
 
 }  // namespace
@@ -52,9 +59,9 @@ enum ImportTagCode : uint32_t {
 FlashMediaInputClass::FlashMediaInputClass()
     : firstTag(0), version(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
-      pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), textBuffer(1024, 4096, 2.0f),
+      pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), exportedNames(nullptr), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
-      frameLimitReported(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
+      frameLimitReported(0), resolvingPending(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
 {
 }
 
@@ -69,6 +76,7 @@ FlashMediaInputClass::~FlashMediaInputClass()
     SwfExportEntry* exports = reinterpret_cast<SwfExportEntry*>(pendingExports.mgetstartpointer());
     for (uint32_t i = 0; i < pendingExportCount; ++i) llMemFree(exports[i].name);
     llMemFree(firstPendingExport);
+    delete exportedNames;
     for (int32_t*& block : idBlocks) llMemFree(block);
 }
 
@@ -230,8 +238,59 @@ int FlashMediaInputClass::ParseAll()
     return result == 0 ? 1 : 0;
 }
 
+int FlashMediaInputClass::DeferTag()
+{
+    pendingTags.push_back(PendingTag{file.tagStart, file.tagEnd});
+    return 1;
+}
+
+int FlashMediaInputClass::ResolvePending()
+{
+    if (!pendingTags.empty() && file.HasFile()) {
+        MovieClipClass* clip = currentClip;
+        DictionaryEntry* entry = currentEntry;
+        const uint32_t container = file.containerEnd;
+        currentClip = targetclip;
+        currentEntry = targetentry;
+        resolvingPending = 1;
+        int ok = 1;
+        for (size_t i = 0; ok && i < pendingTags.size(); ++i) {
+            file.SetContainerEnd(pendingTags[i].tagEnd);
+            file.Seek(pendingTags[i].tagStart);
+            if (file.ReadTagHeader()) ok = HandleTag();
+        }
+        resolvingPending = 0;
+        pendingTags.clear();
+        file.SetContainerEnd(container);
+        currentClip = clip;
+        currentEntry = entry;
+        if (!ok) return 0;
+    }
+    return AddStandIns();
+}
+
+void FlashMediaInputClass::NoteIdUse(int32_t id, uint8_t use)
+{
+    if (id < 0 || id >= int32_t(kIdMapEntries)) return;
+    if (idUse.empty()) idUse.assign(kIdMapEntries, 0);
+    uint8_t& uses = idUse[uint32_t(id)];
+    if (use == kIdPlaced && !uses) placedIds.push_back(uint32_t(id));
+    uses = uint8_t(uses | use);
+}
+
+void FlashMediaInputClass::NotePlaced(int32_t id) { NoteIdUse(id, kIdPlaced); }
+
+int FlashMediaInputClass::IsRawFont(int32_t id)
+{
+    MovieObjectClass* object = dictionary->GetObject(id, OBJECT_NATIVE);
+    return object && static_cast<NativeObjectClass*>(object)->tagCode == TAG_DEFINE_FONT3;
+}
+
 int FlashMediaInputClass::Finish()
 {
+    // Texts that came before their fonts; empty shapes for what the file
+    // places and never defines (or what could not be read).
+    if (!ResolvePending()) env->Log(kLogError, -1, 1000, u"Out of memory (Flash import)");
     // A DefineFont without the DefineFontInfo that names it makes no font.
     const SwfFontEntry* fonts = reinterpret_cast<const SwfFontEntry*>(importedFonts.mgetstartpointer());
     for (uint32_t i = 0; i < importedFontCount; ++i) {
@@ -297,6 +356,12 @@ int32_t FlashMediaInputClass::MapId(uint32_t oldId)
 {
     const int32_t id = LookupId(oldId);
     return id >= 0 ? id : NewId(oldId);
+}
+
+int32_t FlashMediaInputClass::DefinitionId(uint32_t oldId)
+{
+    const int32_t id = LookupId(oldId);
+    return id >= 0 && !dictionary->FindById(id) ? id : NewId(oldId);
 }
 
 int FlashMediaInputClass::KeepPlace(int32_t id)
@@ -376,7 +441,18 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
     int pending = 0;
     for (;;) {
         if (!currentClip) return 0;
-        if (!file.ReadTagHeader()) return -1;
+        if (!file.ReadTagHeader()) {
+            // A sprite ends where its tag ends, also without an End tag (as
+            // players take it); the movie itself must end with End.
+            if (currentClip != targetclip) {
+                currentClip = nullptr;
+                file.Seek(file.containerEnd);
+                return 0;
+            }
+            Log(kLogError, 15, u"Flash file '%ls' ends without an End tag (cut short at byte %u)", sourcename,
+                unsigned(file.Tell()));
+            return -1;
+        }
         const uint32_t code = file.tagCode;
         if (pending) {
             pending = 0;
@@ -472,6 +548,8 @@ int FlashMediaInputClass::HandleTag()
     case SWF_START_SOUND:
     case TAG_NAME_CHARACTER:
     case TAG_IMPORT_ASSETS:
+    case TAG_IMPORT_ASSETS2:
+    case TAG_SYMBOL_CLASS:
     case TAG_DEFINE_VIDEO_STREAM:
     case TAG_VIDEO_FRAME:
         return ImportRawWithIds();
@@ -502,13 +580,19 @@ int FlashMediaInputClass::HandleTag()
     case TAG_DEFINE_SHAPE4:
     case TAG_DEFINE_MORPH_SHAPE2:
     case TAG_DEFINE_FONT3:
+    case TAG_DEFINE_FONT4:
     case TAG_DEFINE_BINARY_DATA:
     case TAG_DEFINE_BITS_JPEG4:
         return ImportRawDefinition();
     case TAG_DEFINE_SCALING_GRID:
     case TAG_DEFINE_FONT_ALIGN_ZONES:
     case TAG_CSM_TEXT_SETTINGS:
+    case TAG_DEFINE_FONT_NAME:
         return ImportRawControl();
+    case TAG_PLACE_OBJECT3:
+        return ImportPlace3();
+    case SWF_FILE_ATTRIBUTES:
+        return ImportFileAttributes();
     default:
         if (IncludeAtTarget()) return 1;
         return CopyRawTag(nullptr, 1, 1, currentClip, 1);
@@ -533,24 +617,13 @@ void FlashMediaInputClass::ReadName(char* out, uint32_t room)
         file.ReadString(out, room);
         return;
     }
-    // UTF-8 in the file, Windows-1252 in the movie (the writer encodes it
-    // again from version 6 on).
+    // UTF-8 in the file: Windows-1252 in the movie when that writes the same
+    // bytes back, else the file's own bytes (movie_names.h).
     const uint8_t* start = file.Pointer();
     const uint32_t left = file.Remaining();
     uint32_t n = 0;
     while (n < left && start[n]) ++n;
-    char* copy = static_cast<char*>(llMemAlloc(n + 1));
-    char16_t* wide = static_cast<char16_t*>(llMemAlloc((size_t(n) + 1) * 2));
-    if (copy && wide) {
-        llMemCopy(copy, start, n);
-        copy[n] = 0;
-        llStrConvertWU8(wide, copy, int((n + 1) * 2));
-        llStrConvertAW(out, wide, int(room), '?');
-    } else if (room) {
-        out[0] = 0;
-    }
-    llMemFree(copy);
-    llMemFree(wide);
+    MovieNameFromUtf8(reinterpret_cast<const char*>(start), n, out, room);
     file.ReadString(nullptr, 0);
 }
 
@@ -561,7 +634,7 @@ char* FlashMediaInputClass::ReadNameCopy()
     const uint32_t left = file.Remaining();
     uint32_t length = 0;
     while (length < left && start[length]) ++length;
-    const uint32_t room = length + 1;
+    const uint32_t room = length + kUtf8NameMarkBytes + 1;
     char* name = static_cast<char*>(llMemAlloc(room));
     if (!name) return nullptr;
     ReadName(name, room);

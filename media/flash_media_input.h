@@ -98,6 +98,9 @@ public:
     void SetIdMapping(uint32_t oldId, int32_t newId);
     // LookupId, or NewId for an id met for the first time.
     int32_t MapId(uint32_t oldId);
+    // The new id of a definition of the old id: its mapping while no
+    // character holds that, else a new one (the file defines the id again).
+    int32_t DefinitionId(uint32_t oldId);
 
     // --- raw tags -----------------------------------------------------------
     // The current tag (with or without its header) as a raw character,
@@ -133,6 +136,11 @@ public:
     // 0 for none; made with the first export (a placement asks for every
     // id it places).
     uint32_t* firstPendingExport;
+    // The export names this file gave its own characters (case-insensitive),
+    // made with the first: a name the file exports again moves to the later
+    // character, while a name the movie had before keeps its character.
+    class MHashClass* exportedNames;
+    static constexpr uint32_t kExportedNameBuckets = 61;
     MFileClass textBuffer;       // expanded texts of imported texts
     MovieClipClass* currentClip;
     DictionaryEntry* currentEntry;
@@ -140,6 +148,21 @@ public:
     int32_t markupRequired;      // system.mmltagrequired
     int32_t markupAllowed;       // markup of imported edit texts is compiled
     int32_t frameLimitReported;  // the warning about too many frames was logged
+    // Texts whose fonts were not there yet when they were read, read again
+    // by Finish (a file may define a font after a text that uses it).
+    struct PendingTag {
+        uint32_t tagStart;
+        uint32_t tagEnd;
+    };
+    std::vector<PendingTag> pendingTags;
+    int32_t resolvingPending;    // Finish reads them: what is missing now is reported
+    // New ids that placements and button records of the file name, each
+    // once: one that no character holds at the end gets an empty shape,
+    // unless another movie defines it (ImportAssets).
+    std::vector<uint32_t> placedIds;
+    std::vector<uint8_t> idUse;  // per new id: kIdPlaced, kIdImported
+    static constexpr uint8_t kIdPlaced = 1;
+    static constexpr uint8_t kIdImported = 2;
     uint32_t tagCount;           // tags of the file read so far (frame ends aside)
     uint32_t maxTags;            // system.maxflashtags
 
@@ -166,6 +189,16 @@ private:
     char* ReadNameCopy();
     // Text of the file (DefineEditText, font names) as wide text.
     char16_t* DecodeText(const char* bytes, int shiftJis);
+    // Keeps the current tag to be read again by Finish. 1, 0 when memory fails.
+    int DeferTag();
+    // Finish: the deferred tags again, then an empty shape for each placed
+    // id that no character holds. 0 when memory fails.
+    int ResolvePending();
+    int AddStandIns();
+    void NotePlaced(int32_t id);
+    void NoteIdUse(int32_t id, uint8_t use);
+    // A DefineFont3 font, carried as the file's tag.
+    int IsRawFont(int32_t id);
 
     // timeline (flash_import_timeline.cpp)
     int ImportPlace(int version2);
@@ -177,8 +210,20 @@ private:
     int ImportExports();
     int ImportBackground();
     int ImportRawWithIds();
+    // The {id, name} list at the cursor of the raw copy: every id but 0
+    // renumbered, and noted with `use` (ImportAssets), or else listed as a
+    // reference (with 0 kept as it is). 1, 0 when memory fails.
+    int PatchIdList(NativeObjectClass* raw, uint8_t use);
+    int ImportPlace3();
+    int ImportFileAttributes();
     int ImportRawControl();
     int ImportRawDefinition();
+    // The current tag, header and all, as a raw character for Flash (not
+    // added yet); null when memory fails.
+    NativeObjectClass* RawCopyOfTag();
+    // Adds the raw copy of the current definition under the id (patched in
+    // as its first field) and keeps its place. 1, 0 when memory fails.
+    int AddRawDefinition(NativeObjectClass* raw, int32_t id);
     // A REF to the raw tag in the current clip (with its references first
     // when that is not the root).
     int AddRawRef(NativeObjectClass* raw);
@@ -186,6 +231,9 @@ private:
     // Appends a pending export; 0 when memory fails.
     int AddPendingExport(const SwfExportEntry& record);
     static constexpr uint32_t kExportIndexIds = 0x10000;
+    int ExportedHere(const char* name) const;
+    // Records the name as one of this file's exports; 0 when memory fails.
+    int NoteExportedHere(const char* name);
     // A script holding the code at the cursor (count bytes), rewritten for
     // the variables; null when it cannot be made.
     class ScriptClass* MakeScript(uint32_t count);
@@ -212,6 +260,12 @@ private:
     int ReadButtonRecords(ButtonClass* button, int buttonVersion);
     int ImportButtonCxform();
     int ImportButtonSound();
+    // DefineButton2 with filters or blend modes, kept as the file's tag.
+    int HasFilteredRecords();
+    int ReadButton2Record(uint32_t* states, uint32_t* oldId, uint32_t* at);
+    int SkipFilterList();
+    int ImportRawButton(int32_t id);
+    int ImportRawButtonSound(int32_t buttonId);
     int ReadSoundInfo(SoundInfo* info);
 
     // bitmaps (flash_import_bitmaps.cpp)
@@ -237,7 +291,17 @@ private:
     uint32_t NextGlyphCode(uint32_t code, int questionMarks, uint32_t* nextSpare, int* seenQuestion);
 
     // texts (flash_import_texts.cpp)
+    struct TextFontUse {
+        uint32_t offset;   // of the font id in the tag, header included
+        uint32_t oldFont;
+    };
+    // The fonts the text records at the cursor (after the text's id) name.
+    std::vector<TextFontUse> ScanTextFonts(int textVersion);
+    // 1 when every font is there, all of one kind (*raw: DefineFont3);
+    // else 0 with the first missing old font id, or 0xFFFFFFFF for a mix.
+    int TextFontsReady(const std::vector<TextFontUse>& uses, int* raw, uint32_t* missingFont);
     int ImportText(int textVersion);
+    int ImportRawText(uint32_t oldId, const std::vector<TextFontUse>& uses);
     int ImportEditText();
     int CompileFieldMarkup(TextFieldClass* field, uint32_t oldId, const char16_t* text);
 };

@@ -294,21 +294,38 @@ MovieObjectClass* DictionaryClass::FindObjectByKey(const ObjectKey* key)
     return entry ? entry->object : nullptr;
 }
 
+int32_t DictionaryClass::IndexOfEntry(DictionaryEntry* entry)
+{
+    int32_t index = -1;
+    if (!entry->object || !IndexOfId(entry->object->id, &index)) return -1;
+    if (EntryAt(index) == entry) return index;
+    // The id was given twice; find this entry itself.
+    for (uint32_t i = 0; i < count; ++i)
+        if (entryData[i] == entry) return static_cast<int32_t>(i);
+    return -1;
+}
+
 int DictionaryClass::SetExportName(DictionaryEntry* entry, const char* name)
 {
     if (!entry || !entry->object || !name || !exportHash) return 0;
-    int32_t index = -1;
-    if (!IndexOfId(entry->object->id, &index)) return 0;
-    if (EntryAt(index) != entry) {
-        // The id was given twice; find this entry itself.
-        index = -1;
-        for (uint32_t i = 0; i < count; ++i)
-            if (entryData[i] == entry) index = static_cast<int32_t>(i);
-        if (index < 0) return 0;
-    }
+    const int32_t index = IndexOfEntry(entry);
+    if (index < 0) return 0;
     if (!entry->object->SetAlias(name)) return 0;
     if (!exportHash->madd(name, static_cast<uintptr_t>(index))) return 0;
     return 1;
+}
+
+int DictionaryClass::MoveExportName(const char* name, DictionaryEntry* entry)
+{
+    DictionaryEntry* holder = FindByExportName(name);
+    if (!holder || !entry || !entry->object) return 0;
+    if (holder == entry) return 1;
+    const int32_t index = IndexOfEntry(entry);
+    if (index < 0) return 0;
+    if (holder->object && holder->object->exportName && llStrCmpInsensitiveA(holder->object->exportName, name))
+        holder->object->SetAlias(nullptr);
+    if (!entry->object->exportName && !entry->object->SetAlias(name)) return 0;
+    return exportHash->mreplace(name, static_cast<uintptr_t>(index));
 }
 
 DictionaryEntry* DictionaryClass::FindByExportName(const char* name)

@@ -85,6 +85,11 @@ public:
     // Gives the entry's object the export name and registers it. 1; 0 when
     // the entry has no object, its id is unknown or the name cannot be stored.
     int SetExportName(DictionaryEntry* entry, const char* name);
+    // Gives a registered export name to the entry's object instead of the
+    // character that holds it (that one loses the name; the entry's object
+    // takes it unless it has a name already, and is found by it from now
+    // on). 1; 0 when the name is not registered or the entry has no object.
+    int MoveExportName(const char* name, DictionaryEntry* entry);
     // Case-insensitive.
     DictionaryEntry* FindByExportName(const char* name);
     // The name converted to Windows-1252 (unmappable characters as blanks).
@@ -137,6 +142,8 @@ private:
     int RegisterId(int32_t id, int32_t index);
     // 1 and the entry index of the id's first mapping, 0 when it has none.
     int IndexOfId(int32_t id, int32_t* index);
+    // The index of the entry (which holds an object), or -1.
+    int32_t IndexOfEntry(DictionaryEntry* entry);
     void CreateHashes();
     void FreeHashes();
     int LookupIndex(MHashClass* hash, const void* key, int32_t* index);

@@ -4,6 +4,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/held_script.h"
+#include "movie/movie_names.h"
 
 namespace {
 
@@ -502,13 +503,22 @@ ScriptClass* MovieClipClass::GetInitScript(uint32_t* order) const
 namespace {
 
 // Whole characters compared case-insensitively; the 8-bit name is
-// Windows-1252.
+// Windows-1252, or UTF-8 after its mark (movie_names.h).
 bool InstanceNameEquals(const char* stored, const char16_t* name)
 {
+    if (const char* utf8 = MovieNameUtf8(stored)) {
+        char16_t* wide = llStrDupWU8(utf8);
+        const bool equal = wide && llStrCmpInsensitiveW(wide, name);
+        llMemFree(wide);
+        return equal;
+    }
     size_t i = 0;
     for (; stored[i] && name[i]; ++i) {
-        char16_t c = llCharFromCP1252(static_cast<unsigned char>(stored[i]), 0xFFFF);
-        if (c == 0xFFFF || llCharLowerW(c) != llCharLowerW(name[i])) return false;
+        // A byte the code page leaves undefined stands for itself, as the
+        // writer takes it.
+        const unsigned char byte = static_cast<unsigned char>(stored[i]);
+        const char16_t c = llCharFromCP1252(byte, char16_t(byte));
+        if (llCharLowerW(c) != llCharLowerW(name[i])) return false;
     }
     return stored[i] == 0 && name[i] == 0;
 }

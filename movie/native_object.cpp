@@ -62,6 +62,13 @@ int NativeObjectClass::AddIdReference(uint32_t referencedId)
     return references.madd(referencedId) >= 0 ? 1 : 0;
 }
 
+int NativeObjectClass::EnsureIdReference(uint32_t referencedId)
+{
+    for (uint32_t i = 0; i < references.count; ++i)
+        if (references[i] == referencedId) return 1;
+    return references.madd(referencedId) >= 0 ? 1 : 0;
+}
+
 int NativeObjectClass::CollectIds(MFileClass* idList)
 {
     if (!idList) return 0;

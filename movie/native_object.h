@@ -44,6 +44,9 @@ public:
     // 0 when the id is listed already, else appends it: 1 (0 also when
     // memory runs out).
     int AddIdReference(uint32_t referencedId);
+    // The id listed, once: 1 (also when it was listed already), 0 only when
+    // memory runs out.
+    int EnsureIdReference(uint32_t referencedId);
     uint32_t ReferenceCount() const { return references.count; }
     uint32_t ReferenceAt(uint32_t i) const { return references[i]; }
 

@@ -12,6 +12,7 @@
 #include "foundation/string_functions.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
+#include "movie/native_object.h"
 
 // --- MediaOutputClass ---------------------------------------------------------------
 
@@ -100,6 +101,7 @@ int FlashOutputClass::Begin()
     std::memset(writtenBits, 0, sizeof writtenBits);
     pendingInit.mclear();
     pendingCount = 0;
+    fileAttributes = nullptr;
     outOfMemory = 0;
     definitionFailed = 0;
     if (!writer.Init(32768, 32768, 2.0f)) {
@@ -277,6 +279,12 @@ void FlashOutputClass::WriteHeader()
     if (fixed > 0xffff) fixed = 0xffff;
     writer.WriteU16(static_cast<uint32_t>(fixed));
     writer.WriteU16(frameCounter > 0xffff ? 0xffffu : frameCounter);
+    // Players of version 8 and later read FileAttributes only as the first tag.
+    if (fileAttributes) {
+        uint32_t size = 0;
+        const uint8_t* bytes = fileAttributes->GetData(&size);
+        writer.WriteBytes(bytes, size);
+    }
     writer.SetBackgroundColor(backgroundColor);
     if (protect) writer.Protect();
     const uint32_t to = writer.Position();

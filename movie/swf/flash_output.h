@@ -94,6 +94,10 @@ public:
     int protect = 0;
     int compressionLevel = 9;
     EnvStoreClass* env = nullptr;
+    // The movie's FileAttributes (a raw tag of an imported movie): written
+    // as the first tag after the header, wherever its record stands; later
+    // ones are dropped.
+    NativeObjectClass* fileAttributes = nullptr;
     int outOfMemory = 0;
     int definitionFailed = 0;
 

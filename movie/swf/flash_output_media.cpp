@@ -12,11 +12,24 @@
 #include "movie/font/font.h"
 #include "movie/movie_object.h"
 #include "movie/native_object.h"
+#include "movie/swf/swf_tags.h"
 #include "movie/swf/text_tag_encoders.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
 
 namespace {
+
+// A payload that is one FileAttributes tag (with its header).
+bool IsFileAttributesTag(const uint8_t* bytes, uint32_t size)
+{
+    if (size < 2) return false;
+    const uint32_t header = bytes[0] | uint32_t(bytes[1]) << 8;
+    if ((header >> 6) != SWF_FILE_ATTRIBUTES) return false;
+    if ((header & 0x3f) != 0x3f) return size == 2 + (header & 0x3f);
+    if (size < 6) return false;
+    const uint32_t length = bytes[2] | uint32_t(bytes[3]) << 8 | uint32_t(bytes[4]) << 16 | uint32_t(bytes[5]) << 24;
+    return size - 6 == length;
+}
 
 // Stream heads and MP3 blocks count their samples in 16 bits.
 uint32_t CapU16(uint32_t value) { return value > 0xffffu ? 0xffffu : value; }
@@ -77,6 +90,10 @@ int FlashOutputClass::WriteNative(NativeObjectClass* native)
     uint32_t size = 0;
     const uint8_t* bytes = native->GetData(&size);
     if (!bytes || size == 0) return 0;
+    if (IsFileAttributesTag(bytes, size)) {
+        if (!fileAttributes) fileAttributes = native;
+        return 1;
+    }
     writer.WriteBytes(bytes, size);
     return writer.Failed() ? 0 : 1;
 }

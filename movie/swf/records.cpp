@@ -1,6 +1,10 @@
 // The shared records: RECT, MATRIX, CXFORM, colours and strings.
+#include <cstring>
+
+#include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
+#include "movie/movie_names.h"
 #include "movie/swf/flash_writer.h"
 
 namespace {
@@ -127,7 +131,16 @@ void FlashWriterClass::WriteRGBA(uint32_t color)
 
 void FlashWriterClass::WriteString(const char* text)
 {
-    if (text && version >= 6) {
+    if (const char* utf8 = MovieNameUtf8(text)) {
+        // A name kept as its movie had it: its UTF-8 bytes, or what
+        // Windows-1252 holds of it below version 6.
+        if (version >= 6) {
+            WriteBytes(utf8, static_cast<uint32_t>(std::strlen(utf8)));
+        } else if (char16_t* wide = llStrDupWU8(utf8)) {
+            for (const char16_t* p = wide; *p; ++p) FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, '?')));
+            llMemFree(wide);
+        }
+    } else if (text && version >= 6) {
         // Players of version 6 and up read every string as UTF-8: the
         // Windows-1252 name is written in the encoding its scripts use. A
         // byte the code page leaves undefined keeps its own value.

@@ -40,6 +40,7 @@ enum SwfTagCode : uint16_t {
     SWF_DEFINE_FONT2 = 48,
     SWF_EXPORT_ASSETS = 56,
     SWF_DO_INIT_ACTION = 59,
+    SWF_FILE_ATTRIBUTES = 69,
 };
 
 struct SwfTagInfo {
@@ -86,6 +87,8 @@ constexpr SwfTagInfo kSwfTags[] = {
     {SWF_DEFINE_FONT2, "DefineFont2", 3, true, false, false},
     {SWF_EXPORT_ASSETS, "ExportAssets", 5, false, false, false},
     {SWF_DO_INIT_ACTION, "DoInitAction", 6, false, false, false},
+    // Only from an imported movie's raw tag, and always right after the header.
+    {SWF_FILE_ATTRIBUTES, "FileAttributes", 8, false, false, false},
 };
 
 // The table entry of a code, or null for a code the writer never writes.

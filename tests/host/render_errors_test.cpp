@@ -11,6 +11,7 @@
 
 #include "host/cli_main.h"
 #include "host_test_support.h"
+#include "tests/media/swf_fixtures.h"
 
 using namespace Korvane;
 using namespace KorvaneTest;
@@ -132,6 +133,11 @@ TEST_F(RenderErrorsTest, QuietAndVerboseChooseTheLevels)
 TEST_F(RenderErrorsTest, NoMovieExitsOneWithTheReason)
 {
     mkfifo((site + "/fifo.mml").c_str(), 0600);
+    // A movie whose tags stop inside its last tag, without End.
+    using namespace flashtest;
+    Bytes cut = Movie({Tag(22, SquareShape(1, 400)), Tag(4, Body().U16(1).U16(1).Matrix())});
+    cut.resize(cut.size() - 3);
+    Write("cut.swf", std::string(cut.begin(), cut.end()));
     struct Case {
         std::string path;
         std::vector<std::string> lines;
@@ -141,6 +147,10 @@ TEST_F(RenderErrorsTest, NoMovieExitsOneWithTheReason)
          {"[e] In  - fifo.mml: '" + site + "/fifo.mml' is not a regular file and is not read\n",
           "korvanix render: Could not load media or template\n"}},
         {"/dev/zero", {"'/dev/zero' is not a regular file", "korvanix render: Could not load media or template\n"}},
+        {site + "/cut.swf",
+         {"[e] In  - cut.swf: Flash file '" + site + "/cut.swf' ends without an End tag (cut short at byte " +
+              std::to_string(cut.size()) + ")\n",
+          "korvanix render: Could not load media or template\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

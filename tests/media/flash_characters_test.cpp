@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash_test_support.h"
+#include "movie/swf/swf_tags.h"
 #include "media/flash_media_input.h"
 #include "media/bitmap.h"
 #include "media/jpeg_encode.h"
@@ -26,29 +27,6 @@ namespace {
 using namespace flashtest;
 
 Bytes Place(uint32_t id, uint32_t depth) { return Tag(4, Body().U16(id).U16(depth).Matrix()); }
-
-// Shape records: select fill 1 on side 0, a square of `size`, end. The
-// index widths: fill 2 bits, line 1 bit.
-Bytes SquareRecords(int32_t size, uint32_t fillBits = 2, bool withLine = false)
-{
-    BitPacker p;
-    p.Put(fillBits, 4);
-    p.Put(1, 4);
-    p.Put(0, 1);
-    p.Put(withLine ? 0x0a : 0x02, 5);
-    p.Put(1, fillBits);
-    if (withLine) p.Put(1, 1);
-    for (int k = 0; k < 4; ++k) {
-        p.Put(1, 1);
-        p.Put(1, 1);
-        p.Put(16 - 2, 4);
-        p.Put(0, 1);
-        p.Put(k % 2, 1);
-        p.PutSigned(k < 2 ? size : -size, 16);
-    }
-    p.Put(0, 6);
-    return p.Take();
-}
 
 TEST(FlashCharacters, ShapeStylesOfEveryKnownType)
 {
@@ -122,14 +100,7 @@ TEST(FlashCharacters, MorphShapesPairTheirStyles)
     end.Put(10, 5);
     end.PutSigned(200, 10);
     end.PutSigned(0, 10);
-    for (int k = 0; k < 4; ++k) {
-        end.Put(1, 1);
-        end.Put(1, 1);
-        end.Put(16 - 2, 4);
-        end.Put(0, 1);
-        end.Put(k % 2, 1);
-        end.PutSigned(k < 2 ? 100 : -100, 16);
-    }
+    PutSquareEdges(end, 100);
     end.Put(0, 6);
     const Bytes endRecords = end.Take();
     body.U32(uint32_t(styles.b.size() + start.size())).Raw(styles.b).Raw(start).Raw(endRecords);
@@ -209,41 +180,11 @@ TEST(FlashCharacters, ButtonsRecordsActionsColourTransformsAndSounds)
     EXPECT_EQ(second->sounds[BUTTON_SOUND_ROLL_OVER].id, -1);
 }
 
-// A DefineFont2 body: glyphs given as (code, shape bytes), optional layout.
-Body Font2(uint32_t id, uint32_t flags, const std::string& name, const std::vector<std::pair<uint32_t, Bytes>>& glyphs,
-           bool layout)
-{
-    Body body;
-    body.U16(id).U8(flags | (layout ? 0x80 : 0)).U8(0).U8(uint32_t(name.size()));
-    body.b.insert(body.b.end(), name.begin(), name.end());
-    body.U16(uint32_t(glyphs.size()));
-    uint32_t offset = uint32_t(2 * (glyphs.size() + 1));
-    for (const auto& g : glyphs) {
-        body.U16(offset);
-        offset += uint32_t(g.second.size());
-    }
-    body.U16(offset);
-    for (const auto& g : glyphs) body.Raw(g.second);
-    for (const auto& g : glyphs) {
-        if (flags & 0x04) body.U16(g.first);
-        else body.U8(g.first);
-    }
-    if (layout) {
-        body.U16(900).U16(200).U16(100);
-        for (size_t i = 0; i < glyphs.size(); ++i) body.U16(uint32_t(500 + i));
-        for (size_t i = 0; i < glyphs.size(); ++i) body.U8(0).U8(0);
-        body.U16(0);
-    }
-    return body;
-}
-
-const Bytes kEmptyGlyph = {0x10, 0x00};
-
 TEST(FlashCharacters, FontsWithNamesCodesAndLayout)
 {
     // Version 5, ANSI: the byte 0x80 is the euro sign; three glyphs coded
     // '?' stay apart.
-    const Body font = Font2(2, 0x10, "DejaVu Sans",
+    const Body font = FontBody(2, 0x10, "DejaVu Sans",
                             {{'A', SquareRecords(500, 1)}, {0x80, kEmptyGlyph}, {'?', kEmptyGlyph},
                              {'?', kEmptyGlyph}, {'?', kEmptyGlyph}},
                             true);
@@ -268,7 +209,7 @@ TEST(FlashCharacters, FontsWithNamesCodesAndLayout)
 
     // A second movie's font of the same name and style adds its glyphs to
     // the same character.
-    ASSERT_EQ(m.Import(Movie({Tag(48, Font2(7, 0x10, "DejaVu Sans", {{'B', kEmptyGlyph}}, false))}, 5),
+    ASSERT_EQ(m.Import(Movie({Tag(48, FontBody(7, 0x10, "DejaVu Sans", {{'B', kEmptyGlyph}}, false))}, 5),
                        kIncludeFlagsLoad),
               1);
     EXPECT_NE(f->FindGlyph('B', 0), nullptr);
@@ -278,8 +219,8 @@ TEST(FlashCharacters, FontsWithNamesCodesAndLayout)
 TEST(FlashCharacters, DeviceFontsAndFontsWithoutAnInstalledFace)
 {
     ImportedMovie m;
-    ASSERT_EQ(m.Import(Movie({Tag(48, Font2(2, 0x04, "_sans", {{'A', kEmptyGlyph}}, false)),
-                              Tag(48, Font2(3, 0x04, "No Such Face Anywhere", {{'A', kEmptyGlyph}}, false))}),
+    ASSERT_EQ(m.Import(Movie({Tag(48, FontBody(2, 0x04, "_sans", {{'A', kEmptyGlyph}}, false)),
+                              Tag(48, FontBody(3, 0x04, "No Such Face Anywhere", {{'A', kEmptyGlyph}}, false))}),
                        kIncludeFlagsLoad),
               1);
     ASSERT_NE(m.Object<FontClass>(2, OBJECT_FONT), nullptr);
@@ -309,29 +250,13 @@ Bytes FontInfo(uint32_t id, const std::string& name, const Bytes& codes, uint32_
     body.U8(flags).Raw(codes);
     return Tag(13, body);
 }
-// DefineText of one run in font `font`, glyph indexes given.
-Bytes Text(uint32_t id, uint32_t font, const std::vector<uint32_t>& glyphs, int32_t advance = 100)
-{
-    Body body;
-    body.U16(id).Rect(0, 1000, 0, 400).Matrix().U8(4).U8(10);
-    body.U8(0x80 | 0x08 | 0x04 | 0x01 | 0x02).U16(font).U8(0xcc).U8(0).U8(0).U16(40).U16(300).U16(240);
-    body.U8(uint32_t(glyphs.size()));
-    BitPacker p;
-    for (uint32_t g : glyphs) {
-        p.Put(g, 4);
-        p.PutSigned(advance, 10);
-    }
-    body.Raw(p.Take()).U8(0);
-    return Tag(11, body);
-}
-
 TEST(FlashCharacters, FontInfosNameTheGlyphsOfDefineFont)
 {
     ImportedMovie m;
     m.env.data.SetVarString(u"who", u"AB");
-    const Bytes movie = Movie({Font1(2, 3), FontInfo(2, "DejaVu Sans", {'A', 'B', '{'}, 0x02), Text(3, 2, {0, 1, 0}),
-                               Font1(4, 2), FontInfo(4, "DejaVu Sans", {'x', 'y', 'z'}), Text(5, 4, {0}), Font1(6, 1),
-                               Text(7, 6, {0})});
+    const Bytes movie = Movie({Font1(2, 3), FontInfo(2, "DejaVu Sans", {'A', 'B', '{'}, 0x02),
+                               StaticText(3, 2, {0, 1, 0}), Font1(4, 2), FontInfo(4, "DejaVu Sans", {'x', 'y', 'z'}),
+                               StaticText(5, 4, {0}), Font1(6, 1), StaticText(7, 6, {0})});
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     FontClass* font = m.Object<FontClass>(2, OBJECT_FONT);
     ASSERT_NE(font, nullptr);
@@ -366,11 +291,11 @@ TEST(FlashCharacters, StaticTextsWithReferencesShowTheVariables)
     ImportedMovie m;
     m.env.data.SetVarString(u"who", u"BA");
     // The glyphs of "{who}" and the letters A and B.
-    const Body font = Font2(2, 0x04, "DejaVu Sans",
+    const Body font = FontBody(2, 0x04, "DejaVu Sans",
                             {{'{', kEmptyGlyph}, {'w', kEmptyGlyph}, {'h', kEmptyGlyph}, {'o', kEmptyGlyph},
                              {'}', kEmptyGlyph}, {'A', SquareRecords(400, 1)}, {'B', SquareRecords(600, 1)}},
                             true);
-    ASSERT_EQ(m.Import(Movie({Tag(48, font), Text(3, 2, {0, 1, 2, 3, 4})}), kIncludeFlagsLoad), 1) << m.Messages();
+    ASSERT_EQ(m.Import(Movie({Tag(48, font), StaticText(3, 2, {0, 1, 2, 3, 4})}), kIncludeFlagsLoad), 1) << m.Messages();
     TextClass* text = m.Object<TextClass>(3, OBJECT_TEXT);
     ASSERT_NE(text, nullptr);
     const TextCommand* run = nullptr;
@@ -385,17 +310,93 @@ TEST(FlashCharacters, StaticTextsWithReferencesShowTheVariables)
     EXPECT_EQ(run->advances[1], (505 * 240 + 512) / 1024);
 }
 
-// DefineEditText of the flags, font 2 at 240 twips, the variable and text.
-Bytes EditText(uint32_t id, uint32_t flags, const std::string& text, uint32_t font = 2)
+TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
 {
-    Body body;
-    body.U16(id).Rect(100, 2100, 200, 1200).U16(flags | 0x0001 | 0x0080).U16(font).U16(240).Str("answer").Str(text);
-    return Tag(37, body);
+    // A text or field may come (and be placed) before the font it uses:
+    // it is read again at the end of the file.
+    const Bytes font2 = Tag(48, FontBody(2, 0x04, "DejaVu Sans", {{'A', SquareRecords(500, 1)}}, true));
+    const Bytes font3 = Tag(75, FontBody(2, 0x04, "Square", {{'A', SquareRecords(20000, 1)}}, true));
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        int32_t kind;  // of the placed character
+        std::string messages;
+        const char* written;  // the tags written, in this order
+    };
+    const Case cases[] = {
+        {"a static text before DefineFont2", {StaticText(3, 2, {0}), Place(3, 1), font2}, OBJECT_TEXT, "",
+         "DefineFont2 DefineText PlaceObject"},
+        {"a text field before DefineFont2", {EditText(3, 0, "A"), Place(3, 1), font2}, OBJECT_TEXTFIELD, "",
+         "DefineFont2 DefineEditText PlaceObject"},
+        {"a static text before DefineFont3", {StaticText(3, 2, {0}), Place(3, 1), font3}, OBJECT_NATIVE, "",
+         "Tag75 DefineText PlaceObject"},
+        {"a text field before DefineFont3", {EditText(3, 0, "A"), Place(3, 1), font3}, OBJECT_TEXTFIELD, "",
+         "Tag75 DefineEditText PlaceObject"},
+        {"a static text whose font never comes", {StaticText(3, 9, {0}), Place(3, 1), font2}, OBJECT_NATIVE,
+         "12 Static text 3 of 'test.swf' has no font 9: it is left out\n",
+         "Tag2 PlaceObject DefineFont2"},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        SaveSeed("text_before_font_" + std::to_string(&c - cases), Movie(c.tags, 8));
+        ASSERT_EQ(m.Import(Movie(c.tags, 8), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
+        EXPECT_EQ(m.Messages(), c.messages) << c.what;
+        MovieObjectClass* placed = m.dictionary.GetObject(int32_t(m.Root()->RecordAt(0)->place.id), 0);
+        ASSERT_NE(placed, nullptr) << c.what << " " << m.Timeline();
+        EXPECT_EQ(placed->kind, c.kind) << c.what;
+        if (c.kind == OBJECT_TEXT) {
+            const TextClass* text = static_cast<TextClass*>(placed);
+            EXPECT_EQ(text->CommandAt(text->CommandCount() - 1).codes[0], 'A') << c.what;
+        }
+        const Bytes written = m.Write();
+        EXPECT_EQ(IdsOf(written).Dangling(), "") << c.what << "\n" << Listing(written);
+        // The font before the text (or the empty shape that stands in).
+        std::string order;
+        for (const TagView& t : TagsOf(written)) {
+            const char* name = SwfTagName(t.code);
+            if (t.code == SWF_SHOW_FRAME || t.code == SWF_END || t.code == SWF_SET_BACKGROUND_COLOR) continue;
+            order += (order.empty() ? "" : " ") + (name ? std::string(name) : "Tag" + std::to_string(t.code));
+        }
+        EXPECT_EQ(order, c.written) << c.what;
+    }
+}
+
+TEST(FlashCharacters, TextsAndFontsThatCannotBeReadAreReported)
+{
+    // A glyph that runs past its tag, and a text whose glyphs do: each is
+    // left out with a message, never silently.
+    Bytes cutGlyph = SquareRecords(500, 1);
+    cutGlyph.resize(4);
+    Body cutFont1;
+    cutFont1.U16(2).U16(2).Raw(cutGlyph);
+    // DefineFont2 whose tag ends inside its last glyph (before the codes).
+    Body cutFont2 = FontBody(2, 0x04, "DejaVu Sans", {{'A', kEmptyGlyph}, {'B', cutGlyph}}, false);
+    cutFont2.b.resize(cutFont2.b.size() - 4);
+    Body shortText;
+    shortText.U16(3).Rect(0, 1000, 0, 400).Matrix().U8(4).U8(10).U8(0x80 | 0x08).U16(2).U16(240).U8(3).U8(0x01);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"DefineFont", {Tag(10, cutFont1)}, "4 Font 2 of 'test.swf' has glyphs that cannot be read: it is left out\n"},
+        {"DefineFont2", {Tag(48, cutFont2)},
+         "4 Font 2 of 'test.swf' has glyphs that cannot be read: they are left out\n"},
+        {"DefineText",
+         {Tag(48, FontBody(2, 0x04, "DejaVu Sans", {{'A', kEmptyGlyph}}, false)), Tag(11, shortText)},
+         "4 Static text 3 of 'test.swf' cannot be read: it is left out\n"},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what;
+        EXPECT_EQ(m.Messages(), c.messages) << c.what;
+    }
 }
 
 TEST(FlashCharacters, EditTextsPlainHtmlAndMarkup)
 {
-    const Body font = Font2(2, 0x04, "DejaVu Sans", {{'a', kEmptyGlyph}}, false);
+    const Body font = FontBody(2, 0x04, "DejaVu Sans", {{'a', kEmptyGlyph}}, false);
     const std::string markup = "<b>bold</b>";
     struct Case {
         const char* what;

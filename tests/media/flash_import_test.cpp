@@ -30,7 +30,20 @@ Bytes Sprite(uint32_t id, const std::vector<Bytes>& tags, uint32_t frames = 1)
     body.Raw(Tag(0, Bytes{}));
     return Tag(39, body);
 }
+// A sprite whose body stops without its End tag.
+Bytes SpriteWithoutEnd(uint32_t id, const std::vector<Bytes>& tags)
+{
+    Body body;
+    body.U16(id).U16(1);
+    for (const Bytes& t : tags) body.Raw(t);
+    return Tag(39, body);
+}
 Bytes Export(uint32_t id, const std::string& name) { return Tag(56, Body().U16(1).U16(id).Str(name)); }
+// PlaceObject2 of a character with an instance name.
+Bytes PlaceNamed(uint32_t id, uint32_t depth, const std::string& name)
+{
+    return Tag(26, Body().U8(0x02 | 0x20).U16(depth).U16(id).Str(name));
+}
 Bytes Label(const std::string& name) { return Tag(43, Body().Str(name)); }
 Bytes DoAction(const Bytes& code) { return Tag(12, code); }
 // Push of one string, then End.
@@ -444,17 +457,282 @@ TEST(FlashImport, OpenAndHeaderErrors)
               "14 Unable to open Flash file '/nonexistent/other.swf'\n"
               "15 Unable to read Flash file header\n");
 
-    // A file that ends without End: what came before stays, the import fails.
+    // A file that ends without End: what came before stays, the import fails
+    // and says why.
     Bytes noEnd = Movie({Shape(2), Place(2, 1)});
     noEnd.resize(noEnd.size() - 2);
     ImportedMovie partial;
     EXPECT_EQ(partial.Import(noEnd, kIncludeFlagsLoad), 0);
     EXPECT_EQ(partial.Timeline(), "X2 P2@1");
+    EXPECT_EQ(partial.Messages(), "15 Flash file 'test.swf' ends without an End tag (cut short at byte " +
+                                      std::to_string(noEnd.size()) + ")\n");
+}
+
+TEST(FlashImport, ASpriteWithoutEndEndsWhereItsTagEnds)
+{
+    // Players take the end of the sprite's tag as its End: its tags are
+    // kept (a frame end just before it leaves the open frame, as before
+    // End), and the movie goes on after it.
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inner;
+        std::string timeline;
+    };
+    const Case cases[] = {
+        {"frames and a label", {Place(2, 1), ShowFrame(), Label("two")}, "P2@1 | L:two"},
+        {"a frame end last", {Place(2, 1), ShowFrame()}, "P2@1"},
+        {"half a tag header last", {Place(2, 1), Bytes{0x40}}, "P2@1"},
+        {"nothing", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        const Bytes movie = Movie({Shape(2), SpriteWithoutEnd(3, c.inner), Place(3, 1), Label("after"), ShowFrame()});
+        if (&c == cases) SaveSeed("sprite_without_end", movie);
+        ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
+            << c.what << "\n" << m.Messages();
+        EXPECT_EQ(m.Messages(), "") << c.what;
+        EXPECT_EQ(m.Timeline(), "X2 X3 P3@1 L:after") << c.what;
+        MovieClipClass* sprite = m.Object<MovieClipClass>(3, OBJECT_MOVIECLIP);
+        ASSERT_NE(sprite, nullptr) << c.what;
+        EXPECT_EQ(m.Timeline(sprite), c.timeline) << c.what;
+        // Written, the sprite has its End.
+        const std::string listing = Listing(m.Write());
+        EXPECT_NE(listing.find("  End code=0 length=0\nPlaceObject"), std::string::npos) << c.what << "\n" << listing;
+    }
+}
+
+TEST(FlashImport, ANameTheFileExportsTwiceBelongsToTheLaterCharacter)
+{
+    // Players let the later ExportAssets of a name win; a second name of a
+    // character is exported beside its first.
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        std::vector<std::string> exports;  // the written ExportAssets: "id:name"
+    };
+    const Bytes two = Sprite(2, {ShowFrame()}), three = Sprite(3, {Label("three"), ShowFrame()});
+    const Case cases[] = {
+        {"two clips", {two, Export(2, "logo"), three, Export(3, "LOGO"), Place(3, 1)}, {"3:LOGO"}},
+        {"the later with a name of its own", {two, Export(2, "logo"), three, Export(3, "own"), Export(3, "logo")},
+         {"3:own", "3:logo"}},
+        {"the same clip again", {two, Export(2, "logo"), Export(2, "logo")}, {"2:logo"}},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        if (&c == cases) SaveSeed("export_twice", Movie(c.tags));
+        ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
+        const DictionaryEntry* logo = m.dictionary.FindByExportName("logo");
+        ASSERT_TRUE(logo && logo->object) << c.what;
+        EXPECT_EQ(logo->object->id, c.exports[0][0] - '0') << c.what;
+        if (MovieObjectClass* first = m.dictionary.GetObject(2, 0); first && logo->object != first)
+            EXPECT_EQ(first->exportName, nullptr) << c.what;
+        std::vector<std::string> written;
+        for (const Bytes& b : BodiesOf(m.Write(), 56))
+            written.push_back(std::to_string(U16At(b, 2)) + ":" + std::string(b.begin() + 4, b.end() - 1));
+        EXPECT_EQ(written, c.exports) << c.what;
+    }
+}
+
+TEST(FlashImport, NamesKeepTheCharactersTheFileGivesThem)
+{
+    // From version 6 on names are UTF-8: instance names, labels, exports
+    // and variable names come out as the file has them; below version 6
+    // what Windows-1252 holds of them.
+    struct Case {
+        const char* what;
+        std::string utf8;     // in the file (version 6)
+        std::string written5;  // written for version 5
+        const char16_t* wide;  // what a template names it by
+    };
+    const Case cases[] = {
+        {"ASCII", "plain", "plain", u"plain"},
+        {"Latin", "caf\xc3\xa9", "caf\xe9", u"caf\u00e9"},
+        {"the euro sign", "\xe2\x82\xac" "5", "\x80" "5", u"\u20ac5"},
+        {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac", "??", u"\u65e5\u672c"},
+        {"a control character of the 0x80 row", "\xc2\x81x", "\x81x", u"\u0081x"},
+    };
+    for (const Case& c : cases) {
+        const Bytes movie =
+            Movie({Sprite(2, {ShowFrame()}), PlaceNamed(2, 1, c.utf8), Label(c.utf8), Export(2, c.utf8)}, 6);
+        if (&c == cases + 3) SaveSeed("utf8_names", movie);
+        for (const char16_t* version : {u"6", u"5"}) {
+            ImportedMovie m;
+            m.env.data.SetVarString(u"media.flashversion", version);
+            ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
+            EXPECT_EQ(m.Root()->FindIdByInstanceName(c.wide), 2u) << c.what;
+            const std::string want = version[0] == u'6' ? c.utf8 : c.written5;
+            const Bytes written = m.Write();
+            const std::vector<Bytes> places = BodiesOf(written, 26), labels = BodiesOf(written, 43),
+                                     exports = BodiesOf(written, 56);
+            ASSERT_EQ(places.size(), 1u) << c.what;
+            ASSERT_EQ(labels.size(), 1u) << c.what;
+            ASSERT_EQ(exports.size(), 1u) << c.what;
+            EXPECT_EQ(std::string(places[0].begin() + 5, places[0].end() - 1), want) << c.what << " " << N(version);
+            EXPECT_EQ(std::string(labels[0].begin(), labels[0].end() - 1), want) << c.what << " " << N(version);
+            EXPECT_EQ(std::string(exports[0].begin() + 4, exports[0].end() - 1), want) << c.what << " " << N(version);
+        }
+    }
+}
+
+TEST(FlashImport, FileAttributesStayTheFirstTagOfTheMovie)
+{
+    // Players of version 8 and later read FileAttributes only as the first
+    // tag: the base movie's comes first, wherever the file had it; a second
+    // one, and those of movies merged into clips or included, are dropped.
+    const Bytes attributes = Tag(69, Body().U32(0x08));
+    const Bytes movie = Movie({Tag(9, Body().U8(1).U8(2).U8(3)), Shape(2), attributes, Place(2, 1), ShowFrame(),
+                               Tag(69, Body().U32(0x01)), Label("two"), ShowFrame()},
+                              8);
+    SaveSeed("file_attributes", movie);
+    ImportedMovie base;
+    ASSERT_EQ(base.Import(movie, kIncludeFlagsLoad), 1) << base.Messages();
+    const std::vector<TagView> tags = TagsOf(base.Write());
+    ASSERT_GT(tags.size(), 2u);
+    EXPECT_EQ(tags[0].code, 69u) << Listing(base.Write());
+    EXPECT_EQ(tags[0].body, Body().U32(0x08).b);
+    EXPECT_EQ(tags[1].code, 9u);
+    EXPECT_EQ(BodiesOf(base.Write(), 69).size(), 1u);
+
+    // Merged into a clip of the movie, or included: none.
+    ImportedMovie clip;
+    MovieClipClass* target = new MovieClipClass();
+    int32_t clipId = -1;
+    DictionaryEntry* entry = nullptr;
+    ASSERT_EQ(clip.dictionary.Add(target, 0, &clipId, &entry, nullptr, 0, nullptr), DICT_ADDED);
+    ASSERT_TRUE(clip.Root()->AddRef(uint32_t(clipId)));
+    ASSERT_EQ(clip.Import(movie, kIncludeFlagsLoad, entry), 1) << clip.Messages();
+    ASSERT_EQ(clip.Import(movie, kIncludeFlagsTagInclude), 1) << clip.Messages();
+    EXPECT_EQ(BodiesOf(clip.Write(), 69).size(), 0u) << Listing(clip.Write());
+}
+
+TEST(FlashImport, PlacementsOfCharactersLeftOutGetAnEmptyShape)
+{
+    // Whatever could not be kept (or was never defined), a placement names
+    // a defined character: an empty shape stands in at its depth.
+    const Bytes cut = [] {
+        Body body = SquareShape(4, 300);
+        body.b.resize(body.b.size() - 6);
+        return Tag(22, body);
+    }();
+    const Bytes empty = Tag(22, Body().U16(4).Rect(0, 0, 0, 0).U8(0).U8(0).U8(0x00).U8(0x00));
+    const Bytes editText =
+        Tag(37, Body().U16(4).Rect(0, 2000, 0, 400).U16(0x0001 | 0x0080).U16(9).U16(240).Str("").Str("x"));
+    Body staticText;
+    staticText.U16(4).Rect(0, 100, 0, 100).Matrix().U8(1).U8(1).U8(0x80 | 0x08).U16(9).U16(240).U8(1).U8(0).U8(0);
+    Body button;
+    button.U16(5).U8(0x0f).U16(4).U16(1).Matrix().U8(0).U8(0);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> tags;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"an empty shape", {empty, Place(4, 1)}, ""},
+        {"a shape that cannot be read", {cut, Place(4, 1)}, "2 Error loading shape\n"},
+        {"an edit text without its font", {editText, Place(4, 1)}, "12 Could not load required font\n"},
+        {"a static text without its font", {Tag(11, staticText), Place(4, 1)},
+         "12 Static text 4 of 'test.swf' has no font 9: it is left out\n"},
+        {"never defined", {Place(4, 1)}, ""},
+        {"in a sprite", {empty, Sprite(3, {Place(4, 1), ShowFrame()}), Place(3, 1)}, ""},
+        {"in a button", {empty, Tag(7, button), Place(5, 1)}, ""},
+    };
+    for (const Case& c : cases) {
+        ImportedMovie m;
+        SaveSeed("left_out_" + std::to_string(&c - cases), Movie(c.tags));
+        ASSERT_EQ(m.Import(Movie(c.tags), kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
+        EXPECT_EQ(m.Messages(), c.messages) << c.what;
+        const Bytes written = m.Write();
+        EXPECT_EQ(IdsOf(written).Dangling(), "") << c.what << "\n" << Listing(written);
+        const std::vector<Bytes> shapes = BodiesOf(written, 2);
+        ASSERT_EQ(shapes.size(), 1u) << c.what << "\n" << Listing(written);
+        EXPECT_EQ(shapes[0], Body().U16(4).U8(0).U8(0).U8(0).U8(0).U8(0).b) << c.what;
+    }
+
+    // A character another movie defines (ImportAssets) gets none.
+    ImportedMovie imported;
+    ASSERT_EQ(imported.Import(Movie({Tag(57, Body().Str("lib.swf").U16(1).U16(8).Str("thing")), Place(8, 1)}),
+                              kIncludeFlagsLoad),
+              1);
+    EXPECT_EQ(BodiesOf(imported.Write(), 2).size(), 0u);
+
+    // A placement before its shape keeps naming the shape, also when the
+    // movie has the same shape already.
+    ImportedMovie shared;
+    ASSERT_EQ(shared.Import(Movie({Shape(2), Place(2, 1)}), kIncludeFlagsLoad), 1);
+    ASSERT_EQ(shared.Import(Movie({Place(5, 2), Shape(5)}), kIncludeFlagsLoad), 1);
+    const ControlRecord* last = shared.Root()->RecordAt(shared.Root()->records.count - 2);
+    ASSERT_EQ(last->type, CONTROL_PLACE);
+    EXPECT_NE(shared.dictionary.GetObject(int32_t(last->place.id), OBJECT_SHAPE), nullptr);
+    EXPECT_EQ(IdsOf(shared.Write()).Dangling(), "");
+}
+
+TEST(FlashImport, LaterTagsThatNameCharactersAreRenumbered)
+{
+    // Ids 1 to 9 are the movie's: every id of the file gets a new one, also
+    // inside the tags carried as they are.
+    ImportedMovie m;
+    m.TakeIds(9);
+    const Bytes place3 = Tag(70, Body().U8(0x02 | 0x04).U8(0x02).U16(1).U16(2).Matrix(20, 0).U8(3));
+    const Bytes font4 = Tag(91, Body().U16(3).U8(0).Str("F").U8(0));
+    const Bytes fontName = Tag(88, Body().U16(3).Str("F").Str("(c)"));
+    const Bytes symbols = Tag(76, Body().U16(2).U16(0).Str("Main").U16(3).Str("F"));
+    const Bytes assets2 = Tag(71, Body().Str("lib.swf").U8(1).U8(0).U16(1).U16(4).Str("thing"));
+    const Bytes movie = Movie({Shape(2), place3, font4, fontName, symbols, assets2, Place(4, 2)}, 9);
+    SaveSeed("later_tags_with_ids", movie);
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
+        << m.Messages();
+    const Bytes written = m.Write();
+    const std::vector<Bytes> shapes = BodiesOf(written, 22), places = BodiesOf(written, 70),
+                             fonts = BodiesOf(written, 91), names = BodiesOf(written, 88),
+                             classes = BodiesOf(written, 76), imports = BodiesOf(written, 71),
+                             placed = BodiesOf(written, 4);
+    ASSERT_TRUE(shapes.size() == 1 && places.size() == 1 && fonts.size() == 1 && names.size() == 1 &&
+                classes.size() == 1 && imports.size() == 1 && placed.size() == 1)
+        << Listing(written);
+    const uint32_t shape = U16At(shapes[0], 0), font = U16At(fonts[0], 0), asset = U16At(imports[0], 12);
+    EXPECT_GT(shape, 9u);
+    EXPECT_GT(font, 9u);
+    EXPECT_GT(asset, 9u);
+    EXPECT_EQ(U16At(places[0], 4), shape);
+    EXPECT_EQ(U16At(names[0], 0), font);
+    EXPECT_EQ(U16At(classes[0], 2), 0u);  // the movie itself
+    EXPECT_EQ(U16At(classes[0], 9), font);
+    EXPECT_EQ(U16At(placed[0], 0), asset);
+    // The shape is defined before the PlaceObject3 that shows it.
+    const std::string listing = Listing(written);
+    EXPECT_LT(listing.find("DefineShape2"), listing.find("Tag70")) << listing;
+
+    // A tag that belongs to a definition comes with it into an include.
+    ImportedMovie library;
+    library.TakeIds(9);
+    ASSERT_EQ(library.Import(Movie({Sprite(3, {ShowFrame()}), Tag(78, Body().U16(3).Rect(0, 100, 0, 100)),
+                                    Export(3, "clip")}),
+                             kIncludeFlagsTagInclude),
+              1)
+        << library.Messages();
+    const DictionaryEntry* clip = library.dictionary.FindByExportName("clip");
+    ASSERT_TRUE(clip && clip->object);
+    const std::vector<Bytes> grids = BodiesOf(library.Write(), 78);
+    ASSERT_EQ(grids.size(), 1u) << Listing(library.Write());
+    EXPECT_EQ(U16At(grids[0], 0), uint32_t(clip->object->id));
 }
 
 // --- the markup road --------------------------------------------------------------
 
 class FlashMarkupRoad : public FlashEngineTest {};
+
+TEST_F(FlashMarkupRoad, AClipMergedFromAMovieWhoseSpriteHasNoEnd)
+{
+    const std::string path = Save("noend.swf", Movie({Shape(2), SpriteWithoutEnd(3, {Place(2, 1), ShowFrame()}),
+                                                       Place(3, 1), Label("after"), ShowFrame()}));
+    auto engine = NewEngine();
+    const std::u16string clip = u"<mml><MovieClip src='" + W(path) + u"' flags='merge'/></mml>";
+    ASSERT_EQ(engine->ParseMML(clip.c_str(), nullptr), 1) << LogText(*engine);
+    EXPECT_EQ(LogText(*engine), "");
+    const std::string listing = Listing(Generated(*engine));
+    EXPECT_NE(listing.find("DefineSprite"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("FrameLabel"), std::string::npos) << listing;
+}
 
 TEST_F(FlashMarkupRoad, AMovieAsTemplateAsIncludeAndAsClip)
 {

@@ -30,16 +30,6 @@ std::string SourceDir()
     return KORVANIX_SOURCE_DIR;
 }
 
-// With KORVANIX_SWF_SEEDS set to a folder, every movie checked here is
-// also saved there (the seeds of the Flash import fuzz target).
-void SaveSeed(const std::string& name, const Bytes& movie)
-{
-    const char* folder = std::getenv("KORVANIX_SWF_SEEDS");
-    if (!folder || movie.empty()) return;
-    std::ofstream(std::string(folder) + "/" + name + ".swf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-}
-
 class FlashRoundTrip : public FlashEngineTest {
 protected:
     // The movie read back from a file and generated again equals it.

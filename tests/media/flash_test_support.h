@@ -1,14 +1,20 @@
 // Shared pieces of the Flash import tests: engines on a private bin
-// directory that render templates and read movies back, a direct import of
-// movie bytes into a dictionary, and a small writer of SWF fixtures.
+// directory that render templates and read movies back and a direct import
+// of movie bytes into a dictionary; the SWF fixtures come from
+// swf_fixtures.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "movie/swf/flash_output.h"
 #include "movie/swf/swf_dump.h"
 #include "tests/foundation/temp_dir.h"
+#include "tests/media/swf_fixtures.h"
 
 namespace flashtest {
 
@@ -35,7 +42,16 @@ inline std::string N(const char16_t* text)
     return out;
 }
 
-using Bytes = std::vector<uint8_t>;
+// With KORVANIX_SWF_SEEDS set to a folder, the movies the round-trip and
+// import tests check are also saved there (the seeds of the Flash import
+// fuzz target).
+inline void SaveSeed(const std::string& name, const Bytes& movie)
+{
+    const char* folder = std::getenv("KORVANIX_SWF_SEEDS");
+    if (!folder || movie.empty()) return;
+    std::ofstream(std::string(folder) + "/" + name + ".swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+}
 
 // The tag listing of a movie (SwfDump), for readable failures.
 inline std::string Listing(const Bytes& movie)
@@ -49,6 +65,94 @@ inline std::string Listing(const Bytes& movie)
     std::string out(text ? text : "", size);
     free(text);
     return out;
+}
+
+// One tag of a written movie: its code, its body, and whether it stands in
+// a sprite's body.
+struct TagView {
+    uint32_t code;
+    Bytes body;
+    bool inSprite;
+};
+
+// The tags of a movie ("FWS" or "CWS"), those inside sprites right after
+// their DefineSprite; empty when the movie cannot be read.
+inline std::vector<TagView> TagsOf(const Bytes& movie)
+{
+    std::vector<TagView> tags;
+    if (movie.size() < 8) return tags;
+    Bytes file = movie;
+    if (movie[0] == 'C') {
+        uLongf size = uLongf(movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24);
+        file.assign(size, 0);
+        std::copy(movie.begin(), movie.begin() + 8, file.begin());
+        uLongf body = size - 8;
+        if (uncompress(file.data() + 8, &body, movie.data() + 8, uLong(movie.size() - 8)) != Z_OK) return tags;
+    }
+    size_t at = 8 + (((file[8] >> 3) * 4 + 5 + 7) / 8) + 4;  // the frame RECT, rate and count
+    std::vector<size_t> ends = {file.size()};
+    while (at + 2 <= ends.back()) {
+        uint32_t header = file[at] | file[at + 1] << 8, length = header & 0x3f;
+        at += 2;
+        if (length == 0x3f) {
+            if (at + 4 > file.size()) break;
+            length = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+            at += 4;
+        }
+        if (length > ends.back() - at) break;
+        tags.push_back(TagView{header >> 6, Bytes(file.begin() + long(at), file.begin() + long(at + length)),
+                               ends.size() > 1});
+        if (header >> 6 == 39 && length >= 4) {  // the sprite's own tags follow
+            ends.push_back(at + length);
+            at += 4;
+            continue;
+        }
+        at += length;
+        while (ends.size() > 1 && at >= ends.back()) ends.pop_back();
+    }
+    return tags;
+}
+
+// The bodies of the tags of a code, in the order of the movie.
+inline std::vector<Bytes> BodiesOf(const Bytes& movie, uint32_t code)
+{
+    std::vector<Bytes> out;
+    for (const TagView& t : TagsOf(movie))
+        if (t.code == code) out.push_back(t.body);
+    return out;
+}
+
+// The little-endian u16 at the offset, or 0xFFFFFFFF past the end.
+inline uint32_t U16At(const Bytes& b, size_t at)
+{
+    return at + 1 < b.size() ? uint32_t(b[at] | b[at + 1] << 8) : 0xffffffffu;
+}
+
+// The character ids a movie defines and those its placements and button
+// records name: every placed id should be defined.
+struct MovieIds {
+    std::set<uint32_t> defined, placed;
+    std::string Dangling() const
+    {
+        std::string out;
+        for (uint32_t id : placed)
+            if (!defined.count(id)) out += (out.empty() ? "" : " ") + std::to_string(id);
+        return out;
+    }
+};
+
+inline MovieIds IdsOf(const Bytes& movie)
+{
+    static const std::set<uint32_t> kDefinitions = {2,  6,  7,  10, 11, 14, 20, 21, 22, 32, 33, 34, 35,
+                                                    36, 37, 39, 46, 48, 60, 75, 83, 84, 87, 90, 91};
+    MovieIds ids;
+    for (const TagView& t : TagsOf(movie)) {
+        const Bytes& b = t.body;
+        if (kDefinitions.count(t.code) && b.size() >= 2) ids.defined.insert(b[0] | b[1] << 8);
+        if (t.code == 4 && b.size() >= 2) ids.placed.insert(b[0] | b[1] << 8);
+        if (t.code == 26 && b.size() >= 5 && (b[0] & 0x02)) ids.placed.insert(b[3] | b[4] << 8);
+    }
+    return ids;
 }
 
 // Where two movies first differ, with the bytes around it.
@@ -67,126 +171,6 @@ inline std::string FirstDifference(const Bytes& a, const Bytes& b)
         return out;
     };
     return "offset " + std::to_string(i) + ": " + around(a) + " | " + around(b);
-}
-
-// --- the fixture writer ---------------------------------------------------------
-
-// Bits, most significant first, into whole bytes.
-class BitPacker {
-public:
-    void Put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) {
-            current = uint8_t(current << 1 | ((value >> i) & 1));
-            if (++used == 8) Flush();
-        }
-    }
-    void PutSigned(int32_t value, int n) { Put(uint32_t(value), n); }
-    Bytes Take()
-    {
-        if (used) {
-            current = uint8_t(current << (8 - used));
-            Flush();
-        }
-        Bytes out;
-        out.swap(bytes);
-        return out;
-    }
-
-private:
-    void Flush()
-    {
-        bytes.push_back(current);
-        current = 0;
-        used = 0;
-    }
-    Bytes bytes;
-    uint8_t current = 0;
-    int used = 0;
-};
-
-// Little-endian bytes of a tag body or a whole movie.
-struct Body {
-    Bytes b;
-    Body& U8(uint32_t v) { b.push_back(uint8_t(v)); return *this; }
-    Body& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    Body& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    Body& Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
-    Body& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return U8(0); }
-    // A RECT of four values with the given field size.
-    Body& Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int bits = 16)
-    {
-        BitPacker p;
-        p.Put(uint32_t(bits), 5);
-        for (int32_t v : {xmin, xmax, ymin, ymax}) p.PutSigned(v, bits);
-        return Raw(p.Take());
-    }
-    // A MATRIX with only a translation (16-bit fields), or the identity.
-    Body& Matrix(int32_t tx = 0, int32_t ty = 0)
-    {
-        BitPacker p;
-        p.Put(0, 1);
-        p.Put(0, 1);
-        const int bits = (tx || ty) ? 16 : 0;
-        p.Put(uint32_t(bits), 5);
-        p.PutSigned(tx, bits);
-        p.PutSigned(ty, bits);
-        return Raw(p.Take());
-    }
-};
-
-// A tag with the short header when its body allows, else the long one.
-inline Bytes Tag(uint32_t code, const Bytes& body, bool forceLong = false)
-{
-    Body out;
-    if (body.size() < 63 && !forceLong) {
-        out.U16(code << 6 | uint32_t(body.size()));
-    } else {
-        out.U16(code << 6 | 0x3f).U32(uint32_t(body.size()));
-    }
-    return out.Raw(body).b;
-}
-inline Bytes Tag(uint32_t code, const Body& body, bool forceLong = false) { return Tag(code, body.b, forceLong); }
-
-// A whole "FWS" movie of the tags (End appended), stage in pixels.
-inline Bytes Movie(const std::vector<Bytes>& tags, int version = 6, int width = 200, int height = 100,
-                   uint32_t rate = 0x0c00, uint32_t frames = 1)
-{
-    Body body;
-    body.Rect(0, width * 20, 0, height * 20).U16(rate).U16(frames);
-    for (const Bytes& t : tags) body.Raw(t);
-    body.Raw(Tag(0, Bytes{}));
-    Body movie;
-    movie.U8('F').U8('W').U8('S').U8(uint32_t(version)).U32(uint32_t(body.b.size() + 8)).Raw(body.b);
-    return movie.b;
-}
-
-// A solid red square of `size` twips from (0, 0) as a DefineShape2 body.
-inline Body SquareShape(uint32_t id, int32_t size, uint32_t rgb = 0xff0000)
-{
-    Body body;
-    body.U16(id).Rect(0, size, 0, size);
-    body.U8(1).U8(0x00).U8(rgb >> 16).U8(rgb >> 8).U8(rgb);  // one solid fill
-    body.U8(0);                                             // no line styles
-    BitPacker p;
-    p.Put(1, 4);  // fill index bits
-    p.Put(0, 4);  // line index bits
-    // style change: fill 0 = 1 (no move)
-    p.Put(0, 1);
-    p.Put(0x02, 5);
-    p.Put(1, 1);
-    for (int k = 0; k < 4; ++k) {  // four straight edges
-        p.Put(1, 1);
-        p.Put(1, 1);
-        p.Put(16 - 2, 4);
-        p.Put(0, 1);                // not general
-        p.Put(k % 2, 1);            // vertical for odd edges
-        const int32_t d = (k < 2) ? size : -size;
-        p.PutSigned(d, 16);
-    }
-    p.Put(0, 6);  // end
-    body.Raw(p.Take());
-    return body;
 }
 
 // --- engines -----------------------------------------------------------------------
@@ -313,6 +297,11 @@ struct ImportedMovie {
             }
         }
         return out;
+    }
+    // The ids 1 to `count` taken, so that the file's ids are renumbered.
+    void TakeIds(int count)
+    {
+        for (int i = 0; i < count; ++i) dictionary.NextId();
     }
     template <class T>
     T* Object(int32_t id, int32_t kind)

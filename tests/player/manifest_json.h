@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 inline std::string JsonString(const std::string& s)
 {
@@ -21,4 +22,12 @@ inline std::string JsonString(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// A JSON list of string literals: ["a", "b"].
+inline std::string JsonStringList(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); i++) out += (i ? ", " : "") + JsonString(items[i]);
+    return out + "]";
 }

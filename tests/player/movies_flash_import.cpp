@@ -1,7 +1,10 @@
 // Movies made from other Flash movies for the player check: a library movie
 // written from a template (its clip exported), a template that includes the
-// library and places the exported clip, and the library read back as the
-// base of a page that adds a shape to it.
+// library and places the exported clip, the library read back as the base
+// of a page that adds a shape to it; and a movie of the later format built
+// tag by tag (a text field in a DefineFont3 font with its zones and name, a
+// clip whose tags end without End, a DefineShape4, FileAttributes), played
+// as it is and as Korvanix writes it again, with the same traces.
 // usage: player_movies_flash_import OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "manifest_json.h"
 #include "output_folder.h"
 #include "markup/engine_markup_road.h"
+#include "template_movies.h"
+#include "tests/media/swf_fixtures.h"
 
 namespace {
 
@@ -30,7 +35,8 @@ std::u16string BinDirectory()
 }
 
 // A page's engine: Load (a file, when given), then Create (markup, when
-// given), then Generate. The movie, empty on failure.
+// given), then Generate. The movie, empty on failure and when an error or
+// warning was logged (something of the movie was left out).
 std::string Page(const std::string& file, const std::u16string& markup)
 {
     KorvaneClass engine(BinDirectory().c_str(), kHostKindWebComponent);
@@ -41,6 +47,7 @@ std::string Page(const std::string& file, const std::u16string& markup)
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
     if (engine.Generate(0, &movie, &size) != 1 || !movie) return {};
+    if (ReportLogRecords(engine, file, kLogError | kLogWarning)) return {};
     return std::string(reinterpret_cast<const char*>(movie), size);
 }
 
@@ -48,7 +55,13 @@ struct Case {
     const char* name;
     std::string movie;
     std::vector<std::pair<const char*, const char*>> pixels;  // "x,y", "rrggbb"
+    int width = 200;
+    int height = 100;
+    int version = 6;
+    std::vector<std::string> traces;  // checked when given
 };
+
+using namespace flashtest;
 
 }  // namespace
 
@@ -68,7 +81,16 @@ int main(int argc, char** argv)
     const std::string libraryPath = (out / "library.swf").string();
     std::ofstream(libraryPath, std::ios::binary) << library;
 
+    const Bytes later = LaterFormatMovie();
+    const std::string laterPath = (out / "later_format_original.swf").string();
+    std::ofstream(laterPath, std::ios::binary).write(reinterpret_cast<const char*>(later.data()),
+                                                    std::streamsize(later.size()));
+    const std::vector<std::pair<const char*, const char*>> laterPixels = {
+        {"39,40", "1565c0"}, {"79,40", "1565c0"}, {"260,40", "c62828"}, {"160,80", "ffffff"}, {"300,80", "ffffff"}};
+    const std::vector<std::string> laterTraces = {"clip frame", "AA", "40"};
     const std::vector<Case> cases = {
+        {"later_format_original", std::string(later.begin(), later.end()), laterPixels, 320, 100, 8, laterTraces},
+        {"later_format_imported", Page(laterPath, u""), laterPixels, 320, 100, 8, laterTraces},
         {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
         // Included: only the definitions come in; the page places the clip
         // it exports on its own white stage.
@@ -96,11 +118,13 @@ int main(int argc, char** argv)
         const std::string swf = std::string(c.name) + ".swf";
         std::ofstream(out / swf, std::ios::binary) << c.movie;
         manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString(std::string("flash_import/") + c.name)
-                 << ", \"swf\": " << JsonString(swf)
-                 << ", \"width\": 200, \"height\": 100, \"version\": 6, \"ms\": 2500, \"pixels\": {";
+                 << ", \"swf\": " << JsonString(swf) << ", \"width\": " << c.width << ", \"height\": " << c.height
+                 << ", \"version\": " << c.version << ", \"ms\": 2500, \"pixels\": {";
         for (size_t i = 0; i < c.pixels.size(); i++)
             manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
-        manifest << "}}";
+        manifest << "}";
+        if (!c.traces.empty()) manifest << ", \"traces\": " << JsonStringList(c.traces);
+        manifest << "}";
         first = false;
     }
     manifest << "\n]\n";

@@ -16,6 +16,7 @@
 #include "engine/korvane.h"
 #include "manifest_json.h"
 #include "output_folder.h"
+#include "template_movies.h"
 #include "markup/engine_markup_road.h"
 #include "tests/media/image_fixtures.h"
 
@@ -144,15 +145,7 @@ int main(int argc, char** argv)
             continue;
         }
         // The movies are checked for what the data draw: no message at all.
-        EnvStoreClass* env = engine.GetEnvironment();
-        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-            const LogRecord* r = env->GetLogRecordAt(i);
-            if (!(r->flags & (kLogError | kLogWarning))) continue;
-            std::string text;
-            for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-            std::fprintf(stderr, "%s: message %d: %s\n", c.name.c_str(), r->code, text.c_str());
-            status = 1;
-        }
+        if (ReportLogRecords(engine, c.name, kLogError | kLogWarning)) status = 1;
         const std::string swf = c.name + ".swf";
         std::ofstream(dir + "/" + swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
 
@@ -162,11 +155,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < c.pixels.size(); i++)
             manifest << (i ? ", " : "") << JsonString(c.pixels[i].first) << ": " << JsonString(c.pixels[i].second);
         manifest << "}";
-        if (!c.traces.empty()) {
-            manifest << ", \"traces\": [";
-            for (size_t i = 0; i < c.traces.size(); i++) manifest << (i ? ", " : "") << JsonString(c.traces[i]);
-            manifest << "]";
-        }
+        if (!c.traces.empty()) manifest << ", \"traces\": " << JsonStringList(c.traces);
         manifest << "}";
     }
     manifest << "\n]\n";

@@ -47,6 +47,24 @@ enum PlayerMovieResult {
     kMovieWrittenWithFailures = 2,  // written, and failing log records were reported
 };
 
+// Reports every log record of the engine with one of the levels (kLogError,
+// kLogWarning bits; kEveryLogRecord: any record) on standard error, each
+// named by `name`; their count.
+inline int ReportLogRecords(KorvaneClass& engine, const std::string& name, int levels)
+{
+    int reported = 0;
+    EnvStoreClass* env = engine.GetEnvironment();
+    for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+        const LogRecord* r = env->GetLogRecordAt(i);
+        if (levels != kEveryLogRecord && !(r->flags & levels)) continue;
+        std::string text;
+        for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
+        std::fprintf(stderr, "%s: message %d: %s\n", name.c_str(), r->code, text.c_str());
+        ++reported;
+    }
+    return reported;
+}
+
 // Renders the template into NAME.swf in the folder with the engine and
 // reports every log record with one of the failing levels (kLogError,
 // kLogWarning bits; kEveryLogRecord: any record) on standard error.
@@ -62,16 +80,8 @@ inline PlayerMovieResult RenderPlayerMovie(KorvaneClass& engine, const std::stri
                      engine.GetLastError());
         return kMovieNotRendered;
     }
-    PlayerMovieResult written = kMovieWritten;
-    EnvStoreClass* env = engine.GetEnvironment();
-    for (uint32_t i = 0; i < env->GetLogCount(); i++) {
-        const LogRecord* r = env->GetLogRecordAt(i);
-        if (failingLevels != kEveryLogRecord && !(r->flags & failingLevels)) continue;
-        std::string text;
-        for (const char16_t* p = r->message; p && *p; p++) text += *p < 128 ? char(*p) : '?';
-        std::fprintf(stderr, "%s: message %d: %s\n", name.c_str(), r->code, text.c_str());
-        written = kMovieWrittenWithFailures;
-    }
+    const PlayerMovieResult written =
+        ReportLogRecords(engine, name, failingLevels) ? kMovieWrittenWithFailures : kMovieWritten;
     const std::string file = name + ".swf";
     FILE* f = std::fopen((dir + "/" + file).c_str(), "wb");
     if (!f || std::fwrite(movie, 1, size, f) != size) {
@@ -124,12 +134,9 @@ inline int WriteTemplateMovies(const std::string& dir, const std::vector<Templat
         if (rendered == kMovieUnwritable) return 1;
         if (rendered != kMovieWritten) status = 1;
         if (rendered == kMovieNotRendered) continue;
-        std::string traces = "[";
-        for (size_t i = 0; i < c.traces.size(); i++) traces += (i ? ", " : "") + JsonString(c.traces[i]);
-        traces += "]";
         entries.push_back("  {\"name\": " + JsonString(c.name) + ", \"swf\": " + JsonString(c.name + ".swf") +
                           ", \"version\": " + std::to_string(version) + ", \"ms\": " + std::to_string(ms) +
-                          ", \"traces\": " + traces + extra + "}");
+                          ", \"traces\": " + JsonStringList(c.traces) + extra + "}");
     }
     return WriteManifest(dir, entries) ? status : 1;
 }
