@@ -71,6 +71,21 @@ int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...)
     return result;
 }
 
+int TIFFVSetField(TIFF* tif, uint32_t tag, va_list ap)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVSetField);
+    return real ? real(tif, tag, ap) : 0;
+}
+
+int TIFFSetField(TIFF* tif, uint32_t tag, ...)
+{
+    va_list ap;
+    va_start(ap, tag);
+    const int result = TIFFVSetField(tif, tag, ap);
+    va_end(ap);
+    return result;
+}
+
 int TIFFRGBAImageOK(TIFF* tif, char message[1024])
 {
     KORVANIX_LAZY_FUNCTION(libtiff, TIFFRGBAImageOK);
