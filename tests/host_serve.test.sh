@@ -8,11 +8,6 @@
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
-program="$build/host/korvanix"
-. "$top/tests/requirements.sh"
-require_built "$program"
-require_tool curl curl
-
 # make_work, check, start_server, fetch, header
 . "$top/tests/serve_test_support.sh"
 make_work serve

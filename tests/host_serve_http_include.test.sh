@@ -8,41 +8,9 @@
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
-program="$build/host/korvanix"
-. "$top/tests/requirements.sh"
-require_built "$program"
-require_tool curl curl
-
-work="$(mktemp -d /tmp/korvanix-http-include-XXXXXX)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
-
-# start_server NAME ROOT [env...]: starts a server on a free loopback port;
-# sets $base.
-start_server() {
-  local name="$1" root="$2"; shift 2
-  local log="$work/$name.log"
-  env "$@" "$program" serve --root "$root" --bin "$work/bin" --listen 127.0.0.1:0 >"$log" 2>&1 &
-  pids+=($!)
-  base=""
-  for _ in $(seq 1 100); do
-    base="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$log")"
-    [ -n "$base" ] && return 0
-    sleep 0.1
-  done
-  echo "server $name did not start:"; cat "$log"
-  return 1
-}
+# make_work, check, start_server
+. "$top/tests/serve_test_support.sh"
+make_work http-include
 
 cp -r "$top/bin" "$work/bin"
 mkdir -p "$work/tmp" "$work/parts/lib" "$work/site" "$work/local/lib"
@@ -57,7 +25,7 @@ cat > "$work/parts/lib/outer.xml" <<'EOF'
 EOF
 cp "$work/parts/lib/part.xml" "$work/parts/lib/outer.xml" "$work/local/lib/"
 
-start_server parts "$work/parts" || exit 1
+site="$work/parts" start_server || exit 1
 parts="$base"
 status="$(curl -s --max-time 10 -o "$work/fetched.xml" -w '%{http_code}' "$parts/lib/part.xml")"
 check "the second server serves the include as a file" bash -c "[ '$status' = 200 ] && cmp -s '$work/fetched.xml' '$work/parts/lib/part.xml'"
@@ -92,7 +60,7 @@ for page in page nested; do
   check "$page holds what its include defines" bash -c "! cmp -s '$work/$page-local.swf' '$work/bare.swf'"
 done
 
-start_server pages "$work/site" TMPDIR="$work/tmp" || exit 1
+TMPDIR="$work/tmp" start_server || exit 1
 pages="$base"
 for page in page nested; do
   status="$(curl -s --max-time 30 -o "$work/$page-served.swf" -w '%{http_code}' "$pages/$page.mml")"
@@ -113,7 +81,7 @@ cat > "$work/site/missing.mml" <<EOF
 EOF
 echo "system.logto=file" >> "$work/bin/korvanix.system.settings"
 kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null
-start_server pages2 "$work/site" TMPDIR="$work/tmp" || exit 1
+TMPDIR="$work/tmp" start_server || exit 1
 status="$(curl -s --max-time 30 -o "$work/missing.swf" -w '%{http_code}' "$base/missing.mml")"
 check "a page whose include is missing still answers" [ "$status" = 200 ]
 check "the log names the failed download" grep -q "Could not download '$parts/lib/none.xml': the server answered with status 404" "$work/bin/korvane.log"

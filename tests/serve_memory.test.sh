@@ -12,13 +12,8 @@
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
-program="$build/host/korvanix"
-. "$top/tests/requirements.sh"
-require_built "$program"
-require_tool curl curl
-require_tool timeout coreutils
-
 . "$top/tests/serve_test_support.sh"
+require_tool timeout coreutils
 make_work memory
 
 # A sanitized server keeps the blocks it frees in quarantine for a while; a

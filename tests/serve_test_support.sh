@@ -1,5 +1,10 @@
 # Shared pieces of the shell tests of `korvanix serve` (sourced, no test of
-# its own). The sourcing script sets program, then calls make_work.
+# its own). The sourcing script sets build and top, sources this file (which
+# checks that the program and curl are there), then calls make_work.
+program="$build/host/korvanix"
+. "$top/tests/requirements.sh"
+require_built "$program"
+require_tool curl curl
 
 # make_work NAME: a fresh folder in $work, removed at the end with the
 # servers started (their ids in pids).
