@@ -89,9 +89,10 @@ std::string TemplateWarning(const std::string& path)
     bool blank = true;
     uint64_t offset = 0;
     // Read in blocks: a stream read byte by byte costs more than the render
-    // of a small template.
-    std::string block(65536, '\0');
-    while (in.read(&block[0], std::streamsize(block.size())) || in.gcount() > 0) {
+    // of a small template. A page's worth: a larger block is memory that
+    // every process start would touch afresh.
+    char block[4096];
+    while (in.read(block, std::streamsize(sizeof block)) || in.gcount() > 0) {
         const size_t count = size_t(in.gcount());
         for (size_t i = 0; i < count; i++, offset++) {
             const unsigned char b = static_cast<unsigned char>(block[i]);
@@ -103,7 +104,7 @@ std::string TemplateWarning(const std::string& path)
             }
             if (b != ' ' && b != '\t' && b != '\r' && b != '\n') blank = false;
         }
-        if (count < block.size()) break;
+        if (count < sizeof block) break;
     }
     return blank ? " is empty: so is the movie" : std::string();
 }
