@@ -543,18 +543,6 @@ int FlashMediaInputClass::ImportRawDefinition()
     return AddRawDefinition(raw, id);
 }
 
-NativeObjectClass* FlashMediaInputClass::RawCopyOfTag()
-{
-    NativeObjectClass* raw = new (std::nothrow) NativeObjectClass();
-    if (!raw || !raw->SetData(file.Data() + file.tagStart, file.tagEnd - file.tagStart)) {
-        delete raw;
-        return nullptr;
-    }
-    raw->family = kNativeFamilyFlash;
-    raw->tagCode = file.tagCode;
-    return raw;
-}
-
 int FlashMediaInputClass::AddRawDefinition(NativeObjectClass* raw, int32_t id)
 {
     PatchId(raw, HeaderSize(file), uint32_t(id));

@@ -372,18 +372,24 @@ int FlashMediaInputClass::KeepPlace(int32_t id)
 
 // --- raw tags ---------------------------------------------------------------------------
 
-int FlashMediaInputClass::CopyRawTag(NativeObjectClass** out, int addRef, int withHeader,
-                                     MovieClipClass* clip, int temporary)
+NativeObjectClass* FlashMediaInputClass::RawCopyOfTag(int withHeader)
 {
     NativeObjectClass* raw = new (std::nothrow) NativeObjectClass();
-    if (!raw) return 0;
     const uint32_t from = withHeader ? file.tagStart : file.bodyStart;
-    if (!raw->SetData(file.Data() + from, file.tagEnd - from)) {
+    if (!raw || !raw->SetData(file.Data() + from, file.tagEnd - from)) {
         delete raw;
-        return 0;
+        return nullptr;
     }
     raw->family = kNativeFamilyFlash;
     raw->tagCode = file.tagCode;
+    return raw;
+}
+
+int FlashMediaInputClass::CopyRawTag(NativeObjectClass** out, int addRef, int withHeader,
+                                     MovieClipClass* clip, int temporary)
+{
+    NativeObjectClass* raw = RawCopyOfTag(withHeader);
+    if (!raw) return 0;
     int32_t id = temporary ? -2 : -1;
     DictionaryEntry* entry = nullptr;
     if (dictionary->Add(raw, 0, &id, &entry, nullptr, 0, nullptr) != DICT_ADDED) {

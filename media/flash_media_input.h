@@ -218,9 +218,9 @@ private:
     int ImportFileAttributes();
     int ImportRawControl();
     int ImportRawDefinition();
-    // The current tag, header and all, as a raw character for Flash (not
-    // added yet); null when memory fails.
-    NativeObjectClass* RawCopyOfTag();
+    // The current tag (header and all, or its body) as a raw character for
+    // Flash, not added yet; null when memory fails.
+    NativeObjectClass* RawCopyOfTag(int withHeader = 1);
     // Adds the raw copy of the current definition under the id (patched in
     // as its first field) and keeps its place. 1, 0 when memory fails.
     int AddRawDefinition(NativeObjectClass* raw, int32_t id);

@@ -41,50 +41,26 @@ void TIFFClose(TIFF* tif)
     if (real) real(tif);
 }
 
-int TIFFVGetField(TIFF* tif, uint32_t tag, va_list ap)
-{
-    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVGetField);
-    return real ? real(tif, tag, ap) : 0;
-}
+// A field function and its va_list twin: the twin forwards, the variadic
+// one hands its arguments on to the twin.
+#define KORVANIX_TIFF_FIELD_FUNCTIONS(name)                          \
+    int TIFFV##name(TIFF* tif, uint32_t tag, va_list ap)             \
+    {                                                                \
+        KORVANIX_LAZY_FUNCTION(libtiff, TIFFV##name);                \
+        return real ? real(tif, tag, ap) : 0;                        \
+    }                                                                \
+    int TIFF##name(TIFF* tif, uint32_t tag, ...)                     \
+    {                                                                \
+        va_list ap;                                                  \
+        va_start(ap, tag);                                           \
+        const int result = TIFFV##name(tif, tag, ap);                \
+        va_end(ap);                                                  \
+        return result;                                               \
+    }
 
-int TIFFGetField(TIFF* tif, uint32_t tag, ...)
-{
-    va_list ap;
-    va_start(ap, tag);
-    const int result = TIFFVGetField(tif, tag, ap);
-    va_end(ap);
-    return result;
-}
-
-int TIFFVGetFieldDefaulted(TIFF* tif, uint32_t tag, va_list ap)
-{
-    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVGetFieldDefaulted);
-    return real ? real(tif, tag, ap) : 0;
-}
-
-int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...)
-{
-    va_list ap;
-    va_start(ap, tag);
-    const int result = TIFFVGetFieldDefaulted(tif, tag, ap);
-    va_end(ap);
-    return result;
-}
-
-int TIFFVSetField(TIFF* tif, uint32_t tag, va_list ap)
-{
-    KORVANIX_LAZY_FUNCTION(libtiff, TIFFVSetField);
-    return real ? real(tif, tag, ap) : 0;
-}
-
-int TIFFSetField(TIFF* tif, uint32_t tag, ...)
-{
-    va_list ap;
-    va_start(ap, tag);
-    const int result = TIFFVSetField(tif, tag, ap);
-    va_end(ap);
-    return result;
-}
+KORVANIX_TIFF_FIELD_FUNCTIONS(GetField)
+KORVANIX_TIFF_FIELD_FUNCTIONS(GetFieldDefaulted)
+KORVANIX_TIFF_FIELD_FUNCTIONS(SetField)
 
 int TIFFRGBAImageOK(TIFF* tif, char message[1024])
 {

@@ -524,8 +524,9 @@ TEST(FlashImport, ANameTheFileExportsTwiceBelongsToTheLaterCharacter)
         const DictionaryEntry* logo = m.dictionary.FindByExportName("logo");
         ASSERT_TRUE(logo && logo->object) << c.what;
         EXPECT_EQ(logo->object->id, c.exports[0][0] - '0') << c.what;
-        if (MovieObjectClass* first = m.dictionary.GetObject(2, 0); first && logo->object != first)
+        if (MovieObjectClass* first = m.dictionary.GetObject(2, 0); first && logo->object != first) {
             EXPECT_EQ(first->exportName, nullptr) << c.what;
+        }
         std::vector<std::string> written;
         for (const Bytes& b : BodiesOf(m.Write(), 56))
             written.push_back(std::to_string(U16At(b, 2)) + ":" + std::string(b.begin() + 4, b.end() - 1));

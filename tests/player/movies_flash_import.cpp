@@ -58,7 +58,7 @@ struct Case {
     int width = 200;
     int height = 100;
     int version = 6;
-    std::vector<std::string> traces;  // checked when given
+    std::vector<std::string> traces = {};  // checked when given
 };
 
 using namespace flashtest;
