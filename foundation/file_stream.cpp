@@ -190,6 +190,13 @@ int64_t llFileTell(FILE* stream)
     return stream ? int64_t(ftello(stream)) : -1;
 }
 
+int64_t llFileLength(FILE* stream)
+{
+    struct stat status {};
+    if (!stream || fstat(fileno(stream), &status) != 0) return -1;
+    return int64_t(status.st_size);
+}
+
 int llFileFlush(FILE* stream)
 {
     return stream && fflush(stream) == 0 ? 1 : 0;

@@ -38,6 +38,9 @@ int llFileEOF(FILE* stream);
 int llFileSeek(FILE* stream, int64_t offset, int origin);
 // ftell; -1 on failure.
 int64_t llFileTell(FILE* stream);
+// The size of the file under the stream (fstat, the position untouched); -1
+// when it cannot be told. A bound for what a header in the file may claim.
+int64_t llFileLength(FILE* stream);
 // 1 when fflush succeeds, else 0.
 int llFileFlush(FILE* stream);
 // The C library's fprintf and vfprintf.

@@ -81,6 +81,9 @@ save("png_reader", "gray16trns", png(3, 1, 16, 0, [struct.pack(">HHH", 0x1234, 0
 save("png_reader", "rgb16trns", png(2, 1, 16, 2, [struct.pack(">HHHHHH", 1, 2, 3, 1, 2, 4)], trns=struct.pack(">HHH", 1, 2, 3)))
 save("png_reader", "gray1trns", png(3, 1, 1, 0, [b"\x40"], trns=b"\0\1"))
 save("png_reader", "palette2trns", png(4, 1, 2, 3, [b"\x1b"], plte=bytes(range(12)), trns=b"\xff\x80"))
+# A text chunk whose length claims 2 GiB in a file of 53 bytes.
+save("png_reader", "text_claims_2gib",
+     png(1, 1, 8, 0, [b"\7"])[:33] + struct.pack(">I", 0x7FFFFFF0) + b"tEXtComment\0boom")
 
 
 # --- GIF ---------------------------------------------------------------------

@@ -53,6 +53,33 @@ def avi(width, height, rate, frames, codec=b"DIB "):
     return chunk(b"RIFF", b"AVI " + chunk(b"LIST", hdrl) + chunk(b"LIST", movi) + chunk(b"idx1", idx1))
 
 
+def box(kind, body):
+    return struct.pack(">I", len(body) + 8) + kind + body
+
+
+def shared_chunks_mov(chunks, per_chunk):
+    """A QuickTime file of a 1 x 1 raw video track whose every chunk starts at the same offset."""
+    samples = chunks * per_chunk
+    ftyp = box(b"ftyp", b"qt  " + struct.pack(">I", 0x200) + b"qt  ")
+    pixels = b"".join(bytes(((i * 7) % 256, 90, 200)) for i in range(per_chunk))
+    data_at = len(ftyp) + 8
+    matrix = struct.pack(">9I", 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000)
+    mvhd = bytes(12) + struct.pack(">IIIH", 25, samples, 0x10000, 0x100) + bytes(10) + matrix + bytes(24) + struct.pack(">I", 2)
+    tkhd = struct.pack(">I", 3) + bytes(8) + struct.pack(">III", 1, 0, samples) + bytes(16) + matrix + struct.pack(">II", 1 << 16, 1 << 16)
+    mdhd = bytes(12) + struct.pack(">III", 25, samples, 0)
+    hdlr = bytes(4) + b"mhlrvide" + bytes(13)
+    dinf = box(b"dref", bytes(4) + struct.pack(">I", 1) + box(b"alis", struct.pack(">I", 1)))
+    entry = bytes(6) + struct.pack(">H", 1) + bytes(16) + struct.pack(">HHIIIH", 1, 1, 72 << 16, 72 << 16, 0, 1) + bytes(32) + struct.pack(">HH", 24, 0xFFFF)
+    stbl = (box(b"stsd", bytes(4) + struct.pack(">I", 1) + box(b"raw ", entry))
+            + box(b"stts", bytes(4) + struct.pack(">III", 1, samples, 1))
+            + box(b"stsc", bytes(4) + struct.pack(">IIII", 1, 1, per_chunk, 1))
+            + box(b"stsz", bytes(4) + struct.pack(">II", 3, samples))
+            + box(b"stco", bytes(4) + struct.pack(">I", chunks) + struct.pack(">I", data_at) * chunks))
+    minf = box(b"vmhd", struct.pack(">I", 1) + bytes(8)) + box(b"dinf", dinf) + box(b"stbl", stbl)
+    trak = box(b"tkhd", tkhd) + box(b"mdia", box(b"mdhd", mdhd) + box(b"hdlr", hdlr) + box(b"minf", minf))
+    return ftyp + box(b"mdat", pixels) + box(b"moov", box(b"mvhd", mvhd) + box(b"trak", trak))
+
+
 def ffmpeg(source, suffix, *options):
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "raw.avi")
@@ -74,6 +101,9 @@ eight = avi(8, 8, 10, [rows(8, 8, k) for k in range(4)])
 # go into an AVI of ours instead.
 jpegs = ffmpeg(eight, ".mjpeg", "-c:v", "mjpeg", "-q:v", "20", "-f", "mjpeg")
 frames = [b"\xff\xd8" + part for part in jpegs.split(b"\xff\xd8")[1:]]
+# Tables that name 24,000 pictures of the same three bytes (every chunk at
+# one offset): refused once the walk passes a packet per byte of the file.
+save("mov_shared_chunks", 1, shared_chunks_mov(120, 200))
 save("mjpeg_avi", 0, avi(8, 8, 10, frames, b"MJPG"))
 save("mjpeg_mov", 1, ffmpeg(eight, ".mov", "-c:v", "mjpeg", "-q:v", "20"))
 save("mpeg4_gop_mov", 1, ffmpeg(eight, ".mov", "-c:v", "mpeg4", "-q:v", "20", "-g", "3", "-bf", "1"))

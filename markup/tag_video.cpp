@@ -91,7 +91,8 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
         return 1;
     }
     sound->SetSourceName(path);
-    const int loaded = sound->LoadFile(path);
+    int loaded = sound->LoadFile(path);
+    if (loaded >= 0 && sound->IsEmpty()) loaded = AUDIO_LOAD_NO_AUDIO;
     if (loaded < 0) {
         delete sound;
         if (loaded == AUDIO_LOAD_UNREADABLE || loaded == AUDIO_LOAD_NO_AUDIO)

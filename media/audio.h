@@ -124,6 +124,9 @@ public:
                         uint32_t* samplesOut, int32_t* seekSamples);
 
     uint32_t FrameCount() const { return frameCount; }
+    // 1 when there is nothing to play (a reader found no samples): the
+    // writer writes no definition for it, so nothing may refer to it.
+    int IsEmpty() const { return frameCount == 0 ? 1 : 0; }
     // Entry i (i < FrameCount()).
     AudioFrameEntry FrameAt(uint32_t i) const;
 

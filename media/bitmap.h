@@ -134,6 +134,8 @@ public:
     // 1 when a width x height bitmap may be made: sides 1..65535 and the
     // pixel count within the limit.
     int SizeAllowed(uint32_t w, uint32_t h) const;
+    // The pixel limit in force (the default when none was set).
+    uint32_t PixelLimit() const { return pixelLimit ? pixelLimit : kDefaultImagePixelLimit; }
 
     // --- content ----------------------------------------------------------------
     // A new pixel store (and alpha plane when wantAlpha), allocated before

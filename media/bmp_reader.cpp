@@ -248,6 +248,17 @@ int ReadRleRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
     }
 }
 
+// Uncompressed rows are stored whole: a file too short to hold them all is
+// refused before the picture is allocated. Run lengths may hold any number
+// of rows, bounded by the pixel limit alone.
+bool RowsFit(FILE* file, const BmpHeader& h)
+{
+    if (h.compression != BMP_RGB && h.compression != BMP_BITFIELDS) return true;
+    const uint64_t fileRow = ((uint64_t(h.bits) * h.width + 31) / 32) * 4;
+    const int64_t length = llFileLength(file);
+    return length < 0 || uint64_t(h.pixelOffset) + fileRow * h.height <= uint64_t(length);
+}
+
 int OpenBmp(const char16_t* path, FILE** file, BmpHeader* header)
 {
     *file = llFileOpenW(path, u"rb");
@@ -286,7 +297,7 @@ int BitmapClass::LoadBmp(const char16_t* path)
         Clear();
         return result;
     }
-    if (!SizeAllowed(h.width, h.height)) {
+    if (!SizeAllowed(h.width, h.height) || !RowsFit(file, h)) {
         result = MEDIA_READ_BAD_DATA;
     } else if (h.bits > 8) {
         const Masks masks(h.masks);

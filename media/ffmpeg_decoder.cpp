@@ -11,12 +11,14 @@ namespace {
 // Broken packets in a row after which a stream counts as unreadable (a
 // demuxer that fails without moving on must not hold the reader forever).
 constexpr int kMaxBrokenInARow = 64;
+// Packets a walk may read beyond one for every byte of the file.
+constexpr int64_t kPacketSlack = 4096;
 
 }  // namespace
 
 FFmpegDecoder::FFmpegDecoder()
     : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
-      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0)
+      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0), packetBudget(kPacketSlack), packetsRead(0), overBudget(0)
 {
 }
 
@@ -34,6 +36,8 @@ void FFmpegDecoder::Close()
     stream = nullptr;
     draining = 0;
     hasRead = 0;
+    packetsRead = 0;
+    overBudget = 0;
 }
 
 int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
@@ -45,7 +49,9 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     // The file must be readable by us before FFmpeg is asked what it is.
     FILE* probe = llFileOpenW(path, u"rb");
     if (!probe) return 0;
+    const int64_t length = llFileLength(probe);
     llFileClose(probe);
+    packetBudget = (length > 0 ? length : 0) + kPacketSlack;
 
     failure = FFMPEG_OPEN_UNSUPPORTED;
     ff = FFmpegLibrary();
@@ -156,6 +162,8 @@ int FFmpegDecoder::SeekBackward(int64_t timestamp)
     if (codec) ff->avcodec_flush_buffers(codec);
     draining = 0;
     hasRead = 0;
+    packetsRead = 0;
+    overBudget = 0;
     return 1;
 }
 
@@ -165,6 +173,10 @@ int FFmpegDecoder::NextPacket(AVPacket** out)
     int broken = 0;
     for (;;) {
         ff->av_packet_unref(packet);
+        if (overBudget || ++packetsRead > packetBudget) {
+            overBudget = 1;
+            return -1;
+        }
         const int result = ff->av_read_frame(format, packet);
         if (result == AVERROR_EOF) return 0;
         if (result == AVERROR_INVALIDDATA && ++broken < kMaxBrokenInARow) continue;

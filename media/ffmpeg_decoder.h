@@ -60,6 +60,10 @@ public:
     int NextFrame(AVFrame** out);
     // 1 once a packet was read since the file was opened or sought.
     int HasRead() const { return hasRead; }
+    // 1 when a walk read more packets than the file has bytes (its tables
+    // name the same bytes again and again): NextPacket and NextFrame then
+    // fail until the next seek or open.
+    int OverBudget() const { return overBudget; }
     // FFmpeg's functions while a file is open.
     const FFmpegFunctions* Functions() const { return ff; }
 
@@ -74,4 +78,10 @@ private:
     int hasRead;
     int failure;
     int64_t maxPixels;
+    // Packets a walk from the open or a seek may read: every packet takes
+    // at least a byte of the file, so a file names no more than its length
+    // (and a few the demuxer makes up).
+    int64_t packetBudget;
+    int64_t packetsRead;
+    int overBudget;
 };

@@ -150,7 +150,9 @@ int FFmpegVideoSourceClass::BuildIndex(const char16_t* path)
             lastDuration = packet->duration > 0 ? packet->duration : 0;
         }
     }
-    if (!read) return 0;
+    // A file whose tables name far more packets than it has bytes is
+    // refused as soon as that shows, not walked to the end of its claim.
+    if (!read || decoder.OverBudget()) return 0;
     VideoIndexEntry* entries = reinterpret_cast<VideoIndexEntry*>(index.mgetstartpointer());
     std::stable_sort(entries, entries + read,
                      [](const VideoIndexEntry& a, const VideoIndexEntry& b) { return a.timestamp < b.timestamp; });

@@ -3,6 +3,12 @@
 // the transparent colours of RGB and 16-bit gray as pixels and an alpha
 // plane. Between setjmp and the library calls only
 // plain data lives on the frame; what cleanup needs is in PngJob.
+//
+// What a chunk's length claims is never trusted: the library is told that no
+// chunk holds more than the file does (it refuses a longer one before it
+// allocates for it), that the sides are within the pixel limit, and to skip
+// every ancillary chunk but tRNS unread, so text and profile chunks (and
+// what their compressed data would expand to) cost nothing.
 #include <png.h>
 
 #include <csetjmp>
@@ -154,11 +160,23 @@ int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
     return MEDIA_READ_OK;
 }
 
+// The library's limits for this file: chunks no longer than the file, sides
+// within the pixel limit, few kept chunks, ancillary chunks but tRNS skipped.
+void LimitPng(png_structp png, int64_t fileLength, uint32_t pixelLimit)
+{
+    const uint32_t side = pixelLimit < kBitmapMaxSide ? pixelLimit : kBitmapMaxSide;
+    png_set_user_limits(png, side, side);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(fileLength > 0 ? fileLength : 1));
+    png_set_chunk_cache_max(png, 16);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
 int RunPng(const char16_t* path, BitmapClass* bitmap, ImageProbe* probe)
 {
     PngJob job;
     job.file = llFileOpenW(path, u"rb");
     if (!job.file) return MEDIA_READ_CANNOT_OPEN;
+    const int64_t fileLength = llFileLength(job.file);
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorLongJump, PngWarningNothing);
     if (job.png) job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
@@ -170,6 +188,7 @@ int RunPng(const char16_t* path, BitmapClass* bitmap, ImageProbe* probe)
         FinishJob(held);
         return MEDIA_READ_BAD_DATA;
     }
+    LimitPng(job.png, fileLength, bitmap ? bitmap->PixelLimit() : kMaxImagePixelLimit);
     const int result = ReadPng(&job, bitmap, probe);
     FinishJob(&job);
     return result;

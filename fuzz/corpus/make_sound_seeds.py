@@ -98,6 +98,10 @@ def main():
         'flv_nelly': b'\x02' + flv(4, [(8, b'\x6a' + bytes(64 * 3))]),
         'midi': b'\x03MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x04\x00\xff\x2f\x00',
         'by_type_wav': b'\x04' + wav(22050, 16, 1, 300),
+        # A format and no samples: no sound at all.
+        'wav_no_data': b'\x00' + wav(11025, 8, 1, 0)[:36].replace(b'RIFF' + wav(11025, 8, 1, 0)[4:8],
+                                                                   b'RIFF\x1c\x00\x00\x00'),
+        'mp3_cut_frame': b'\x01' + low[:len(low) // 2],
     }
     for name, data in readers.items():
         save('sound_readers', name, data)

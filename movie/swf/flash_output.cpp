@@ -246,7 +246,7 @@ int FlashOutputClass::WriteRootRecord(ControlRecord* record, int* frameDone)
         return WriteSound(record->audio, 0);
     case CONTROL_EXPORT:
         Define(record->exportAsset.id);
-        if (record->exportAsset.exportName)
+        if (record->exportAsset.exportName && !WritesNothing(static_cast<int32_t>(record->exportAsset.id)))
             writer.ExportAssets(record->exportAsset.id, record->exportAsset.exportName);
         return 1;
     default:

@@ -59,6 +59,13 @@ public:
     int DefineObject(DictionaryEntry* entry);
     int DefineSprite(uint32_t id, MovieClipClass* clip);
     int WriteSound(const AudioRecord& record, int inSprite);
+    // 1 when the character is a sound without samples: it gets no
+    // definition, so no tag may name it (a start, an export, a button's
+    // transition sound).
+    int WritesNothing(int32_t id);
+    // DefineButton with the transition sounds that get no definition left
+    // out (logged).
+    int DefineButtonOf(uint32_t id, ButtonClass* button);
     // Writes the bitmap's tag, chosen by its encodings and alpha plane
     // (bitmap_tags.cpp); then releases what the bitmap can make again. A bitmap
     // whose file cannot be read is logged and written as a transparent

@@ -121,7 +121,7 @@ int FlashOutputClass::DefineObject(DictionaryEntry* entry)
         break;
     }
     case OBJECT_BUTTON:
-        ok = writer.DefineButton(id, static_cast<ButtonClass*>(object));
+        ok = DefineButtonOf(id, static_cast<ButtonClass*>(object));
         break;
     default:
         ok = DefineMediaKind(object, id);
@@ -135,7 +135,7 @@ int FlashOutputClass::DefineObject(DictionaryEntry* entry)
     const int32_t kind = object->kind;
     // ExportAssets is no control tag: never inside a sprite's body.
     if (object->exportName && !writer.InSprite() && kind != OBJECT_BITMAP && kind != OBJECT_SHAPE &&
-        kind != OBJECT_MORPH_SHAPE && kind != OBJECT_TEXT)
+        kind != OBJECT_MORPH_SHAPE && kind != OBJECT_TEXT && !WritesNothing(object->id))
         writer.ExportAssets(id, object->exportName);
     return 1;
 }
@@ -264,6 +264,10 @@ int FlashOutputClass::WriteSound(const AudioRecord& record, int inSprite)
         // Inside a sprite the sound is a dependency of the clip, already
         // defined; a definition never goes into the sprite's body.
         if (!inSprite) Define(record.id);
+        if (WritesNothing(static_cast<int32_t>(record.id))) {
+            LogError(u"Sound %u has no samples: it is not started", static_cast<unsigned>(record.id));
+            return 1;
+        }
         writer.StartSound(record.id, record.info);
         return 1;
     case AUDIO_TYPE_STREAM:

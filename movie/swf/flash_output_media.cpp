@@ -7,6 +7,7 @@
 
 #include "media/audio.h"
 #include "media/bitmap.h"
+#include "movie/button.h"
 #include "movie/control_record.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
@@ -51,6 +52,30 @@ int DefineSoundOf(FlashWriterClass* writer, uint32_t id, AudioClass* sound)
 }
 
 }  // namespace
+
+int FlashOutputClass::WritesNothing(int32_t id)
+{
+    MovieObjectClass* object = dictionary ? dictionary->GetObject(id, 0) : nullptr;
+    return object && object->kind == OBJECT_AUDIO && static_cast<AudioClass*>(object)->IsEmpty() ? 1 : 0;
+}
+
+int FlashOutputClass::DefineButtonOf(uint32_t id, ButtonClass* button)
+{
+    // The slots are cleared for this write only: the dictionary may be
+    // written again.
+    int32_t kept[4];
+    for (int slot = 0; slot < 4; ++slot) {
+        kept[slot] = button->sounds[slot].id;
+        if (kept[slot] >= 0 && WritesNothing(kept[slot])) {
+            LogError(u"Sound %d has no samples: button %u plays nothing there", static_cast<int>(kept[slot]),
+                     static_cast<unsigned>(id));
+            button->sounds[slot].id = -1;
+        }
+    }
+    const int ok = writer.DefineButton(id, button);
+    for (int slot = 0; slot < 4; ++slot) button->sounds[slot].id = kept[slot];
+    return ok;
+}
 
 int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
 {

@@ -194,6 +194,128 @@ inline std::vector<Picture> SecondsPictures(uint32_t w, uint32_t h, uint32_t fps
     return out;
 }
 
+// --- QuickTime files whose tables re-read the same bytes ------------------------------
+
+inline void Box(Bytes& out, const char* type, const Bytes& body)
+{
+    fixtures::Put32BE(out, uint32_t(body.size() + 8));
+    PutTag(out, type);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+inline Bytes Zeros(size_t n) { return Bytes(n, 0); }
+
+// A QuickTime movie of one uncompressed 1 x 1 video track at 25 frames a
+// second whose sample tables name chunks x perChunk pictures of 3 bytes
+// while the file holds perChunk of them: every chunk starts at the same
+// offset. A small file that stands for a great many packets.
+inline Bytes SharedChunksMov(uint32_t chunks, uint32_t perChunk)
+{
+    using fixtures::Put32BE;
+    auto be16 = [](Bytes& b, uint32_t v) {
+        b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+    };
+    const uint32_t samples = chunks * perChunk;
+    Bytes ftyp;
+    PutTag(ftyp, "qt  ");
+    Put32BE(ftyp, 0x200);
+    PutTag(ftyp, "qt  ");
+    Bytes out;
+    Box(out, "ftyp", ftyp);
+    Bytes pixels;
+    for (uint32_t i = 0; i < perChunk; ++i) pixels.insert(pixels.end(), {uint8_t(i * 7), 90, 200});
+    const uint32_t dataAt = uint32_t(out.size()) + 8;
+    Box(out, "mdat", pixels);
+
+    Bytes matrix;
+    for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) Put32BE(matrix, v);
+    Bytes mvhd = Zeros(12);
+    Put32BE(mvhd, 25);       // time scale
+    Put32BE(mvhd, samples);  // duration
+    Put32BE(mvhd, 0x10000);
+    be16(mvhd, 0x100);
+    fixtures::Append(mvhd, Zeros(10));
+    fixtures::Append(mvhd, matrix);
+    fixtures::Append(mvhd, Zeros(24));
+    Put32BE(mvhd, 2);
+    Bytes tkhd;
+    Put32BE(tkhd, 3);  // enabled, in the movie
+    fixtures::Append(tkhd, Zeros(8));
+    Put32BE(tkhd, 1);  // track id
+    Put32BE(tkhd, 0);
+    Put32BE(tkhd, samples);
+    fixtures::Append(tkhd, Zeros(16));
+    fixtures::Append(tkhd, matrix);
+    Put32BE(tkhd, 1u << 16);
+    Put32BE(tkhd, 1u << 16);
+    Bytes mdhd = Zeros(12);
+    Put32BE(mdhd, 25);
+    Put32BE(mdhd, samples);
+    Put32BE(mdhd, 0);
+    Bytes hdlr = Zeros(4);
+    PutTag(hdlr, "mhlr");
+    PutTag(hdlr, "vide");
+    fixtures::Append(hdlr, Zeros(13));
+    Bytes vmhd;
+    Put32BE(vmhd, 1);
+    fixtures::Append(vmhd, Zeros(8));
+    Bytes alis;
+    Put32BE(alis, 1);  // the data is in this file
+    Bytes dref = Zeros(4);
+    Put32BE(dref, 1);
+    Box(dref, "alis", alis);
+    Bytes dinf;
+    Box(dinf, "dref", dref);
+    Bytes entry = Zeros(6);
+    be16(entry, 1);  // data reference
+    fixtures::Append(entry, Zeros(16));
+    be16(entry, 1);  // width
+    be16(entry, 1);  // height
+    Put32BE(entry, 72u << 16);
+    Put32BE(entry, 72u << 16);
+    Put32BE(entry, 0);
+    be16(entry, 1);
+    fixtures::Append(entry, Zeros(32));
+    be16(entry, 24);      // depth
+    be16(entry, 0xFFFF);  // no colour table
+    Bytes stsd = Zeros(4);
+    Put32BE(stsd, 1);
+    Box(stsd, "raw ", entry);
+    Bytes stts = Zeros(4);
+    for (uint32_t v : {1u, samples, 1u}) Put32BE(stts, v);
+    Bytes stsc = Zeros(4);
+    for (uint32_t v : {1u, 1u, perChunk, 1u}) Put32BE(stsc, v);
+    Bytes stsz = Zeros(4);
+    Put32BE(stsz, 3);
+    Put32BE(stsz, samples);
+    Bytes stco = Zeros(4);
+    Put32BE(stco, chunks);
+    for (uint32_t i = 0; i < chunks; ++i) Put32BE(stco, dataAt);
+    Bytes stbl;
+    Box(stbl, "stsd", stsd);
+    Box(stbl, "stts", stts);
+    Box(stbl, "stsc", stsc);
+    Box(stbl, "stsz", stsz);
+    Box(stbl, "stco", stco);
+    Bytes minf;
+    Box(minf, "vmhd", vmhd);
+    Box(minf, "dinf", dinf);
+    Box(minf, "stbl", stbl);
+    Bytes mdia;
+    Box(mdia, "mdhd", mdhd);
+    Box(mdia, "hdlr", hdlr);
+    Box(mdia, "minf", minf);
+    Bytes trak;
+    Box(trak, "tkhd", tkhd);
+    Box(trak, "mdia", mdia);
+    Bytes moov;
+    Box(moov, "mvhd", mvhd);
+    Box(moov, "trak", trak);
+    Box(out, "moov", moov);
+    return out;
+}
+
 inline bool SaveBytes(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);

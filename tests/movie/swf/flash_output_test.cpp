@@ -9,6 +9,7 @@
 #include "../dump_capture.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
+#include "media/audio.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -326,6 +327,40 @@ TEST_F(FlashOutputTest, FailuresOfShapesAndSounds)
         EXPECT_FALSE(m.ok);
         EXPECT_EQ(m.failure, kFlashErrorGenerate);
     }
+}
+
+TEST_F(FlashOutputTest, SoundsWithoutSamplesAreNeverNamed)
+{
+    // A sound that holds nothing gets no definition; its start, its
+    // exports and a button's transition sound that names it are left out
+    // (logged), so no tag names a character the movie does not define.
+    AudioClass* empty = new AudioClass();
+    empty->SetFormat(AUDIO_ENCODING_RAW, 11025, 8, 1);
+    const int32_t sound = Add(empty);
+    DictionaryEntry* entry = dict.FindById(sound);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(dict.SetExportName(entry, "click"), 1);
+    SoundInfo info;
+    SoundInfoInit(&info);
+    ASSERT_EQ(Root()->AddAudio(uint32_t(sound), AUDIO_TYPE_EVENT, &info), 1);
+    ASSERT_EQ(Root()->AddExport(uint32_t(sound), "again"), 1);
+    const int32_t square = AddSquare(0xff0000, 100);
+    ButtonClass* button = new ButtonClass();
+    ASSERT_EQ(button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_HIT, square, dict.GetObject(square, 0), 1, nullptr,
+                                nullptr), 1);
+    ASSERT_EQ(button->SetSound(2, sound, &info), 1);
+    const int32_t buttonId = Add(button);
+    Place(Root(), uint32_t(buttonId), 1);
+    const uint32_t before = env.GetLogCount();
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names.find("DefineSound\n"), std::string::npos) << m.names;
+    EXPECT_EQ(m.names.find("StartSound"), std::string::npos) << m.names;
+    EXPECT_EQ(m.names.find("ExportAssets"), std::string::npos) << m.names;
+    EXPECT_EQ(m.dump.find("#" + std::to_string(sound) + " "), std::string::npos) << m.dump;
+    EXPECT_GT(env.GetLogCount(), before);
+    // The button keeps its sound for a later movie.
+    EXPECT_EQ(button->sounds[2].id, sound);
 }
 
 TEST_F(FlashOutputTest, WriteFrameReportsTheEnd)
