@@ -45,6 +45,11 @@ struct AudioFrameEntry {
     uint32_t duration;  // ms, samples * 1000 / rate
 };
 
+// The lowest sample rate the readers take from a file: resampling it to
+// 5512 Hz makes at most 5.5 times its samples (a file of 1 Hz would grow
+// 5512 times). Below it the file is unsupported.
+constexpr uint32_t kLowestSourceRate = 1000;
+
 // Longest source name (characters, terminator included).
 constexpr int kAudioSourceNameChars = 260;
 

@@ -70,7 +70,7 @@ int AudioClass::LoadViaSource(AudioSourceClass* source, const char16_t* path)
     }
     uint32_t channelCount = 0, rate = 0, bits = 0;
     source->GetInfo(nullptr, nullptr, nullptr, &channelCount, &rate, &bits, nullptr);
-    const int suggested = SetFormat(AUDIO_ENCODING_RAW, rate, bits, channelCount);
+    const int suggested = rate < kLowestSourceRate ? -1 : SetFormat(AUDIO_ENCODING_RAW, rate, bits, channelCount);
     if (suggested < 0) {
         source->Close();
         return AUDIO_LOAD_UNSUPPORTED;

@@ -47,6 +47,7 @@ int AudioClass::LoadWav(FILE* file)
             if (tag != 1 || (channelCount != 1 && channelCount != 2) || (bits != 8 && bits != 16))
                 return AUDIO_LOAD_UNSUPPORTED;
             if (rate == 0) return AUDIO_LOAD_BAD_DATA;
+            if (rate < kLowestSourceRate) return AUDIO_LOAD_UNSUPPORTED;
             const int suggested = SetFormat(AUDIO_ENCODING_RAW, rate, bits, channelCount);
             if (suggested < 0) return AUDIO_LOAD_UNSUPPORTED;
             sourceRate = -1;

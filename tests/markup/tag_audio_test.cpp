@@ -206,8 +206,8 @@ TEST_F(SoundTag, Errors)
     SaveFile(dir.file("notes.txt"), Bytes(100, 'x'));
     SaveFile(dir.file("video.flv"), FlvHeader(1));
     // Files that hold no samples: a WAV of a format and no data chunk, one
-    // whose RIFF size ends before any chunk, an MP3 whose only frame is
-    // cut short.
+    // whose RIFF size ends before any chunk; an MP3 whose only frame is cut
+    // short is broken.
     Bytes noData(wav.begin(), wav.begin() + 36);
     noData[4] = 28, noData[5] = noData[6] = noData[7] = 0;
     SaveFile(dir.file("nodata.wav"), noData);
@@ -227,7 +227,7 @@ TEST_F(SoundTag, Errors)
         {Tag(u"src='" + Src("video.flv") + u"'"), 105, "No audio in '" + dir.file("video.flv") + "'"},
         {Tag(u"src='" + Src("nodata.wav") + u"'"), 105, "No audio in '" + dir.file("nodata.wav") + "'"},
         {Tag(u"src='" + Src("tiny.wav") + u"' type='stream'"), 105, "No audio in '" + dir.file("tiny.wav") + "'"},
-        {Tag(u"src='" + Src("cut.mp3") + u"'"), 105, "No audio in '" + dir.file("cut.mp3") + "'"},
+        {Tag(u"src='" + Src("cut.mp3") + u"'"), 102, "Broken audio format in '" + dir.file("cut.mp3") + "'"},
         {Tag(u"type='stop'"), 116, "Must specify an id"},
         {Tag(u"id='nothing'"), 117, "Unknown id 'nothing'"},
         {u"<Shape id='sq' flags='define'><Rect pos='0,0' size='1,1'/></Shape>" + Tag(u"id='sq'"), 117,

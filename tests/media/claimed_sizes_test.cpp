@@ -45,6 +45,37 @@ Bytes PngClaiming(const char* type, uint32_t length)
     return out;
 }
 
+// A 1 x 1 RGB TIFF with one more directory entry (tag, type, count) whose
+// values are said to start at offset 8.
+Bytes TiffWithEntry(uint16_t tag, uint16_t type, uint32_t count)
+{
+    Bytes t = fixtures::BuildTiff(1, 1, 3, Bytes{1, 2, 3});
+    const size_t entries = t[8] | size_t(t[9]) << 8;
+    Bytes entry;
+    fixtures::Put16(entry, tag);
+    fixtures::Put16(entry, type);
+    fixtures::Put32(entry, count);
+    fixtures::Put32(entry, 8);
+    // Entries are sorted by tag: the new one goes last (its tag is the
+    // largest), and every offset behind the directory moves by 12 bytes.
+    const size_t end = 10 + 12 * entries;
+    for (size_t e = 0; e < entries; ++e) {
+        const size_t at = 10 + 12 * e;
+        const uint32_t kind = t[at + 2] | uint32_t(t[at + 3]) << 8;
+        const uint32_t n = t[at + 4] | uint32_t(t[at + 5]) << 8 | uint32_t(t[at + 6]) << 16 | uint32_t(t[at + 7]) << 24;
+        const uint32_t size = n * (kind == 3 ? 2 : kind == 4 ? 4 : 1);
+        const uint16_t entryTag = uint16_t(t[at] | t[at + 1] << 8);
+        if (size > 4 || entryTag == 273) {  // an offset (the one strip's is inline)
+            uint32_t v = t[at + 8] | uint32_t(t[at + 9]) << 8 | uint32_t(t[at + 10]) << 16 | uint32_t(t[at + 11]) << 24;
+            if (v >= end) v += 12;
+            for (int k = 0; k < 4; ++k) t[at + 8 + k] = uint8_t(v >> (8 * k));
+        }
+    }
+    t.insert(t.begin() + long(end), entry.begin(), entry.end());
+    t[8] = uint8_t(entries + 1);
+    return t;
+}
+
 struct Claim {
     const char* name;
     std::function<Bytes(const TempDir&)> file;
@@ -153,6 +184,26 @@ const std::vector<Claim>& Claims()
          [](const std::u16string& p) {
              AudioClass sound;
              return sound.LoadFile(p.c_str()) == AUDIO_LOAD_BAD_DATA;
+         }},
+        // 15,000 samples at 1 Hz: stored at 5512 Hz they would be 79 MiB.
+        {"wav_rate_1hz", [](const TempDir&) { return ::WavFile(1, 8, 1, Bytes(15000, 0x80)); },
+         [](const std::u16string& p) {
+             AudioClass sound;
+             return sound.LoadFile(p.c_str()) == AUDIO_LOAD_UNSUPPORTED;
+         }},
+        // TIFF directories: an unknown tag of 2 GiB of values, an XMP packet
+        // of 2 GiB, both pointing into a file of 150 bytes.
+        {"tiff_tag_values",
+         [](const TempDir&) { return TiffWithEntry(65000, 4, 0x20000000u); },
+         [](const std::u16string& p) {
+             const int result = LoadResult(p);
+             return result == MEDIA_READ_OK || result == MEDIA_READ_BAD_DATA;
+         }},
+        {"tiff_xmp_packet",
+         [](const TempDir&) { return TiffWithEntry(700, 1, 0x7FFFFFF0u); },
+         [](const std::u16string& p) {
+             const int result = LoadResult(p);
+             return result == MEDIA_READ_OK || result == MEDIA_READ_BAD_DATA;
          }},
         // A QuickTime table naming a million pictures that all share the
         // same three bytes.
