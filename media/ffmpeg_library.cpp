@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr size_t kFFmpegLargestBlock = size_t(256) << 20;
+
 #define KORVANIX_STRING(x) #x
 #define KORVANIX_SONAME(name, major) "lib" name ".so." KORVANIX_STRING(major)
 
@@ -24,6 +26,12 @@ const FFmpegFunctions* Load()
     KORVANIX_FFMPEG_FUNCTIONS(KORVANIX_FFMPEG_LOAD)
 #undef KORVANIX_FFMPEG_LOAD
     functions.av_log_set_level(AV_LOG_QUIET);
+    // No single block beyond this: a demuxer builds its index from the
+    // counts a file's tables claim (24 bytes a sample), and an 84 KB
+    // QuickTime file can claim 20 million samples. The largest real block,
+    // a raw picture at the default pixel limit (64 M pixels of 3 bytes),
+    // stays below it.
+    functions.av_max_alloc(kFFmpegLargestBlock);
     return &functions;
 }
 

@@ -45,6 +45,7 @@ extern "C" {
     X(util, av_calloc)                             \
     X(util, av_free)                               \
     X(util, av_log_set_level)                      \
+    X(util, av_max_alloc)                          \
     X(util, av_rescale_q)                          \
     X(util, av_rescale)                            \
     X(util, av_rescale_rnd)                        \

@@ -212,6 +212,13 @@ const std::vector<Claim>& Claims()
              QTVideoSourceClass source;
              return source.Open(p.c_str()) == 0;
          }},
+        // 84 KB whose tables claim 20 million samples: FFmpeg's own index
+        // of them would take 480 MB.
+        {"mov_claimed_samples", [](const TempDir&) { return videofixtures::SharedChunksMov(20000, 1000); },
+         [](const std::u16string& p) {
+             QTVideoSourceClass source;
+             return source.Open(p.c_str()) == 0;
+         }},
     };
     return claims;
 }
@@ -226,7 +233,7 @@ TEST_P(ClaimedSizes, AreRefusedWithinBoundedMemory)
     TempDir dir;
     const Bytes bytes = claim.file(dir);
     ASSERT_FALSE(bytes.empty()) << claim.name;
-    ASSERT_LT(bytes.size(), 16384u) << claim.name;
+    ASSERT_LT(bytes.size(), 100000u) << claim.name;
     WriteFile(dir.file("claim"), bytes);
     const std::u16string path = dir.wide("claim");
     const double growth = ChildGrowthBytes([&] { return claim.read(path); });
