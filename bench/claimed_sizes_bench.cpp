@@ -3,7 +3,8 @@
 //   loaded);
 // - bmp_rows: a 66-byte BMP claiming 8192 x 8192 pixels of 24 bits;
 // - mov_shared_chunks: a 7.5 KB QuickTime file whose tables name a million
-//   pictures sharing the same bytes, opened by the QuickTime video role.
+//   pictures sharing the same bytes, opened by the QuickTime video role;
+// - mov_claimed_samples: an 84 KB one whose tables claim 20 million.
 // Each iteration's time, and the counter `growth_mb`: how far a child's
 // resident size rises while it reads the file once.
 #include <benchmark/benchmark.h>
@@ -84,8 +85,14 @@ void BM_MovSharedChunks(benchmark::State& state)
     Measure(state, Save("shared.mov", videofixtures::SharedChunksMov(1000, 1000)), OpenVideo);
 }
 
+void BM_MovClaimedSamples(benchmark::State& state)
+{
+    Measure(state, Save("claimed.mov", videofixtures::SharedChunksMov(20000, 1000)), OpenVideo);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PngTextChunk)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BmpRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MovSharedChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MovClaimedSamples)->Unit(benchmark::kMillisecond)->Iterations(1);
