@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "host/cli_main.h"
+#include "host/command_usage.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
 #include "host/recording_host.h"
@@ -16,27 +17,44 @@ namespace Korvane {
 
 namespace {
 
-int InfoUsage(std::ostream& err, const std::string& problem)
+const UsageOption kInfoOptions[] = {
+    {"--fonts", "prints the font list alone"},
+    {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
+    {"-h, --help", "prints this usage and exits"},
+};
+
+int InfoUsageError(std::ostream& err, const std::string& problem)
 {
-    err << "korvanix info: " << problem << "\n"
-        << "usage: korvanix info [--fonts] [--bin DIR]\n";
-    return kExitUsage;
+    return UsageError(err, InfoUsage(), problem);
 }
 
 }  // namespace
+
+const CommandUsage& InfoUsage()
+{
+    static const CommandUsage usage{
+        "info", "[--fonts] [--bin DIR]",
+        "Prints the information page of a bin directory as HTML: the directories and whether\n"
+        "they exist, the stage and system settings, and the cached fonts.",
+        kInfoOptions, sizeof kInfoOptions / sizeof kInfoOptions[0]};
+    return usage;
+}
 
 int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     bool fonts = false;
     std::string bin;
     for (size_t i = 0; i < args.size(); i++) {
-        if (args[i] == "--fonts") {
+        if (IsHelpOption(args[i])) {
+            WriteCommandUsage(out, InfoUsage());
+            return kExitOk;
+        } else if (args[i] == "--fonts") {
             fonts = true;
         } else if (args[i] == "--bin") {
-            if (i + 1 >= args.size()) return InfoUsage(err, "--bin needs a directory");
+            if (i + 1 >= args.size()) return InfoUsageError(err, "--bin needs a directory");
             bin = args[++i];
         } else {
-            return InfoUsage(err, "unknown argument " + args[i]);
+            return InfoUsageError(err, "unknown argument " + args[i]);
         }
     }
     UseBinDirectory(bin);

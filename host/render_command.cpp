@@ -24,6 +24,7 @@
 
 #include "engine/log_record.h"
 #include "host/cli_main.h"
+#include "host/command_usage.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
 #include "host/log_echo.h"
@@ -38,12 +39,20 @@ public:
     using Korvanix::GenerateToMemory;
 };
 
+// One line per option, in the order the usage shows them.
+const UsageOption kRenderOptions[] = {
+    {"-o, --output OUT", "the movie's file; '-' or none: standard output"},
+    {"-D name=value", "sets a page variable before the template is loaded (repeatable)"},
+    {"--family WORD", "the movie family: flash (or swf), the only one (default: flash)"},
+    {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
+    {"-q, --quiet", "shows only the log's errors on standard error"},
+    {"-v, --verbose", "shows the log's information records too"},
+    {"-h, --help", "prints this usage and exits"},
+};
+
 int Usage(std::ostream& err, const std::string& problem)
 {
-    err << "korvanix render: " << problem << "\n"
-        << "usage: korvanix render TEMPLATE [-o OUT] [-D name=value]... [--family flash] [--bin DIR]"
-           " [--quiet | --verbose]\n";
-    return kExitUsage;
+    return UsageError(err, RenderUsage(), problem);
 }
 
 // Every family is made as a Flash movie; a file holds nothing else.
@@ -142,9 +151,20 @@ bool WriteMovieFile(const std::string& path, const std::vector<uint8_t>& bytes, 
 
 }  // namespace
 
+const CommandUsage& RenderUsage()
+{
+    static const CommandUsage usage{
+        "render", "TEMPLATE [-o OUT] [-D name=value]... [--family flash] [--bin DIR] [--quiet | --verbose]",
+        "Makes the movie of an MML template (or a Flash file). The log's errors and warnings\n"
+        "are shown on standard error. Exit status: 0 the movie was written and no error was\n"
+        "logged; 3 the movie was written but errors were logged; 1 no movie could be made;\n"
+        "2 bad arguments.",
+        kRenderOptions, sizeof kRenderOptions / sizeof kRenderOptions[0]};
+    return usage;
+}
+
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    (void)out;
     std::string templatePath, outPath, family = "flash", bin;
     int shown = kLogError | kLogWarning;
     std::vector<std::pair<std::string, std::string>> variables;
@@ -155,7 +175,10 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
             *target = args[++i];
             return true;
         };
-        if (arg == "-o" || arg == "--output") {
+        if (IsHelpOption(arg)) {
+            WriteCommandUsage(out, RenderUsage());
+            return kExitOk;
+        } else if (arg == "-o" || arg == "--output") {
             if (!value(&outPath)) return Usage(err, "-o needs a file name");
         } else if (arg == "-D") {
             std::string definition;

@@ -49,6 +49,7 @@
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
+#include "host/command_usage.h"
 #include "host/host_text.h"
 #include "host/http_server.h"
 #include "host/korvanix_component.h"
@@ -70,18 +71,31 @@ struct ServeOptions {
     long long maxFields = 1000;   // variables one request may set
 };
 
+// One line per option, in the order the usage shows them.
+const UsageOption kServeOptions[] = {
+    {"--root DIR", "the folder of pages and files (default: the current directory)"},
+    {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
+    {"--listen HOST:PORT", "the address to listen on; port 0 takes a free one (default: 127.0.0.1:8080)"},
+    {"--server-name NAME", "SERVER_NAME as pages see it (default: the address a request came to)"},
+    {"--threads N", "worker threads running pages, 1 to 256 (default: 8)"},
+    {"--html-first", "answers a page first with the plug-in page that embeds its movie"},
+    {"--cache EXPIRES", "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
+                        " +1000000 a day) or TIME (235959) (default: no cache)"},
+    {"--max-body BYTES", "largest request body (default: 8388608)"},
+    {"--max-header BYTES", "largest request line and header fields, at least 1024 (default: 16384)"},
+    {"--max-fields N", "variables one request may set (default: 1000)"},
+    {"--max-connections N", "connections open at once (default: 1000)"},
+    {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
+    {"--header-timeout S", "seconds from a request's first byte to the end of its head (default: 10)"},
+    {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
+    {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
+    {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
+    {"-h, --help", "prints this usage and exits"},
+};
+
 int Usage(std::ostream& err, const std::string& problem)
 {
-    err << "korvanix serve: " << problem << "\n"
-        << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
-           " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
-           "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
-           "                      [--max-buffered BYTES]\n"
-           "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S]"
-           " [--write-timeout S]\n"
-        << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
-           " +1000000 a day) or TIME (235959: the next 23:59:59)\n";
-    return kExitUsage;
+    return UsageError(err, ServeUsage(), problem);
 }
 
 // A whole number in [least, most]; false for anything else.
@@ -290,6 +304,18 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
 
 }  // namespace
 
+const CommandUsage& ServeUsage()
+{
+    static const CommandUsage usage{
+        "serve", "[--root DIR] [--bin DIR] [--listen HOST:PORT] [OPTION]...",
+        "Answers HTTP requests: every *.mml under the root is a page whose query and form\n"
+        "fields become variables (names starting with system. or media. are refused); other\n"
+        "files are served as they are. The errors each page logs are shown on standard error.\n"
+        "SIGINT or SIGTERM stops the server.",
+        kServeOptions, sizeof kServeOptions / sizeof kServeOptions[0]};
+    return usage;
+}
+
 int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     ServeOptions options;
@@ -303,7 +329,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             *target = args[++i];
             return true;
         };
-        if (arg == "--root") {
+        if (IsHelpOption(arg)) {
+            WriteCommandUsage(out, ServeUsage());
+            return kExitOk;
+        } else if (arg == "--root") {
             if (!value(&options.root)) return Usage(err, "--root needs a directory");
         } else if (arg == "--bin") {
             if (!value(&bin)) return Usage(err, "--bin needs a directory");
