@@ -18,11 +18,19 @@ struct datastoreentry {
     uint32_t flags;        // kEntryOutsideData, kEntryDeferred
 };
 
-// The value came from outside the site (a request): the expansion of a
-// template marks it as data (data_marks.h).
+// The value came from outside the site (a request), stored as it was sent:
+// the expansion of a template XML-escapes it and marks it as data
+// (data_marks.h), so that markup gets it as text and script as a string.
 constexpr uint32_t kEntryOutsideData = 1;
 // The value is computed when the variable is first read (SetVarDeferred).
 constexpr uint32_t kEntryDeferred = 2;
+
+// How Substitute writes the values that came from outside.
+enum SubstituteOutside : int {
+    OUTSIDE_AS_SET = 0,   // as stored (strings of byte code)
+    OUTSIDE_MARKED = 1,   // XML-escaped, between data marks (markup)
+    OUTSIDE_ESCAPED = 2,  // XML-escaped (an HTML page)
+};
 
 class DataStoreClass;
 // Computes a deferred variable: stores its value under the name
@@ -130,11 +138,12 @@ public:
 
     // Appends the expanded text to out (see the reference rules in
     // template_expansion.cpp). With keepTerminator the zero character stays
-    // counted; otherwise the position is left before it. With markOutside
-    // the values that came from outside are written between data marks.
+    // counted; otherwise the position is left before it. markOutside
+    // (SubstituteOutside) says how values that came from outside are
+    // written; "{&name}" escapes such a value once, as any other.
     // Always 1. out must not be one of the store's own buffers.
     int Substitute(const char16_t* text, MFileClass* out, int dropUnknown, int keepTerminator,
-                   int markOutside = 0);
+                   int markOutside = OUTSIDE_AS_SET);
     // '{' name '}', '{' '&' name '}' or '&' name: 1 when the variable was
     // inserted, 0 when it was unknown (written back unless dropUnknown).
     int SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown,
@@ -294,7 +303,7 @@ private:
     int EvalVariable(const char16_t* name, double* out);
     int SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
     int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
-                       int markOutside = 0);
+                       int markOutside = OUTSIDE_AS_SET);
     int HoldsText(const void* text) const;
     int WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
     int EvalFunction(const char16_t* name, const char16_t** cursor, double* out, int depth);

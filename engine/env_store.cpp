@@ -203,6 +203,7 @@ int EnvStoreClass::IsIncluded(const char16_t* path)
 int EnvStoreClass::Substitute(const char16_t* text, MFileClass* out, int keepTerminator)
 {
     // Markup is read by the XML reader, which hands the marks of outside
-    // values only to the readers of script text.
-    return data.Substitute(text, out, dropunknown, keepTerminator, 1);
+    // values only to the readers of script text; the values are escaped, so
+    // that a request hands markup text, never elements or attributes.
+    return data.Substitute(text, out, dropunknown, keepTerminator, OUTSIDE_MARKED);
 }

@@ -103,7 +103,8 @@ public:
     int ResolvePath(const char16_t* path, char16_t* out, const char16_t* directory);
 
     // The store's expansion of a whole text with the drop-unknown flag, for
-    // markup: values that came from outside are written between data marks.
+    // markup: values that came from outside are written XML-escaped between
+    // data marks.
     int Substitute(const char16_t* text, MFileClass* out, int keepTerminator);
 
     // Appends a log record; the message is formatted by llStrFormatW ("%ls"

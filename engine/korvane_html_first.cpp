@@ -46,8 +46,9 @@ int KorvaneClass::GenerateHTMLFirst(const char16_t* page, const char16_t** text,
     }
     int ok = SetMediaDefaults(store);
     scratch.mclear();
-    // Unknown references stay in the page as they are.
-    if (ok) store->Substitute(source, &scratch, 0, 1);
+    // Unknown references stay in the page as they are; a request's values
+    // are HTML text in it.
+    if (ok) store->Substitute(source, &scratch, 0, 1, OUTSIDE_ESCAPED);
     llMemFree(source);
     if (!ok || !scratch.mgetstartpointer() || scratch.position < 2) {
         lasterror = KORVANE_ERROR_PROCESSING;

@@ -6,6 +6,7 @@
 #include "engine/global_settings.h"
 #include "engine/korvane.h"
 #include "engine/session_defaults.h"
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
 #include "foundation/string_functions.h"
@@ -29,6 +30,20 @@ const char16_t* FinishText(MFileClass* text, int ok)
 {
     if (!ok || !text->mputwc(0)) return nullptr;
     return reinterpret_cast<const char16_t*>(text->mgetstartpointer());
+}
+
+// Stores a request value as outside data: between data marks (its own
+// marks replaced), so that the expansion of a template escapes and marks it.
+int SetRequestValue(DataStoreClass* store, const char16_t* name, const char16_t* value)
+{
+    char16_t* own = llStrDupW(value ? value : u"");
+    if (!own) return 0;
+    llReplaceDataMarksW(own);
+    MFileClass marked(512, 1024, 2.0f);
+    int ok = marked.mputwc(kDataMarkOpen) && AppendText(&marked, own) && marked.mputwc(kDataMarkClose);
+    llMemFree(own);
+    const char16_t* text = FinishText(&marked, ok);
+    return text && store->SetVarString(name, text);
 }
 
 // A copy of a variable's text (or null), released with llMemFree.
@@ -204,14 +219,15 @@ int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* own
         env.SetBaseURL(url);
     }
 
-    store->SetVarString(u"media.script", pagePath);
-    store->SetVarString(u"media.query", query ? query : u"");
+    // The request's values are outside data: a template gets them as text.
+    SetRequestValue(store, u"media.script", pagePath);
+    SetRequestValue(store, u"media.query", query ? query : u"");
     if (ownURL || query) {
         MFileClass location(512, 1024, 2.0f);
         int ok = AppendText(&location, pagePath);
         if (query) ok = ok && AppendText(&location, u"?") && AppendText(&location, query);
         const char16_t* text = FinishText(&location, ok);
-        store->SetVarString(u"media.location", text ? text : u"");
+        SetRequestValue(store, u"media.location", text ? text : u"");
         MFileClass self(512, 1024, 2.0f);
         ok = AppendText(&self, text);
         if (!QueryHasMediaMarker(query)) {
@@ -219,7 +235,7 @@ int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* own
             ok = ok && AppendText(&self, u"&_media");
         }
         const char16_t* selfText = FinishText(&self, ok);
-        store->SetVarString(u"media.self", selfText ? selfText : u"");
+        SetRequestValue(store, u"media.self", selfText ? selfText : u"");
     } else {
         store->SetVarString(u"media.location", u"");
         store->SetVarString(u"media.self", u"");

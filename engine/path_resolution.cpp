@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "engine/env_store.h"
+#include "engine/path_confinement.h"
+#include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
@@ -15,24 +17,11 @@ namespace {
 // Room for a directory and a path before clean-up; longer inputs fail.
 constexpr int kWorkChars = 4 * EnvStoreClass::kPathChars;
 
-// Length of the scheme and host part of a URL ("http://host:81"), which is
-// compared without regard to case.
-uint32_t AuthorityLength(const char16_t* url)
-{
-    const char16_t* scheme = llStrStrW(url, u"://");
-    if (!scheme) return 0;
-    const char16_t* p = scheme + 3;
-    while (*p && *p != u'/' && *p != u'?' && *p != u'#') p++;
-    return uint32_t(p - url);
-}
-
 int SameURL(const char16_t* a, const char16_t* b)
 {
-    uint32_t na = AuthorityLength(a), nb = AuthorityLength(b);
-    if (na != nb) return 0;
-    for (uint32_t i = 0; i < na; i++)
-        if (llCharLowerW(a[i]) != llCharLowerW(b[i])) return 0;
-    return llStrCmpW(a + na, b + nb);
+    if (!SameURLOrigin(a, b)) return 0;
+    const unsigned n = URLAuthorityLength(a);
+    return llStrCmpW(a + n, b + n);
 }
 
 int CopyPath(char16_t* out, const char16_t* path)
@@ -163,12 +152,33 @@ int EnvStoreClass::ResolvePath(const char16_t* path, char16_t* out, const char16
     char16_t result[kPathChars];
     result[0] = 0;
     int ok = 0;
+    char16_t* bare = nullptr;
+    if (path && llHasDataMarksW(path)) {
+        // A request's value in the path: confined to the template's folder.
+        bare = llStrDupW(path);
+        if (bare) llStripDataMarksW(bare);
+        if (const char16_t* problem = OutsidePathProblem(path)) {
+            Log(kLogError, -1, 1, u"Refused the path '%ls': %ls", bare ? bare : u"", problem);
+            path = nullptr;
+        } else {
+            path = bare;
+        }
+    }
+    // A document that came over HTTP names nothing outside its own site.
+    const char16_t* document = path && !directory ? InnermostDownloadURL() : nullptr;
+    if (document) {
+        if (const char16_t* problem = RemotePathProblem(path, document, baseurl)) {
+            Log(kLogError, -1, 1, u"Refused the path '%ls' in %ls: %ls", path, document, problem);
+            path = nullptr;
+        }
+    }
     if (path) {
         if (llStrCmpPrefixInsensitiveW(path, u"http://"))
             ok = ResolveURL(path, result);
         else
             ok = ResolveFile(path, result, directory);
     }
+    llMemFree(bare);
     llStrCopyW(out, ok ? result : u"");
     return ok;
 }

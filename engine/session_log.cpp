@@ -4,6 +4,7 @@
 
 #include "engine/env_store.h"
 #include "foundation/control_escape.h"
+#include "foundation/data_marks.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"
@@ -65,7 +66,9 @@ int EnvStoreClass::VLog(int flags, int frame, int code, const char16_t* format, 
     if (chainsource) record.source = MakeLogSource();
     record.frame = frame;
     // What a message quotes (a request's value, a file name) never starts a
-    // line of the log: control characters are escaped.
+    // line of the log: control characters are escaped (and the marks of a
+    // request's values dropped).
+    llStripDataMarksW(buffer);
     record.message = llStrEscapeControlsDupW(buffer);
     record.code = code;
     record.flags = uint8_t(flags);

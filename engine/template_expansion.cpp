@@ -1,5 +1,7 @@
 // Expansion of references in braces inside a text:
-//   {name}         the value of the variable, unchanged
+//   {name}         the value of the variable, unchanged (a value from
+//                  outside XML-escaped where the caller asks, see
+//                  SubstituteOutside)
 //   {&name}        the value, XML-escaped
 //   {= expression} the computed number or colour
 // A backslash before '{' in the text makes it a literal brace (the backslash
@@ -215,9 +217,10 @@ int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, M
         if (bytes) {
             uint32_t size = entry->valuelength;
             int isText = size >= 2 && !(size & 1u) && !bytes[size - 1] && !bytes[size - 2];
-            int marked = isText && markOutside && (entry->flags & kEntryOutsideData);
+            const int outside = isText && markOutside != OUTSIDE_AS_SET && (entry->flags & kEntryOutsideData);
+            const int marked = outside && markOutside == OUTSIDE_MARKED;
             if (marked) out->mputwc(kDataMarkOpen);
-            if (isText && escaped) {
+            if (isText && (escaped || outside)) {
                 char16_t* escapedText = llXMLEscapeDupW(reinterpret_cast<const char16_t*>(bytes));
                 if (escapedText) WriteText(out, escapedText);
                 llMemFree(escapedText);

@@ -1,10 +1,7 @@
 #include "host/page_variables.h"
 
 #include "foundation/data_marks.h"
-#include "foundation/memory.h"
-#include "foundation/xml_escape.h"
 #include "host/host_text.h"
-#include "host/korvanix_component.h"
 #include "host/url_encoding.h"
 
 namespace Korvane {
@@ -43,11 +40,7 @@ std::u16string RequestFieldValue(const std::string& value)
     std::u16string text = WideFromUtf8(value);
     // A request cannot mark text of its own.
     llReplaceDataMarksW(&text[0]);
-    char16_t* escaped = llXMLEscapeDupW(text.c_str());
-    if (!escaped) throw Exception("Out of memory");
-    std::u16string result = kDataMarkOpen + std::u16string(escaped) + kDataMarkClose;
-    llMemFree(escaped);
-    return result;
+    return kDataMarkOpen + text + kDataMarkClose;
 }
 
 }  // namespace Korvane

@@ -23,12 +23,12 @@ bool IsReservedVariableName(const std::string& name);
 // set's row count "#set" or cell "set$column.row") and not reserved.
 std::string RequestFieldProblem(const std::string& name);
 
-// A request field's value as it is handed to the page's variable: XML-escaped,
-// so that wherever a template writes {name} the value arrives as the text
-// that was sent and never as markup of the template ({&name} escapes it
-// again); and between data marks, so that the engine keeps it as a value
-// from outside, which script text takes as string data, never as code.
-// Throws Exception when memory runs out.
+// A request field's value as it is handed to the page's variable: between
+// data marks, so that the engine keeps it as a value from outside, as it was
+// sent: wherever a template writes {name} (or {&name}) the expansion
+// XML-escapes it, so that it arrives as the text that was sent and never as
+// markup of the template, and script text takes it as string data, never as
+// code.
 std::u16string RequestFieldValue(const std::string& value);
 
 }  // namespace Korvane

@@ -2,8 +2,9 @@
 //                 [--threads N] [--html-first] [--cache EXPIRES] [limits]`:
 // templates (*.mml) under the root are pages: the query and the posted form
 // fields become page variables (only plain names, and none beginning with
-// "system." or "media."; the values XML-escaped, so that a request can hand
-// a template text but never markup), the template is loaded and its movie
+// "system." or "media."; the values kept as outside data, which the
+// expansion XML-escapes, so that a request can hand a template text but
+// never markup), the template is loaded and its movie
 // generated into the response. Every other file under the root is served as it is; paths that
 // leave the root are refused. The errors a page logs are shown on standard error, one line per
 // record after the page's path.

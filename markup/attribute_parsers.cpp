@@ -125,6 +125,13 @@ int16_t MMLClampTerm(double value)
     return int16_t(v);
 }
 
+const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
+{
+    if (!reader) return nullptr;
+    XMLDataMarksKept marks(reader);
+    return reader->GetAttributeTrim(name);
+}
+
 int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out)
 {
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;

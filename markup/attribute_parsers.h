@@ -16,6 +16,11 @@ class XMLReaderClass;
 class MFileClass;
 class ShapeClass;
 
+// The trimmed value of an attribute that names a file or URL, with the data
+// marks of a request's values kept (null when missing): ResolvePath confines
+// what such a value may name. Valid until the reader's next call.
+const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name);
+
 // The trimmed value as a number followed by the end or a character up to 32.
 int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out);
 int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out);

@@ -5,6 +5,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
 namespace {
@@ -101,6 +102,17 @@ const TagEntry* FindTag(const char16_t* name)
 
 }  // namespace
 
+void MMLMediaInputClass::LeaveOutElement(int32_t tagStart)
+{
+    // Still on the element's start tag: its content goes with it.
+    const XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    if (tagStart < 0 || !top || !top->content || top->tagStart != tagStart) return;
+    char16_t closing[kXMLNameSize + 1];
+    closing[0] = u'/';
+    llStrCopyNW(closing + 1, top->name, int(sizeof(closing) - sizeof(char16_t)));
+    if (!reader->FindNext(nullptr, closing)) ReaderToEnd();
+}
+
 int MMLMediaInputClass::DispatchTag(const char16_t* name)
 {
     element = const_cast<char16_t*>(name);
@@ -128,6 +140,9 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
     const TagEntry* entry = FindTag(name);
     if (!entry) return MML_DISPATCH_UNKNOWN;
     if (entry->rule == RULE_NOTHING) return MML_DISPATCH_DONE;
+    const uint32_t refused = dictionary ? dictionary->refusedAdds : 0;
+    const XMLElementFrame* tag = reader ? reader->Top() : nullptr;
+    const int32_t tagStart = tag && tag->content ? tag->tagStart : -1;
     const int result = (this->*(entry->handler))();
     if (result == kTagUnsupported) return MML_DISPATCH_UNKNOWN;
     switch (entry->rule) {
@@ -136,6 +151,13 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
     case RULE_ALWAYS:
         return MML_DISPATCH_DONE;
     default:
+        // An element that failed because the movie holds as many characters
+        // as it can (logged once by the dictionary) is left out: the rest of
+        // the document still makes its movie.
+        if (!result && dictionary && dictionary->refusedAdds != refused) {
+            LeaveOutElement(tagStart);
+            return MML_DISPATCH_DONE;
+        }
         return result ? MML_DISPATCH_DONE : MML_DISPATCH_ERROR;
     }
 }

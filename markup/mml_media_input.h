@@ -223,6 +223,11 @@ public:
     int ParseMask();
     int ParseMaskEnd();
     int ParseMedia();
+    // Skips the content of the element whose start tag is at tagStart (-1:
+    // none) when the reader still stands on it: an element left out.
+    void LeaveOutElement(int32_t tagStart);
+    // Warns that a stage side of <Media> is no number (it counts as not given).
+    void NoStageSide(const char16_t* attribute);
     int ParseMediaEnd();
     int ParseOrigin();
     int ParseOriginEnd();

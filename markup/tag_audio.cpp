@@ -10,6 +10,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "media/audio.h"
@@ -104,7 +105,7 @@ int MMLMediaInputClass::ParseAudio()
     int created = 0;
 
     // 1. The sound: read from "src", or named by "id".
-    if (const char16_t* src = reader->GetAttributeTrim(u"src")) {
+    if (const char16_t* src = MMLGetAttrPath(reader, u"src")) {
         HeldTextW name(llStrDupW(src));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {

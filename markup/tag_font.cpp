@@ -111,7 +111,7 @@ int MMLMediaInputClass::ParseFont()
     const int inlineContent = reader->GetAttribute(u"src") == nullptr;
     int parsed;
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(reader->GetAttributeTrim(u"src")));
+        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

@@ -70,7 +70,7 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
 int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
                                         uint32_t* storedHeight)
 {
-    const char16_t* src = reader->GetAttributeTrim(u"src");
+    const char16_t* src = MMLGetAttrPath(reader, u"src");
     if (!src || !*src) {
         ReportError(MML_ERROR, 134, u"Parameter src is required");
         return 0;

@@ -1,6 +1,8 @@
 // <Media>: the movie's settings (version, stage size, background colour,
 // frame rate, debug, protection, compression). Settings fill only variables
 // the page has not set, and only in a base movie.
+#include <cmath>
+
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
 #include "foundation/formatter.h"
@@ -39,6 +41,13 @@ void SetBooleanVar(XMLReaderClass* reader, DataStoreClass& data, const char16_t*
 
 }  // namespace
 
+void MMLMediaInputClass::NoStageSide(const char16_t* attribute)
+{
+    // As a negative side: 0, which counts as not given.
+    ReportError(MML_WARNING, kStageSizeCode, u"<Media> %ls '%ls' is no number of pixels: taken as 0", attribute,
+                reader->GetAttributeTrim(attribute));
+}
+
 int MMLMediaInputClass::ParseMedia()
 {
     if (currentbutton) {
@@ -62,18 +71,26 @@ int MMLMediaInputClass::ParseMedia()
     // Stage size.
     float w, h;
     bool sideX = false, sideY = false;
-    if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
+    const int sizeRead = MMLGetAttrPair(reader, u"size", &w, &h);
+    if (sizeRead == 3 && std::isfinite(w) && std::isfinite(h)) {
         bounds.xmax = llRoundToInt32(double(w) * scale);
         bounds.ymax = llRoundToInt32(double(h) * scale);
         sideX = sideY = true;
     } else {
-        if (MMLGetAttrNumber(reader, u"width", &w) == 1) {
+        if (sizeRead >= 0) NoStageSide(u"size");
+        const int widthRead = MMLGetAttrNumber(reader, u"width", &w);
+        if (widthRead == 1 && std::isfinite(w)) {
             bounds.xmax = llRoundToInt32(double(w) * scale);
             sideX = true;
+        } else if (widthRead >= 0) {
+            NoStageSide(u"width");
         }
-        if (MMLGetAttrNumber(reader, u"height", &h) == 1) {
+        const int heightRead = MMLGetAttrNumber(reader, u"height", &h);
+        if (heightRead == 1 && std::isfinite(h)) {
             bounds.ymax = llRoundToInt32(double(h) * scale);
             sideY = true;
+        } else if (heightRead >= 0) {
+            NoStageSide(u"height");
         }
     }
     // A stage side cannot be negative: such a side becomes 0, which counts

@@ -7,6 +7,7 @@
 #include "foundation/formatter.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
@@ -60,8 +61,11 @@ int MMLMediaInputClass::ParseMovieClip()
             ReportError(MML_ERROR, 1000, u"Out of memory (MovieClip1)");
             return 1;
         }
-        if (dictionary->Add(clip, 0, &id, &entry, nullptr, 1, nullptr) != DICT_ADDED) {
+        const int added = dictionary->Add(clip, 0, &id, &entry, nullptr, 1, nullptr);
+        if (added != DICT_ADDED) {
             delete clip;
+            // Past the last id the element is left out (the dictionary said so).
+            if (added == DICT_IDS_EXHAUSTED) return 0;
             ReportError(MML_ERROR, 1000, u"Out of memory (MovieClip2)");
             return 1;
         }
@@ -73,7 +77,7 @@ int MMLMediaInputClass::ParseMovieClip()
     int pushed = 0;
     const int inlineContent = !reader->GetAttribute(u"src");
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(reader->GetAttributeTrim(u"src")));
+        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

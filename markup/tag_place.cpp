@@ -425,9 +425,11 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
                 delete box;
                 box = nullptr;
             } else if (added != DICT_ADDED) {
-                input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
                 delete box;
                 delete wrapper;
+                // Past the last id the element is left out (the dictionary said so).
+                if (added == DICT_IDS_EXHAUSTED) return 0;
+                input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
                 return 1;
             }
             box = nullptr;  // the dictionary's now
@@ -456,8 +458,10 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
         }
         int32_t wrapperId = -1;
         DictionaryEntry* wrapperEntry = nullptr;
-        if (dictionary->Add(wrapper, 0, &wrapperId, &wrapperEntry, nullptr, 0, nullptr) != DICT_ADDED) {
+        const int added = dictionary->Add(wrapper, 0, &wrapperId, &wrapperEntry, nullptr, 0, nullptr);
+        if (added != DICT_ADDED) {
             delete wrapper;
+            if (added == DICT_IDS_EXHAUSTED) return 0;
             input.ReportError(MML_ERROR, 1000, u"Out of memory (Place3)");
             return 1;
         }

@@ -1,5 +1,6 @@
 // <Script src type event>: compiled code or ready byte code for a frame, a
 // button event or a given script object.
+#include "markup/attribute_parsers.h"
 #include "markup/tag_script.h"
 
 #include <new>
@@ -29,7 +30,7 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
     XMLReaderClass* reader = input.reader;
     EnvStoreClass* env = input.env;
     *memory = 0;
-    if (const char16_t* src = reader->GetAttributeTrim(u"src")) {
+    if (const char16_t* src = MMLGetAttrPath(reader, u"src")) {
         char16_t* name = llStrDupW(src);
         if (!name) {
             *memory = 1;

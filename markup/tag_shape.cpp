@@ -6,6 +6,7 @@
 #include "engine/env_store.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
@@ -115,7 +116,7 @@ int MMLMediaInputClass::ParseShape()
     const int inlineContent = reader->GetAttribute(u"src") == nullptr;
 
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(reader->GetAttributeTrim(u"src")));
+        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
 #include "movie/movie_clip.h"
@@ -53,7 +54,7 @@ int MMLMediaInputClass::ParseInclude()
         ReportError(MML_ERROR, 93, u"<Include> cannot be used inside buttons");
         return 0;
     }
-    const char16_t* attribute = reader->GetAttributeTrim(u"src");
+    const char16_t* attribute = MMLGetAttrPath(reader, u"src");
     if (!attribute) return 1;
     char16_t* name = llStrDupW(attribute);
     if (!name) return 0;

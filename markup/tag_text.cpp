@@ -248,8 +248,10 @@ int MMLMediaInputClass::ParseText()
             MFileClass wrapped;
             const char16_t* open = u"<text>";
             const char16_t* close = u"</text>";
+            // An empty file (or one of /proc, whose size reads 0) is an empty text.
+            const uint32_t fileBytes = uint32_t(llStrLenW(fileText)) * 2;
             if (!wrapped.mcreate() || !wrapped.mwrite(open, 12) ||
-                !wrapped.mwrite(fileText, uint32_t(llStrLenW(fileText)) * 2) || !wrapped.mwrite(close, 14)) {
+                (fileBytes && !wrapped.mwrite(fileText, fileBytes)) || !wrapped.mwrite(close, 14)) {
                 ReportError(MML_ERROR, 1000, u"Out of memory (Text1)");
                 text->Delete(1);
                 return 0;
@@ -278,7 +280,7 @@ int MMLMediaInputClass::ParseText()
         if (added == DICT_EXISTS) {
             text->Delete(1);
         } else if (added != DICT_ADDED) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (Text3)");
+            if (added != DICT_IDS_EXHAUSTED) ReportError(MML_ERROR, 1000, u"Out of memory (Text3)");
             text->Delete(1);
             return 0;
         }

@@ -211,8 +211,9 @@ int MMLMediaInputClass::ParseTextField()
 
     // 10. Added and placed.
     int32_t id = -1;
-    if (dictionary->Add(field, 0, &id, nullptr, nullptr, 0, nullptr) != DICT_ADDED) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (TextField1)");
+    const int added = dictionary->Add(field, 0, &id, nullptr, nullptr, 0, nullptr);
+    if (added != DICT_ADDED) {
+        if (added != DICT_IDS_EXHAUSTED) ReportError(MML_ERROR, 1000, u"Out of memory (TextField1)");
         field->Delete(1);
         return 0;
     }

@@ -6,13 +6,14 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
 
 int MMLMediaInputClass::ReadDataSource(char16_t** text)
 {
     *text = nullptr;
-    const char16_t* attribute = reader->GetAttributeTrim(u"src");
+    const char16_t* attribute = MMLGetAttrPath(reader, u"src");
     if (!attribute) return 0;
     char16_t* name = llStrDupW(attribute);
     if (!name) return -2;

@@ -10,6 +10,7 @@
 #include "foundation/media_type.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "media/audio.h"
@@ -165,7 +166,7 @@ int MMLMediaInputClass::ParseVideo()
     // video are placements.
     if (flags & MEDIA_INCLUDE) return 1;
 
-    const char16_t* src = reader->GetAttributeTrim(u"src");
+    const char16_t* src = MMLGetAttrPath(reader, u"src");
     if (!src) {
         ReportError(MML_ERROR, 100, u"Parameter src is required in tag <Video>");
         return 1;

@@ -45,7 +45,7 @@ KeyBytes MakeKeyBytes(const ObjectKey& key)
 DictionaryClass::DictionaryClass()
     : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
       exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr),
-      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr)
+      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr), refusedAdds(0)
 {
     entries.msetowner(&entryData);
     entries.mcreate();
@@ -100,6 +100,7 @@ void DictionaryClass::Clear()
     root = nullptr;
     llMemFree(claimedIds);
     claimedIds = nullptr;
+    refusedAdds = 0;
 }
 
 int32_t DictionaryClass::NextId()
@@ -171,9 +172,9 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id,
     else
         newId = NextId();
     if (newId < 0) {
-        if (env)
+        if (env && !refusedAdds++)
             env->Log(1, -1, kDictionaryIdsExhaustedCode,
-                     u"No character id left: a movie holds at most %i characters",
+                     u"No character id left: a movie holds at most %i characters, the later ones are left out",
                      kLastOrdinaryId);
         return DICT_IDS_EXHAUSTED;
     }

@@ -135,6 +135,10 @@ public:
     MFileClass idTable;
     // One bit per ordinary id claimed out of turn (null until the first claim).
     uint8_t* claimedIds;
+    // Characters refused because every ordinary id was taken (the error is
+    // logged at the first): a reader that sees the count grow while an
+    // element failed leaves that element out and goes on with the rest.
+    uint32_t refusedAdds;
 
 private:
     // Maps the id to the entry index unless it is mapped already (lookups

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,23 @@ inline std::string NegativeStage(const std::string& folder, uint64_t)
     return Write(folder, "stage.mml", "<Media width=\"-100\" height=\"-2147483649\"/>\n");
 }
 
+inline std::string StageNoNumber(const std::string& folder, uint64_t)
+{
+    return Write(folder, "stage-nan.mml", "<Media width=\"-inf\" height=\"NaN\"/>\n");
+}
+
+// Shapes of as many colours: one character each.
+inline std::string Characters(const std::string& folder, uint64_t count)
+{
+    std::string text = kStage;
+    char colour[8];
+    for (uint64_t i = 0; i < count; i++) {
+        std::snprintf(colour, sizeof colour, "#%06x", unsigned(i & 0xffffff));
+        text += std::string("<Shape><FillColor color=\"") + colour + "\"/><Rect size=\"1,1\"/></Shape>\n";
+    }
+    return Write(folder, "characters.mml", text + "<Label name=\"after\"/>\n");
+}
+
 inline std::string LongText(const std::string& folder, uint64_t characters)
 {
     return Write(folder, "text.mml", kStage + std::string("<Text>") + std::string(size_t(characters), 'x') +
@@ -140,6 +158,10 @@ inline const std::vector<Case>& Cases()
         {"unclosed <Script>", "tags", 2000, 100000, UnclosedScript, {}, "Could not compile <Script> at line 2", 3,
          2.0, 32},
         {"negative stage", "-", 1, 1, NegativeStage, {}, "<Media> width of -2000 twips is negative", 0, 1.0, 16},
+        {"stage of no number", "-", 1, 1, StageNoNumber, {}, "<Media> width '-inf' is no number of pixels", 0, 1.0,
+         16},
+        {"characters", "shapes", 65010, 65010, Characters, {},
+         "No character id left: a movie holds at most 65000 characters, the later ones are left out", 3, 10.0, 400},
         {"long <Text>", "characters", 1000001, 16000000, LongText, {},
          "<Text> is skipped: its text of ", 3, 4.0, 256},
         {"template past the file limit", "characters", 67108865, 200000000, LongText, {},

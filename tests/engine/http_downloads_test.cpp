@@ -124,11 +124,12 @@ TEST(HTTPDownloads, NeighboursOfADownloadedDocumentComeFromItsServer)
         std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(content, web.files[c.file]) << U8(c.path);
     }
-    // A given directory and absolute paths are used as they are.
+    // A given directory (a page's own call) is used as it is; a local path
+    // in the document is refused.
     ASSERT_EQ(env.ResolvePath(u"part.mml", out, u"/srv/site/"), 1);
     EXPECT_EQ(U8(out), "/srv/site/part.mml");
-    ASSERT_EQ(env.ResolvePath(u"/srv/a.mml", out, nullptr), 1);
-    EXPECT_EQ(U8(out), "/srv/a.mml");
+    EXPECT_EQ(env.ResolvePath(u"/srv/a.mml", out, nullptr), 0);
+    EXPECT_EQ(U8(out), "");
     env.Clear();
 }
 
@@ -239,4 +240,54 @@ TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
     ASSERT_EQ(mixed->ParseMML(text.c_str(), nullptr), 1);
     EXPECT_EQ(mixed->GetRoot()->records.count, 1u);
     EXPECT_NE(web.server.Requests().back().find("GET /none.mml"), std::string::npos);
+}
+
+TEST_F(KorvaneHTTP, ARemoteTemplateNamesOnlyItsOwnSite)
+{
+    // A local page takes a clip from a server; the clip's document reads a
+    // variables file named as a local file in every form, on another server,
+    // and beside it.
+    WriteFile("secret.txt", "x=local");
+    WriteFile("lib/lib.txt", "x=lib");
+    WriteFile("private.txt", "x=bin");
+    FileServer web;
+    FileServer other;
+    other.files["/x.txt"] = "x=other";
+    web.files["/site/near.txt"] = "x=near";
+    web.files["/site/far.txt"] = "x=far";
+    const std::string secret = dir.file("secret.txt");
+    struct Case {
+        std::string src;
+        const char* value;  // of x afterwards (null: refused)
+    };
+    const Case cases[] = {
+        {secret, nullptr},
+        {"\\\\" + secret.substr(1), nullptr},
+        {"'/private.txt", nullptr},
+        {"~/lib.txt", nullptr},
+        {"^/secret.txt", nullptr},
+        {U8(other.server.Url("/x.txt").c_str()), nullptr},
+        {"near.txt", "near"},
+        {U8(web.server.Url("/site/far.txt").c_str()), "far"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        web.files["/site/remote.mml"] = "<MML><Var src=\"" + c.src + "\"/></MML>";
+        KorvaneClass* engine = MakeEngine(0);
+        const std::u16string document = web.server.Url("/site/remote.mml");
+        const std::u16string page = u"<MML><MovieClip id='c' src='" + document + u"'/></MML>";
+        ASSERT_EQ(engine->ParseMML(page.c_str(), nullptr), 1);
+        const std::string log = LogText(*engine->GetEnvironment());
+        if (c.value) {
+            EXPECT_EQ(Var(engine, u"x"), c.value);
+            EXPECT_EQ(log.find("Refused"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(Var(engine, u"x"), "<null>");
+            EXPECT_NE(log.find("Refused the path '"), std::string::npos) << log;
+            EXPECT_NE(log.find("' in " + U8(document.c_str()) + ": a document from a URL names only"),
+                      std::string::npos)
+                << log;
+        }
+    }
+    EXPECT_EQ(other.server.Connections(), 0u);
 }

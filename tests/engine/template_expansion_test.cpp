@@ -216,4 +216,40 @@ TEST(EnvExpansion, KeepsUnknownReferences)
     EXPECT_EQ(U8(TextOf(out)), "1{y}");
 }
 
+TEST(EnvExpansion, ValuesFromOutsideAreEscapedText)
+{
+    // A value set between data marks is stored as sent; markup gets it
+    // escaped between the marks, an HTML page escaped, byte code as it is.
+    // {&name} escapes it once, as any other value.
+    EnvStoreClass env;
+    ASSERT_EQ(env.data.SetVarString(u"v", u"\uFDD0a<b>&\"c'\uFDD1"), 1);
+    EXPECT_EQ(U8(env.data.GetVarString(u"v")), "a<b>&\"c'");
+    struct Case {
+        int mode;
+        const char16_t* text;
+        std::u16string expansion;
+    };
+    const std::u16string escaped = u"a&lt;b&gt;&amp;&quot;c&apos;";
+    const Case cases[] = {
+        {OUTSIDE_MARKED, u"[{v}]", u"[\uFDD0" + escaped + u"\uFDD1]"},
+        {OUTSIDE_MARKED, u"[{&v}]", u"[\uFDD0" + escaped + u"\uFDD1]"},
+        {OUTSIDE_ESCAPED, u"[{v}|{&v}]", u"[" + escaped + u"|" + escaped + u"]"},
+        {OUTSIDE_AS_SET, u"[{v}]", u"[a<b>&\"c']"},
+        {OUTSIDE_AS_SET, u"[{&v}]", u"[" + escaped + u"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text));
+        MFileClass out(16);
+        out.mcreate();
+        env.data.Substitute(c.text, &out, 0, 0, c.mode);
+        out.mputwc(0);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer())), c.expansion);
+    }
+    MFileClass out(16);
+    out.mcreate();
+    env.Substitute(u"{v}", &out, 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer())),
+              u"\uFDD0" + escaped + u"\uFDD1");
+}
+
 }  // namespace

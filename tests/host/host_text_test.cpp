@@ -76,7 +76,8 @@ TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
                              "med\xC4\xB0" "a.width"}) {
         EXPECT_NE("", RequestFieldProblem(name)) << name;
     }
-    EXPECT_EQ(u"\uFDD0Ann &amp; &lt;Var src=&quot;x&quot;/&gt; {b}\uFDD1", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
+    // As sent, between the marks: the expansion escapes it for markup.
+    EXPECT_EQ(u"\uFDD0Ann & <Var src=\"x\"/> {b}\uFDD1", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
 }
 
 TEST(ColorTranslatorTest, FromHtml)

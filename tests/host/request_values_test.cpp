@@ -6,11 +6,18 @@
 // can end its string, add a statement, or close the script element.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/data_marks.h"
+#include "engine/log_record.h"
 #include "host/host_text.h"
+#include "host/log_echo.h"
 #include "host/page_variables.h"
 #include "host_test_support.h"
 
@@ -181,6 +188,144 @@ TEST_F(RequestValuesTest, ValuesThatCannotBeDataAreRefused)
         page.GenerateToMemory();
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_NE(log.find("<PublishVar>"), std::string::npos) << log;
+    }
+}
+
+// The action codes of the movie's frame scripts (DoAction tags of the main
+// timeline; the movie uncompressed).
+std::vector<uint8_t> FrameActionCodes(const std::vector<uint8_t>& movie)
+{
+    std::vector<uint8_t> codes;
+    if (movie.size() < 9 || movie[0] != 'F') return codes;
+    const size_t rectBits = 5 + 4 * size_t(movie[8] >> 3);
+    size_t at = 8 + (rectBits + 7) / 8 + 4;
+    while (at + 2 <= movie.size()) {
+        const unsigned head = movie[at] | movie[at + 1] << 8;
+        at += 2;
+        size_t length = head & 0x3f;
+        if (length == 0x3f) {
+            if (at + 4 > movie.size()) break;
+            length = movie[at] | movie[at + 1] << 8 | movie[at + 2] << 16 | size_t(movie[at + 3]) << 24;
+            at += 4;
+        }
+        const size_t end = std::min(movie.size(), at + length);
+        if ((head >> 6) == 12) {
+            for (size_t p = at; p < end && movie[p]; ) {
+                codes.push_back(movie[p]);
+                p += movie[p] >= 0x80 && p + 2 < end ? 3 + (movie[p + 1] | movie[p + 2] << 8) : 1;
+            }
+        }
+        at = end;
+    }
+    return codes;
+}
+
+TEST_F(RequestValuesTest, TheRequestsOwnValuesStayData)
+{
+    // The query and the path as a raw client sends them (a browser would
+    // percent-encode the quotes), and what the session makes of them.
+    const std::string attack = "\";getURL(\"javascript:alert(1)\");//";
+    const std::string markup = "</Script><Script>getURL(\"javascript:alert(1)\");</Script>";
+    struct Case {
+        const char* variable;
+        std::string script;
+        std::string query;
+        std::string value;  // the variable's value
+    };
+    const Case cases[] = {
+        {"media.query", "/page.aspx", "a=" + attack, "a=" + attack},
+        {"media.query", "/page.aspx", "a=" + markup, "a=" + markup},
+        {"media.script", "/page.aspx/" + attack, "", "/page.aspx/" + attack},
+        {"media.location", "/page.aspx", "a=" + attack, "/page.aspx?a=" + attack},
+        {"media.self", "/page.aspx", "a=" + markup, "/page.aspx?a=" + markup + "&_media"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + ": " + c.value);
+        const std::u16string name = WideFromUtf8(c.variable);
+        const std::u16string withReference = u"<Frame><Script>var q = \"{" + name + u"}\";</Script></Frame>";
+        const std::u16string literal = MarkupText(ScriptLiteralBody(WideFromUtf8(c.value)));
+        std::vector<uint8_t> expected = Movie(u"<Frame><Script>var q = \"" + literal + u"\";</Script></Frame>");
+
+        context.SetPage("www.example.com", "80", c.script, c.query);
+        Korvanix page;
+        EXPECT_EQ(page.getVar(name), WideFromUtf8(c.value));
+        page.Create(withReference);
+        std::vector<uint8_t> movie = page.GenerateToMemory();
+        const std::vector<uint8_t> codes = FrameActionCodes(movie);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t(0x9A)), 0) << "a GetURL2 was compiled";
+        EXPECT_EQ(movie, expected);
+    }
+}
+
+TEST_F(RequestValuesTest, TheRequestsOwnValuesReachMarkupAsText)
+{
+    // In a text the query is text, never an element; {&name} escapes it
+    // once, as it does a value the page set.
+    context.SetPage("www.example.com", "80", "/page.aspx", "a=<b>&c=\"d'");
+    const std::u16string mml = u"<Frame><Text width='100'>{media.query}|{&media.query}</Text></Frame>";
+    Korvanix page;
+    page.Create(mml);
+    Korvanix own;
+    own.set_Var(u"q", u"a=&lt;b&gt;&amp;c=&quot;d&apos;");
+    own.Create(u"<Frame><Text width='100'>{q}|{q}</Text></Frame>");
+    EXPECT_EQ(page.GenerateToMemory(), own.GenerateToMemory());
+}
+
+TEST_F(RequestValuesTest, ValuesThatNameFilesStayInTheTemplatesFolder)
+{
+    // A variables file named by a request value: read only from the
+    // template's folder and below; never an absolute path, a folder prefix,
+    // a way up or a URL.
+    ASSERT_EQ(0, mkdir((site + "/sub").c_str(), 0700));
+    std::ofstream(site + "/vars.txt") << "x=site";
+    std::ofstream(site + "/sub/vars.txt") << "x=sub";
+    std::ofstream(bin + "/private.txt") << "x=bin";
+    std::ofstream(bin + "/lib/lib.txt") << "x=lib";
+    const std::string outside = site + "/../bin/private.txt";
+    struct Case {
+        std::u16string mml;
+        std::string value;   // the request's value of f
+        const char* x;       // x afterwards (null: refused)
+    };
+    const std::u16string plain = u"<Var src='{f}'/>";
+    const Case cases[] = {
+        {plain, "vars.txt", "site"},
+        {plain, "sub/vars.txt", "sub"},
+        {plain, "sub/../vars.txt", "site"},
+        {u"<Var src='sub/{f}'/>", "vars.txt", "sub"},
+        {u"<Var src='" + WideFromUtf8(site) + u"/{f}'/>", "sub/vars.txt", "sub"},
+        {plain, bin + "/private.txt", nullptr},
+        {plain, "\\" + bin.substr(1) + "/private.txt", nullptr},
+        {plain, "../bin/private.txt", nullptr},
+        {plain, "sub/../../bin/private.txt", nullptr},
+        {u"<Var src='sub/{f}'/>", "../../bin/private.txt", nullptr},
+        {u"<Var src='http://127.0.0.1:9/sub/{f}'/>", "%2e%2e/%2E./x.txt", nullptr},
+        {u"<Var src='" + WideFromUtf8(site) + u"/{f}'/>", "../bin/private.txt", nullptr},
+        {plain, "'/private.txt", nullptr},
+        {plain, "~/lib.txt", nullptr},
+        {plain, "^/../bin/private.txt", nullptr},
+        {plain, "http://127.0.0.1:9/x.txt", nullptr},
+        {plain, "HTTP://127.0.0.1:9/x.txt", nullptr},
+        {plain, "file:" + outside, nullptr},
+        {u"<Var src='http://{f}/x.txt'/>", "127.0.0.1:9", nullptr},
+        {u"<Var src='http://127.0.0.1{f}'/>", ":9/x.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8FromWide(c.mml) + " with " + c.value);
+        std::ostringstream heard;
+        LogEcho echo(heard, kLogError);
+        Korvanix page;
+        echo.Attach(page);
+        page.set_Var(u"f", RequestFieldValue(c.value));
+        page.Create(c.mml);
+        const std::string log = heard.str();
+        if (c.x) {
+            EXPECT_EQ(page.getVar(u"x"), WideFromUtf8(c.x)) << log;
+        } else {
+            EXPECT_EQ(page.getVar(u"x"), u"") << log;
+            EXPECT_NE(log.find("Refused the path"), std::string::npos) << log;
+        }
     }
 }
 

@@ -437,3 +437,23 @@ TEST_F(AutoMediaTemplate, AutoImagePlacesImageFilesPerRow)
 }
 
 }  // namespace
+
+TEST_F(AutoMediaTemplate, PastTheLastCharacterIdTheRestIsMade)
+{
+    // 100,000 rows (all a generator reads), each a named placement, which
+    // is a clip of its own: past the last id one error names the limit, no
+    // other error follows, and the rest of the movie is made.
+    std::u16string rows = u"<price>\n";
+    for (int i = 0; i < 100000; i++) rows += u"1\n";
+    DataSet(u"d", rows.c_str());
+    ASSERT_EQ(Parse(std::u16string(kDot) + u"<AutoMedia dataset='d' defaulttag='place' defaultid='dot'/>"
+                                           u"<Label name='after'/>"),
+              1);
+    int limit = 0;
+    for (const LoggedMessage& m : Messages()) {
+        if (m.code == kDictionaryIdsExhaustedCode) limit++;
+        else EXPECT_EQ(m.flags & 1, 0) << m.message;
+    }
+    EXPECT_EQ(limit, 1);
+    EXPECT_NE(RootRecords().find("L:after"), std::string::npos);
+}

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/input_limits.h"
+#include "movie/dictionary.h"
 #include "tag_test_support.h"
 
 namespace {
@@ -110,6 +112,12 @@ TEST_F(MarkupLimits, NegativeStageSidesCountAsNotGiven)
         {u"<Media size='20,-2147483649'/>", "400", "<unset>",
          "<Media> height of -2147483648 twips is negative: taken as 0"},
         {u"<Media width='0' height='0'/>", "<unset>", "<unset>", nullptr},
+        // No number at all (also infinite or NaN): as a negative side.
+        {u"<Media width='-inf' height='50'/>", "<unset>", "1000", "<Media> width '-inf' is no number of pixels: taken as 0"},
+        {u"<Media width='10' height='NaN'/>", "200", "<unset>", "<Media> height 'NaN' is no number of pixels: taken as 0"},
+        {u"<Media width='1e999' height='5'/>", "<unset>", "100", "<Media> width '1e999' is no number of pixels: taken as 0"},
+        {u"<Media width='-1e999' height='5'/>", "<unset>", "100", "<Media> width '-1e999' is no number of pixels: taken as 0"},
+        {u"<Media size='nan,inf'/>", "<unset>", "<unset>", "<Media> size 'nan,inf' is no number of pixels: taken as 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.markup));
@@ -236,3 +244,40 @@ TEST_F(MarkupLimits, TagsReadOnlyRegularFilesWithinTheSizeLimit)
 }
 
 }  // namespace
+
+TEST_F(MarkupLimits, AnEmptyTextFileIsAnEmptyText)
+{
+    // An empty file, and a file of /proc whose size reads 0: no text, no
+    // failure; the rest of the document is made.
+    WriteFile("empty.txt", "");
+    for (const std::u16string& src : {dir.wide("empty.txt"), std::u16string(u"/proc/self/stat")}) {
+        SCOPED_TRACE(U8(src));
+        env.Clear();
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        ASSERT_EQ(Parse(std::u16string(kFont) + u"<Text font='Mine' src='" + src + u"'/><Label name='after'/>"), 1);
+        for (const LoggedMessage& m : Messages()) EXPECT_EQ(m.flags & 1, 0) << m.message;
+        EXPECT_NE(Timeline().find("L:after"), std::string::npos) << Timeline();
+    }
+}
+
+TEST_F(MarkupLimits, PastTheLastCharacterIdTheRestIsMade)
+{
+    // 65,010 different shapes: the last ten are left out with one error that
+    // names the limit; what follows them is made.
+    std::u16string markup;
+    char colour[8];
+    for (int i = 0; i < 65010; i++) {
+        std::snprintf(colour, sizeof colour, "#%06x", i);
+        markup += u"<Shape><FillColor color='" + Wide(colour) + u"'/><Rect pos='0,0' size='1,1'/></Shape>";
+    }
+    markup += u"<Label name='after'/>";
+    ASSERT_EQ(Parse(markup), 1);
+    const std::vector<std::string> errors = Of(kDictionaryIdsExhaustedCode);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "No character id left: a movie holds at most 65000 characters, the later ones are left out|1");
+    EXPECT_NE(Timeline().find("L:after"), std::string::npos);
+    // Every id was used, and each shape that got one is placed.
+    EXPECT_EQ(dictionary.NextId(), -1);
+    EXPECT_EQ(Placements(), int(dictionary.EntryCount()) - 1) << "the root clip is an entry too";
+}
