@@ -120,8 +120,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
         return 1;
     }
     if (raw) return ImportRawText(oldId, uses);
-    Rect unused;
-    file.ReadRect(&unused);
+    Rect fileBounds;
+    file.ReadRect(&fileBounds);
     TextClass* text = new (std::nothrow) TextClass();
     if (!text) return 0;
     file.ReadMatrix(&text->matrix);
@@ -215,6 +215,13 @@ int FlashMediaInputClass::ImportText(int textVersion)
         Rect box = *text->GetBounds();
         llMatrixTransformRect(&text->matrix, &box);
         text->SetBounds(box);
+    }
+    if (text->IsEmpty()) {
+        // No glyph: still the character its placements name, written with
+        // the file's bounds and tag.
+        text->keptEmpty = 1;
+        text->hasAlpha = withAlpha;
+        if (fileBounds.xmin <= fileBounds.xmax && fileBounds.ymin <= fileBounds.ymax) text->SetBounds(fileBounds);
     }
     return AddShared(text, oldId);
 }

@@ -197,10 +197,13 @@ int FlashMediaInputClass::ReadClipActions(ClipActionList** out)
     *out = nullptr;
     file.ReadU16();  // reserved
     const int wide = version > 5;
-    if (wide) file.ReadU32(); else file.ReadU16();  // all events
+    const uint32_t allEvents = wide ? file.ReadU32() : file.ReadU16();
     ClipActionList* list = static_cast<ClipActionList*>(llMemAlloc(sizeof(ClipActionList)));
     if (!list) return 0;
     ClipActionListInit(list);
+    // The players' mask over the events, kept as the file has it.
+    list->allEventsKept = 1;
+    list->allEvents = allEvents;
     for (;;) {
         const uint32_t events = wide ? file.ReadU32() : file.ReadU16();
         if (events == 0 || file.Overrun()) break;
@@ -291,7 +294,7 @@ int FlashMediaInputClass::ImportAction(int init)
 int FlashMediaInputClass::ImportSprite()
 {
     const uint32_t oldId = file.ReadU16();
-    file.ReadU16();  // frame count
+    const uint32_t frames = file.ReadU16();
     int32_t id = DefinitionId(oldId);
     if (id < 0) return 1;
     MovieClipClass* clip = new (std::nothrow) MovieClipClass();
@@ -314,6 +317,9 @@ int FlashMediaInputClass::ImportSprite()
         dictionary->ReleaseEntry(entry);
         return 0;
     }
+    // Written again as the file has it: its frame count, and no frame end
+    // or End that its tags lack.
+    clip->KeepFileForm(frames, endedOnShowFrame, endedWithEnd);
     return KeepPlace(id);
 }
 
@@ -361,9 +367,11 @@ int FlashMediaInputClass::ImportExports()
         } else if (object) {
             named = 0;
         }
-        if (!named) {
-            // A second name of the same character: exported where it
-            // stands, the first name kept.
+        // A second name of the same character is exported where it stands,
+        // the first name kept; so is the name of a character whose
+        // definition the writer writes without its name.
+        const int exportHere = !named || (object && exportedId == id && !ExportsWithDefinition(object->kind));
+        if (exportHere) {
             if (!rootclip || !rootclip->AddExport(uint32_t(id), name) || !NoteExportedHere(name)) {
                 llMemFree(name);
                 return 0;

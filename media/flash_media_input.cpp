@@ -61,7 +61,7 @@ FlashMediaInputClass::FlashMediaInputClass()
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
       pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), exportedNames(nullptr), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
-      frameLimitReported(0), resolvingPending(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
+      frameLimitReported(0), endedOnShowFrame(0), endedWithEnd(0), resolvingPending(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
 {
 }
 
@@ -451,6 +451,8 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
             // A sprite ends where its tag ends, also without an End tag (as
             // players take it); the movie itself must end with End.
             if (currentClip != targetclip) {
+                endedOnShowFrame = pending;
+                endedWithEnd = 0;
                 currentClip = nullptr;
                 file.Seek(file.containerEnd);
                 return 0;
@@ -460,6 +462,7 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
             return -1;
         }
         const uint32_t code = file.tagCode;
+        endedOnShowFrame = pending;
         if (pending) {
             pending = 0;
             if (code != SWF_END) {
@@ -472,6 +475,7 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
             }
         }
         if (code == SWF_END) {
+            endedWithEnd = 1;
             if (!IncludeAtTarget()) currentClip = nullptr;
             file.SkipTag();
             return 0;

@@ -148,6 +148,10 @@ public:
     int32_t markupRequired;      // system.mmltagrequired
     int32_t markupAllowed;       // markup of imported edit texts is compiled
     int32_t frameLimitReported;  // the warning about too many frames was logged
+    // How the tag loop's last end came: after a ShowFrame (the frame it
+    // left pending), and through End or the end of the container.
+    int32_t endedOnShowFrame;
+    int32_t endedWithEnd;
     // Texts whose fonts were not there yet when they were read, read again
     // by Finish (a file may define a font after a text that uses it).
     struct PendingTag {

@@ -11,6 +11,8 @@ void ClipActionListInit(ClipActionList* list)
     list->items = nullptr;
     list->count = 0;
     list->capacity = 0;
+    list->allEventsKept = 0;
+    list->allEvents = 0;
 }
 
 int ClipActionListAdd(ClipActionList* list, uint32_t eventFlags, uint32_t keyCode,

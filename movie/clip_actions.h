@@ -34,15 +34,20 @@ struct ClipAction {
 };
 
 // A list of clip actions. When borrowed is set the items belong to another
-// list and freeing this one releases nothing of them.
+// list and freeing this one releases nothing of them. Players take the
+// all-events field of the placement as a mask over its items' events: it
+// is written as the OR of the items' flags, unless the list keeps one of
+// its own (as an imported placement has it).
 struct ClipActionList {
     uint32_t borrowed;
     ClipAction* items;
     uint32_t count;
     uint32_t capacity;
+    uint32_t allEventsKept;  // 1: allEvents is written as it is
+    uint32_t allEvents;      // ClipEventFlags
 };
 
-// Empty, not borrowed.
+// Empty, not borrowed, no all-events field of its own.
 void ClipActionListInit(ClipActionList* list);
 
 // Appends an item; the list takes the script. Returns 1, or 0 when memory

@@ -34,6 +34,8 @@ ClipActionList* CopyClipActions(const ClipActionList* source)
         return list;
     }
     ClipActionListInit(list);
+    list->allEventsKept = source->allEventsKept;
+    list->allEvents = source->allEvents;
     for (uint32_t i = 0; i < source->count; ++i) {
         const ClipAction& item = source->items[i];
         ScriptClass* action = CopyHeldScript(item.action);
@@ -75,7 +77,7 @@ MovieClipClass::MovieClipClass()
       frameIndex(kFrameRoom * sizeof(FrameIndexEntry), 2 * kFrameRoom * sizeof(FrameIndexEntry), 1.5f),
       frameCount(0),
       currentFrame(0), baseDepth(0), depthCounter(1), highestDepth(0), initScript(nullptr),
-      initOrder(0), atEnd(1)
+      initOrder(0), atEnd(1), fileForm()
 {
     kind = OBJECT_MOVIECLIP;
     Clear();
@@ -102,6 +104,7 @@ void MovieClipClass::Clear()
     initScript = nullptr;
     initOrder = 0;
     atEnd = 1;
+    fileForm = SpriteFileForm();
 }
 
 // --- record array ------------------------------------------------------------
@@ -110,6 +113,7 @@ int MovieClipClass::InsertNew(int32_t position, const ControlRecord& given)
 {
     // The record may live in this clip's own array, which can move.
     const ControlRecord record = given;
+    fileForm.kept = 0;
     uint32_t pos = position < 0 ? cursor : static_cast<uint32_t>(position);
     if (pos > records.count) pos = records.count;
     int32_t frame = FrameOfRecord(pos);
@@ -357,6 +361,7 @@ int32_t MovieClipClass::ShowFrame()
         return static_cast<int32_t>(cursor);
     }
     if (GetNumFrames() >= kMaxFrames) return kFrameLimitReached;
+    fileForm.kept = 0;
     // Index entry first, so that a record is never left without its entry.
     uint32_t first = 0;
     if (frameCount > 0) first = frameIndex[frameCount - 1].first + frameIndex[frameCount - 1].count;
@@ -492,6 +497,14 @@ void MovieClipClass::SetInitScript(ScriptClass* script, uint32_t order)
     if (script != initScript) DeleteHeldScript(initScript);
     initScript = script;
     initOrder = order;
+}
+
+void MovieClipClass::KeepFileForm(uint32_t frames, int endsWithShowFrame, int endsWithEnd)
+{
+    fileForm.kept = 1;
+    fileForm.frames = frames;
+    fileForm.endsWithShowFrame = endsWithShowFrame ? 1 : 0;
+    fileForm.endsWithEnd = endsWithEnd ? 1 : 0;
 }
 
 ScriptClass* MovieClipClass::GetInitScript(uint32_t* order) const

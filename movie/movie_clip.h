@@ -20,6 +20,19 @@ struct FrameIndexEntry {
     uint32_t count;
 };
 
+// How the tags of an imported sprite end in its file, kept so that the
+// writer writes the sprite as the file has it while its records are the
+// ones read: the declared frame count (players loop over that many frames,
+// whatever the ShowFrame tags say), whether a ShowFrame ends the tags (it
+// closes the open frame; tags after the last ShowFrame stay outside every
+// frame) and whether End does. Any record added later drops it.
+struct SpriteFileForm {
+    uint32_t kept;               // 1 while the records are the file's
+    uint32_t frames;             // the declared frame count
+    uint32_t endsWithShowFrame;  // the last tag before the end is ShowFrame
+    uint32_t endsWithEnd;        // the tags end with End
+};
+
 class MovieClipClass : public BoundedObjectClass {
 public:
     MovieClipClass();
@@ -112,6 +125,8 @@ public:
     // Deletes the previous init script and keeps the new one (owned).
     void SetInitScript(ScriptClass* script, uint32_t order);
     ScriptClass* GetInitScript(uint32_t* order) const;
+    // The file's form of an imported sprite, set once its tags are read.
+    void KeepFileForm(uint32_t frames, int endsWithShowFrame, int endsWithEnd);
     // The id of the first PLACE record with an id (PLACE_ID) whose instance
     // name equals the name, compared case-insensitively character by
     // character; 0 when none.
@@ -138,6 +153,7 @@ public:
     ScriptClass* initScript;  // owned or null
     uint32_t initOrder;
     int32_t atEnd;
+    SpriteFileForm fileForm;  // kept 0 unless the clip is an imported sprite as read
 
 private:
     int InsertNew(int32_t position, const ControlRecord& record);

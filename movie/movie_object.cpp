@@ -23,6 +23,11 @@ const char* ObjectKindName(int32_t kind)
     }
 }
 
+bool ExportsWithDefinition(int32_t kind)
+{
+    return kind != OBJECT_BITMAP && kind != OBJECT_SHAPE && kind != OBJECT_MORPH_SHAPE && kind != OBJECT_TEXT;
+}
+
 void DumpIndent(FILE* stream, int level)
 {
     for (int i = 0; i < level; ++i) llFilePrintfA(stream, "  ");

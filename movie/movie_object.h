@@ -30,6 +30,12 @@ enum ObjectKind : int32_t {
 // any value not in the table).
 const char* ObjectKindName(int32_t kind);
 
+// Whether the writer exports a character's export name with its definition.
+// Bitmaps, shapes, morph shapes and static texts hold names the markup finds
+// them by (image and place ids), which the movie does not export; a name of
+// theirs that it exports goes through an EXPORT record of the root clip.
+bool ExportsWithDefinition(int32_t kind);
+
 // Content key: {kind, CRC-32 chain over the written content, kind-specific
 // count}. Equal keys mean equal output; a zero key means "no key".
 struct ObjectKey {

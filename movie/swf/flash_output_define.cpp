@@ -132,10 +132,9 @@ int FlashOutputClass::DefineObject(DictionaryEntry* entry)
                  ObjectKindName(object->kind));
         return 0;
     }
-    const int32_t kind = object->kind;
     // ExportAssets is no control tag: never inside a sprite's body.
-    if (object->exportName && !writer.InSprite() && kind != OBJECT_BITMAP && kind != OBJECT_SHAPE &&
-        kind != OBJECT_MORPH_SHAPE && kind != OBJECT_TEXT && !WritesNothing(object->id))
+    if (object->exportName && !writer.InSprite() && ExportsWithDefinition(object->kind) &&
+        !WritesNothing(object->id))
         writer.ExportAssets(id, object->exportName);
     return 1;
 }
@@ -200,9 +199,12 @@ int FlashOutputClass::DefineSprite(uint32_t id, MovieClipClass* clip)
             return 0;
         }
     }
-    writer.ShowFrame();
-    writer.End();
-    writer.EndSprite();
+    // The open frame is closed and the sprite ended, unless it is a
+    // sprite of an imported movie, which keeps the form of its file.
+    const SpriteFileForm& form = clip->fileForm;
+    if (!form.kept || form.endsWithShowFrame) writer.ShowFrame();
+    if (!form.kept || form.endsWithEnd) writer.End();
+    writer.EndSprite(form.kept ? int32_t(form.frames) : -1);
     uint32_t order = 0;
     if (clip->GetInitScript(&order)) {
         pendingInit.mseek(static_cast<uint32_t>(sizeof(clip)) * pendingCount);

@@ -201,7 +201,9 @@ public:
 
     // --- sprites (sprite_tags.cpp) ----------------------------------------------------
     int BeginSprite(uint32_t id);
-    int EndSprite();
+    // The sprite's FrameCount is the ShowFrame tags written in it (at
+    // least 1), or the given count when it is not negative.
+    int EndSprite(int32_t frames = -1);
     int InSprite() const { return spriteOpen; }
 
     // --- shapes (shape_tags.cpp, curve_conversion.cpp, morph_shape_tags.cpp) -----------

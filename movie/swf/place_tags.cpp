@@ -115,6 +115,7 @@ int FlashWriterClass::PlaceObject2(const PlaceObject2Fields& f)
     if (f.hasClipDepth) WriteU16(f.clipDepth);
     if (written) {
         const bool wide = version >= 6;
+        if (f.clipActions->allEventsKept) allEvents = f.clipActions->allEvents;
         WriteU16(0);
         if (wide) WriteU32(allEvents); else WriteU16(allEvents);
         for (uint32_t i = 0; i < f.clipActions->count; ++i) {

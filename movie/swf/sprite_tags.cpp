@@ -15,7 +15,7 @@ int FlashWriterClass::BeginSprite(uint32_t id)
     return 1;
 }
 
-int FlashWriterClass::EndSprite()
+int FlashWriterClass::EndSprite(int32_t declaredFrames)
 {
     if (!spriteOpen) return 0;
     spriteOpen = 0;
@@ -26,7 +26,8 @@ int FlashWriterClass::EndSprite()
         Lost();
         return 0;
     }
-    const uint32_t frames = spriteFrames ? spriteFrames : 1;
+    const uint32_t frames =
+        declaredFrames >= 0 ? static_cast<uint32_t>(declaredFrames) : (spriteFrames ? spriteFrames : 1u);
     data[spriteStart + 8] = static_cast<uint8_t>(frames);
     data[spriteStart + 9] = static_cast<uint8_t>(frames >> 8);
     spriteBodyLength = end - (spriteStart + 6);

@@ -44,7 +44,8 @@ void Indent(FILE* stream, int level)
     for (int i = 0; i < level; ++i) llFilePrintfA(stream, "  ");
 }
 
-// Lists the tags of [p, end); 1 when they end cleanly.
+// Lists the tags of [p, end); 1 when they end cleanly: the movie's with
+// End, a sprite's with End or where its tag ends (as players take it).
 int DumpTags(const uint8_t* p, const uint8_t* end, FILE* stream, int level)
 {
     while (p < end) {
@@ -70,9 +71,9 @@ int DumpTags(const uint8_t* p, const uint8_t* end, FILE* stream, int level)
             if (!DumpTags(p + 4, p + length, stream, level + 1)) return 0;
         }
         p += length;
-        if (code == SWF_END) return p == end ? 1 : level > 0 ? 0 : 0;
+        if (code == SWF_END) return p == end ? 1 : 0;
     }
-    return 0;  // no End tag
+    return level > 0 ? 1 : 0;  // no End tag
 }
 
 }  // namespace

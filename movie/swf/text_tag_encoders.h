@@ -25,8 +25,9 @@ int32_t FontCodePageFor(const FontClass* font, int32_t version);
 int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font);
 
 // DefineText (11), or DefineText2 (33) for a text with alpha colours. A text
-// without commands or with empty bounds writes nothing (1). Bounds beyond
-// the 16-bit range go through DefineTextScaled.
+// without commands or with empty bounds writes nothing (1), unless it is
+// kept empty (TextClass::keptEmpty): that one is written without records.
+// Bounds beyond the 16-bit range go through DefineTextScaled.
 int DefineText(FlashWriterClass* writer, uint32_t id, TextClass* text);
 // The same with offsets, heights and advances scaled into the 16-bit range
 // and the matrix scaled up to match.

@@ -57,7 +57,11 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
     writer->BeginTag(withAlpha ? SWF_DEFINE_TEXT2 : SWF_DEFINE_TEXT);
     writer->WriteU16(SwfCapId(id));
     Rect bounds = *text->GetBounds();
-    if (bounds.xmin != 0 || bounds.xmax != 0 || bounds.ymin != 0 || bounds.ymax != 0) {
+    if (text->IsEmpty()) {
+        llRectZero(&bounds);
+    } else if (text->keptEmpty) {
+        // The bounds it was given, as they are.
+    } else if (bounds.xmin != 0 || bounds.xmax != 0 || bounds.ymin != 0 || bounds.ymax != 0) {
         if (bounds.xmin > INT32_MIN) bounds.xmin -= 1;
         if (bounds.ymin > INT32_MIN) bounds.ymin -= 1;
         if (bounds.xmax < INT32_MAX) bounds.xmax += 1;
@@ -182,11 +186,12 @@ void WriteFieldText(FlashWriterClass* writer, const char16_t* text, const FontCl
 int DefineText(FlashWriterClass* writer, uint32_t id, TextClass* text)
 {
     if (!writer || !text) return 0;
-    if (text->CommandCount() == 0 || text->IsEmpty()) return 1;
+    TextScale none = {0, 1.0};
+    if (text->CommandCount() == 0 || text->IsEmpty() || text->keptEmpty)
+        return text->keptEmpty ? WriteTextTag(writer, id, text, none) : 1;
     const Rect* b = text->GetBounds();
     if (b->xmin < -32768 || b->ymin < -32768 || b->xmax > 32767 || b->ymax > 32767)
         return DefineTextScaled(writer, id, text);
-    TextScale none = {0, 1.0};
     return WriteTextTag(writer, id, text, none);
 }
 

@@ -3,6 +3,8 @@
 // dump in text_dump.cpp.
 #include "movie/text/text.h"
 
+#include <initializer_list>
+
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
@@ -20,7 +22,7 @@ constexpr uint32_t kCommandRoom = 8;
 TextClass::TextClass()
     : commands(kCommandRoom * sizeof(TextCommand), kCommandRoom * sizeof(TextCommand), 1.5f),
       penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0),
-      maxGlyphIndex(0), maxAdvance(0), hasAlpha(0)
+      maxGlyphIndex(0), maxAdvance(0), hasAlpha(0), keptEmpty(0)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
@@ -58,6 +60,7 @@ void TextClass::Reset()
     maxGlyphIndex = 0;
     maxAdvance = 0;
     hasAlpha = 0;
+    keptEmpty = 0;
     llMatrixIdentity(&matrix);
 }
 
@@ -172,6 +175,12 @@ int TextClass::ComputeKey()
         default:
             break;
         }
+    }
+    if (keptEmpty) {
+        crc = llCRC32Value(crc, uint32_t(hasAlpha));
+        for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c,
+                          matrix.d, matrix.tx, matrix.ty})
+            crc = llCRC32Value(crc, uint32_t(v));
     }
     key.tag = OBJECT_TEXT;
     key.checksum = crc;

@@ -62,7 +62,7 @@ public:
 
     // Slot 1: empty bounds; frees the arrays of every TEXT command; no
     // commands; pen (0, 0); colour 0; height 16; no font command; not
-    // prepared; alpha flag 0; identity matrix.
+    // prepared; alpha flag 0; identity matrix; not kept empty.
     void Reset();
     // Frees the export name, then Reset.
     void Clear() override;
@@ -97,7 +97,8 @@ public:
     // index and advance magnitude. 1, 0 on failure.
     int PrepareGlyphs();
 
-    // Slot 2: {5, CRC of the commands, command count}; returns 1.
+    // Slot 2: {5, CRC of the commands, command count}, a text kept empty
+    // also its alpha flag, bounds and matrix in the CRC; returns 1.
     int ComputeKey() override;
     // Slot 3: PrepareGlyphs; 1, or -1 on failure.
     int Prepare() override;
@@ -121,6 +122,10 @@ public:
     uint32_t maxAdvance;     // largest advance magnitude, set by PrepareGlyphs
     int32_t hasAlpha;     // a colour came with its own alpha (DefineText2)
     Matrix matrix;
+    // A text of an imported movie that lays no glyph: written all the same
+    // (a text without records is a character, and placements name it),
+    // with the bounds it was given and no record. Part of the key.
+    int32_t keptEmpty;
 
 private:
     int Append(const TextCommand& command);

@@ -97,14 +97,15 @@ TEST(FlashImport, TheLastShowFrameLeavesTheMovieOnItsOpenFrame)
 TEST(FlashImport, ExportsDefinedWhereTheyWereExportedLeaveTheCursorAtTheEnd)
 {
     // Two exports no frame places, in the first and the second frame: each
-    // is defined where it was exported, and what the page adds afterwards
-    // still lands in the open third frame.
+    // is defined and exported where it was exported (a shape's name through
+    // an export record), and what the page adds afterwards still lands in
+    // the open third frame.
     const Bytes movie = Movie({Shape(2), Export(2, "first"), ShowFrame(), Label("two"), Shape(3, 100, 0x00ff00),
                                Export(3, "second"), ShowFrame(), ShowFrame()});
     ImportedMovie m;
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     ASSERT_TRUE(m.Root()->AddLabel("after", -1));
-    EXPECT_EQ(m.Timeline(), "X2 X2 | L:two X3 X3 | L:after");
+    EXPECT_EQ(m.Timeline(), "X2 E2:first X2 | L:two X3 E3:second X3 | L:after");
     EXPECT_EQ(m.Root()->GetNumFrames(), 3u);
 
     // Many of them: one pass, in the order of the file.
@@ -256,7 +257,8 @@ TEST(FlashImport, AnIncludeAddsDefinitionsSpritesAndExportsOnly)
     DictionaryEntry* clip = m.dictionary.FindByExportName("clip");
     DictionaryEntry* dot = m.dictionary.FindByExportName("dot");
     ASSERT_TRUE(clip && clip->object && dot && dot->object);
-    EXPECT_EQ(m.Timeline(), "X" + std::to_string(clip->object->id) + " X" + std::to_string(dot->object->id));
+    const std::string dotId = std::to_string(dot->object->id);
+    EXPECT_EQ(m.Timeline(), "X" + std::to_string(clip->object->id) + " E" + dotId + ":dot X" + dotId);
     EXPECT_EQ(m.Root()->GetNumFrames(), 1u);
     // The sprite keeps its own timeline, with the renumbered shape.
     MovieClipClass* sprite = static_cast<MovieClipClass*>(clip->object);
@@ -271,9 +273,10 @@ TEST(FlashImport, AnIncludeAddsDefinitionsSpritesAndExportsOnly)
     EXPECT_EQ(m.dictionary.FindByExportName("clip"), clip);
     EXPECT_TRUE(m.Write() == once) << FirstDifference(once, m.Write());
     // The exported shape that the file placed only on its own timeline is
-    // in the movie, after the clip.
+    // in the movie, after the clip, with its name.
     const std::string listing = Listing(once);
-    EXPECT_NE(listing.find("ExportAssets code=56 length=9\nDefineShape2 code=22 length=24\nShowFrame"),
+    EXPECT_NE(listing.find("ExportAssets code=56 length=9\nDefineShape2 code=22 length=24\n"
+                           "ExportAssets code=56 length=8\nShowFrame"),
               std::string::npos)
         << listing;
 }
@@ -495,9 +498,11 @@ TEST(FlashImport, ASpriteWithoutEndEndsWhereItsTagEnds)
         MovieClipClass* sprite = m.Object<MovieClipClass>(3, OBJECT_MOVIECLIP);
         ASSERT_NE(sprite, nullptr) << c.what;
         EXPECT_EQ(m.Timeline(sprite), c.timeline) << c.what;
-        // Written, the sprite has its End.
+        // Written, the sprite keeps its tags as they were, without End.
         const std::string listing = Listing(m.Write());
-        EXPECT_NE(listing.find("  End code=0 length=0\nPlaceObject"), std::string::npos) << c.what << "\n" << listing;
+        EXPECT_EQ(listing.find("  End code=0"), std::string::npos) << c.what << "\n" << listing;
+        EXPECT_NE(listing.find("\nPlaceObject code=4"), std::string::npos) << c.what << "\n" << listing;
+        EXPECT_EQ(listing.find("bad data"), std::string::npos) << c.what << "\n" << listing;
     }
 }
 
@@ -752,7 +757,8 @@ TEST_F(FlashMarkupRoad, AMovieAsTemplateAsIncludeAndAsClip)
     const std::string listing = Listing(Generated(*engine));
     EXPECT_EQ(listing.find("DoAction"), std::string::npos) << listing;
     EXPECT_NE(listing.find("DefineSprite"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("  FrameLabel code=43 length=6\n  ShowFrame"), std::string::npos) << listing;
+    // The sprite's label after its last frame end stays there.
+    EXPECT_NE(listing.find("  FrameLabel code=43 length=6\n  End"), std::string::npos) << listing;
 
     // A clip made from the movie, its frames its own.
     const std::u16string clip = u"<mml><MovieClip src='" + W(library) + u"' id='lib'/></mml>";

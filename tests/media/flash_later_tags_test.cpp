@@ -5,8 +5,6 @@
 // gradients.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <string>
 #include <vector>
 
@@ -37,17 +35,6 @@ uint32_t NativeTag(ImportedMovie& m, int32_t id)
 {
     NativeObjectClass* raw = m.Object<NativeObjectClass>(id, OBJECT_NATIVE);
     return raw ? raw->tagCode : 0;
-}
-
-// A 1 x 1 DefineBitsLossless2 (format 5).
-Bytes Lossless(uint32_t id)
-{
-    const uint8_t argb[] = {0xff, 0x10, 0x20, 0x30};
-    uLongf size = compressBound(sizeof argb);
-    Bytes packed(size);
-    compress2(packed.data(), &size, argb, sizeof argb, 9);
-    packed.resize(size);
-    return Tag(36, Body().U16(id).U8(5).U16(1).U16(1).Raw(packed), true);
 }
 
 TEST(FlashLaterTags, DefineShape4AndDefineMorphShape2KeepTheirBytesWithTheirBitmapsRenumbered)
@@ -227,7 +214,8 @@ TEST(FlashLaterTags, ButtonsWithFiltersAndBlendModesKeepTheirBytes)
 TEST(FlashLaterTags, ThePlayerChecksLaterFormatMovieComesThroughWhole)
 {
     // The movie the player check plays both as it is and as written again:
-    // nothing is left out, FileAttributes stays first, the clip gets its End.
+    // nothing is left out, FileAttributes stays first, the clip ends without
+    // End as in the file.
     const Bytes movie = LaterFormatMovie();
     SaveSeed("later_format", movie);
     ImportedMovie m;
@@ -236,7 +224,7 @@ TEST(FlashLaterTags, ThePlayerChecksLaterFormatMovieComesThroughWhole)
     const Bytes written = m.Write();
     std::string order;
     for (const TagView& t : TagsOf(written)) order += (order.empty() ? "" : " ") + std::to_string(t.code);
-    EXPECT_EQ(order, "69 9 75 73 88 37 83 39 4 12 1 0 26 26 12 1 0") << Listing(written);
+    EXPECT_EQ(order, "69 9 75 73 88 37 83 39 4 12 1 26 26 12 1 0") << Listing(written);
     EXPECT_EQ(IdsOf(written).Dangling(), "");
 }
 

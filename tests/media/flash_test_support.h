@@ -173,6 +173,17 @@ inline std::string FirstDifference(const Bytes& a, const Bytes& b)
     return "offset " + std::to_string(i) + ": " + around(a) + " | " + around(b);
 }
 
+// A 1 x 1 DefineBitsLossless2 (format 5).
+inline Bytes Lossless(uint32_t id)
+{
+    const uint8_t argb[] = {0xff, 0x10, 0x20, 0x30};
+    uLongf size = compressBound(sizeof argb);
+    Bytes packed(size);
+    compress2(packed.data(), &size, argb, sizeof argb, 9);
+    packed.resize(size);
+    return Tag(36, Body().U16(id).U8(5).U16(1).U16(1).Raw(packed), true);
+}
+
 // --- engines -----------------------------------------------------------------------
 
 class FlashEngineTest : public ::testing::Test {

@@ -238,6 +238,55 @@ inline Bytes Trace(const std::string& name, const std::string& member = "")
     return code.U8(0x26).b;  // Trace
 }
 
+// A DoAction that traces the text.
+inline Bytes TraceAction(const std::string& text) { return Tag(12, Body().Raw(Trace(text)).U8(0)); }
+
+// A DefineSprite of the declared frame count and the tags as given (no End
+// added).
+inline Bytes SpriteOf(uint32_t id, uint32_t frames, const std::vector<Bytes>& tags)
+{
+    Body body;
+    body.U16(id).U16(frames);
+    for (const Bytes& t : tags) body.Raw(t);
+    return Tag(39, body);
+}
+
+// Sprites as players take their frames: sprite 1 declares one frame and
+// traces "held" in it and "trailing" after its last ShowFrame, then ends
+// with End (players never loop it); sprite 2 declares two frames, traces
+// "open 1" and "open 2" in them, and its tags end after its last ShowFrame
+// without End (players play it once). The root places both in its only
+// frame.
+inline Bytes SpriteFramesMovie()
+{
+    const Bytes showFrame = Tag(1, Bytes{}), end = Tag(0, Bytes{});
+    return Movie({SpriteOf(1, 1, {TraceAction("held"), showFrame, TraceAction("trailing"), end}),
+                  SpriteOf(2, 2, {TraceAction("open 1"), showFrame, TraceAction("open 2"), showFrame}),
+                  Tag(26, Body().U8(0x02).U16(1).U16(1)), Tag(26, Body().U8(0x02).U16(2).U16(2)), showFrame});
+}
+
+// Clip actions under their placement's all-events field, which players
+// take as a mask: a clip placed with the mask load over a load action
+// (traces "shown load") and an enterFrame action (traces "shown enter"),
+// and one placed with the mask 0 over a load action (traces "hidden
+// load"). Only "shown load" runs. Version 6: the event fields are 32-bit.
+inline Bytes EventMaskMovie()
+{
+    const Bytes showFrame = Tag(1, Bytes{}), end = Tag(0, Bytes{});
+    auto placed = [](uint32_t depth, uint32_t mask, const std::vector<std::pair<uint32_t, std::string>>& events) {
+        Body body;
+        body.U8(0x80 | 0x02).U16(depth).U16(1).U16(0).U32(mask);
+        for (const auto& e : events) {
+            const Bytes code = Body().Raw(Trace(e.second)).U8(0).b;
+            body.U32(e.first).U32(uint32_t(code.size())).Raw(code);
+        }
+        return Tag(26, body.U32(0));
+    };
+    return Movie({SpriteOf(1, 1, {showFrame, end}),
+                  placed(1, 0x01, {{0x01, "shown load"}, {0x02, "shown enter"}}),
+                  placed(2, 0, {{0x01, "hidden load"}}), showFrame});
+}
+
 // A glyph of the 20480-unit square of DefineFont3: a square of `size` that
 // stands on the baseline.
 inline Bytes GlyphOnBaseline(int32_t size)

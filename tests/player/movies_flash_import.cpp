@@ -3,8 +3,10 @@
 // library and places the exported clip, the library read back as the base
 // of a page that adds a shape to it; and a movie of the later format built
 // tag by tag (a text field in a DefineFont3 font with its zones and name, a
-// clip whose tags end without End, a DefineShape4, FileAttributes), played
-// as it is and as Korvanix writes it again, with the same traces.
+// clip whose tags end without End, a DefineShape4, FileAttributes), and two
+// movies of sprite frames and clip-event masks that players take as their
+// files have them, each played as it is and as Korvanix writes it again,
+// with the same traces.
 // usage: player_movies_flash_import OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -81,16 +83,33 @@ int main(int argc, char** argv)
     const std::string libraryPath = (out / "library.swf").string();
     std::ofstream(libraryPath, std::ios::binary) << library;
 
+    // Built tag by tag, saved, and read back as the base of a page.
+    auto saved = [&out](const char* name, const Bytes& movie) {
+        const std::string path = (out / (std::string(name) + ".swf")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                    std::streamsize(movie.size()));
+        return path;
+    };
     const Bytes later = LaterFormatMovie();
-    const std::string laterPath = (out / "later_format_original.swf").string();
-    std::ofstream(laterPath, std::ios::binary).write(reinterpret_cast<const char*>(later.data()),
-                                                    std::streamsize(later.size()));
+    const std::string laterPath = saved("later_format_original", later);
+    const Bytes frames = SpriteFramesMovie(), masks = EventMaskMovie();
+    const std::string framesPath = saved("sprite_frames_original", frames);
+    const std::string masksPath = saved("event_mask_original", masks);
+    // A sprite of one frame runs its trailing action once and never loops;
+    // one of two frames without End plays once.
+    const std::vector<std::string> framesTraces = {"held", "open 1", "open 2", "trailing"};
+    // The mask lets only the load event of the first clip run.
+    const std::vector<std::string> masksTraces = {"shown load"};
     const std::vector<std::pair<const char*, const char*>> laterPixels = {
         {"39,40", "1565c0"}, {"79,40", "1565c0"}, {"260,40", "c62828"}, {"160,80", "ffffff"}, {"300,80", "ffffff"}};
     const std::vector<std::string> laterTraces = {"clip frame", "AA", "40"};
     const std::vector<Case> cases = {
         {"later_format_original", std::string(later.begin(), later.end()), laterPixels, 320, 100, 8, laterTraces},
         {"later_format_imported", Page(laterPath, u""), laterPixels, 320, 100, 8, laterTraces},
+        {"sprite_frames_original", std::string(frames.begin(), frames.end()), {}, 200, 100, 6, framesTraces},
+        {"sprite_frames_imported", Page(framesPath, u""), {}, 200, 100, 6, framesTraces},
+        {"event_mask_original", std::string(masks.begin(), masks.end()), {}, 200, 100, 6, masksTraces},
+        {"event_mask_imported", Page(masksPath, u""), {}, 200, 100, 6, masksTraces},
         {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
         // Included: only the definitions come in; the page places the clip
         // it exports on its own white stage.

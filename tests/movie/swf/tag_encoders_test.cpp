@@ -231,7 +231,7 @@ TEST(SwfPlaceTags, ClipActionWithoutCodeDropsThePlacement)
 
 TEST(SwfPlaceTags, BorrowedClipActionsAreNotWritten)
 {
-    ClipActionList list = {1, nullptr, 0, 0};
+    ClipActionList list = {1, nullptr, 0, 0, 0, 0};
     PlaceRecord r = Placement(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 2);
     r.clipActions = &list;
     FlashWriterClass w;
