@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The user documentation stays whole and working as the code changes:
+#   - every element name of the markup's tag table (markup/mml_dispatch.cpp)
+#     has a heading of its own in docs/mml.md;
+#   - every system.* setting a source file reads is described in
+#     docs/variables.md;
+#   - every ```xml example of docs/*.md renders with `korvanix render`
+#     with exit status 0 and nothing logged (no error, no warning); the
+#     examples name media files as examples/..., from a folder where
+#     examples/ is the shipped one;
+#   - the README's first template is the shipped examples/greeting.mml.
+set -uo pipefail
+build="$(cd "$1" && pwd)"
+top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
+. "$top/tests/requirements.sh"
+program="$build/host/korvanix"
+require_built "$program"
+
+work="$(mktemp -d /tmp/korvanix-docs-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION CONDITION...
+  local what="$1"; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+# --- the tag table ------------------------------------------------------------
+names="$(sed -n '/kTagTable\[\] = {/,/^};/p' "$top/markup/mml_dispatch.cpp" \
+  | grep -o '{u"[^"]*", MATCH_' | sed 's/{u"\([^"]*\)".*/\1/' | grep -v '^[/?]' | sort -u)"
+check "the tag table's names are found ($(wc -w <<<"$names"))" [ "$(wc -w <<<"$names")" -ge 30 ]
+grep -E '^#+ ' "$top/docs/mml.md" | tr 'A-Z' 'a-z' > "$work/headings"
+for name in $names; do
+  check "docs/mml.md has a heading for <$name>" grep -qE "<$name[> ]" "$work/headings"
+done
+
+# --- the system settings ----------------------------------------------------------
+settings="$(grep -rhoi 'u"system\.[a-z0-9_.]*"' "$top"/{foundation,engine,movie,script,media,markup,host} \
+  | tr 'A-Z' 'a-z' | sed 's/u"//; s/"//' | grep -v '\.$' | sort -u)"
+check "the settings the sources read are found ($(wc -w <<<"$settings"))" [ "$(wc -w <<<"$settings")" -ge 30 ]
+tr 'A-Z' 'a-z' < "$top/docs/variables.md" > "$work/variables"
+for setting in $settings; do
+  check "docs/variables.md describes $setting" grep -qF "\`$setting\`" "$work/variables"
+done
+
+# --- the examples -------------------------------------------------------------------
+mkdir -p "$work/run"
+ln -s "$top/examples" "$work/run/examples"
+cp -r "$top/bin" "$work/bin"
+export KORVANIX_BIN_DIRECTORY="$work/bin"
+count=0
+for page in "$top"/docs/*.md; do
+  base="$(basename "$page" .md)"
+  # Each ```xml block into a file of its own: base_N.mml.
+  awk -v out="$work/run/$base" '
+    /^```xml$/ { n++; file = sprintf("%s_%02d.mml", out, n); inside = 1; next }
+    /^```$/ && inside { inside = 0; close(file); next }
+    inside { print > file }' "$page"
+done
+for example in "$work"/run/*.mml; do
+  [ -e "$example" ] || continue
+  count=$((count + 1))
+  name="$(basename "$example")"
+  (cd "$work/run" && "$program" render "$name" -o "${name%.mml}.swf" >"$work/out" 2>"$work/err")
+  status=$?
+  check "example $name renders (exit status $status)" [ "$status" = 0 ]
+  check "example $name logs nothing" [ ! -s "$work/err" ]
+  [ -s "$work/err" ] && head -3 "$work/err"
+done
+check "the docs hold examples ($count)" [ "$count" -ge 30 ]
+
+# --- the README's first template -----------------------------------------------------
+awk '/^## A first template/ { on = 1 } on && /^```xml$/ { inside = 1; next }
+     inside && /^```$/ { exit } inside { print }' "$top/README.md" > "$work/readme-template.mml"
+check "the README's first template is examples/greeting.mml" cmp -s "$work/readme-template.mml" "$top/examples/greeting.mml"
+(cd "$top" && "$program" render examples/greeting.mml -D name=World -o "$work/greeting.swf" 2>"$work/err")
+status=$?
+check "examples/greeting.mml renders (exit status $status)" [ "$status" = 0 ]
+check "examples/greeting.mml logs nothing" [ ! -s "$work/err" ]
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
