@@ -182,10 +182,13 @@ int main(int argc, char** argv)
         {"gif-delayed", u"<Image src='" + src("delayed.gif") + u"' encoding='zlib' pos='20,20'/>", u"#0000ff",
          {{"30,40", "ff0000"}, {"50,40", "ff0000"}, {"55,25", "ff0000"}, {"90,40", "0000ff"}}},
         // The 4000-pixel picture placed so that columns 3100 to 3300 lie on
-        // the stage: it shows up to the canvas's edge, the stage beyond.
-        {"wide-image", u"<Image src='" + src("wide.png") + u"' encoding='zlib' pos='-3100,20'/>", u"#ffffff",
-         {{"10,40", "ff0000"}, {"90,40", "ff0000"}, {"150,40", "0000ff"}, {"172,40", "0000ff"}, {"185,40", "ffffff"},
-          {"150,80", "ffffff"}}},
+        // the stage: it shows up to the canvas's edge, the stage beyond;
+        // placed at (20, 60), nothing of it left of its corner.
+        {"wide-image", u"<Image src='" + src("wide.png") + u"' encoding='zlib' pos='-3100,10'/><Image src='" +
+                           src("wide.png") + u"' encoding='zlib' pos='20,60'/>",
+         u"#ffffff",
+         {{"10,30", "ff0000"}, {"90,30", "ff0000"}, {"150,30", "0000ff"}, {"172,30", "0000ff"}, {"185,30", "ffffff"},
+          {"10,80", "ffffff"}, {"30,80", "ff0000"}, {"190,80", "ff0000"}, {"100,55", "ffffff"}}},
         {"tiff", u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>", u"#ffffff",
          {{"40,40", "ffff00"}, {"150,80", "ffffff"}}},
         // White at half alpha over blue, as lossless data and as JPEG with
