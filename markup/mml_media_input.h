@@ -186,6 +186,10 @@ public:
     // its id, kImageShapeEmpty when nothing has an area, kImageShapeNoMemory.
     int32_t ParseImageMaskRects(int32_t bitmapId, int32_t width, int32_t height, int32_t storedWidth,
                                 int32_t storedHeight, DictionaryEntry** outEntry);
+    // Warns (naming the element's "src") when the picture shown at the
+    // display size (twips) is larger than the canvas of a shape, which shows
+    // only the part within it. Pictures cut by "maskrectex" are not checked.
+    void WarnImageBeyondCanvas(int32_t width, int32_t height);
 
     // --- conditionals -------------------------------------------------------------------
     void ParseIf();

@@ -226,6 +226,17 @@ int MMLMediaInputClass::ParseImageMaskRects(int32_t bitmapId, int32_t width, int
     return id;
 }
 
+void MMLMediaInputClass::WarnImageBeyondCanvas(int32_t width, int32_t height)
+{
+    if (width < kCanvasMax && height < kCanvasMax) return;
+    if (reader->GetAttribute(u"maskrectex")) return;
+    const char16_t* name = reader->GetAttributeTrim(u"src");
+    ReportError(MML_WARNING, 21,
+                u"Image '%ls' is larger than the canvas: shown %i x %i twips, the canvas holds %i x %i from the "
+                u"image's corner; only the part within the canvas is shown",
+                name ? name : u"", int(width), int(height), int(kCanvasMax - 1), int(kCanvasMax - 1));
+}
+
 int MMLMediaInputClass::ParseImage()
 {
     int32_t id = -1, width = 0, height = 0, storedWidth = 0, storedHeight = 0;
@@ -239,6 +250,7 @@ int MMLMediaInputClass::ParseImage()
         return 1;
     }
     if (shape < 0) return 0;
+    WarnImageBeyondCanvas(displayWidth, displayHeight);
     ParsePlace(*this, PlacePresetId(shape, PLACE_PRESET_NO_SIZE));
     return 1;
 }

@@ -38,6 +38,8 @@ public:
     int32_t AddMaskedShape(int32_t bitmapId, int32_t width, int32_t height, int32_t storedWidth, int32_t storedHeight,
                            DictionaryEntry** outEntry) override
     {
+        if (!checkedCanvas) input.WarnImageBeyondCanvas(width, height);
+        checkedCanvas = true;
         return input.ParseImageMaskRects(bitmapId, width, height, storedWidth, storedHeight, outEntry);
     }
     void PlaceBare(int32_t id) override
@@ -51,6 +53,7 @@ public:
 
 private:
     MMLMediaInputClass& input;
+    bool checkedCanvas = false;  // the frames share one size: warned once
 };
 
 // The sound options of the "encoding" attribute.

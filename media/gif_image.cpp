@@ -1,10 +1,11 @@
 // GIF files as images: the first frame as a picture of the logical screen.
-// A frame of one block that covers the screen, or one that the screen
-// does not hold (a file whose screen is too small or empty), is the block
-// itself, decoded straight into an 8-bit palette image. Any other first
-// frame (smaller than the screen, placed at an offset, or of several
-// blocks) is composed onto the screen as the animated-GIF source composes
-// it: still a palette image when one palette can show it, else pixels.
+// A frame of one block that covers the screen, or any first frame of a file
+// whose screen is empty, is the block itself, decoded straight into an 8-bit
+// palette image. Any other first frame (smaller than the screen, placed at
+// an offset, reaching beyond the screen, or of several blocks) is composed
+// onto the screen as the animated-GIF source composes it, cut at the
+// screen's edges: still a palette image when one palette can show it, else
+// pixels.
 #include <memory>
 
 #include "media/bitmap.h"
@@ -25,11 +26,11 @@ int OpenFirstFrame(GifReaderClass& reader, const char16_t* path, GifFrameRecord*
     return MEDIA_READ_OK;
 }
 
-// Whether the first frame is composed onto the logical screen.
+// Whether the first frame is composed onto the logical screen (a block
+// beyond the screen is cut there; one wholly outside leaves it empty).
 bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord& frame)
 {
-    const uint32_t right = uint32_t(frame.left) + frame.width, bottom = uint32_t(frame.top) + frame.height;
-    if (right > reader.screenWidth || bottom > reader.screenHeight) return false;
+    if (!reader.screenWidth || !reader.screenHeight) return false;
     return frame.extraBlocks || frame.left || frame.top || frame.width != reader.screenWidth ||
            frame.height != reader.screenHeight;
 }

@@ -15,8 +15,16 @@ constexpr uint8_t kImage = 0x2C;
 constexpr uint8_t kGraphicControl = 0xF9;
 constexpr uint8_t kApplication = 0xFF;
 constexpr uint32_t kFrameGrowth = 21504;
-// Duration of a frame whose delay is 0.
+// Duration of a frame whose control gives a delay of 0.
 constexpr uint32_t kDefaultDuration = 20000;
+// Duration of a frame without a control (no delay given at all): what
+// browsers show such a frame for.
+constexpr uint32_t kUncontrolledDuration = 100;
+
+uint32_t ControlDelay(const uint8_t* graphicControl)
+{
+    return graphicControl[2] | (uint32_t(graphicControl[3]) << 8);
+}
 
 bool SameTextInsensitive(const uint8_t* bytes, const char* text, uint32_t n)
 {
@@ -251,12 +259,15 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl, bool join
         record.disposal = uint8_t((fields >> 2) & 7);
         // An index beyond the colour table makes nothing transparent.
         if ((fields & 1) && graphicControl[4] < record.paletteEntries) record.transparentIndex = graphicControl[4];
-        const uint32_t delay = graphicControl[2] | (uint32_t(graphicControl[3]) << 8);
+        const uint32_t delay = ControlDelay(graphicControl);
         record.duration = delay ? delay * 10u : kDefaultDuration;
-        if (frameCount) {
-            const GifFrameRecord* before = Frame(frameCount - 1);
-            record.startTime = before->startTime + before->duration;
-        }
+    } else if (!joinsFrame) {
+        record.duration = kUncontrolledDuration;
+    }
+    if (frameCount && !joinsFrame) {
+        const GifFrameRecord* before = Frame(frameCount - 1);
+        const uint64_t start = uint64_t(before->startTime) + before->duration;
+        record.startTime = start > UINT32_MAX ? UINT32_MAX : uint32_t(start);
     }
     if (record.transparentIndex >= 0) hasTransparency = 1;
     uint8_t codeSize = 0;
@@ -308,8 +319,15 @@ int GifReaderClass::ScanFrames(uint32_t maxFrames)
             }
         } else if (block == kImage) {
             // An image without a control of its own is one more block of
-            // the frame before it; any other starts a frame.
-            const bool joins = frameCount > 0 && !haveGraphicControl;
+            // the frame before it when that frame's control gives no delay
+            // (a picture drawn as several blocks). After a delay the image
+            // starts the next picture, and in a file without controls every
+            // image is a picture of its own.
+            bool joins = false;
+            if (frameCount > 0 && !haveGraphicControl) {
+                const GifFrameRecord* before = Frame(frameCount - 1);
+                joins = before->hasGraphicControl && ControlDelay(before->graphicControl) == 0;
+            }
             if (!joins && frameCount >= maxFrames) break;
             const int read = ReadImageDescriptor(haveGraphicControl ? graphicControl : nullptr, joins);
             haveGraphicControl = false;
@@ -460,14 +478,16 @@ BitmapClass* GifReaderClass::FirstFrameAsPalette()
     }
     const size_t screenPitch = BitmapIndexPitch(screenWidth);
     llMemSet(bitmap->indices, int(around), screenPitch * screenHeight);
-    // The frame's rows where they lie on the screen; an index beyond the
-    // frame's colours takes the last one, as in a decoded palette image.
+    // The frame's rows where they lie on the screen, cut at its edges; an
+    // index beyond the frame's colours takes the last one, as in a decoded
+    // palette image.
     const size_t framePitch = BitmapIndexPitch(record->width);
-    for (uint32_t y = 0; y < record->height && uint32_t(record->top) + y < screenHeight; ++y) {
+    const uint32_t shownWidth =
+        record->left < screenWidth ? (record->width < screenWidth - record->left ? record->width : screenWidth - record->left) : 0;
+    for (uint32_t y = 0; shownWidth && y < record->height && uint32_t(record->top) + y < screenHeight; ++y) {
         const uint8_t* from = record->indexRows + framePitch * y;
         uint8_t* to = bitmap->indices + screenPitch * (record->top + y) + record->left;
-        for (uint32_t x = 0; x < record->width && uint32_t(record->left) + x < screenWidth; ++x)
-            to[x] = from[x] < count ? from[x] : uint8_t(count - 1);
+        for (uint32_t x = 0; x < shownWidth; ++x) to[x] = from[x] < count ? from[x] : uint8_t(count - 1);
     }
     return bitmap;
 }

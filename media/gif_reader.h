@@ -2,12 +2,16 @@
 // lies (skipping sub-blocks only); frames are decoded on demand into 8-bit
 // indices with an RGBA palette, and composed onto the logical screen with
 // the GIF disposal rules (each composed frame cached, built on the one
-// before it). A frame is a graphic control extension and the image blocks
-// up to the next one (or the end): the first block takes the control's
-// times and transparency, further blocks are drawn over it, opaque. The
-// image readers take the first frame as a picture (gif_image.cpp); the
-// animated-GIF video source takes every frame with its times and the loop
-// count.
+// before it). A frame is an image block with the blocks after it that have
+// no graphic control of their own, as long as the frame's control gives a
+// delay of 0 (a picture drawn as several blocks): the first block takes the
+// control's times and transparency, further blocks are drawn over it,
+// opaque. After a control with a delay, an image without a control starts
+// the next frame, and in a file without controls (GIF87a) every image is a
+// frame of its own. A delay of 0 shows a frame for 20 s, a frame without a
+// control for 100 ms (as browsers show it). The image readers take the
+// first frame as a picture (gif_image.cpp); the animated-GIF video source
+// takes every frame with its times and the loop count.
 //
 // The logical screen starts in the background colour when the file names
 // one (a global colour table holding the background index) and the first
@@ -83,7 +87,7 @@ public:
     void Reset();
     // 1, -2 or -3; reads once.
     int ReadHeader();
-    // Records frames (each with all its image blocks) until one more than
+    // Records frames (each with all its image blocks, see above) until one more than
     // maxFrames would begin, the trailer or an unknown block byte, or the
     // end of the file. 1 or a negative code (the reader is
     // then reset).

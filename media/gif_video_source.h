@@ -1,6 +1,6 @@
 // GifVideoSourceClass: the frames of an animated GIF file as a video, over
 // the GIF reader. The frame rate comes from the shortest frame (a delay of 0
-// shows a frame for 20 s); the picture at a time is the frame showing then,
+// shows a frame for 20 s, a frame without a control 100 ms); the picture at a time is the frame showing then,
 // composed onto the logical screen. Frames are asked for in time order by
 // the <Video> tag: only the compositions the next frames build on are kept.
 #pragma once

@@ -102,7 +102,7 @@ ShapeClass::ShapeClass()
     : palettes(RoomBytes<ShapePalette>(kPaletteRoom), RoomBytes<ShapePalette>(kPaletteRoom), 1.5f),
       currentPalette(0),
       commands(RoomBytes<ShapeCommand>(kCommandRoom), RoomBytes<ShapeCommand>(kCommandRoom), 1.5f),
-      lineStyles(nullptr), fillStyles(nullptr), force(0), penX(0), penY(0), lineStyle(-1),
+      lineStyles(nullptr), fillStyles(nullptr), force(0), penX(0), penY(0), pathX(0), pathY(0), lineStyle(-1),
       fill{-1, -1}, hasAlpha(0), hasGradientAlpha(0)
 {
     kind = OBJECT_SHAPE;
@@ -137,6 +137,8 @@ void ShapeClass::Reset()
     EmptyBounds();
     penX = 0;
     penY = 0;
+    pathX = 0;
+    pathY = 0;
     hasAlpha = 0;
     hasGradientAlpha = 0;
     commands.count = 0;
@@ -380,11 +382,15 @@ void ShapeClass::GrowBounds(int32_t x, int32_t y, int32_t half)
 
 int ShapeClass::MoveTo(int32_t x, int32_t y)
 {
+    const int32_t wantedX = x, wantedY = y;
     ClampPoint(&x, &y);
-    if (!force && x == penX && y == penY) return 1;
-    if (!AppendCommand(ShapeCommand::MOVE, x, y, 0, 0, 0, 0)) return 0;
-    penX = x;
-    penY = y;
+    if (force || x != penX || y != penY) {
+        if (!AppendCommand(ShapeCommand::MOVE, x, y, 0, 0, 0, 0)) return 0;
+        penX = x;
+        penY = y;
+    }
+    pathX = wantedX;
+    pathY = wantedY;
     return 1;
 }
 
@@ -402,14 +408,27 @@ int ShapeClass::LineToClamped(int32_t x, int32_t y)
 
 int ShapeClass::LineTo(int32_t x, int32_t y)
 {
+    const int32_t wantedX = x, wantedY = y;
     ClampPoint(&x, &y);
-    return LineToClamped(x, y);
+    if (!LineToClamped(x, y)) return 0;
+    pathX = wantedX;
+    pathY = wantedY;
+    return 1;
 }
 
 int ShapeClass::CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
 {
+    const int32_t wantedX = ax, wantedY = ay;
     ClampPoint(&cx, &cy);
     ClampPoint(&ax, &ay);
+    if (!CurveToClamped(cx, cy, ax, ay)) return 0;
+    pathX = wantedX;
+    pathY = wantedY;
+    return 1;
+}
+
+int ShapeClass::CurveToClamped(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
+{
     if (cx == ax && cy == ay) return LineToClamped(ax, ay);
     if (!force && cx == penX && cy == penY && ax == penX && ay == penY) return 1;
     if (!AppendCommand(ShapeCommand::CURVE2, cx, cy, ax, ay, 0, 0)) return 0;
@@ -424,32 +443,34 @@ int ShapeClass::CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
 
 int ShapeClass::CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t ax, int32_t ay)
 {
+    const int32_t wantedX = ax, wantedY = ay;
     ClampPoint(&c1x, &c1y);
     ClampPoint(&c2x, &c2y);
     ClampPoint(&ax, &ay);
-    if (!force && c1x == penX && c1y == penY && c2x == penX && c2y == penY && ax == penX &&
-        ay == penY)
-        return 1;
-    if (!AppendCommand(ShapeCommand::CURVE3, c1x, c1y, c2x, c2y, ax, ay)) return 0;
-    int32_t h = HalfLineWidth();
-    GrowBounds(penX, penY, h);
-    GrowBounds(c1x, c1y, h);
-    GrowBounds(c2x, c2y, h);
-    GrowBounds(ax, ay, h);
-    penX = ax;
-    penY = ay;
+    if (force || c1x != penX || c1y != penY || c2x != penX || c2y != penY || ax != penX || ay != penY) {
+        if (!AppendCommand(ShapeCommand::CURVE3, c1x, c1y, c2x, c2y, ax, ay)) return 0;
+        int32_t h = HalfLineWidth();
+        GrowBounds(penX, penY, h);
+        GrowBounds(c1x, c1y, h);
+        GrowBounds(c2x, c2y, h);
+        GrowBounds(ax, ay, h);
+        penX = ax;
+        penY = ay;
+    }
+    pathX = wantedX;
+    pathY = wantedY;
     return 1;
 }
 
 int ShapeClass::LineToRelative(int32_t dx, int32_t dy)
 {
-    return LineTo(SaturatingAdd(penX, dx), SaturatingAdd(penY, dy));
+    return LineTo(SaturatingAdd(pathX, dx), SaturatingAdd(pathY, dy));
 }
 
 int ShapeClass::CurveToRelative(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2)
 {
-    int32_t cx = SaturatingAdd(penX, dx1);
-    int32_t cy = SaturatingAdd(penY, dy1);
+    int32_t cx = SaturatingAdd(pathX, dx1);
+    int32_t cy = SaturatingAdd(pathY, dy1);
     return CurveTo(cx, cy, SaturatingAdd(cx, dx2), SaturatingAdd(cy, dy2));
 }
 

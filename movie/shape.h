@@ -119,7 +119,14 @@ public:
     int LineTo(int32_t x, int32_t y);
     int CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay);
     int CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t ax, int32_t ay);
-    void SetPen(int32_t x, int32_t y) { penX = x; penY = y; }
+    void SetPen(int32_t x, int32_t y)
+    {
+        penX = pathX = x;
+        penY = pathY = y;
+    }
+    // Relative edges go on from the point the drawing meant before it was
+    // clamped (pathX, pathY): a shape whose points were clamped still ends
+    // where it began.
     int LineToRelative(int32_t dx, int32_t dy);
     int CurveToRelative(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2);
     int RectangleRelative(int32_t width, int32_t height, int clockwise);
@@ -151,6 +158,8 @@ public:
     int32_t force;  // record moves, edges and curves even when they go nowhere
     int32_t penX;
     int32_t penY;
+    int32_t pathX;  // the pen before clamping (relative edges start here)
+    int32_t pathY;
     int32_t lineStyle;  // current line style, -1 none
     int32_t fill[2];    // current left and right fill, -1 none
     int32_t hasAlpha;          // a line style or solid fill has its own alpha
@@ -163,5 +172,7 @@ private:
     int32_t HalfLineWidth() const;
     void FreePalettes();
     int32_t AddFill(const FillStyle& style);
+    // The edges and curves of points already clamped.
     int LineToClamped(int32_t x, int32_t y);
+    int CurveToClamped(int32_t cx, int32_t cy, int32_t ax, int32_t ay);
 };

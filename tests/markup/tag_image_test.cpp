@@ -172,6 +172,48 @@ TEST_F(ImageTag, MaskRectangles)
     EXPECT_EQ(messages.back().flags, 2);
 }
 
+TEST_F(ImageTag, PicturesWiderThanTheCanvasShowThePartItHolds)
+{
+    // The shape's points stop at the canvas (65,534 twips): the picture's
+    // outline still closes, so the part within the canvas shows, and a
+    // warning names the image and the canvas.
+    mediatest::WriteFile(dir.file("wide.png"), Picture(4000, 10));
+    mediatest::WriteFile(dir.file("tall.png"), Picture(10, 3300));
+    mediatest::WriteFile(dir.file("edge.png"), Picture(3276, 10));
+    const struct {
+        const char* name;
+        std::u16string tag;
+        std::string commands;
+        const char* warnedFile;  // the file the warning names, or none
+    } cases[] = {
+        {"4000 pixels wide", ImageTagText(u"", "wide.png"), "F0/1 L65534,0 L65534,200 L0,200 L0,0", "wide.png"},
+        {"3300 pixels high", ImageTagText(u"", "tall.png"), "F0/1 L200,0 L200,65534 L0,65534 L0,0", "tall.png"},
+        {"3276 pixels wide", ImageTagText(u"", "edge.png"), "F0/1 L65520,0 L65520,200 L0,200 L0,0", nullptr},
+        {"shown 4000 pixels wide", ImageTagText(u"size='4000,100'"), "F0/1 L65534,0 L65534,2000 L0,2000 L0,0",
+         "a.png"},
+        {"a part of it by maskrectex", ImageTagText(u"maskrectex='3000 0 3400 10'", "wide.png"),
+         "F0/1 M60000,0 L65534,0 L65534,200 L60000,200 L60000,0", nullptr},
+    };
+    uint32_t placed = 0;
+    for (const auto& c : cases) {
+        env.Clear();
+        ASSERT_EQ(Parse(c.tag), 1) << c.name;
+        ShapeClass* shape = PlacedShape(placed++);
+        ASSERT_NE(shape, nullptr) << c.name;
+        EXPECT_EQ(Commands(shape), c.commands) << c.name;
+        const std::vector<LoggedMessage> messages = Messages();
+        if (!c.warnedFile) {
+            EXPECT_TRUE(messages.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].code, 21) << c.name;
+        EXPECT_EQ(messages[0].flags, 2) << c.name;
+        EXPECT_NE(messages[0].message.find(c.warnedFile), std::string::npos) << messages[0].message;
+        EXPECT_NE(messages[0].message.find("canvas holds 65534 x 65534"), std::string::npos) << messages[0].message;
+    }
+}
+
 TEST_F(ImageTag, Errors)
 {
     mediatest::WriteFile(dir.file("text.png"), fixtures::Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'});

@@ -401,6 +401,24 @@ TEST_F(VideoTag, LateSoundTrackBeginsWithSilence)
     EXPECT_EQ(RecordsOf(CONTROL_AUDIO).size(), 1u + 18u + 1u);
 }
 
+TEST_F(VideoTag, FramesWiderThanTheCanvasWarnOnce)
+{
+    // A GIF of 4000 x 1 pixels in three frames: each frame's shape stops at
+    // the canvas and still closes; one warning names the video.
+    fixtures::GifFrame f;
+    f.width = 4000;
+    f.indices.assign(4000, 1);
+    f.delay = 10;
+    const std::u16string gif = Save("wide.gif", fixtures::BuildGif(4000, 1, {0, 0, 0, 255, 0, 0}, {f, f, f}));
+    ASSERT_EQ(ParseVideo(gif), 1);
+    ASSERT_EQ(Codes(), std::vector<int>{21});
+    EXPECT_NE(Messages()[0].message.find("wide.gif"), std::string::npos) << Messages()[0].message;
+    const std::vector<const ControlRecord*> places = RecordsOf(CONTROL_PLACE);
+    ASSERT_EQ(places.size(), 3u);
+    for (const ControlRecord* place : places)
+        EXPECT_EQ(Commands(static_cast<ShapeClass*>(place->place.object)), "F0/1 L65534,0 L65534,20 L0,20 L0,0");
+}
+
 TEST_F(VideoTag, WithoutASoundTrack)
 {
     // A silent AVI: the sound track is missed with a warning; a GIF never

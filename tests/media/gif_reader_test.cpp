@@ -2,10 +2,13 @@
 // count, composition with disposal, and GIF files as images.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/media_type.h"
 #include "image_fixtures.h"
 #include "media/bitmap.h"
 #include "media/gif_reader.h"
+#include "media/gif_video_source.h"
 #include "media/image_readers.h"
 #include "media_test_support.h"
 
@@ -278,10 +281,10 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
     manyColours.localPalette = many;
     manyColours.codeSize = 8;
     GifFrame left = Frame(0, 0, 2, 2, {1, 1, 1, 1});
-    left.delay = 10;
-    GifFrame rightBlock = Frame(2, 1, 2, 1, {3, 3});  // no control of its own: the same frame
+    left.delay = 0;
+    GifFrame rightBlock = Frame(2, 1, 2, 1, {3, 3});  // no control of its own, no delay before: the same frame
     GifFrame holes = Frame(0, 0, 2, 2, {1, 2, 1, 2});
-    holes.delay = 10;
+    holes.delay = 0;
     holes.transparent = 1;
     GifFrame over = Frame(1, 0, 1, 1, {1});  // opaque, though its index is the first block's transparent one
     GifFrame next = Frame(0, 0, 4, 2, Bytes(8, 3));  // the next frame: not part of the picture
@@ -322,25 +325,22 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
         EXPECT_EQ(format, c.palette ? 3u : 5u) << c.name;
     }
 
-    // A first frame the screen does not hold (a screen too small, or
-    // empty) is shown at its own size.
-    for (uint16_t side : {0, 2}) {
-        BitmapClass b;
-        ASSERT_EQ(b.Load(Write(BuildGif(side, side, kPalette, {Frame(0, 0, 3, 1, {1, 2, 3})})).c_str(), 1),
-                  MEDIA_READ_OK);
-        EXPECT_EQ(b.width, 3u);
-        EXPECT_EQ(b.height, 1u);
-        EXPECT_EQ(StoredPixels(b), (std::vector<Stored>{R, G, B})) << side;
-    }
+    // A file whose screen is empty shows the first frame at its own size.
+    BitmapClass b;
+    ASSERT_EQ(b.Load(Write(BuildGif(0, 0, kPalette, {Frame(0, 0, 3, 1, {1, 2, 3})})).c_str(), 1), MEDIA_READ_OK);
+    EXPECT_EQ(b.width, 3u);
+    EXPECT_EQ(b.height, 1u);
+    EXPECT_EQ(StoredPixels(b), (std::vector<Stored>{R, G, B}));
 }
 
 TEST_F(GifTest, FramesOfSeveralBlocks)
 {
-    // Frame 0: two blocks (the second without a control of its own); frame
-    // 1: one block with its control. Times belong to frames.
+    // Frame 0: three blocks (the later ones without a control of their own,
+    // after a control without delay); frame 1: one block with its control.
+    // Times belong to frames.
     std::vector<GifFrame> frames = {Frame(0, 0, 1, 1, {1}), Frame(1, 0, 1, 1, {2}), Frame(2, 0, 1, 1, {3}),
                                     Frame(0, 0, 1, 1, {3})};
-    frames[0].delay = 10;
+    frames[0].delay = 0;
     frames[3].delay = 20;
     frames[3].disposal = 0;
     GifReaderClass reader;
@@ -349,7 +349,7 @@ TEST_F(GifTest, FramesOfSeveralBlocks)
     ASSERT_EQ(reader.FrameCount(), 2u);
     EXPECT_EQ(reader.Frame(0)->extraBlocks, 2u);
     EXPECT_EQ(reader.Frame(1)->extraBlocks, 0u);
-    EXPECT_EQ(reader.Frame(1)->startTime, 100u);
+    EXPECT_EQ(reader.Frame(1)->startTime, 20000u);
     EXPECT_EQ(reader.Frame(1)->duration, 200u);
     EXPECT_EQ(reader.ExtraBlock(reader.Frame(0)->firstExtraBlock + 1)->left, 2);
     BitmapClass* first = reader.GetFrameBitmap(0, -1);
@@ -371,6 +371,7 @@ TEST_F(GifTest, FramesOfSeveralBlocks)
 
     // The blocks of one frame together are held to the pixel limit.
     std::vector<GifFrame> big(4, Frame(0, 0, 10, 10, Bytes(100, 1)));
+    big[0].delay = 0;  // one frame of four blocks
     GifReaderClass limited;
     limited.SetPixelLimit(399);
     ASSERT_EQ(limited.Open(Write(BuildGif(10, 10, kPalette, big)).c_str()), GIF_OK);
@@ -381,6 +382,145 @@ TEST_F(GifTest, FramesOfSeveralBlocks)
     ASSERT_EQ(limited.Open(Write(BuildGif(10, 10, kPalette, big)).c_str()), GIF_OK);
     ASSERT_EQ(limited.ScanFrames(10), GIF_OK);
     EXPECT_NE(limited.GetFrameBitmap(0, -1), nullptr);
+}
+
+namespace {
+
+// The pixels of the movie's lossless data of the picture the video shows at
+// a time (none: empty).
+std::vector<Stored> VideoPixels(GifVideoSourceClass& source, int64_t ms)
+{
+    std::unique_ptr<BitmapClass> frame(source.GetBitmapAtTime(ms));
+    if (!frame) return {};
+    return StoredPixels(*frame);
+}
+
+Bytes Gif87a(Bytes file)
+{
+    file[4] = '7';
+    return file;
+}
+
+}  // namespace
+
+TEST_F(GifTest, FramesStartWhereTheFileSays)
+{
+    // A 3 x 1 screen of the background colour (black, opaque) and three
+    // blocks: red at column 0, green at 1, blue at 2. The first frame as a
+    // picture and the frames of the GIF as a video, for each way a file
+    // groups its blocks.
+    const Stored K = Opaque(0, 0, 0), R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    GifFrame red = Frame(0, 0, 1, 1, {1}), green = Frame(1, 0, 1, 1, {2}), blue = Frame(2, 0, 1, 1, {3});
+    struct Shown {
+        int64_t ms;
+        std::vector<Stored> pixels;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<Stored> picture;
+        uint32_t frames;
+        uint32_t duration;
+        std::vector<Shown> video;
+    };
+    auto controlled = [](GifFrame f, int delay) {
+        f.delay = delay;
+        return f;
+    };
+    const std::vector<Case> cases = {
+        // Several blocks under one control without delay: one picture (a
+        // delay of 0 lasts 20 s).
+        {"blocks under a control without delay",
+         BuildGif(3, 1, kPalette, {controlled(red, 0), green, controlled(blue, 10)}),
+         {R, G, K},
+         2,
+         20100,
+         {{0, {R, G, K}}, {19999, {R, G, K}}, {20000, {R, G, B}}}},
+        // A block after a delayed image starts the next picture, which a
+        // frame without a control shows for 100 ms.
+        {"a block after a delayed image",
+         BuildGif(3, 1, kPalette, {controlled(red, 10), green, controlled(blue, 10)}),
+         {R, K, K},
+         3,
+         300,
+         {{0, {R, K, K}}, {99, {R, K, K}}, {100, {R, G, K}}, {200, {R, G, B}}}},
+        // No controls at all: every image is a frame of its own.
+        {"no controls, GIF87a",
+         Gif87a(BuildGif(3, 1, kPalette, {red, green, blue})),
+         {R, K, K},
+         3,
+         300,
+         {{50, {R, K, K}}, {150, {R, G, K}}, {250, {R, G, B}}}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = Write(c.file);
+        BitmapClass picture;
+        ASSERT_EQ(picture.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(StoredPixels(picture), c.picture) << c.name;
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
+        EXPECT_EQ(video.frameCount, c.frames) << c.name;
+        EXPECT_EQ(video.duration, c.duration) << c.name;
+        for (const Shown& shown : c.video) EXPECT_EQ(VideoPixels(video, shown.ms), shown.pixels) << c.name << " " << shown.ms;
+    }
+}
+
+TEST_F(GifTest, BlocksBeyondTheScreenAreCut)
+{
+    // A 2 x 2 screen over the background colour (black) or, with a
+    // transparent colour, transparent; blocks of 2 x 2 pixels (red, green;
+    // blue, red) placed partly or wholly outside it.
+    const Stored k{0, 0, 0, 0}, K = Opaque(0, 0, 0), R = Opaque(255, 0, 0), G = Opaque(0, 255, 0);
+    const Bytes square = {1, 2, 3, 1};
+    auto at = [&](uint16_t left, uint16_t top, int transparent) {
+        GifFrame f = Frame(left, top, 2, 2, square);
+        f.delay = 10;
+        f.transparent = transparent;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        GifFrame block;
+        std::vector<Stored> picture;
+    };
+    const std::vector<Case> cases = {
+        {"partly outside", at(1, 1, -1), {K, K, K, R}},
+        {"partly outside, transparent around", at(1, 1, 0), {k, k, k, R}},
+        {"beyond the right edge", at(1, 0, -1), {K, R, K, Opaque(0, 0, 255)}},
+        {"wholly outside", at(2, 0, -1), {K, K, K, K}},
+        {"wholly outside, transparent", at(5, 5, 0), {k, k, k, k}},
+        {"far outside", at(65000, 65000, -1), {K, K, K, K}},
+    };
+    for (const Case& c : cases) {
+        // The next frame: green at (1, 0), over what the first left.
+        GifFrame next = Frame(1, 0, 1, 1, {2});
+        next.delay = 10;
+        const std::u16string path = Write(BuildGif(2, 2, kPalette, {c.block, next}));
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  MEDIA_READ_OK)
+            << c.name;
+        EXPECT_EQ(w, 2u) << c.name;
+        EXPECT_EQ(h, 2u) << c.name;
+        BitmapClass picture;
+        ASSERT_EQ(picture.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(StoredPixels(picture), c.picture) << c.name;
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
+        EXPECT_EQ(VideoPixels(video, 0), c.picture) << c.name;
+        std::vector<Stored> second = c.picture;
+        second[1] = G;
+        // The second frame adds an opaque alpha plane only where it draws.
+        EXPECT_EQ(VideoPixels(video, 100), second) << c.name;
+    }
+
+    // A later block beyond the screen is cut too.
+    GifFrame first = Frame(0, 0, 2, 2, {0, 0, 0, 0});
+    first.delay = 10;
+    GifFrame later = at(1, 1, -1);
+    GifVideoSourceClass video;
+    ASSERT_EQ(video.Open(Write(BuildGif(2, 2, kPalette, {first, later})).c_str()), 1);
+    EXPECT_EQ(VideoPixels(video, 100), (std::vector<Stored>{K, K, K, R}));
 }
 
 TEST_F(GifTest, CompositionAndDisposal)

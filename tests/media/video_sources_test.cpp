@@ -355,14 +355,15 @@ TEST_F(VideoSources, GifFramesOfBlocksOnTheScreen)
 {
     // As the picture of a GIF file shows its first frame: frame 0 lies at
     // an offset and is made of two blocks (the second without a control of
-    // its own), on a screen of the background colour (index 1, green);
-    // frame 1 is coded with a minimum code size of 11.
+    // its own, after a control without delay: 20 s), on a screen of the
+    // background colour (index 1, green); frame 1 is coded with a minimum
+    // code size of 11.
     using fixtures::GifFrame;
     const fixtures::Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     GifFrame a;
     a.left = 1;
     a.indices = {0};
-    a.delay = 10;
+    a.delay = 0;
     GifFrame b = a;
     b.left = 2;
     b.indices = {2};
@@ -375,12 +376,12 @@ TEST_F(VideoSources, GifFramesOfBlocksOnTheScreen)
     GifVideoSourceClass source;
     ASSERT_EQ(source.Open(path.c_str()), 1);
     EXPECT_EQ(source.frameCount, 2u);
-    EXPECT_EQ(source.duration, 300u);
-    EXPECT_EQ(source.msPerFrame, 100u);
+    EXPECT_EQ(source.duration, 20200u);
+    EXPECT_EQ(source.msPerFrame, 200u);
     const struct {
         int64_t ms;
         Rgb colours[3];
-    } shown[] = {{50, {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}}}, {150, {{0, 0, 255}, {255, 0, 0}, {0, 0, 255}}}};
+    } shown[] = {{50, {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}}}, {20050, {{0, 0, 255}, {255, 0, 0}, {0, 0, 255}}}};
     for (const auto& t : shown) {
         std::unique_ptr<BitmapClass> frame(source.GetBitmapAtTime(t.ms));
         ASSERT_TRUE(frame) << t.ms;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -321,6 +322,101 @@ TEST(ShapePrimitives, RectangleDirections)
     rel.RectangleRelative(10, 20, 0);
     EXPECT_EQ(rel.CommandCount(), 8u);
     EXPECT_EQ(rel.CommandAt(4).v[1], 25);
+}
+
+namespace {
+
+// Where each outline of the shape fails to end at its start ("" when every
+// one closes). The first outline starts at the pen the shape began with.
+std::string OpenOutlines(const ShapeClass& shape, int32_t startX, int32_t startY)
+{
+    std::string open;
+    int32_t x = startX, y = startY, fromX = startX, fromY = startY;
+    bool drawn = false;
+    auto check = [&] {
+        if (drawn && (x != fromX || y != fromY))
+            open += "(" + std::to_string(fromX) + "," + std::to_string(fromY) + ")->(" + std::to_string(x) + "," +
+                    std::to_string(y) + ");";
+    };
+    for (uint32_t i = 0; i < shape.CommandCount(); ++i) {
+        const ShapeCommand& c = shape.CommandAt(i);
+        const int end = c.type == ShapeCommand::MOVE || c.type == ShapeCommand::LINE ? 0
+                        : c.type == ShapeCommand::CURVE2                             ? 2
+                        : c.type == ShapeCommand::CURVE3                             ? 4
+                                                                                     : -1;
+        if (end < 0) continue;
+        if (c.type == ShapeCommand::MOVE) {
+            check();
+            fromX = c.v[0];
+            fromY = c.v[1];
+            drawn = false;
+        } else {
+            drawn = true;
+        }
+        x = c.v[end];
+        y = c.v[end + 1];
+    }
+    check();
+    return open;
+}
+
+}  // namespace
+
+TEST(ShapePrimitives, ClampedShapesStayClosed)
+{
+    // Shapes reaching beyond the canvas (65,534 twips): every point is
+    // clamped, and each edge runs from the clamped point before it, so an
+    // outline still ends where it began.
+    const struct {
+        const char* name;
+        std::function<void(ShapeClass&)> draw;
+    } cases[] = {
+        {"relative rectangle, clockwise", [](ShapeClass& s) { s.RectangleRelative(83200, 17400, 1); }},
+        {"relative rectangle, counter-clockwise", [](ShapeClass& s) { s.RectangleRelative(66140, 93540, 0); }},
+        {"relative rectangle, negative sizes", [](ShapeClass& s) { s.RectangleRelative(-80000, -70000, 1); }},
+        {"relative rectangle from a clamped move",
+         [](ShapeClass& s) {
+             s.MoveTo(60000, 70000);
+             s.RectangleRelative(10000, -20000, 1);
+         }},
+        {"relative polygon",
+         [](ShapeClass& s) {
+             s.LineToRelative(100000, 0);
+             s.LineToRelative(-50000, 90000);
+             s.LineToRelative(-50000, -90000);
+         }},
+        {"relative curves",
+         [](ShapeClass& s) {
+             s.CurveToRelative(50000, -40000, 50000, 40000);
+             s.CurveToRelative(-50000, 40000, -50000, -40000);
+         }},
+        {"relative polygon after a cubic",
+         [](ShapeClass& s) {
+             s.CubicTo(30000, 30000, 60000, 60000, 90000, 0);
+             s.LineToRelative(-90000, 0);
+         }},
+        {"rectangle", [](ShapeClass& s) { s.Rectangle(-70000, -10, 70000, 80000, 1); }},
+        {"ellipse", [](ShapeClass& s) { s.Ellipse(60000, 60000, 20000, 30000, 1); }},
+        {"ellipse off the canvas", [](ShapeClass& s) { s.Ellipse(90000, -90000, 40000, 40000, 0); }},
+        {"pie slice", [](ShapeClass& s) { s.Slice(60000, 0, 30000, 30000, -45, 225, 1); }},
+    };
+    for (const auto& c : cases) {
+        ShapeClass shape;
+        c.draw(shape);
+        EXPECT_GT(shape.CommandCount(), 0u) << c.name;
+        EXPECT_EQ(OpenOutlines(shape, 0, 0), "") << c.name << ": " << Points(shape);
+        for (uint32_t i = 0; i < shape.CommandCount(); ++i)
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_GE(shape.CommandAt(i).v[k], -65535) << c.name;
+                EXPECT_LE(shape.CommandAt(i).v[k], 65534) << c.name;
+            }
+    }
+    // The picture of an image wider than the canvas shows the part the
+    // canvas holds.
+    ShapeClass picture;
+    picture.MoveTo(0, 0);
+    picture.RectangleRelative(83200, 17400, 1);
+    EXPECT_EQ(Points(picture), "L 65534 0;L 65534 17400;L 0 17400;L 0 0;");
 }
 
 TEST(ShapePrimitives, EllipsePoints)

@@ -1,6 +1,7 @@
 // Movies with imported images for the player check: a PNG, a JPEG kept
 // as the file's own data, a GIF with a transparent colour, GIFs whose first
-// frame lies at an offset on its screen, a TIFF, a PNG and a BMP with alpha
+// frame lies at an offset on its screen, a GIF whose second block starts
+// its second frame, a picture wider than the canvas, a TIFF, a PNG and a BMP with alpha
 // over a coloured stage (lossless and as JPEG with alpha), and a shape
 // tiled with a bitmap fill. The image files are written here (the
 // JPEG by cjpeg from a picture written here).
@@ -123,6 +124,25 @@ int main(int argc, char** argv)
     inset.delay = 10;
     inset.transparent = 3;
     Save(media / "inset-clear.gif", fixtures::BuildGif(40, 40, insetPalette, {inset}, -1, 2));
+    // A GIF whose image (red, 40 x 40) has a delay, followed by a block
+    // without a control of its own (green, the right half): the block
+    // starts the next frame, so the picture is red all over.
+    fixtures::GifFrame delayed;
+    delayed.width = delayed.height = 40;
+    delayed.indices.assign(1600, 1);
+    delayed.delay = 10;
+    fixtures::GifFrame after;
+    after.left = 20;
+    after.width = 20;
+    after.height = 40;
+    after.indices.assign(800, 2);
+    Save(media / "delayed.gif", fixtures::BuildGif(40, 40, insetPalette, {delayed, after}));
+    // A picture of 4000 x 40 pixels, wider than the canvas (3276.75
+    // pixels): red up to column 3200, blue up to 3276, green beyond (never
+    // shown).
+    Save(media / "wide.png", Png(4000, 40, false, [&](uint32_t x, uint32_t) {
+             return x < 3200 ? red : x < 3276 ? blue : green;
+         }));
     // A 32-bit BMP with bit fields and an alpha mask (V5 header): red on
     // the left, white at alpha 128 on the right.
     fixtures::Bmp veilBmp;
@@ -157,6 +177,18 @@ int main(int argc, char** argv)
          u"#0000ff",
          {{"25,25", "00c800"}, {"40,45", "ff0000"}, {"55,55", "00c800"}, {"40,32", "ffff00"}, {"125,25", "0000ff"},
           {"140,45", "ff0000"}, {"140,32", "0000ff"}, {"155,55", "0000ff"}, {"90,80", "0000ff"}}},
+        // The first frame of a GIF whose second block follows a delayed
+        // image: red all over, never the green block.
+        {"gif-delayed", u"<Image src='" + src("delayed.gif") + u"' encoding='zlib' pos='20,20'/>", u"#0000ff",
+         {{"30,40", "ff0000"}, {"50,40", "ff0000"}, {"55,25", "ff0000"}, {"90,40", "0000ff"}}},
+        // The 4000-pixel picture placed so that columns 3100 to 3300 lie on
+        // the stage: it shows up to the canvas's edge, the stage beyond;
+        // placed at (20, 60), nothing of it left of its corner.
+        {"wide-image", u"<Image src='" + src("wide.png") + u"' encoding='zlib' pos='-3100,10'/><Image src='" +
+                           src("wide.png") + u"' encoding='zlib' pos='20,60'/>",
+         u"#ffffff",
+         {{"10,30", "ff0000"}, {"90,30", "ff0000"}, {"150,30", "0000ff"}, {"172,30", "0000ff"}, {"185,30", "ffffff"},
+          {"10,80", "ffffff"}, {"30,80", "ff0000"}, {"190,80", "ff0000"}, {"100,55", "ffffff"}}},
         {"tiff", u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>", u"#ffffff",
          {{"40,40", "ffff00"}, {"150,80", "ffffff"}}},
         // White at half alpha over blue, as lossless data and as JPEG with
