@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/hashes.h"
+#include "foundation/mhash.h"
 #include "foundation/string_functions.h"
 #include "movie/font/font_store.h"
 #include "movie/font/glyph_list.h"
@@ -25,7 +26,8 @@ FontClass::FontClass(FontStore* fontStore)
       tablesBuilt(0),
       codePage(FONT_CODEPAGE_UNICODE),
       wideOutputCodes(0),
-      genericFlags(0)
+      genericFlags(0),
+      unkerned(nullptr)
 {
     kind = OBJECT_FONT;
     std::memset(&info, 0, sizeof info);
@@ -50,6 +52,8 @@ void FontClass::ClearLists()
     MVectorClear(&outputGlyphs);
     MVectorClear(&codeMap);
     MVectorClear(&kerningIndex);
+    delete unkerned;
+    unkerned = nullptr;
 }
 
 void FontClass::Clear()

@@ -17,6 +17,7 @@
 #include "movie/shape.h"
 
 class FontStore;
+class MHashClass;
 
 class FontClass : public MovieObjectClass {
 public:
@@ -110,6 +111,10 @@ public:
     int32_t codePage;         // FontCodePage; change it through SetCodePage
     int32_t wideOutputCodes;  // an output code exceeds 255
     int32_t genericFlags;     // FontGenericFlags
+    // Pairs the store was asked for and has no kerning for, so that a text
+    // asks the store once per pair rather than once per character (owned,
+    // made on the first such answer; keys first << 16 | second).
+    MHashClass* unkerned;
 
 private:
     int32_t InsertGlyph(const GlyphRecord& record);

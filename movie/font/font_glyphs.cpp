@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "foundation/mhash.h"
 #include "movie/font/font_store.h"
 #include "movie/font/glyph_list.h"
 
@@ -134,8 +136,11 @@ int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
         *amount = kerning[uint32_t(found)].amount;
         return 1;
     }
+    if (handle < 0 || !store) return 0;
+    const int32_t key = int32_t((first << 16) | second);
+    if (unkerned && unkerned->mfind(key, nullptr)) return 0;
     int32_t value = 0;
-    if (handle >= 0 && store && store->GetKerning(handle, first, second, &value)) {
+    if (store->GetKerning(handle, first, second, &value)) {
         KerningPair pair;
         pair.amount = value;
         pair.first = uint16_t(first);
@@ -144,6 +149,19 @@ int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
         *amount = value;
         return 1;
     }
+    // Remembered so that the store is not asked again; past the bound (or
+    // without memory) the store is simply asked again next time.
+    constexpr uint32_t kMaxRemembered = 65536;
+    if (unkerned && unkerned->mused() >= kMaxRemembered) return 0;
+    if (!unkerned) {
+        unkerned = new (std::nothrow) MHashClass(127, MHASH_KEY_INT, 0);
+        if (unkerned && !unkerned->mok()) {
+            delete unkerned;
+            unkerned = nullptr;
+        }
+        if (unkerned) unkerned->msetgrowth(2);
+    }
+    if (unkerned) unkerned->madd(key, 0);
     return 0;
 }
 

@@ -20,10 +20,7 @@ const char16_t* const kFontDefaultFamilies[3] = {
 };
 
 FontStore::FontStore()
-    : readerSemaphore(nullptr),
-      readerCount(0),
-      writerSemaphore(nullptr),
-      families{nullptr, nullptr, nullptr},
+    : families{nullptr, nullptr, nullptr},
       entries(128 * sizeof(FontCacheEntry), 256 * sizeof(FontCacheEntry), 1.5f),
       entryCount(0),
       fontDirectory{0},
@@ -39,16 +36,12 @@ FontStore::FontStore()
       scanCount(0)
 {
     entries.mcreate();
-    if (!llSemCreate(&readerSemaphore, 0, 1)) readerSemaphore = nullptr;
-    if (!llSemCreate(&writerSemaphore, 0, 1)) writerSemaphore = nullptr;
     MakeMappings();
 }
 
 FontStore::~FontStore()
 {
     Clear();
-    llSemClose(readerSemaphore);
-    llSemClose(writerSemaphore);
     for (char16_t*& family : families) {
         llMemFree(family);
         family = nullptr;
@@ -71,8 +64,7 @@ void FontStore::Unshare(FontStore* store)
 
 int FontStore::IsValid() const
 {
-    return readerSemaphore && writerSemaphore && entries.store && entries.data && faceMapping &&
-           fileMapping;
+    return entries.store && entries.data && faceMapping && fileMapping;
 }
 
 int FontStore::MakeMappings()
@@ -105,44 +97,33 @@ uint32_t FontStore::Now() const
 }
 
 // --- the lock ------------------------------------------------------------------
+//
+// A reader/writer lock of the standard library: readers take it together,
+// each with one atomic step and without a lock of their own, so lookups of
+// many threads never wait for one another; a writer has it alone.
 
 int FontStore::EnterRead()
 {
-    if (!readerSemaphore || !writerSemaphore) return 0;
-    if (llSemWait(readerSemaphore, 1) != 1) return 0;
-    readerCount++;
-    if (readerCount == 1 && llSemWait(writerSemaphore, 1) != 1) {
-        readerCount--;
-        llSemRelease(readerSemaphore);
-        return 0;
-    }
-    llSemRelease(readerSemaphore);
+    lock.lock_shared();
     return 1;
 }
 
 int FontStore::LeaveRead()
 {
-    if (!readerSemaphore || !writerSemaphore) return 0;
-    if (llSemWait(readerSemaphore, 1) != 1) return 0;
-    int ok = 1;
-    if (readerCount > 0) {
-        readerCount--;
-        if (readerCount == 0) ok = llSemRelease(writerSemaphore);
-    }
-    llSemRelease(readerSemaphore);
-    return ok;
+    lock.unlock_shared();
+    return 1;
 }
 
 int FontStore::EnterWrite()
 {
-    if (!writerSemaphore) return 0;
-    return llSemWait(writerSemaphore, 1) == 1 ? 1 : 0;
+    lock.lock();
+    return 1;
 }
 
 int FontStore::LeaveWrite()
 {
-    if (!writerSemaphore) return 0;
-    return llSemRelease(writerSemaphore);
+    lock.unlock();
+    return 1;
 }
 
 // --- clearing ------------------------------------------------------------------
@@ -155,6 +136,8 @@ void FontStore::FreeEntry(FontCacheEntry* entry)
     entry->outline = nullptr;
     delete entry->kerning;
     entry->kerning = nullptr;
+    llMemFree(entry->unkernedBits);
+    entry->unkernedBits = nullptr;
     if (entry->source.kind == FONT_SOURCE_SYSTEM) GdiFontClose(&entry->source);
     else if (entry->source.kind == FONT_SOURCE_FILE) FontFileClose(&entry->source);
     entry->source.kind = FONT_SOURCE_NONE;

@@ -22,10 +22,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 #include "foundation/mhash.h"
 #include "foundation/mvector.h"
-#include "foundation/semaphore.h"
 #include "movie/font/font_records.h"
 #include "movie/font/font_source.h"
 #include "movie/font/glyph_list.h"
@@ -81,7 +81,15 @@ struct FontCacheEntry {
     int32_t useCount;
     int32_t openCount;
     uint64_t stamp;                // tick count of creation or last release
+    // A font file's pairs of codes below 256 that it has no kerning for, one
+    // bit each (first * 256 + second), so that a text's pairs ask the file
+    // once per process rather than once per request under the writer lock.
+    // Null for a system font (its list is complete) or when memory ran out.
+    uint8_t* unkernedBits;
 };
+
+// Bytes of FontCacheEntry::unkernedBits.
+constexpr uint32_t kFontUnkernedBytes = 256 * 256 / 8;
 
 // The millisecond clock of a store (llTickCount by default; tests inject
 // their own).
@@ -101,7 +109,7 @@ public:
     // Null is ignored.
     static void Unshare(FontStore* store);
 
-    // 1 when construction got every part (lists, mappings, semaphores).
+    // 1 when construction got every part (lists, mappings).
     int IsValid() const;
 
     void Clear();
@@ -136,6 +144,8 @@ public:
     int GetKerning(int32_t handle, uint32_t first, uint32_t second, int32_t* amount);
     void Dump(MFileClass* out);
 
+    // The lock: many readers or one writer. Readers share it without
+    // waiting for one another; each returns 1.
     int EnterRead();
     int LeaveRead();
     int EnterWrite();
@@ -158,9 +168,7 @@ public:
     uint32_t MappingCount() const;
 
     // --- fields, in this order -------------------------------------------
-    SemaphoreHandle readerSemaphore;  // guards readerCount
-    int32_t readerCount;
-    SemaphoreHandle writerSemaphore;
+    std::shared_mutex lock;           // readers and the writer (EnterRead...)
     char16_t* families[3];            // owned, each may be null
     MVector<FontCacheEntry> entries;
     uint32_t entryCount;

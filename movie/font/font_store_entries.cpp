@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "movie/shape.h"
 
@@ -40,10 +41,17 @@ int32_t FontStore::AddEntry(const FontInfo& info, const FontSource& source, int3
     entry.openCount = openCount;
     uint32_t now = Now();
     entry.stamp = now;
+    // A font file's kerning is asked pair by pair; the pairs it lacks are
+    // remembered (a system font's list is complete).
+    if (source.kind == FONT_SOURCE_FILE) {
+        entry.unkernedBits = static_cast<uint8_t*>(llMemAlloc(kFontUnkernedBytes));
+        if (entry.unkernedBits) std::memset(entry.unkernedBits, 0, kFontUnkernedBytes);
+    }
     auto freeParts = [&entry]() {
         delete entry.glyphs;
         delete entry.outline;
         delete entry.kerning;
+        llMemFree(entry.unkernedBits);
     };
     if (!entry.glyphs || !entry.outline || !entry.kerning || !entry.glyphs->store ||
         !entry.kerning->store) {
@@ -185,6 +193,10 @@ int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>*
     uint32_t length = entry->glyphs->count;
     LeaveRead();
     if (!EnterWrite()) return -1;
+    if (!ValidHandle(handle)) {
+        LeaveWrite();
+        return -1;
+    }
     entry = &entries[uint32_t(handle)];
     if (entry->glyphs->count != length) found = GlyphFind(entry->glyphs, code);
     if (found < 0) {
@@ -226,6 +238,10 @@ int FontStore::GetAdvance(int32_t handle, uint32_t code, int32_t* advance)
     }
     LeaveRead();
     if (!EnterWrite()) return 0;
+    if (!ValidHandle(handle)) {
+        LeaveWrite();
+        return 0;
+    }
     entry = &entries[uint32_t(handle)];
     int ok = 0;
     if (entry->source.kind == FONT_SOURCE_SYSTEM) ok = GdiGlyphAdvance(code, advance, &entry->source);
@@ -250,15 +266,25 @@ int FontStore::GetKerning(int32_t handle, uint32_t first, uint32_t second, int32
         LeaveRead();
         return 1;
     }
-    int32_t kind = entry->source.kind;
-    uint32_t length = entry->kerning->count;
+    const int32_t kind = entry->source.kind;
+    const uint32_t length = entry->kerning->count;
+    const int latin = first < 256 && second < 256;
+    const uint32_t bit = (first << 8) | second;
+    const int knownMissing =
+        latin && entry->unkernedBits && (entry->unkernedBits[bit >> 3] & (1u << (bit & 7)));
     LeaveRead();
-    if (kind != FONT_SOURCE_FILE) return 0;
+    if (kind != FONT_SOURCE_FILE || knownMissing) return 0;
     if (!EnterWrite()) return 0;
+    if (!ValidHandle(handle)) {
+        LeaveWrite();
+        return 0;
+    }
     entry = &entries[uint32_t(handle)];
     int32_t value = 0;
     int result = 0;
-    if (FontFileKerning(&entry->source, first, second, &value)) {
+    if (!FontFileKerning(&entry->source, first, second, &value)) {
+        if (latin && entry->unkernedBits) entry->unkernedBits[bit >> 3] |= uint8_t(1u << (bit & 7));
+    } else {
         result = 1;
         if (entry->kerning->count == length || KerningFind(entry->kerning, first, second) < 0) {
             KerningPair pair;

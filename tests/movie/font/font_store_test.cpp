@@ -338,6 +338,83 @@ TEST_F(FileStore, ThreadsShareGlyphsSafely)
     EXPECT_EQ(store.EntryAt(0)->useCount, 0);
 }
 
+// Eight threads measure texts on one store while a ninth opens and releases
+// faces (the writer's side): every measure gives the width one thread alone
+// gets, and the store ends with no face in use. Run under the sanitizers,
+// this also shows the lookups free of data races and lost entries.
+TEST_F(FileStore, LookupsFromEightThreadsAgreeWithOne)
+{
+    const char16_t* const texts[] = {u"AVATAR WAVE To Yo LT P. fox", u"The quick brown fox jumps",
+                                     u"\u00c5V \u00e9t\u00e9 \u0100\u0101 \u4e00", u"0123456789 xx yy zz"};
+    int32_t alone[2][4] = {};
+    for (int style = 0; style < 2; ++style)
+        for (int i = 0; i < 4; ++i) {
+            FontClass font(&store);
+            ASSERT_EQ(font.Open(u"Bitstream Vera Sans", style, -1, 1), 1);
+            ASSERT_EQ(font.MarkString(texts[i], 1), 1);
+            ASSERT_GT(font.MeasureString(texts[i], 240, 1, 0, 2147483647, nullptr, &alone[style][i]), 0);
+        }
+    std::atomic<int> failures{0};
+    std::atomic<bool> measuring{true};
+    std::thread opener([this, &measuring]() {
+        for (int round = 0; round < 200 && measuring.load(); ++round) {
+            FontInfo info;
+            const int32_t handle = store.Open(round & 1 ? u"Bitstream Vera Serif" : u"Bitstream Vera Sans",
+                                              2, -1, &info);
+            if (handle >= 0) store.Release(handle);
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, &failures, &texts, &alone, t]() {
+            for (int round = 0; round < 40; ++round) {
+                const int style = (t + round) & 1;
+                const int i = (t + round) % 4;
+                FontClass font(&store);
+                int32_t width = 0;
+                if (!font.Open(u"Bitstream Vera Sans", style, -1, 1) || !font.MarkString(texts[i], 1) ||
+                    font.MeasureString(texts[i], 240, 1, 0, 2147483647, nullptr, &width) <= 0 ||
+                    width != alone[style][i])
+                    failures++;
+                int32_t amount = 0;
+                if (font.GetKerning(u'A', u'V', &amount) != 1 || amount != -65) failures++;
+                if (font.GetKerning(u'x', u'x', &amount) != 0) failures++;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    measuring = false;
+    opener.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (uint32_t i = 0; i < store.EntryCount(); ++i) EXPECT_EQ(store.EntryAt(i)->useCount, 0) << i;
+}
+
+// A pair the store has no kerning for is remembered by the font and by a
+// font file's entry, but never hides a pair the font is given later, and a
+// font opened again asks afresh.
+TEST_F(FileStore, MissingKerningIsRememberedWithoutHidingPairs)
+{
+    FontClass font(&store);
+    ASSERT_EQ(font.Open(u"Bitstream Vera Sans", 0, -1, 1), 1);
+    int32_t amount = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(font.GetKerning(u'x', u'x', &amount), 0) << i;
+    EXPECT_EQ(font.GetKerning(0x4e00, 0x4e01, &amount), 0);
+    ASSERT_EQ(font.GetKerning(u'A', u'V', &amount), 1);
+    EXPECT_EQ(amount, -65);
+    EXPECT_EQ(font.AddKerning(u'x', u'x', 7), 1);
+    ASSERT_EQ(font.GetKerning(u'x', u'x', &amount), 1);
+    EXPECT_EQ(amount, 7);
+    ASSERT_EQ(font.Open(u"Bitstream Vera Sans", 0, -1, 1), 1);
+    EXPECT_EQ(font.GetKerning(u'x', u'x', &amount), 0);
+    // The store's own answers stay what the file says, asked once or often.
+    const int32_t handle = font.Handle();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(store.GetKerning(handle, u'x', u'x', &amount), 0) << i;
+        ASSERT_EQ(store.GetKerning(handle, u'A', u'V', &amount), 1) << i;
+        EXPECT_EQ(amount, -65);
+    }
+}
+
 std::string U8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 // Stores on a folder of Vera faces (sans, serif and bold mono), without the
