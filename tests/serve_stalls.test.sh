@@ -34,40 +34,7 @@ EOF
 # The slow server: every request gets a status line, then one byte every
 # half second for as long as the client reads; each connection's path is
 # logged when it opens and when the client has gone. It ends by itself.
-cat > "$work/trickle.py" <<'EOF'
-import socket, sys, threading, time
-log = open(sys.argv[1], "a", buffering=1)
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(64)
-print(listener.getsockname()[1], flush=True)
-def serve(conn):
-    head = b""
-    while b"\r\n\r\n" not in head:
-        part = conn.recv(4096)
-        if not part:
-            return
-        head += part
-    path = head.split(b" ")[1].decode()
-    log.write("open %s\n" % path)
-    try:
-        conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")
-        while True:
-            time.sleep(0.5)
-            conn.sendall(b"x")
-    except OSError:
-        log.write("closed %s\n" % path)
-    conn.close()
-listener.settimeout(1)
-end = time.time() + 120
-while time.time() < end:
-    try:
-        conn, _ = listener.accept()
-    except socket.timeout:
-        continue
-    threading.Thread(target=serve, args=(conn,), daemon=True).start()
-EOF
-python3 "$work/trickle.py" "$work/trickle.log" > "$work/trickle.port" &
+python3 "$top/tests/serve_trickle_server.py" "$work/trickle.log" > "$work/trickle.port" &
 pids+=("$!")
 for _ in $(seq 1 50); do [ -s "$work/trickle.port" ] && break; sleep 0.1; done
 slow_port="$(head -n 1 "$work/trickle.port")"
@@ -132,37 +99,8 @@ stop_server
 
 # 3. Every slot held by clients that send a head a byte at a time and
 #    reconnect when closed: a new client is still answered at once.
-cat > "$work/heads.py" <<'EOF'
-import socket, sys, time
-port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-head = b"GET /hello.txt HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 4000
-def opened():
-    s = socket.socket()
-    s.setblocking(False)
-    try:
-        s.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
-    return [s, 0]
-conns = [opened() for _ in range(count)]
-reopened = 0
-end = time.time() + seconds
-while time.time() < end:
-    for c in conns:
-        try:
-            c[0].send(head[c[1]:c[1] + 1])
-            c[1] = (c[1] + 1) % len(head)
-        except BlockingIOError:
-            pass
-        except OSError:
-            c[0].close()
-            c[:] = opened()
-            reopened += 1
-    time.sleep(0.2)
-print(reopened)
-EOF
 start_server --max-connections 100 --header-timeout 10 || exit 1
-python3 "$work/heads.py" "$port" 150 6 > "$work/reopened" &
+python3 "$top/tests/serve_partial_heads.py" "$port" 150 6 > "$work/reopened" &
 heads="$!"
 sleep 2
 worst=0
