@@ -59,7 +59,10 @@ EnvStoreClass::EnvStoreClass()
       droppedcount(0),
       droppedflags(0),
       loglistener(nullptr),
-      loglistenercontext(nullptr)
+      loglistenercontext(nullptr),
+      timelimitat(0),
+      timelimitms(0),
+      timelimitpassed(0)
 {
     baseurl[0] = 0;
     libdirectory[0] = 0;

@@ -161,6 +161,21 @@ public:
     // set are not repeated. Null removes it. It stays across sessions.
     void SetLogListener(EnvLogListener func, void* context);
 
+    // The time limit of the work done on this environment: a host gives a
+    // page so many milliseconds from now (0: no limit). The loops that may
+    // run long (the markup's tag loop, the writer's records, a video's
+    // frames) and every download check it, so a page past its time stops
+    // instead of running on. It stays across sessions, like the listener.
+    void SetTimeLimit(uint32_t milliseconds);
+    // 1 once the limit has passed (the first such check logs an error with
+    // code kTimeLimitCode), else 0; without a limit always 0.
+    int PastTimeLimit();
+    // Milliseconds left (UINT64_MAX without a limit, 0 once past).
+    uint64_t TimeLimitLeftMs();
+    // 1 when a check has found the limit passed (no clock read).
+    int TimeLimitPassed() const { return timelimitpassed; }
+    static constexpr int kTimeLimitCode = 230;
+
     // --- state, in the order the engine reads it ----------------------------
 
     MFileClass downloads;  // downloadpair records
@@ -201,4 +216,8 @@ private:
 
     EnvDownloadFunc downloader;
     void* downloadcontext;
+
+    uint64_t timelimitat;     // monotonic ms, 0 none
+    uint32_t timelimitms;     // the limit as given, for the message
+    int timelimitpassed;
 };

@@ -194,7 +194,17 @@ std::string HTTPClientClass::ResultText(int result)
 int HTTPDownloadForEnvironment(void*, EnvStoreClass* env, const char16_t* url, const char16_t* path)
 {
     HTTPClientClass client;
-    if (env) client.SetLimits(HTTPClientLimits::FromStore(&env->data));
+    if (env) {
+        // A download ends with the page's time limit at the latest.
+        HTTPClientLimits limits = HTTPClientLimits::FromStore(&env->data);
+        const uint64_t left = env->TimeLimitLeftMs();
+        if (!left) {
+            env->Log(kLogError, -1, 1, u"Could not download '%ls': the page's time is up", URLForLog(url).c_str());
+            return 0;
+        }
+        if (left < limits.deadlinems) limits.deadlinems = uint32_t(left);
+        client.SetLimits(limits);
+    }
     if (client.DownloadToFile(url, path)) return 1;
     if (env) {
         const std::string reason = HTTPClientClass::ResultText(client.GetLastError());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "host/host_text.h"
 #include "host/url_encoding.h"
@@ -76,6 +77,7 @@ void HttpRequestParser::Reset()
     requestLineRead = false;
     bodyStage = BodyStage::kLength;
     remaining = 0;
+    lineEnding = LineEnding::kUnknown;
 }
 
 size_t HttpRequestParser::HeldBytes() const
@@ -133,13 +135,24 @@ bool HttpRequestParser::TakeLine(const char* data, size_t size, size_t* used)
     line.append(data, found ? take - 1 : take);
     *used = take;
     if (!found) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    // Every line of a request ends as its request line does: with CR LF, or
+    // with a bare line feed for the whole request. A line feed of the other
+    // kind would end a field here that a peer reading the other way takes
+    // as part of it (a second field, a body smuggled past it), so such a
+    // request is refused; empty lines before a request may end either way.
+    if (lineEnding != LineEnding::kUnknown && crlf != (lineEnding == LineEnding::kCrLf)) {
+        Fail(400, "Bad request: bare line feed or carriage return in the head\n");
+        return false;
+    }
     // A carriage return or a zero byte inside a line ends nothing: no such
     // line is taken.
     if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos) {
         Fail(400, "Bad request: control character in the head\n");
         return false;
     }
+    if (lineEnding == LineEnding::kUnknown && !line.empty()) lineEnding = crlf ? LineEnding::kCrLf : LineEnding::kLf;
     return true;
 }
 
@@ -276,6 +289,14 @@ void HttpRequestParser::HeadDone()
 {
     const auto& headers = request.headers;
     const bool http11 = request.version == "HTTP/1.1";
+    // An HTTP/1.1 request names its host, and no request names two.
+    size_t hosts = 0;
+    for (const auto& header : headers)
+        if (AsciiEqualInsensitive(header.first, "Host")) hosts++;
+    if (hosts > 1 || (http11 && hosts == 0)) {
+        Fail(400, hosts ? "Bad request: more than one Host field\n" : "Bad request: no Host field\n");
+        return;
+    }
     bool close = false;
     bool keep = false;
     for (const std::string& token : ListElements(headers, "Connection")) {
@@ -355,11 +376,17 @@ void HttpRequestParser::ChunkSizeLine(const std::string& text)
     size_t size = 0;
     size_t i = 0;
     while (i < text.size() && HexValue(text[i]) >= 0) {
-        if (i >= 15) {
+        // The value counts, not its digits: leading zeros add nothing, and
+        // a size past the bound is refused before it can overflow.
+        if (size > (std::numeric_limits<size_t>::max() >> 4)) {
             Fail(413, "Request body too large\n");
             return;
         }
         size = size * 16 + size_t(HexValue(text[i]));
+        if (size > limits.maxBodyBytes) {
+            Fail(413, "Request body too large\n");
+            return;
+        }
         i++;
     }
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;

@@ -5,6 +5,11 @@
 // chunked body's trailers) by maxHeadBytes, the body by maxBodyBytes, the
 // number of fields by maxFields. A request that breaks a rule or a bound
 // ends in an error with the status to answer (400, 413, 414, 431, 501, 505).
+// Every line of a request ends as its request line does (CR LF, or a bare
+// line feed throughout); a line feed or carriage return of the other kind,
+// a folded field, an HTTP/1.1 request without Host and a request with two
+// Host fields are refused with 400, so that no peer in front of the server
+// reads the fields otherwise.
 //
 // Feed gives the parser bytes and tells how many it took: it stops right
 // after a complete request, so that the bytes of a pipelined next request
@@ -67,6 +72,8 @@ public:
 
 private:
     enum class BodyStage { kLength, kChunkSize, kChunkData, kChunkEnd, kTrailers };
+    // How the request's lines end, set by its request line.
+    enum class LineEnding { kUnknown, kCrLf, kLf };
 
     void Fail(int status, const std::string& text);
     // One line of the head (without its line end).
@@ -93,6 +100,7 @@ private:
     bool requestLineRead = false;
     BodyStage bodyStage = BodyStage::kLength;
     size_t remaining = 0;  // body bytes (or chunk bytes) still to come
+    LineEnding lineEnding = LineEnding::kUnknown;
 };
 
 // The target's path decoded ("%xx" becomes the byte, '+' stays): false

@@ -128,6 +128,7 @@ struct Connection {
     bool keptAlive = false;     // waiting for a request after an answer
     bool continueSent = false;  // "100 Continue" written for this request
     int64_t deadline = 0;       // ms on the steady clock
+    int64_t headSince = 0;      // when its head began: accepted, or a kept-alive one's first byte
     HttpRequestParser::State seen = HttpRequestParser::State::kIdle;
     std::string localAddress, remoteAddress;
     int localPort = 0, remotePort = 0;
@@ -136,10 +137,27 @@ struct Connection {
 // A whole request on its way to a worker, and its answer on the way back.
 struct Job {
     uint64_t connection = 0;
+    int fd = -1;  // the connection's socket, open while its request is with the workers
     ParsedHttpRequest request;
     std::string localAddress, remoteAddress;
     int localPort = 0, remotePort = 0;
+    // The request as the handler sees it, once the quick stage has made it.
+    std::unique_ptr<ServerExchange> exchange;
 };
+
+// The requests waiting for one kind of worker.
+struct WorkQueue {
+    std::condition_variable wanted;
+    std::deque<Job> jobs;
+};
+
+// True when the client has closed its end (or the connection broke): its
+// request is not worth running.
+bool ClientGone(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 struct Finished {
     uint64_t connection = 0;
@@ -231,7 +249,17 @@ struct HttpServer::Impl {
 
     void Loop();
     void Accept(int64_t now);
-    bool EvictIdle();
+    // Makes room for a new connection when the connections are full; false
+    // when no connection may give way.
+    bool Evict();
+    // The connection that gives way to a new one: the kept-alive one idle
+    // longest, else the one longest in a head it has not finished (fewer
+    // bytes of it first); null when every one is busy, in a body or
+    // answering.
+    Connection* EvictionCandidate();
+    // accept() found no descriptor: new connections wait a while, or until
+    // one of ours is closed (said once while it lasts).
+    void AcceptStalled(int error, int64_t now);
     void Read(Connection& c, int64_t now);
     // New bytes of the connection: the parser takes them at once, and only
     // what it cannot take yet (a pipelined request) is kept in pending.
@@ -257,8 +285,13 @@ struct HttpServer::Impl {
 
     // --- the workers ---------------------------------------------------------
 
-    void Work();
-    std::string RunPage(Job& job, bool* close);
+    // One worker: the quick stage (static files, stored movies, refusals:
+    // what the handler answers without running a page) or the pages.
+    void Work(bool quickStage);
+    // The handler on the job's request; *deferred when the quick stage left
+    // it to a page worker (nothing to send yet).
+    std::string RunPage(Job& job, bool quickStage, bool* close, bool* deferred);
+    void Post(Finished done);
 
     HttpServerOptions options;
     HttpRequestLimits limits;
@@ -273,9 +306,14 @@ struct HttpServer::Impl {
     uint64_t bodiesBegun = 0;
     uint64_t firstBody = 0;             // the connection whose body being received began first
 
+    std::function<void(const std::string&)> notice;
+    int64_t acceptPausedUntil = 0;      // the listener is not polled until then (0: polled)
+    int64_t lastStallNotice = 0;        // when a shortage of descriptors was last told
+    bool acceptStalled = false;         // accept() is failing for want of descriptors
+
     std::mutex lock;
-    std::condition_variable wanted;
-    std::deque<Job> jobs;
+    WorkQueue quickQueue;               // every request first, when there are quick workers
+    WorkQueue pageQueue;                // pages
     std::deque<Finished> finished;
     bool quit = false;
     std::vector<std::thread> workers;
@@ -290,9 +328,13 @@ void HttpServer::Impl::Loop()
         polled.clear();
         ids.clear();
         polled.push_back({wakeFd, POLLIN, 0});
-        bool listening = int(connections.size()) < options.maxConnections;
+        // The listener is polled while a new connection can be taken: there
+        // is room, or a connection that may give way to it.
+        if (acceptPausedUntil && now >= acceptPausedUntil) acceptPausedUntil = 0;
+        bool listening = !acceptPausedUntil &&
+                         (int(connections.size()) < options.maxConnections || EvictionCandidate());
         polled.push_back({listenFd, short(listening ? POLLIN : 0), 0});
-        int64_t nearest = now + 1000;
+        int64_t nearest = acceptPausedUntil ? std::min(now + 1000, acceptPausedUntil) : now + 1000;
         // The body begun first may always be read, so that bodies end one
         // after another however many wait.
         firstBody = 0;
@@ -358,12 +400,21 @@ void HttpServer::Impl::Loop()
 
 void HttpServer::Impl::Accept(int64_t now)
 {
-    for (;;) {
-        if (int(connections.size()) >= options.maxConnections && !EvictIdle()) return;
+    // At most so many at once, so that clients reconnecting as fast as they
+    // are made to give way never hold the watching thread here.
+    for (int taken = 0; taken < 64; taken++) {
+        // When full, a connection gives way only to one that is there.
+        const bool full = int(connections.size()) >= options.maxConnections;
+        if (full && !EvictionCandidate()) return;
         sockaddr_storage remote{};
         socklen_t size = sizeof remote;
         int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            AcceptStalled(errno, now);
+            return;
+        }
+        acceptStalled = false;
+        if (full) Evict();
         // An answer goes out as one write; without this, a kept-alive
         // connection's answers wait for the client's delayed acknowledgement.
         int on = 1;
@@ -372,6 +423,7 @@ void HttpServer::Impl::Accept(int64_t now)
         c->fd = fd;
         c->id = nextId++;
         c->deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
+        c->headSince = now;
         AddressText(remote, &c->remoteAddress, &c->remotePort);
         sockaddr_storage local{};
         size = sizeof local;
@@ -381,21 +433,48 @@ void HttpServer::Impl::Accept(int64_t now)
     }
 }
 
-// Closes the kept-alive connection that has waited longest for a request;
-// false when there is none.
-bool HttpServer::Impl::EvictIdle()
+Connection* HttpServer::Impl::EvictionCandidate()
 {
-    Connection* oldest = nullptr;
+    using State = HttpRequestParser::State;
+    Connection* idle = nullptr;
+    Connection* head = nullptr;
     for (auto& entry : connections) {
         Connection& c = *entry.second;
-        if (c.phase != Phase::kReading || !c.keptAlive || c.parser.GetState() != HttpRequestParser::State::kIdle ||
-            !c.pending.empty())
-            continue;
-        if (!oldest || c.deadline < oldest->deadline) oldest = &c;
+        if (c.phase != Phase::kReading) continue;
+        const State state = c.parser.GetState();
+        if (c.keptAlive && state == State::kIdle && c.pending.empty()) {
+            if (!idle || c.deadline < idle->deadline) idle = &c;
+        } else if (state == State::kIdle || state == State::kHead) {
+            if (!head || c.headSince < head->headSince ||
+                (c.headSince == head->headSince && c.parser.HeldBytes() < head->parser.HeldBytes()))
+                head = &c;
+        }
     }
-    if (!oldest) return false;
-    Close(oldest->id);
+    return idle ? idle : head;
+}
+
+bool HttpServer::Impl::Evict()
+{
+    Connection* c = EvictionCandidate();
+    if (!c) return false;
+    Close(c->id);
     return true;
+}
+
+void HttpServer::Impl::AcceptStalled(int error, int64_t now)
+{
+    if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) return;
+    // The pending connection stays in the listener's queue, which stays
+    // readable: it is not polled again until a second has passed or a
+    // connection of ours is closed.
+    acceptPausedUntil = now + 1000;
+    if (acceptStalled) return;
+    acceptStalled = true;
+    if (notice && (!lastStallNotice || now - lastStallNotice >= 60000)) {
+        lastStallNotice = now;
+        notice(std::string("no descriptor for a new connection (") + std::strerror(error) +
+               "): new connections wait until one is freed");
+    }
 }
 
 size_t HttpServer::Impl::Allowance(const Connection& c) const
@@ -456,6 +535,7 @@ bool HttpServer::Impl::Settle(Connection& c, size_t taken, int64_t now)
     State state = c.parser.GetState();
     // A request's head and body each have their own time.
     if (c.seen == State::kIdle && state != State::kIdle) {
+        if (c.keptAlive) c.headSince = now;
         c.keptAlive = false;
         c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
     }
@@ -489,6 +569,7 @@ void HttpServer::Impl::Dispatch(Connection& c)
 {
     Job job;
     job.connection = c.id;
+    job.fd = c.fd;
     // The request's bytes stay counted until its answer comes back.
     c.jobBytes = c.parser.HeldBytes();
     job.request = std::move(c.parser.Request());
@@ -499,11 +580,12 @@ void HttpServer::Impl::Dispatch(Connection& c)
     job.remotePort = c.remotePort;
     c.phase = Phase::kBusy;
     Recount(c);
+    WorkQueue& queue = options.quickThreads > 0 ? quickQueue : pageQueue;
     {
         std::lock_guard<std::mutex> hold(lock);
-        jobs.push_back(std::move(job));
+        queue.jobs.push_back(std::move(job));
     }
-    wanted.notify_one();
+    queue.wanted.notify_one();
 }
 
 void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int64_t now)
@@ -570,6 +652,7 @@ void HttpServer::Impl::Close(uint64_t id)
     auto it = connections.find(id);
     if (it == connections.end()) return;
     close(it->second->fd);
+    acceptPausedUntil = 0;  // a descriptor is free for a waiting connection
     buffered -= it->second->held;
     bufferedNow.store(buffered, std::memory_order_relaxed);
     connections.erase(it);
@@ -602,32 +685,54 @@ void HttpServer::Impl::TakeFinished(int64_t now)
     }
 }
 
-void HttpServer::Impl::Work()
+void HttpServer::Impl::Work(bool quickStage)
 {
+    WorkQueue& queue = quickStage ? quickQueue : pageQueue;
     for (;;) {
         Job job;
         {
             std::unique_lock<std::mutex> hold(lock);
-            wanted.wait(hold, [this] { return quit || !jobs.empty(); });
+            queue.wanted.wait(hold, [this, &queue] { return quit || !queue.jobs.empty(); });
             if (quit) return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            job = std::move(queue.jobs.front());
+            queue.jobs.pop_front();
         }
         Finished done;
         done.connection = job.connection;
-        done.bytes = RunPage(job, &done.close);
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            finished.push_back(std::move(done));
+        // A client that has gone gets nothing run for it: the connection
+        // is closed.
+        if (ClientGone(job.fd)) {
+            done.close = true;
+            Post(std::move(done));
+            continue;
         }
-        uint64_t one = 1;
-        if (write(wakeFd, &one, sizeof one) < 0) {
-            // The watching thread is woken by its poll timeout at the latest.
+        bool deferred = false;
+        done.bytes = RunPage(job, quickStage, &done.close, &deferred);
+        if (deferred) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                pageQueue.jobs.push_back(std::move(job));
+            }
+            pageQueue.wanted.notify_one();
+            continue;
         }
+        Post(std::move(done));
     }
 }
 
-std::string HttpServer::Impl::RunPage(Job& job, bool* close)
+void HttpServer::Impl::Post(Finished done)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back(std::move(done));
+    }
+    uint64_t one = 1;
+    if (write(wakeFd, &one, sizeof one) < 0) {
+        // The watching thread is woken by its poll timeout at the latest.
+    }
+}
+
+std::string HttpServer::Impl::RunPage(Job& job, bool quickStage, bool* close, bool* deferred)
 {
     const bool keepAlive = job.request.keepAlive;
     const bool http10 = job.request.version == "HTTP/1.0";
@@ -637,12 +742,16 @@ std::string HttpServer::Impl::RunPage(Job& job, bool* close)
         *close = true;
         return HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
     }
-    ServerExchange exchange;
-    std::string problem;
-    if (!FillRequest(job, options, &exchange.request, &problem)) {
-        *close = true;
-        return HttpTextAnswerBytes(400, problem);
+    if (!job.exchange) {
+        job.exchange.reset(new ServerExchange);
+        std::string problem;
+        if (!FillRequest(job, options, &job.exchange->request, &problem)) {
+            *close = true;
+            return HttpTextAnswerBytes(400, problem);
+        }
     }
+    ServerExchange& exchange = *job.exchange;
+    exchange.quickStage = quickStage;
     ServerResponse& response = exchange.response;
     try {
         if (handler) {
@@ -656,6 +765,12 @@ std::string HttpServer::Impl::RunPage(Job& job, bool* close)
         }
     } catch (...) {
         response.SetText(500, "text/plain", "Internal server error\n");
+    }
+    if (exchange.pageWanted && quickStage) {
+        exchange.pageWanted = false;
+        response.Clear();
+        *deferred = true;
+        return std::string();
     }
     HttpAnswer answer;
     answer.status = response.status;
@@ -678,6 +793,8 @@ HttpServer::~HttpServer()
 }
 
 void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler); }
+
+void HttpServer::SetNotice(std::function<void(const std::string&)> notice) { impl->notice = std::move(notice); }
 
 size_t HttpServer::BufferedBytes() const { return impl->bufferedNow.load(); }
 
@@ -728,15 +845,18 @@ bool HttpServer::Run()
         std::lock_guard<std::mutex> hold(impl->lock);
         impl->quit = false;
     }
-    for (int i = 0; i < threads; i++) impl->workers.emplace_back([this] { impl->Work(); });
+    for (int i = 0; i < threads; i++) impl->workers.emplace_back([this] { impl->Work(false); });
+    for (int i = 0; i < options.quickThreads; i++) impl->workers.emplace_back([this] { impl->Work(true); });
     impl->Loop();
     {
         std::lock_guard<std::mutex> hold(impl->lock);
         impl->quit = true;
-        impl->jobs.clear();
+        impl->quickQueue.jobs.clear();
+        impl->pageQueue.jobs.clear();
         impl->finished.clear();
     }
-    impl->wanted.notify_all();
+    impl->quickQueue.wanted.notify_all();
+    impl->pageQueue.wanted.notify_all();
     for (std::thread& worker : impl->workers) worker.join();
     impl->workers.clear();
     for (auto& entry : impl->connections) close(entry.second->fd);

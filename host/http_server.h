@@ -8,9 +8,13 @@
 // is bounded: its head in size and in time, its body (sent with a length or
 // in chunks) in size and in time; a kept-alive connection waits a while for
 // its next request; an answer must be taken within a time; the connections
-// are capped (the longest idle kept-alive one gives way to a new one). A
-// request that breaks a bound or a rule gets a short text answer and the
-// connection is closed after it.
+// are capped (when they are full, the longest idle kept-alive one gives way
+// to a new one, else the one longest in a head it has not finished, so that
+// clients trickling heads cannot keep others out). A request that breaks a
+// bound or a rule gets a short text answer and the connection is closed
+// after it. A request whose client has closed its end is dropped when a
+// worker would take it. When accept() finds no descriptor, the listener
+// rests until a connection is closed or a second has passed (told once).
 //
 // The bytes held for requests (heads, bodies, pipelined bytes, and a request
 // while a worker runs it) are bounded in total: past maxBufferedBytes a
@@ -82,9 +86,14 @@ class ServerExchange : public HttpContext {
 public:
     HttpRequest* Request() override { return &request; }
     HttpResponse* Response() override { return &response; }
+    // On the quick stage: the request needs a page worker; what the handler
+    // wrote is dropped and it runs again there.
+    void WantPage() { pageWanted = true; }
 
     ServerRequest request;
     ServerResponse response;
+    bool quickStage = false;  // the handler runs on a quick worker (see HttpServerOptions::quickThreads)
+    bool pageWanted = false;
 };
 
 struct HttpServerOptions {
@@ -92,6 +101,11 @@ struct HttpServerOptions {
     int port = 8080;           // 0: any free port
     std::string serverName;    // empty: the local address of each connection
     int threads = 8;           // worker threads running pages
+    // Workers of the quick stage: with any, every request goes to them
+    // first, and only one whose handler calls WantPage waits for a page
+    // worker, so that static files and stored answers never wait behind
+    // pages. 0: the page workers take every request.
+    int quickThreads = 0;
     size_t maxBodyBytes = 8u << 20;   // a request body, sent with a length or in chunks
     size_t maxHeadBytes = 16u << 10;  // request line and header fields (and a chunked body's trailers)
     int headerTimeoutSeconds = 10;    // from a request's first byte to the end of its head
@@ -112,6 +126,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     void SetHandler(Handler handler);
+    // Hears what the server has to tell about itself (from the watching
+    // thread), such as a shortage of descriptors.
+    void SetNotice(std::function<void(const std::string&)> notice);
     // Binds the listening socket; false when the address cannot be used.
     bool Bind();
     int BoundPort() const { return boundPort; }

@@ -30,7 +30,10 @@
 // --max-connections the connections open at once, --max-buffered BYTES the
 // request bytes all connections hold at once (past it the server stops
 // reading bodies until bytes are given back); --max-fields (1000) the
-// variables one request may set.
+// variables one request may set; --page-timeout (30 seconds) the work of one
+// page, after which the engine stops and the answer is 500. Static files,
+// stored movies and refused requests are answered by quick workers of
+// their own, never behind pages.
 #include <pthread.h>
 #include <signal.h>
 
@@ -70,7 +73,12 @@ struct ServeOptions {
     std::u16string cacheExpires;  // empty: pages are not cached
     std::ostream* errors = nullptr;  // where each page's logged errors are shown
     long long maxFields = 1000;   // variables one request may set
+    long long pageTimeoutSeconds = 30;  // the time limit of one page's work
 };
+
+// Quick workers: they answer static files, stored movies and refusals, so
+// that these never wait behind pages.
+constexpr int kQuickThreads = 2;
 
 // One line per option, in the order the usage shows them.
 const UsageOption kServeOptions[] = {
@@ -87,6 +95,7 @@ const UsageOption kServeOptions[] = {
     {"--max-fields N", "variables one request may set (default: 1000)"},
     {"--max-connections N", "connections open at once (default: 1000)"},
     {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
+    {"--page-timeout S", "seconds one page may work before it is stopped and answered 500 (default: 30)"},
     {"--header-timeout S", "seconds from a request's first byte to the end of its head (default: 10)"},
     {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
     {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
@@ -217,6 +226,19 @@ void ServeStatic(ServerExchange& exchange, const std::string& file)
     exchange.response.body = std::move(bytes);
 }
 
+// Whether a stored movie may answer the request before any page runs: the
+// cache is on, its key covers the request, and the template need not be
+// read first for the plug-in page.
+bool StoredMovieMayAnswer(ServerExchange& exchange, const ServeOptions& options)
+{
+    if (options.cacheExpires.empty() || !CacheCovers(exchange.request)) return false;
+    return !options.htmlFirst || KorvaneClass::QueryHasMediaMarker(WideFromUtf8(exchange.request.query).c_str());
+}
+
+// The page of a template. On the quick stage only what needs no page is
+// done (the fields refused, a stored movie served); anything else is left
+// to a page worker. The page's work is bounded by --page-timeout: past it
+// the engine stops, logs the error, and the answer is 500.
 void RunTemplatePage(ServerExchange& exchange, const std::string& file, const ServeOptions& options)
 {
     ServerRequest& request = exchange.request;
@@ -242,12 +264,19 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         }
     }
 
+    const bool probe = exchange.quickStage;
+    if (probe && !StoredMovieMayAnswer(exchange, options)) {
+        exchange.WantPage();
+        return;
+    }
+
     HttpContextScope scope(&exchange);
     // Before the page: it hears the page's records until the engine is gone.
     LogEcho echo(*options.errors, kLogError, "korvanix serve: " + request.path + ": ");
     std::unique_ptr<Korvanix> page;
     try {
         page.reset(new Korvanix());
+        if (page->Engine()) page->Engine()->GetEnvironment()->SetTimeLimit(uint32_t(options.pageTimeoutSeconds * 1000));
         echo.Attach(*page);
         for (const auto& field : fields) {
             try {
@@ -269,6 +298,10 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         }
         // A stored movie answers here and ends the page.
         if (!options.cacheExpires.empty() && CacheCovers(request)) page->Cache(options.cacheExpires);
+        if (probe) {
+            exchange.WantPage();
+            return;
+        }
         if (!loaded) page->Load(WideFromUtf8(file));
         page->Generate();
     } catch (const ResponseEnd&) {
@@ -280,6 +313,12 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
             if (!detail.empty()) text += detail + "\n";
         }
         exchange.response.SetText(500, "text/plain; charset=utf-8", text);
+    }
+    KorvaneClass* engine = page ? page->Engine() : nullptr;
+    if (engine && engine->GetEnvironment()->PastTimeLimit()) {
+        exchange.response.SetText(500, "text/plain; charset=utf-8",
+                                  "The page ran past its time limit of " + std::to_string(options.pageTimeoutSeconds) +
+                                      " s\n");
     }
 }
 
@@ -299,6 +338,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     if (IsTemplatePage(file)) {
         RunTemplatePage(exchange, file, options);
     } else {
+        // Static files are answered on whichever stage the request is.
         ServeStatic(exchange, file);
     }
 }
@@ -349,6 +389,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&count)) return Usage(err, "--threads needs a number");
             server.threads = std::atoi(count.c_str());
             if (server.threads < 1 || server.threads > 256) return Usage(err, "--threads: 1 to 256");
+        } else if (arg == "--page-timeout") {
+            std::string text;
+            if (!value(&text) || !ParseNumber(text, 1, 3600, &options.pageTimeoutSeconds))
+                return Usage(err, "--page-timeout needs a whole number from 1 to 3600");
         } else if (arg == "--max-fields") {
             std::string text;
             if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
@@ -410,8 +454,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     signal(SIGPIPE, SIG_IGN);
 
     FitConnectionsToDescriptors(&server, err);
+    server.quickThreads = kQuickThreads;
     HttpServer http(server);
     http.SetHandler([&options](ServerExchange& exchange) { Answer(exchange, options); });
+    http.SetNotice([&err](const std::string& text) { err << "korvanix serve: " << text << std::endl; });
     if (!http.Bind()) {
         err << "korvanix serve: cannot listen on " << server.host << ":" << server.port << "\n";
         return kExitFailed;

@@ -1,5 +1,6 @@
 // The main pass: elements in document order through the dispatcher, frame
 // by frame.
+#include "engine/env_store.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
@@ -11,6 +12,8 @@ int MMLMediaInputClass::ParseFrames(uint32_t count)
     const uint32_t start = targetclip->currentFrame;
     char16_t name[kXMLNameSize];
     while (reader->FindNext(name, nullptr)) {
+        // A page past its time limit reads no further.
+        if (env && env->PastTimeLimit()) return -1;
         const int result = DispatchTag(name);
         if (result == MML_DISPATCH_ERROR) return -1;
         if (result == MML_DISPATCH_STOP) break;

@@ -234,6 +234,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         i = next;
         if (k == lastK) continue;
         lastK = k;
+        if (env->PastTimeLimit()) return 0;
 
         // The whole millisecond of t; a step that is a whole number of ms
         // must not fall a millisecond short by rounding (33 as 32.999...).

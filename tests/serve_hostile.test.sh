@@ -126,7 +126,7 @@ check "five pipelined requests get five answers in order ($statuses)" \
 # 8. An error answer closes the connection at once; a chunked body with
 #    trailers is read.
 raw_open
-printf 'GET /hello.txt HTTP/1.1\r\nBad Header\r\n\r\n' >&"$raw"
+printf 'GET /hello.txt HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n' >&"$raw"
 answer="$(raw_read "$raw" 3)"
 check "a malformed request gets 400 and the connection closes at once" \
   bash -c '[ "$1" != 124 ] && [[ "$2" == "HTTP/1.1 400"* ]]' _ "$?" "$answer"

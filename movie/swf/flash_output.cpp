@@ -196,6 +196,11 @@ int FlashOutputClass::WriteFrame()
     for (uint32_t i = first; i < first + count; ++i) {
         ControlRecord* record = rootClip->RecordAt(i);
         if (!record) break;
+        // A page past its time limit writes no further.
+        if (env && env->PastTimeLimit()) {
+            definitionFailed = 1;
+            return -1;
+        }
         int frameDone = 0;
         if (!WriteRootRecord(record, &frameDone)) {
             definitionFailed = 1;

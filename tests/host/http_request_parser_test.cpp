@@ -45,17 +45,24 @@ TEST(HttpRequestParserTest, FramesBodiesByLengthAndByChunks)
     const Case cases[] = {
         {"no body", "GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n", "", true},
         {"bare line feeds", "GET / HTTP/1.1\nHost: x\n\n", "", true},
-        {"empty lines before the request", "\r\n\r\nGET / HTTP/1.1\r\n\r\n", "", true},
-        {"length", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", "hello", true},
-        {"equal lengths", "POST / HTTP/1.1\r\nContent-Length: 2, 2\r\n\r\nhi", "hi", true},
-        {"chunks", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1;ext=\"a\"\r\n!\r\n0\r\n\r\n",
+        {"empty lines before the request", "\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n", "", true},
+        {"length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "hello", true},
+        {"equal lengths", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2, 2\r\n\r\nhi", "hi", true},
+        {"chunks", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1;ext=\"a\"\r\n!\r\n0\r\n\r\n",
          "hello!", true},
         {"chunks with trailers",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\na\r\n0123456789\r\n0\r\nChecksum: 1\r\nMore: 2\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\na\r\n0123456789\r\n0\r\nChecksum: 1\r\nMore: 2\r\n\r\n",
          "0123456789", true},
         {"HTTP/1.0 closes", "GET / HTTP/1.0\r\n\r\n", "", false},
         {"HTTP/1.0 kept alive", "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "", true},
-        {"HTTP/1.1 closing", "GET / HTTP/1.1\r\nConnection: foo, close\r\n\r\n", "", false},
+        {"HTTP/1.1 closing", "GET / HTTP/1.1\r\nHost: x\r\nConnection: foo, close\r\n\r\n", "", false},
+        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", "", false},
+        {"chunk sizes with leading zeros",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n00000000000000000003\r\nabc\r\n"
+         "0000000000000000000000000000000000000000\r\n\r\n",
+         "abc", true},
+        {"chunks with bare line feeds", "POST / HTTP/1.1\nHost: x\nTransfer-Encoding: chunked\n\n1\na\n0\n\n", "a",
+         true},
     };
     for (const Case& c : cases) {
         for (bool oneByOne : {false, true}) {
@@ -72,8 +79,8 @@ TEST(HttpRequestParserTest, FramesBodiesByLengthAndByChunks)
 TEST(HttpRequestParserTest, StopsAfterEachPipelinedRequest)
 {
     std::string first = "GET /one HTTP/1.1\r\nHost: x\r\n\r\n";
-    std::string second = "POST /two HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n";
-    std::string third = "GET /three HTTP/1.1\r\n\r\n";
+    std::string second = "POST /two HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n";
+    std::string third = "GET /three HTTP/1.1\r\nHost: x\r\n\r\n";
     std::string bytes = first + second + third;
     HttpRequestParser parser;
     const char* targets[] = {"/one", "/two", "/three"};
@@ -96,29 +103,44 @@ TEST(HttpRequestParserTest, RefusesWhatBreaksARuleOrABound)
         int status;
     };
     const Case cases[] = {
-        {"announced body too large", "POST / HTTP/1.1\r\nContent-Length: 17\r\n\r\n", 413},
-        {"length beyond any size", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", 400},
-        {"chunks too large together", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n9\r\n", 413},
-        {"one chunk too large", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413},
-        {"chunk size not hexadecimal", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
-        {"chunk longer than its size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n", 400},
-        {"malformed trailer", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nno colon\r\n\r\n", 400},
-        {"length and chunks", "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
-        {"unknown coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501},
+        {"announced body too large", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n", 413},
+        {"length beyond any size", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", 400},
+        {"chunks too large together", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n9\r\n", 413},
+        {"one chunk too large", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413},
+        {"chunk size not hexadecimal", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"chunk longer than its size", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n", 400},
+        {"malformed trailer", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nno colon\r\n\r\n", 400},
+        {"length and chunks", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"unknown coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501},
         {"chunks in HTTP/1.0", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
-        {"different lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
-        {"length not a number", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
-        {"head too large", "GET / HTTP/1.1\r\nA: " + std::string(300, 'a') + "\r\n\r\n", 431},
-        {"target too long", "GET /" + std::string(300, 'a') + " HTTP/1.1\r\n\r\n", 414},
-        {"too many fields", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\nE: 5\r\n\r\n", 431},
-        {"folded field", "GET / HTTP/1.1\r\nA: 1\r\n  2\r\n\r\n", 400},
-        {"blank before the colon", "GET / HTTP/1.1\r\nHost : x\r\n\r\n", 400},
-        {"zero byte in a field", std::string("GET / HTTP/1.1\r\nA: 1\0 2\r\n\r\n", 28), 400},
-        {"carriage return in a field", "GET / HTTP/1.1\r\nA: 1\r2\r\n\r\n", 400},
+        {"different lengths", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
+        {"length not a number", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+        {"head too large", "GET / HTTP/1.1\r\nHost: x\r\nA: " + std::string(300, 'a') + "\r\n\r\n", 431},
+        {"target too long", "GET /" + std::string(300, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"too many fields", "GET / HTTP/1.1\r\nHost: x\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\nE: 5\r\n\r\n", 431},
+        {"folded field", "GET / HTTP/1.1\r\nHost: x\r\nA: 1\r\n  2\r\n\r\n", 400},
+        {"blank before the colon", "GET / HTTP/1.1\r\nHost: x\r\nHost : x\r\n\r\n", 400},
+        {"zero byte in a field", std::string("GET / HTTP/1.1\r\nHost: x\r\nA: 1\0 2\r\n\r\n", 37), 400},
+        {"carriage return in a field", "GET / HTTP/1.1\r\nHost: x\r\nA: 1\r2\r\n\r\n", 400},
         {"newer protocol", "GET / HTTP/2.0\r\n\r\n", 505},
         {"no protocol", "GET /\r\n\r\n", 400},
-        {"extra blank in the request line", "GET  / HTTP/1.1\r\n\r\n", 400},
-        {"unknown expectation", "POST / HTTP/1.1\r\nExpect: 200-ok\r\nContent-Length: 1\r\n\r\n", 417},
+        {"extra blank in the request line", "GET  / HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        // Line ends and Host as RFC 9112 has them: a peer in front that
+        // reads the other way never sees other fields or another body.
+        {"bare line feed inside a field", "GET / HTTP/1.1\r\nHost: x\r\nX: a\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"bare line feed ending the head", "GET / HTTP/1.1\r\nHost: x\r\n\n", 400},
+        {"carriage return line end in a bare line feed head", "GET / HTTP/1.1\nHost: x\r\n\n", 400},
+        {"bare carriage return inside a field", "GET / HTTP/1.1\r\nHost: x\r\nX: a\rTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"bare line feed after a chunk size", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\na\r\n0\r\n\r\n", 400},
+        {"bare line feed in a trailer", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nA: 1\nB: 2\r\n\r\n", 400},
+        {"obs-fold", "GET / HTTP/1.1\r\nHost: x\r\nX: a\r\n\tTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"obs-fold of the first field", "GET / HTTP/1.1\r\n Host: x\r\n\r\n", 400},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nX: a\r\n\r\n", 400},
+        {"two Host fields", "GET / HTTP/1.1\r\nHost: x\r\nhost: y\r\n\r\n", 400},
+        {"two Host fields in HTTP/1.0", "GET / HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+        {"chunk size past the bound after leading zeros",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000000000011\r\n", 413},
+        {"unknown expectation", "POST / HTTP/1.1\r\nHost: x\r\nExpect: 200-ok\r\nContent-Length: 1\r\n\r\n", 417},
     };
     for (const Case& c : cases) {
         for (bool oneByOne : {false, true}) {
@@ -135,7 +157,7 @@ TEST(HttpRequestParserTest, RefusesWhatBreaksARuleOrABound)
 TEST(HttpRequestParserTest, TellsWhenTheClientWaitsForContinue)
 {
     HttpRequestParser parser(SmallLimits());
-    std::string head = "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n";
+    std::string head = "POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n";
     EXPECT_EQ(head.size(), parser.Feed(head.data(), head.size()));
     EXPECT_EQ(State::kBody, parser.GetState());
     EXPECT_TRUE(parser.HeadRead());
@@ -159,8 +181,8 @@ TEST(HttpRequestParserTest, BodyStorageGrowsWithTheBytesThatArrive)
     };
     const std::string length = std::to_string(limits.maxBodyBytes - 1);
     const Case cases[] = {
-        {"length", "POST / HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n", std::string(1000, 'a'), 1000},
-        {"chunks", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+        {"length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + length + "\r\n\r\n", std::string(1000, 'a'), 1000},
+        {"chunks", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
          "7ffffe\r\n" + std::string(1000, 'a'), 1000},
     };
     for (const Case& c : cases) {
@@ -180,7 +202,7 @@ TEST(HttpRequestParserTest, BodyStorageGrowsWithTheBytesThatArrive)
     // Fed in small pieces, a body's storage stays within twice its bytes and
     // ends at its announced length.
     HttpRequestParser parser(limits);
-    std::string head = "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n";
+    std::string head = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
     parser.Feed(head.data(), head.size());
     const std::string piece(1000, 'b');
     for (int i = 0; i < 100; i++) {

@@ -18,26 +18,14 @@
 #include <vector>
 
 #include "host/http_server.h"
+#include "tests/host/http_test_client.h"
 
 using namespace Korvane;
 
 namespace {
 
-// A connection to the port on the loopback address whose reads give up after
-// the given time.
-int ConnectLoopback(int port, int receiveSeconds)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_GE(fd, 0);
-    timeval timeout{receiveSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    return fd;
-}
+using test::ConnectLoopback;
+using test::Gate;
 
 class HttpServerTest : public ::testing::Test {
 protected:
@@ -234,29 +222,6 @@ TEST_F(HttpServerTest, ContinueIsSentBeforeTheBody)
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;", Body(answer));
 }
 
-// Holds the pages of the path "/hold" until it is opened.
-class Gate {
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [this] { return open; });
-    }
-    void Open()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            open = true;
-        }
-        changed.notify_all();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;
-};
-
 // A server with limits of its own, whose page answers with its path and the
 // size of the body it got.
 class LimitedServer {
@@ -294,26 +259,10 @@ public:
     {
         return ConnectLoopback(server->BoundPort(), receiveSeconds);
     }
-    static void Send(int fd, const std::string& bytes)
-    {
-        EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-    }
+    static void Send(int fd, const std::string& bytes) { test::SendAll(fd, bytes); }
     // Reads until the connection closes (or the receive time runs out: then
     // *closed is false).
-    static std::string ReadToClose(int fd, bool* closed = nullptr)
-    {
-        std::string answer;
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                if (closed) *closed = n == 0;
-                break;
-            }
-            answer.append(buffer, size_t(n));
-        }
-        return answer;
-    }
+    static std::string ReadToClose(int fd, bool* closed = nullptr) { return test::ReadToClose(fd, closed); }
     // Connections kept alive after one answer each.
     std::vector<int> OpenIdle(int count)
     {
@@ -383,12 +332,12 @@ TEST(HttpServerLimitsTest, RequestsThatBreakABoundAreAnsweredAndClosed)
     std::string chunks;
     for (int i = 0; i < 20; i++) chunks += "64\r\n" + std::string(100, 'x') + "\r\n";
     const Case cases[] = {
-        {"chunked body over the bound", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, "413"},
-        {"announced body over the bound", "POST /x HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "413"},
-        {"head over the bound", "GET /x HTTP/1.1\r\nA: " + std::string(600, 'a') + "\r\n\r\n", "431"},
-        {"malformed request", "GET /x HTTP/1.1\r\nA : 1\r\n\r\n", "400"},
-        {"zero byte in the path", "GET /a%00b HTTP/1.1\r\n\r\n", "400"},
-        {"unknown method", "BREW /pot HTTP/1.1\r\n\r\n", "405"},
+        {"chunked body over the bound", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, "413"},
+        {"announced body over the bound", "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n", "413"},
+        {"head over the bound", "GET /x HTTP/1.1\r\nHost: x\r\nA: " + std::string(600, 'a') + "\r\n\r\n", "431"},
+        {"malformed request", "GET /x HTTP/1.1\r\nHost: x\r\nA : 1\r\n\r\n", "400"},
+        {"zero byte in the path", "GET /a%00b HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
+        {"unknown method", "BREW /pot HTTP/1.1\r\nHost: x\r\n\r\n", "405"},
     };
     for (const Case& c : cases) {
         // Answered, and closed right after the answer (well before the
@@ -413,7 +362,7 @@ TEST(HttpServerLimitsTest, HeadAndIdleTimesCloseConnections)
     int partial = server.Connect(4);
     LimitedServer::Send(partial, "GET /x HTTP/1.1\r\nHost: x\r\n");
     int kept = server.Connect(4);
-    LimitedServer::Send(kept, "GET /x HTTP/1.1\r\n\r\n");
+    LimitedServer::Send(kept, "GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(std::string::npos, LimitedServer::ReadAnswer(kept).find("answer /x"));
     bool closed = false;
     std::string answer = LimitedServer::ReadToClose(partial, &closed);
@@ -436,7 +385,7 @@ TEST(HttpServerLimitsTest, AHeadTrickledALineAtATimeAndAStalledBodyRunOutOfTime)
     options.bodyTimeoutSeconds = 1;
     LimitedServer server(options);
     int trickle = server.Connect(1);
-    LimitedServer::Send(trickle, "GET /slow HTTP/1.1\r\n");
+    LimitedServer::Send(trickle, "GET /slow HTTP/1.1\r\nHost: x\r\n");
     std::string answer;
     bool closed = false;
     // Up to 5 s of lines; each is sent only while no answer has come, so
@@ -456,7 +405,7 @@ TEST(HttpServerLimitsTest, AHeadTrickledALineAtATimeAndAStalledBodyRunOutOfTime)
     close(trickle);
 
     int stalled = server.Connect(4);
-    LimitedServer::Send(stalled, "POST /form HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    LimitedServer::Send(stalled, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
     closed = false;
     answer = LimitedServer::ReadToClose(stalled, &closed);
     EXPECT_EQ(0u, answer.find("HTTP/1.1 408")) << answer;
@@ -471,7 +420,7 @@ TEST(HttpServerLimitsTest, NewConnectionsTakeThePlaceOfIdleOnes)
     LimitedServer server(options);
     std::vector<int> idle = server.OpenIdle(3);
     int fd = server.Connect(2);
-    LimitedServer::Send(fd, "GET /new HTTP/1.1\r\nConnection: close\r\n\r\n");
+    LimitedServer::Send(fd, "GET /new HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /new"));
     close(fd);
     // The first idle one was closed for it.
@@ -540,7 +489,7 @@ TEST(HttpServerLimitsTest, BodiesPastTheTotalBoundWaitWhileSmallRequestsGoOn)
 
     // Heads and small bodies are still answered.
     int fd = server.Connect(60);
-    LimitedServer::Send(fd, "GET /get HTTP/1.1\r\nConnection: close\r\n\r\n");
+    LimitedServer::Send(fd, "GET /get HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /get 0\n"));
     close(fd);
     fd = server.Connect(60);
@@ -644,9 +593,9 @@ TEST(HttpServerLimitsTest, HeldBytesAreGivenBackOnEveryPath)
         {"an answered body on a kept-alive connection", PostHead("/a", 100000, false) + std::string(100000, 'a'),
          false, true},
         {"pipelined requests with bodies", pipelined, false, true},
-        {"a chunked body past the bound", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, false,
+        {"a chunked body past the bound", "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, false,
          false},
-        {"a malformed chunk after a body", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        {"a malformed chunk after a body", "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                               chunks.substr(0, 8200 * 10) + "zz\r\n",
          false, false},
         {"a body that runs out of time", PostHead("/t", 200000) + std::string(100000, 't'), false, false},

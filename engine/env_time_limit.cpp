@@ -1,0 +1,46 @@
+// The time limit of the work on one environment (see EnvStoreClass::SetTimeLimit):
+// a time on the monotonic clock that the long loops and the downloads check.
+#include <chrono>
+#include <cstdint>
+
+#include "engine/env_store.h"
+#include "engine/log_record.h"
+
+namespace {
+
+uint64_t MonotonicMs()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void EnvStoreClass::SetTimeLimit(uint32_t milliseconds)
+{
+    timelimitms = milliseconds;
+    timelimitat = milliseconds ? MonotonicMs() + milliseconds : 0;
+    timelimitpassed = 0;
+}
+
+int EnvStoreClass::PastTimeLimit()
+{
+    if (timelimitpassed) return 1;
+    if (!timelimitat || MonotonicMs() < timelimitat) return 0;
+    timelimitpassed = 1;
+    const uint32_t tenths = (timelimitms + 50) / 100;
+    Log(kLogError, -1, kTimeLimitCode, u"The page ran past its time limit of %i.%i s: its work stops here",
+        int(tenths / 10), int(tenths % 10));
+    return 1;
+}
+
+uint64_t EnvStoreClass::TimeLimitLeftMs()
+{
+    if (!timelimitat) return UINT64_MAX;
+    const uint64_t now = MonotonicMs();
+    if (timelimitpassed || now >= timelimitat) {
+        PastTimeLimit();
+        return 0;
+    }
+    return timelimitat - now;
+}

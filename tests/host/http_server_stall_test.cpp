@@ -1,0 +1,261 @@
+// The HTTP server against clients that would stall it: pages that keep every
+// worker (quick requests still answered), requests whose clients are gone
+// before a worker takes them, connections that fill every slot with heads
+// they never finish, and a process that runs out of descriptors.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/http_server.h"
+#include "tests/host/http_test_client.h"
+
+using namespace Korvane;
+
+namespace {
+
+using test::ConnectClient;
+using test::Gate;
+using test::NewClientSocket;
+using test::ReadToClose;
+using test::SendAll;
+
+std::string Request(const std::string& path)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
+// A server whose "/page..." paths are pages (left to a page worker by the
+// quick stage, held until the gate opens) and whose other paths are quick;
+// it counts the requests its handler ran on each stage.
+class StallServer {
+public:
+    explicit StallServer(HttpServerOptions options)
+    {
+        options.port = 0;
+        server.reset(new HttpServer(options));
+        server->SetHandler([this](ServerExchange& exchange) {
+            const std::string& path = exchange.request.path;
+            if (path.rfind("/page", 0) == 0) {
+                if (exchange.quickStage) {
+                    exchange.WantPage();
+                    return;
+                }
+                pages++;
+                gate.Wait();
+            } else {
+                quick++;
+            }
+            exchange.response.SetText(200, "text/plain", "answer " + path + "\n");
+        });
+        server->SetNotice([this](const std::string& text) {
+            std::lock_guard<std::mutex> hold(lock);
+            notices.push_back(text);
+        });
+        EXPECT_TRUE(server->Bind());
+        runner = std::thread([this] { server->Run(); });
+    }
+    ~StallServer()
+    {
+        gate.Open();
+        server->Stop();
+        runner.join();
+    }
+    int Connect(int receiveSeconds = 5)
+    {
+        int fd = NewClientSocket(receiveSeconds);
+        EXPECT_TRUE(ConnectClient(fd, server->BoundPort()));
+        return fd;
+    }
+    // True once the count reaches the number (false after ten seconds).
+    static bool Reaches(const std::atomic<int>& count, int number)
+    {
+        for (int i = 0; i < 1000 && count.load() < number; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return count.load() >= number;
+    }
+
+    Gate gate;
+    std::atomic<int> pages{0};
+    std::atomic<int> quick{0};
+    std::mutex lock;
+    std::vector<std::string> notices;
+    std::unique_ptr<HttpServer> server;
+    std::thread runner;
+};
+
+TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
+{
+    HttpServerOptions options;
+    options.threads = 2;
+    options.quickThreads = 1;
+    StallServer server(options);
+    // Five pages: two hold the page workers, three wait for them.
+    std::vector<int> pages;
+    for (int i = 0; i < 5; i++) {
+        pages.push_back(server.Connect(30));
+        SendAll(pages.back(), Request("/page" + std::to_string(i)));
+    }
+    ASSERT_TRUE(StallServer::Reaches(server.pages, 2));
+    // Answered by the quick worker while every page worker is held (the
+    // receive time of two seconds would run out otherwise).
+    for (const char* path : {"/static.txt", "/movie.swf", "/missing"}) {
+        int fd = server.Connect(2);
+        SendAll(fd, Request(path));
+        bool closed = false;
+        EXPECT_NE(std::string::npos, ReadToClose(fd, &closed).find(std::string("answer ") + path)) << path;
+        EXPECT_TRUE(closed) << path;
+        close(fd);
+    }
+    EXPECT_EQ(2, server.pages.load());
+    server.gate.Open();
+    for (size_t i = 0; i < pages.size(); i++) {
+        EXPECT_NE(std::string::npos, ReadToClose(pages[i]).find("answer /page" + std::to_string(i)));
+        close(pages[i]);
+    }
+    EXPECT_EQ(5, server.pages.load());
+    EXPECT_EQ(3, server.quick.load());
+}
+
+TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
+{
+    for (int quickThreads : {0, 1}) {
+        HttpServerOptions options;
+        options.threads = 1;
+        options.quickThreads = quickThreads;
+        StallServer server(options);
+        int held = server.Connect(30);
+        SendAll(held, Request("/page-held"));
+        ASSERT_TRUE(StallServer::Reaches(server.pages, 1));
+        // Three more pages queue behind it, and their clients leave.
+        for (int i = 0; i < 3; i++) {
+            int fd = server.Connect();
+            SendAll(fd, Request("/page-gone"));
+            close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        server.gate.Open();
+        EXPECT_NE(std::string::npos, ReadToClose(held).find("answer /page-held"));
+        close(held);
+        int last = server.Connect();
+        SendAll(last, Request("/page-last"));
+        EXPECT_NE(std::string::npos, ReadToClose(last).find("answer /page-last"));
+        close(last);
+        EXPECT_EQ(2, server.pages.load()) << "quick threads " << quickThreads;
+    }
+}
+
+TEST(HttpServerStallTest, UnfinishedHeadsGiveWayToNewClients)
+{
+    // Every slot is held by a head that is never finished; the new client
+    // is answered long before any head's time (ten seconds) runs out, and
+    // the head begun first gave way to it. With a kept-alive idle
+    // connection open, that one gives way first.
+    HttpServerOptions options;
+    options.maxConnections = 8;
+    options.headerTimeoutSeconds = 10;
+    options.idleTimeoutSeconds = 60;
+    for (bool withIdle : {false, true}) {
+        StallServer server(options);
+        std::vector<int> partial;
+        int idle = -1;
+        for (int i = 0; i < options.maxConnections; i++) {
+            if (withIdle && i == 3) {
+                idle = server.Connect();
+                SendAll(idle, "GET /idle HTTP/1.1\r\nHost: x\r\n\r\n");
+                char buffer[4096];
+                std::string answer;
+                while (answer.find("answer /idle\n") == std::string::npos) {
+                    ssize_t n = recv(idle, buffer, sizeof buffer, 0);
+                    ASSERT_GT(n, 0);
+                    answer.append(buffer, size_t(n));
+                }
+                continue;
+            }
+            partial.push_back(server.Connect(3));
+            SendAll(partial.back(), i % 2 ? "GET /slow HTTP/1.1\r\nHost: x\r\nX-A: 1" : "GE");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        int fd = server.Connect(3);
+        SendAll(fd, Request("/new"));
+        bool closed = false;
+        EXPECT_NE(std::string::npos, ReadToClose(fd, &closed).find("answer /new")) << "idle " << withIdle;
+        EXPECT_TRUE(closed);
+        close(fd);
+        closed = false;
+        ReadToClose(withIdle ? idle : partial[0], &closed);
+        EXPECT_TRUE(closed) << "the connection that gave way, idle " << withIdle;
+        if (withIdle) {
+            char byte;
+            EXPECT_EQ(-1, recv(partial[0], &byte, 1, MSG_DONTWAIT)) << "the oldest head stays";
+        }
+        for (int s : partial) close(s);
+        if (idle >= 0) close(idle);
+    }
+}
+
+// Processor time the thread has used, in seconds.
+double ThreadSeconds(std::thread& thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return -1;
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+TEST(HttpServerStallTest, NoDescriptorForANewConnectionRestsTheListener)
+{
+    HttpServerOptions options;
+    StallServer server(options);
+    // Sockets made first; then the process may open no more descriptors,
+    // so that the server's accept() fails while they wait to be taken.
+    std::vector<int> clients;
+    for (int i = 0; i < 4; i++) clients.push_back(NewClientSocket(5));
+    rlimit before{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &before));
+    int highest = dup(0);
+    ASSERT_GE(highest, 0);
+    close(highest);
+    rlimit low = before;
+    low.rlim_cur = rlim_t(highest);
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+    for (int fd : clients) EXPECT_TRUE(ConnectClient(fd, server.server->BoundPort()));
+    for (int fd : clients) SendAll(fd, Request("/waiting"));
+    // A second with the connections waiting: the watching thread rests
+    // instead of trying accept() again and again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double start = ThreadSeconds(server.runner);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double used = ThreadSeconds(server.runner) - start;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &before));
+    EXPECT_LT(used, 0.5) << "the watching thread spun on accept()";
+    {
+        std::lock_guard<std::mutex> hold(server.lock);
+        ASSERT_EQ(1u, server.notices.size());
+        EXPECT_NE(std::string::npos, server.notices[0].find("no descriptor for a new connection"))
+            << server.notices[0];
+    }
+    // With descriptors again, the waiting clients are answered.
+    for (int fd : clients) {
+        EXPECT_NE(std::string::npos, ReadToClose(fd).find("answer /waiting"));
+        close(fd);
+    }
+}
+
+}  // namespace

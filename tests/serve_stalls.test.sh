@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# `korvanix serve` against clients and pages that would stall it, on free
+# loopback ports: pages that include a URL trickling a byte at a time (the
+# page's time limit stops their work and answers 500, while static files and
+# stored movies are answered at once), requests whose clients left before a
+# worker took them, connections filling every slot with heads they never
+# finish (reopened when closed), and heads a peer in front could read
+# otherwise (bare line feeds, folded fields, no Host), and chunk sizes with
+# leading zeros. The slow server and the clients holding heads are small
+# Python programs; raw requests go through bash's /dev/tcp.
+set -uo pipefail
+build="$1"
+top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
+. "$top/tests/serve_test_support.sh"
+require_tool timeout coreutils
+require_tool python3 python3
+make_work stalls
+
+mkdir -p "$work/site"
+cp -r "$top/bin" "$work/bin"
+rm -f "$work/bin/korvane.log" "$work/bin/cache/"*.swf
+printf 'hello\n' > "$work/site/hello.txt"
+cat > "$work/site/banner.mml" <<'EOF'
+<Media width="468" height="60" color="#336699">
+<Frame/>
+</Media>
+EOF
+cat > "$work/site/double.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame><Script>var s = "{name}"; trace(s);</Script></Frame>
+</Media>
+EOF
+
+# The slow server: every request gets a status line, then one byte every
+# half second for as long as the client reads; each connection's path is
+# logged when it opens and when the client has gone. It ends by itself.
+python3 "$top/tests/serve_trickle_server.py" "$work/trickle.log" > "$work/trickle.port" &
+pids+=("$!")
+for _ in $(seq 1 50); do [ -s "$work/trickle.port" ] && break; sleep 0.1; done
+slow_port="$(head -n 1 "$work/trickle.port")"
+check "the slow server listens" [ -n "$slow_port" ]
+for name in slow gone; do
+  cat > "$work/site/$name.mml" <<EOF
+<Media width="100" height="100">
+<Include src="http://127.0.0.1:$slow_port/$name.xml"/>
+<Frame/>
+</Media>
+EOF
+done
+count() { grep -c "^$1\$" "$work/trickle.log"; }
+seconds() { awk -v t="$1" 'BEGIN { exit !(t < 1) }'; }
+
+# 1. Pages past their time limit stop and answer 500, and static files and
+#    stored movies are answered while they hold every page worker.
+start_server --threads 2 --page-timeout 2 --cache +1000000 || exit 1
+check "a page is stored" [ "$(fetch "$base/banner.mml?q=1")" = 200 ]
+for i in $(seq 1 6); do
+  curl -s --max-time 30 -o /dev/null -w '%{http_code} %{time_total}\n' "$base/slow.mml" > "$work/slow-$i" &
+  slow_clients+=("$!")
+done
+sleep 0.5
+time_static="$(curl -s --max-time 10 -o "$work/b" -w '%{time_total}' "$base/hello.txt")"
+check "a static file is answered" [ "$(cat "$work/b")" = hello ]
+time_stored="$(curl -s --max-time 10 -o "$work/b" -w '%{time_total}' "$base/banner.mml?q=1")"
+check "a stored movie is answered" [ "$(head -c 3 "$work/b")" = FWS ]
+echo "with 6 slow pages on 2 workers: static file ${time_static} s, stored movie ${time_stored} s"
+check "the static file did not wait behind the pages" seconds "$time_static"
+check "the stored movie did not wait behind the pages" seconds "$time_stored"
+wait "${slow_clients[@]}"
+statuses="$(cut -d' ' -f1 "$work"/slow-* | sort | uniq -c | tr -s ' ' | tr '\n' ';')"
+check "every slow page is answered 500 ($statuses)" [ "$statuses" = " 6 500;" ]
+check "each at its time limit" awk '{ if ($2 > 9) exit 1 }' "$work"/slow-*
+check "the answer says why" bash -c "curl -s --max-time 10 '$base/slow.mml' | grep -q 'time limit'"
+check "the error is logged" grep -q 'ran past its time limit of 2.0 s' "$work/serve-$serve_count.log"
+# The pages' downloads were stopped too: the slow server saw each client go.
+sleep 1.5
+opened="$(count 'open /slow.xml')"
+closed="$(count 'closed /slow.xml')"
+check "each slow download was stopped ($opened opened, $closed closed)" bash -c "[ $opened = 7 ] && [ $closed = 7 ]"
+stop_server
+check "the server exits with 0" [ "$server_status" = 0 ]
+
+# 2. A request whose client has left is not run: one page holds the only
+#    worker, three more are sent and their connections closed at once.
+start_server --threads 1 --page-timeout 2 || exit 1
+curl -s --max-time 10 -o /dev/null "$base/gone.mml" &
+held="$!"
+for _ in $(seq 1 50); do [ "$(count 'open /gone.xml')" = 1 ] && break; sleep 0.1; done
+for i in 1 2 3; do
+  exec {raw}<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET /gone.mml?%s HTTP/1.1\r\nHost: x\r\n\r\n' "$i" >&"$raw"
+  exec {raw}>&-
+done
+wait "$held"
+sleep 0.5
+check "a request is answered after them" [ "$(fetch "$base/hello.txt")" = 200 ]
+check "the pages of clients gone never ran ($(count 'open /gone.xml') downloads)" [ "$(count 'open /gone.xml')" = 1 ]
+stop_server
+
+# 3. Every slot held by clients that send a head a byte at a time and
+#    reconnect when closed: a new client is still answered at once.
+start_server --max-connections 100 --header-timeout 10 || exit 1
+python3 "$top/tests/serve_partial_heads.py" "$port" 150 6 > "$work/reopened" &
+heads="$!"
+sleep 2
+worst=0
+for i in 1 2 3; do
+  t="$(curl -s --max-time 10 -o "$work/b" -w '%{time_total}' "$base/hello.txt")"
+  check "a new client is answered (${t} s)" [ "$(cat "$work/b")" = hello ]
+  worst="$(awk -v a="$worst" -v b="$t" 'BEGIN { print (b > a ? b : a) }')"
+  sleep 0.5
+done
+wait "$heads"
+echo "with 150 clients holding heads for 100 connections: the slowest new client took ${worst} s" \
+  "($(cat "$work/reopened") reconnections)"
+check "new clients were answered within a second" seconds "$worst"
+stop_server
+check "the server exits with 0" [ "$server_status" = 0 ]
+
+# 4. Heads that a peer in front reads otherwise are refused with 400; a
+#    chunk size with leading zeros is its value.
+start_server || exit 1
+raw_answer() {
+  exec {raw}<>"/dev/tcp/127.0.0.1/$port"
+  printf "$1" >&"$raw"
+  timeout 5 cat <&"$raw"
+  exec {raw}>&-
+}
+refused=(
+  'a bare line feed inside a field|GET /hello.txt HTTP/1.1\r\nHost: x\r\nX: a\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n'
+  'a bare carriage return inside a field|GET /hello.txt HTTP/1.1\r\nHost: x\r\nX: a\rTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n'
+  'a folded field|GET /hello.txt HTTP/1.1\r\nHost: x\r\nX: a\r\n Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n'
+  'HTTP/1.1 without Host|GET /hello.txt HTTP/1.1\r\nConnection: close\r\n\r\n'
+  'two Host fields|GET /hello.txt HTTP/1.1\r\nHost: x\r\nHost: y\r\nConnection: close\r\n\r\n'
+)
+for entry in "${refused[@]}"; do
+  answer="$(raw_answer "${entry#*|}" | head -n 1 | tr -d '\r')"
+  check "${entry%%|*} is refused with 400" [ "$answer" = "HTTP/1.1 400 Bad Request" ]
+done
+answer="$(raw_answer 'POST /double.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n00000000000000000005\r\nname=\r\n0000000000000000000000000007\r\nzeroing\r\n00000000000000000000\r\n\r\n' | tr -d '\0')"
+check "chunk sizes with leading zeros are read by their value" bash -c '[[ "$1" == "HTTP/1.1 200"* ]]' _ "$answer"
+check "the chunks reached the page" bash -c 'LC_ALL=C grep -q -a -F zeroing <<<"$1"' _ "$answer"
+answer="$(raw_answer 'GET /hello.txt HTTP/1.0\r\n\r\n' | head -n 1 | tr -d '\r')"
+check "HTTP/1.0 needs no Host" [ "$answer" = "HTTP/1.1 200 OK" ]
+stop_server
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
