@@ -12,8 +12,8 @@
 #include <string>
 
 #include "child_peak.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 
 namespace bench {
 

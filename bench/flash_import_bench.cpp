@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 
 namespace {
 

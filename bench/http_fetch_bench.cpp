@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/global_settings.h"
+#include "korvane/global_settings.h"
 #include "engine/http_client.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "tests/engine/loopback_server.h"
 
 namespace {

@@ -23,14 +23,14 @@ function(korvanix_subsystem name)
   set_property(GLOBAL APPEND PROPERTY KORVANIX_LIBRARIES korvanix_${name})
 endfunction()
 
-# korvanix: every subsystem library in one link group, since the subsystems
-# call each other in both directions.
+# korvanix: every subsystem library of the build, highest first. Each one
+# links the layers below it, so no library needs one above it.
 function(korvanix_make_umbrella)
   get_property(libs GLOBAL PROPERTY KORVANIX_LIBRARIES)
   add_library(korvanix INTERFACE)
   if(libs)
-    list(JOIN libs "," joined)
-    target_link_libraries(korvanix INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+    list(REVERSE libs)
+    target_link_libraries(korvanix INTERFACE ${libs})
     target_include_directories(korvanix INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   endif()
 endfunction()

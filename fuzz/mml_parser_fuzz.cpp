@@ -16,8 +16,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 #include "fuzz/fuzz_text.h"
 
 namespace {

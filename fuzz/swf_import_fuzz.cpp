@@ -26,7 +26,7 @@
 #include "media/flash_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/font/font_store.h"
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 
 namespace {
 

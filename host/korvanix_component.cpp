@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/paths.h"
 #include "foundation/string_functions.h"
 #include "host/bin_directory.h"

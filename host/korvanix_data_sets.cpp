@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/data_store.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/memory.h"
 #include "foundation/xml_escape.h"
 #include "host/korvanix_component.h"

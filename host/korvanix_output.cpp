@@ -3,7 +3,7 @@
 // to Internet Explorer's repeated requests.
 #include <string>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
 #include "host/http_context.h"

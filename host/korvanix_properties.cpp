@@ -3,7 +3,7 @@
 // values last given to them.
 #include <cstdio>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
 

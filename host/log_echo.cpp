@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/env_store.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
 

@@ -48,7 +48,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "engine/log_record.h"
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"

@@ -1,7 +1,7 @@
 // Adapters from the engine's markup road to the media factories.
-#include "markup/engine_markup_road.h"
+#include "korvane/engine_markup_road.h"
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "markup/media_factories.h"
 
 namespace {

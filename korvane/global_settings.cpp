@@ -1,5 +1,5 @@
 // Creation, rebuilding and locking of the process-wide settings record.
-#include "engine/global_settings.h"
+#include "korvane/global_settings.h"
 
 #include <pthread.h>
 

@@ -154,7 +154,7 @@ public:
     int PublishDataSet(const char16_t* name, const char16_t* format, const char16_t* array,
                        const char16_t* instance);
     int Script(const char16_t* source);
-    // One statement into the text buffer (see engine/publishing.h): 1
+    // One statement into the text buffer (see script/publishing.h): 1
     // appended; 0 no existing variable or cell with text (nothing appended);
     // -1 memory. Not operations: they neither mark the log nor set the last
     // error.

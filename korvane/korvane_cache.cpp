@@ -18,7 +18,7 @@
 
 #include "engine/cache_index.h"
 #include "engine/data_store.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"

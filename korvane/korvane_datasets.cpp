@@ -2,8 +2,8 @@
 // operations. The loaders resolve the path and read the file as text first.
 #include "engine/data_store.h"
 #include "engine/input_limits.h"
-#include "engine/korvane.h"
-#include "engine/korvane_forward.h"
+#include "korvane/korvane.h"
+#include "korvane/korvane_forward.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/data_store.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/string_functions.h"
 #include "movie/movie_clip.h"
 

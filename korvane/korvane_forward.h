@@ -2,7 +2,7 @@
 // the markup road they forward to. Internal to engine/korvane_*.cpp.
 #pragma once
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 
 // 1 when it succeeded (the movie then counts as modified); 0 with error 2
 // (argument) left as the last error when it failed.

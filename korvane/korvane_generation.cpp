@@ -1,8 +1,8 @@
 // Generation: the stage defaults, the debug overlay, the output driver over
 // the root clip, and the finished movie kept per output family.
 #include "engine/data_store.h"
-#include "engine/korvane.h"
-#include "engine/session_defaults.h"
+#include "korvane/korvane.h"
+#include "movie/session_defaults.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 

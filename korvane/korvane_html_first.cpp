@@ -1,8 +1,8 @@
 // The HTML-first answer: a plug-in page that embeds the movie, sent to the
 // browser before it asks for the movie itself.
 #include "engine/data_store.h"
-#include "engine/korvane.h"
-#include "engine/session_defaults.h"
+#include "korvane/korvane.h"
+#include "movie/session_defaults.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"

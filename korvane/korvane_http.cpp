@@ -1,5 +1,5 @@
 // KorvaneClass::HTTPGet: the bytes of an "http://" URL for the page.
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/string_functions.h"
 

@@ -1,7 +1,7 @@
 // The information page and the font list: diagnostic HTML for whoever sets
 // up a server. Paths, names and values are escaped, so that a query or a
 // font name cannot add markup to the page.
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/directory.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"

@@ -1,7 +1,7 @@
 // The engine's road into the markup subsystem: files (markup or Flash
 // movies) and documents held in memory, parsed into a target clip. The
 // markup subsystem provides the adapters to its media factories.
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 
 const KorvaneMarkupRoad* KorvaneDefaultMarkupRoad() { return MarkupRoadForEngine(); }

@@ -2,9 +2,9 @@
 // clip and the dictionary, made for this one generation.
 #include <new>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/memory.h"
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 
 int KorvaneFlashOutput(DictionaryClass* dictionary, DictionaryEntry* root, EnvStoreClass* env, uint8_t** data,
                        uint32_t* size)

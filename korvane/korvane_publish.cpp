@@ -1,13 +1,14 @@
 // The page's values and scripts as frame scripts of the root clip: publishing
 // variables and data sets, and page scripts. The text building and compiling
-// live in engine/publishing.cpp; here they become engine operations.
+// live in script/publishing.cpp; here they become engine operations.
 #include "engine/data_store.h"
-#include "engine/korvane.h"
-#include "engine/publishing.h"
+#include "korvane/korvane.h"
+#include "korvane/page_publishing.h"
+#include "script/publishing.h"
 
 namespace {
 
-// The result of a page operation of engine/publishing.h as the engine
+// The result of a page operation of script/publishing.h as the engine
 // reports it: 1 on success, else 0 with the code kept as the last error.
 int Finish(int code, int* lasterror, int* modified)
 {

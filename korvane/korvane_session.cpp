@@ -3,9 +3,9 @@
 #include <new>
 
 #include "engine/data_store.h"
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
-#include "engine/session_defaults.h"
+#include "korvane/global_settings.h"
+#include "korvane/korvane.h"
+#include "movie/session_defaults.h"
 #include "foundation/data_marks.h"
 #include "foundation/memory.h"
 #include "foundation/paths.h"

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "engine/data_store.h"
-#include "engine/korvane.h"
-#include "engine/korvane_forward.h"
+#include "korvane/korvane.h"
+#include "korvane/korvane_forward.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/dictionary.h"

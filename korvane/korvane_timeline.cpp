@@ -1,6 +1,6 @@
 // The root clip's frames as the page moves through them.
 #include "engine/input_limits.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "movie/movie_clip.h"
 
 namespace {

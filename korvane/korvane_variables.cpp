@@ -1,7 +1,7 @@
 // Session variables as the page sets and reads them.
 #include "engine/data_store.h"
 #include "engine/input_limits.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"

@@ -6,7 +6,7 @@
 #include "engine/data_store.h"
 #include "engine/env_store.h"
 #include "markup/mml_media_input.h"
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"

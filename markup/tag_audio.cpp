@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"

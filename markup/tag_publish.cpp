@@ -4,7 +4,7 @@
 #include "markup/tag_publish.h"
 
 #include "engine/env_store.h"
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"

@@ -1,6 +1,6 @@
 // <PublishVar>, <PublishDataSet> and <InjectData>: variables and data sets of
 // the store handed to the movie as script assignments (the text builder is
-// shared with the engine's page operations, engine/publishing.h), and a data
+// shared with the engine's page operations, script/publishing.h), and a data
 // set handed to a placed component through generated markup.
 //
 // The tag handlers themselves are MMLMediaInputClass members
@@ -14,7 +14,7 @@ class MMLMediaInputClass;
 class MFileClass;
 
 // The text of the current <PublishVar name array namedarray> element (wide,
-// not terminated). A PublishBuildResult (engine/publishing.h).
+// not terminated). A PublishBuildResult (script/publishing.h).
 int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out);
 // One variable's statement (a variable without text publishes ""); the
 // results of PublishVarValue.

@@ -7,7 +7,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"

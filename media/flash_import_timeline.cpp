@@ -18,7 +18,7 @@
 #include "movie/movie_clip.h"
 #include "movie/movie_names.h"
 #include "movie/native_object.h"
-#include "movie/swf/swf_tags.h"
+#include "movie/swf_tags.h"
 #include "script/script.h"
 
 namespace {

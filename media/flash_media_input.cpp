@@ -20,7 +20,7 @@
 #include "movie/movie_names.h"
 #include "movie/native_object.h"
 #include "movie/shape.h"
-#include "movie/swf/swf_tags.h"
+#include "movie/swf_tags.h"
 
 namespace {
 

@@ -1,33 +1,32 @@
 #include "movie/held_script.h"
 
-#include <new>
+#include <atomic>
 
-#include "script/script.h"
+namespace {
 
-// Scripts are characters: they are released and dumped through the
-// character base class's operations.
+std::atomic<const HeldScriptOperations*> gOperations{nullptr};
+
+}  // namespace
+
+void SetHeldScriptOperations(const HeldScriptOperations* operations)
+{
+    gOperations.store(operations, std::memory_order_release);
+}
+
+// A script exists only once the script layer has set the operations, so a
+// non-null script always finds them.
 void DeleteHeldScript(ScriptClass* script)
 {
-    if (script) static_cast<MovieObjectClass*>(script)->Delete(1);
+    if (script) gOperations.load(std::memory_order_acquire)->deleteScript(script);
 }
 
 void DumpHeldScript(ScriptClass* script, FILE* stream, int level)
 {
-    if (script) static_cast<MovieObjectClass*>(script)->Dump(stream, level);
+    if (script) gOperations.load(std::memory_order_acquire)->dumpScript(script, stream, level);
 }
 
 ScriptClass* CopyHeldScript(ScriptClass* script)
 {
     if (!script) return nullptr;
-    ScriptClass* copy = new (std::nothrow) ScriptClass();
-    if (!copy) return nullptr;
-    uint32_t size = 0;
-    const uint8_t* bytes = script->GetByteCode(&size);
-    if (bytes && !copy->SetByteCode(bytes, size)) {
-        copy->Delete(1);
-        return nullptr;
-    }
-    copy->attachment = script->attachment;
-    copy->version = script->version;
-    return copy;
+    return gOperations.load(std::memory_order_acquire)->copyScript(script);
 }

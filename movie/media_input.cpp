@@ -3,7 +3,7 @@
 #include "movie/media_input.h"
 
 #include "engine/env_store.h"
-#include "engine/session_defaults.h"
+#include "movie/session_defaults.h"
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"

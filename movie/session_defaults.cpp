@@ -1,6 +1,6 @@
 // Defaults of the system.* variables (every session start) and of the
 // media.* variables (every generation).
-#include "engine/session_defaults.h"
+#include "movie/session_defaults.h"
 
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"

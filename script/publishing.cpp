@@ -1,12 +1,11 @@
 // The publishing text builder shared by the engine's page operations and the
 // markup tags, and the compile-and-attach step of generated scripts.
-#include "engine/publishing.h"
+#include "script/publishing.h"
 
 #include <new>
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
-#include "engine/korvane.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
@@ -19,8 +18,6 @@ namespace {
 
 constexpr int kNameChars = DataStoreClass::kMaxNameLength + 1;
 constexpr int kPathNameMax = 259;
-// Flash version of published texts and page scripts.
-constexpr int32_t kPublishVersion = 5;
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -364,74 +361,4 @@ int AttachFrameScript(DictionaryClass* dictionary, MovieClipClass* clip, ScriptC
         return 0;
     }
     return clip->AddRef(uint32_t(id)) ? 1 : 0;
-}
-
-namespace {
-
-// Compiles the finished text (terminated here) and attaches it. 0 or the
-// error code.
-int CompileAndAttach(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                     MFileClass* text, int compileError)
-{
-    if (!text->mputwc(0)) return KORVANE_ERROR_MEMORY;
-    int result = 0;
-    ScriptClass* script = CompilePublishedText(
-        env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()), kPublishVersion, &result);
-    if (!script) return result == -4 ? KORVANE_ERROR_MEMORY : compileError;
-    return AttachFrameScript(dictionary, clip, script) ? 0 : KORVANE_ERROR_MEMORY;
-}
-
-PublishOptions EngineOptions(const char16_t* format, const char16_t* array, const char16_t* instance)
-{
-    PublishOptions options;
-    options.format = PublishFormatFromWord(format);
-    options.arrayName = array;
-    options.instance = instance;
-    return options;
-}
-
-}  // namespace
-
-int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                          const char16_t* names, const char16_t* format, const char16_t* array,
-                          const char16_t* instance)
-{
-    if (!env || !dictionary || !clip) return KORVANE_ERROR_ARGUMENT;
-    MFileClass text;
-    const int built = BuildPublishVarText(&env->data, &text, names, EngineOptions(format, array, instance));
-    if (built == PUBLISH_BUILD_NO_MEMORY) return KORVANE_ERROR_MEMORY;
-    if (built != PUBLISH_BUILD_OK) return KORVANE_ERROR_ARGUMENT;
-    return CompileAndAttach(env, dictionary, clip, &text, KORVANE_ERROR_ARGUMENT);
-}
-
-int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                              const char16_t* dataSet, const char16_t* format, const char16_t* array,
-                              const char16_t* instance)
-{
-    if (!env || !dictionary || !clip) return KORVANE_ERROR_ARGUMENT;
-    MFileClass text;
-    const int built =
-        BuildPublishDataSetText(&env->data, &text, dataSet, EngineOptions(format, array, instance));
-    switch (built) {
-    case PUBLISH_BUILD_OK: break;
-    case PUBLISH_BUILD_NO_MEMORY: return KORVANE_ERROR_MEMORY;
-    case PUBLISH_BUILD_NO_DATA_SET: return KORVANE_ERROR_PATH;
-    default: return KORVANE_ERROR_ARGUMENT;
-    }
-    return CompileAndAttach(env, dictionary, clip, &text, KORVANE_ERROR_PROCESSING);
-}
-
-int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                      const char16_t* source)
-{
-    if (!env || !dictionary || !clip || !source) return KORVANE_ERROR_ARGUMENT;
-    ScriptClass* script = new (std::nothrow) ScriptClass();
-    if (!script) return KORVANE_ERROR_MEMORY;
-    script->SetContext(env, 0, nullptr);
-    script->attachment = 0;
-    if (script->Compile(source, kPublishVersion) != 0) {
-        delete script;
-        return KORVANE_ERROR_ARGUMENT;
-    }
-    return AttachFrameScript(dictionary, clip, script) ? 0 : KORVANE_ERROR_MEMORY;
 }

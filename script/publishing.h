@@ -37,6 +37,9 @@ class DictionaryClass;
 class MovieClipClass;
 class ScriptClass;
 
+// Flash version of published texts and page scripts.
+constexpr int32_t kPublishedScriptVersion = 5;
+
 // Format words.
 enum PublishFormat : int {
     PUBLISH_PLAIN = 0,
@@ -127,20 +130,3 @@ ScriptClass* CompilePublishedText(EnvStoreClass* env, const char16_t* text, int3
 // cursor. 1; 0 when the dictionary or the clip fails (a script the dictionary
 // did not take is deleted).
 int AttachFrameScript(DictionaryClass* dictionary, MovieClipClass* clip, ScriptClass* script);
-
-// --- the engine's page operations -------------------------------------------
-// Each returns 0 on success or the engine's last error (engine/korvane.h):
-// 2 bad argument or compile failure (PublishVar, Script), 1 no such data set
-// or no rows, 2 a bad range or name, 3 compile failure (PublishDataSet), 20
-// memory. The engine marks the log before calling and keeps the code as its
-// last error. The script goes to the clip's current frame (at its cursor).
-
-int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                          const char16_t* names, const char16_t* format, const char16_t* array,
-                          const char16_t* instance);
-int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary,
-                              MovieClipClass* clip, const char16_t* dataSet,
-                              const char16_t* format, const char16_t* array,
-                              const char16_t* instance);
-int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                      const char16_t* source);

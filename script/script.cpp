@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
+#include "script/held_script_operations.h"
 #include "script/script_grammar.h"
 #include "script/script_lexer.h"
 #include "script/script_parse_context.h"
@@ -21,6 +22,7 @@ constexpr int kOutOfMemoryCode = 1000;
 
 ScriptClass::ScriptClass() : code(128)
 {
+    RegisterHeldScriptOperations();
     kind = OBJECT_SCRIPT;
     Clear();
 }

@@ -1,6 +1,6 @@
 // Frame actions and init actions: DoAction and DoInitAction.
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/script_bytes.h"
+#include "swf/flash_writer.h"
+#include "swf/script_bytes.h"
 #include "script/script.h"
 
 const uint8_t* SwfScriptBytes(ScriptClass* script, uint32_t* size)

@@ -8,8 +8,8 @@
 #include "engine/env_store.h"
 #include "foundation/mfile.h"
 #include "media/bitmap.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_output.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Buttons: DefineButton, DefineButton2 with its condition actions, and
 // DefineButtonSound.
 #include "movie/button.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/script_bytes.h"
+#include "swf/flash_writer.h"
+#include "swf/script_bytes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Control tags: End, ShowFrame, SetBackgroundColor, Protect, FrameLabel and
 // ExportAssets.
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 void FlashWriterClass::End()
 {

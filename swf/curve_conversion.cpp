@@ -2,8 +2,8 @@
 // shape records can draw: one quadratic through the tangents' intersection
 // when it stays within the curve tolerance, else the cubic is halved.
 #include "foundation/numbers.h"
-#include "movie/swf/curve_conversion.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/curve_conversion.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // conversion, shared by shapes and morph shapes.
 #pragma once
 
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 enum CurveChoice {
     kCurvePoint = 0,      // every point near the start: at most a line to the end

@@ -1,6 +1,6 @@
 // The Flash output driver: lifecycle, settings, root frames, header and
 // compression.
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 
 #include <cmath>
 #include <cstdarg>

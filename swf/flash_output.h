@@ -14,8 +14,8 @@
 
 #include "foundation/mfile.h"
 #include "media/audio_stream.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/media_output.h"
+#include "swf/flash_writer.h"
+#include "swf/media_output.h"
 
 class BitmapClass;
 class MovieClipClass;

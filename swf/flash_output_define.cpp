@@ -9,8 +9,8 @@
 #include "movie/morph_shape.h"
 #include "movie/movie_clip.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/text_tag_encoders.h"
+#include "swf/flash_output.h"
+#include "swf/text_tag_encoders.h"
 #include "script/script.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (whose bytes are copied as they are).
 // A kind without an encoder here fails the movie (engine error 3) with the
 // kind named in the log.
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 
 #include "media/audio.h"
 #include "media/bitmap.h"
@@ -13,8 +13,8 @@
 #include "movie/font/font.h"
 #include "movie/movie_object.h"
 #include "movie/native_object.h"
-#include "movie/swf/swf_tags.h"
-#include "movie/swf/text_tag_encoders.h"
+#include "movie/swf_tags.h"
+#include "swf/text_tag_encoders.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
 

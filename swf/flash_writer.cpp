@@ -1,4 +1,4 @@
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 #include <cassert>
 #include <cstdarg>

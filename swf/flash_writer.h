@@ -20,7 +20,7 @@
 #include "foundation/color.h"
 #include "foundation/geometry.h"
 #include "foundation/mfile.h"
-#include "movie/swf/swf_tags.h"
+#include "movie/swf_tags.h"
 
 class BitmapClass;
 class EnvStoreClass;

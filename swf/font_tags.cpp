@@ -1,9 +1,9 @@
 // DefineFont2: a font character's used glyphs as Flash glyph shapes.
-#include "movie/swf/text_tag_encoders.h"
+#include "swf/text_tag_encoders.h"
 
 #include "foundation/text_encoding.h"
 #include "movie/font/font.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

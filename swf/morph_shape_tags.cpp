@@ -5,9 +5,9 @@
 // a delta beyond the field), both are halved.
 #include "foundation/numbers.h"
 #include "movie/morph_shape.h"
-#include "movie/swf/curve_conversion.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/shape_runs.h"
+#include "swf/curve_conversion.h"
+#include "swf/flash_writer.h"
+#include "swf/shape_runs.h"
 
 namespace {
 

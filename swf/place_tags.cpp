@@ -2,8 +2,8 @@
 // RemoveObject2.
 #include "movie/clip_actions.h"
 #include "movie/control_record.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/script_bytes.h"
+#include "swf/flash_writer.h"
+#include "swf/script_bytes.h"
 
 namespace {
 

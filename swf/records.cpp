@@ -5,7 +5,7 @@
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
 #include "movie/movie_names.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // forms where they apply. An edge whose delta does not fit the 17-bit field
 // is written as two halves.
 #include "foundation/numbers.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // record list (style changes and edges).
 #include "foundation/numbers.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/shape_runs.h"
+#include "swf/flash_writer.h"
+#include "swf/shape_runs.h"
 
 int IsStyleRunCommand(int32_t type)
 {

@@ -1,7 +1,7 @@
 // Sounds: StartSound with its SOUNDINFO, DefineSound, SoundStreamHead2 and
 // SoundStreamBlock.
 #include "movie/sound_info.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Sprites: DefineSprite, opened before its control tags and closed after
 // them.
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 int FlashWriterClass::BeginSprite(uint32_t id)
 {

@@ -1,9 +1,9 @@
-#include "movie/swf/swf_dump.h"
+#include "swf/swf_dump.h"
 
 #include "foundation/compression.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
-#include "movie/swf/swf_tags.h"
+#include "movie/swf_tags.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // DefineText / DefineText2 and DefineEditText: static texts and text fields.
-#include "movie/swf/text_tag_encoders.h"
+#include "swf/text_tag_encoders.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
 #include "movie/font/font.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
 

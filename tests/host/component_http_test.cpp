@@ -3,7 +3,7 @@
 // information and font-list pages as the component returns them.
 #include <gtest/gtest.h>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "host_test_support.h"
 #include "tests/engine/loopback_server.h"
 #include "tests/engine/own_temporary_folder.h"

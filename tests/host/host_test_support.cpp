@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/env_store.h"
-#include "engine/global_settings.h"
+#include "korvane/global_settings.h"
 #include "foundation/memory.h"
 #include "host/bin_directory.h"
 #include "host/host_text.h"

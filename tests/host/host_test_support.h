@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "host/korvanix_component.h"
 #include "host/recording_host.h"
 

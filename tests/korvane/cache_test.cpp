@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneCache = KorvaneTest;
 

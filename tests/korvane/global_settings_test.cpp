@@ -8,7 +8,7 @@
 #include "markup/component_registry.h"
 #include "movie/font/font_store.h"
 
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using GlobalSettings = KorvaneTest;
 

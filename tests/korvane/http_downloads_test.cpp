@@ -10,7 +10,7 @@
 
 #include "engine/http_client.h"
 #include "tests/engine/engine_test_text.h"
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 #include "tests/engine/loopback_server.h"
 #include "tests/engine/own_temporary_folder.h"
 

@@ -1,6 +1,6 @@
 // Generation: family words, regeneration only after a change, the settings
 // stamps, failures of the output, files, and the debug overlay.
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneGeneration = KorvaneTest;
 

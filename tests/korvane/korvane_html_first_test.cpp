@@ -1,5 +1,5 @@
 // The HTML-first answer with the shipped plug-in pages.
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneHTMLFirst = KorvaneTest;
 

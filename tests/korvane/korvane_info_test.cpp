@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "tests/engine/engine_test_text.h"
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneInfo = KorvaneTest;
 

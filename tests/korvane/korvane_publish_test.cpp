@@ -1,6 +1,6 @@
 // The engine's publishing operations and page scripts: each leaves one frame
 // script on the root clip's current frame, or fails with its own error code.
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 #include "movie/control_record.h"
 #include "script/script.h"

@@ -1,5 +1,5 @@
 // Session start, request values, reset and session end.
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneSession = KorvaneTest;
 

@@ -1,5 +1,5 @@
 // Templates, the timeline, variables and the last-error rules.
-#include "tests/engine/korvane_test_support.h"
+#include "tests/korvane/korvane_test_support.h"
 
 using KorvaneTemplates = KorvaneTest;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/data_store.h"
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
+#include "korvane/global_settings.h"
+#include "korvane/korvane.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/time_stamp.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/env_store.h"
-#include "engine/korvane.h"
-#include "engine_test_text.h"
-#include "korvane_test_support.h"
+#include "korvane/korvane.h"
+#include "tests/engine/engine_test_text.h"
+#include "tests/korvane/korvane_test_support.h"
 
 namespace {
 

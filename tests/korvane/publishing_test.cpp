@@ -5,8 +5,9 @@
 #include <string>
 
 #include "engine/env_store.h"
-#include "engine/korvane.h"
-#include "engine/publishing.h"
+#include "korvane/korvane.h"
+#include "korvane/page_publishing.h"
+#include "script/publishing.h"
 #include "foundation/mfile.h"
 #include "movie/control_record.h"
 #include "movie/dictionary.h"

@@ -24,8 +24,8 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/swf_tags.h"
+#include "swf/flash_output.h"
+#include "movie/swf_tags.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine's templates through the markup road: expanded once, pre-passed,
 // parsed into the root clip.
-#include "markup/engine_markup_road.h"
+#include "korvane/engine_markup_road.h"
 
 #include <gtest/gtest.h>
 

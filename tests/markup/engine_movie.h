@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/global_settings.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 #include "tests/foundation/temp_dir.h"
-#include "tests/movie/swf/swf_test_util.h"
+#include "tests/swf/swf_test_util.h"
 
 class EngineMovie : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "foundation/mfile.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flash_test_support.h"
-#include "movie/swf/swf_tags.h"
+#include "movie/swf_tags.h"
 #include "media/flash_media_input.h"
 #include "media/bitmap.h"
 #include "media/jpeg_encode.h"

@@ -12,7 +12,7 @@
 #include "movie/clip_actions.h"
 #include "movie/movie_clip.h"
 #include "movie/text/text.h"
-#include "tests/movie/swf/swf_test_util.h"
+#include "tests/swf/swf_test_util.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "engine/env_store.h"
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/global_settings.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 #include "markup/media_factories.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 #include "movie/native_object.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/swf_dump.h"
+#include "swf/flash_output.h"
+#include "swf/swf_dump.h"
 #include "tests/foundation/temp_dir.h"
 #include "tests/media/swf_fixtures.h"
 

@@ -10,8 +10,8 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 #include "movie/native_object.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/swf_dump.h"
+#include "swf/flash_output.h"
+#include "swf/swf_dump.h"
 
 namespace {
 

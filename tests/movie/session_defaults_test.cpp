@@ -1,8 +1,8 @@
-#include "engine/session_defaults.h"
+#include "movie/session_defaults.h"
 
 #include <gtest/gtest.h>
 
-#include "engine_test_text.h"
+#include "tests/engine/engine_test_text.h"
 #include "movie/font/font_store.h"
 #include "tests/movie/font/font_fixture.h"
 

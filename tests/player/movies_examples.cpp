@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/korvane.h"
+#include "korvane/engine_markup_road.h"
 #include "manifest_json.h"
 #include "output_folder.h"
 

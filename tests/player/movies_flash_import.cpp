@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "manifest_json.h"
 #include "output_folder.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/engine_markup_road.h"
 #include "template_movies.h"
 #include "tests/media/swf_fixtures.h"
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/global_settings.h"
-#include "engine/korvane.h"
+#include "korvane/global_settings.h"
+#include "korvane/korvane.h"
 #include "manifest_json.h"
 #include "output_folder.h"
 #include "template_movies.h"
-#include "markup/engine_markup_road.h"
+#include "korvane/engine_markup_road.h"
 #include "tests/media/image_fixtures.h"
 
 namespace {

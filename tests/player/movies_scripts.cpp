@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/publishing.h"
+#include "script/publishing.h"
 #include "template_movies.h"
 #include "output_folder.h"
 

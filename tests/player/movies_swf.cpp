@@ -14,7 +14,7 @@
 #include "movie/morph_shape.h"
 #include "movie/movie_clip.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 #include "script/script.h"
 
 namespace {

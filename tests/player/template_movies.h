@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/family_type.h"
-#include "engine/korvane.h"
+#include "korvane/korvane.h"
 #include "engine/log_record.h"
 #include "manifest_json.h"
 

@@ -5,16 +5,16 @@
 
 #include <zlib.h>
 
-#include "../../media/media_test_support.h"
+#include "tests/media/media_test_support.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
 #include "media/bitmap.h"
 #include "media/jpeg_stream.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
-#include "movie/swf/flash_output.h"
-#include "movie/swf/flash_writer.h"
-#include "swf_test_util.h"
+#include "swf/flash_output.h"
+#include "swf/flash_writer.h"
+#include "tests/swf/swf_test_util.h"
 
 using mediatest::Bytes;
 using mediatest::Rgb;

@@ -1,12 +1,12 @@
 // Whole movies from the Flash output driver, built in code.
-#include "movie/swf/flash_output.h"
+#include "swf/flash_output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../dump_capture.h"
+#include "tests/movie/dump_capture.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
 #include "media/audio.h"
@@ -14,9 +14,9 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 #include "movie/shape.h"
-#include "movie/swf/swf_dump.h"
+#include "swf/swf_dump.h"
 #include "script/script.h"
-#include "swf_test_util.h"
+#include "tests/swf/swf_test_util.h"
 
 using swftest::Hex;
 

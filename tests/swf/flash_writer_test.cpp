@@ -1,4 +1,4 @@
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "foundation/compression.h"
 #include "foundation/memory.h"
-#include "movie/swf/swf_tags.h"
-#include "swf_test_util.h"
+#include "movie/swf_tags.h"
+#include "tests/swf/swf_test_util.h"
 
 using swftest::BitReader;
 using swftest::Bytes;

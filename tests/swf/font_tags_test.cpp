@@ -2,9 +2,9 @@
 
 #include "movie/font/font.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/text_tag_encoders.h"
-#include "tests/movie/swf/swf_test_util.h"
+#include "swf/flash_writer.h"
+#include "swf/text_tag_encoders.h"
+#include "tests/swf/swf_test_util.h"
 #include "tests/movie/text/text_test_font.h"
 
 using swftest::Body;

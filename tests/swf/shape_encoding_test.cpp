@@ -6,8 +6,8 @@
 
 #include "movie/morph_shape.h"
 #include "movie/shape.h"
-#include "movie/swf/flash_writer.h"
-#include "swf_test_util.h"
+#include "swf/flash_writer.h"
+#include "tests/swf/swf_test_util.h"
 
 using swftest::BitReader;
 using swftest::Bytes;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 
 namespace swftest {
 

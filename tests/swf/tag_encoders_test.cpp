@@ -11,9 +11,9 @@
 #include "movie/clip_actions.h"
 #include "movie/control_record.h"
 #include "movie/sound_info.h"
-#include "movie/swf/flash_writer.h"
+#include "swf/flash_writer.h"
 #include "script/script.h"
-#include "swf_test_util.h"
+#include "tests/swf/swf_test_util.h"
 
 using swftest::BitReader;
 using swftest::Bytes;

@@ -2,11 +2,11 @@
 
 #include "foundation/numbers.h"
 #include "movie/font/font.h"
-#include "movie/swf/flash_writer.h"
-#include "movie/swf/text_tag_encoders.h"
+#include "swf/flash_writer.h"
+#include "swf/text_tag_encoders.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
-#include "tests/movie/swf/swf_test_util.h"
+#include "tests/swf/swf_test_util.h"
 #include "tests/movie/text/text_test_font.h"
 
 using swftest::Body;
