@@ -1,5 +1,5 @@
 // How the engine object's operations report the result of the store or of
-// the markup road they forward to. Internal to engine/korvane_*.cpp.
+// the markup road they forward to. Internal to korvane/korvane_*.cpp.
 #pragma once
 
 #include "korvane/korvane.h"
