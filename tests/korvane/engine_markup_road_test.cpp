@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "engine_movie.h"
-#include "markup_test_support.h"
+#include "tests/markup/engine_movie.h"
+#include "tests/markup/markup_test_support.h"
 
 namespace {
 
