@@ -15,12 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "host/file_answer.h"
 #include "host/host_text.h"
 #include "host/http_answer.h"
 #include "host/http_request_parser.h"
@@ -42,7 +44,19 @@ void ServerResponse::Clear()
     contentType = "text/html";
     headers.clear();
     body.clear();
+    file.reset();
+    fileMaxAge = -1;
     ended = false;
+}
+
+bool ServerResponse::TransmitFile(const std::string& path, long long maxAgeSeconds)
+{
+    std::unique_ptr<FileBody> opened = FileBody::Open(path);
+    if (!opened) return false;
+    std::string().swap(body);
+    file = std::move(opened);
+    fileMaxAge = maxAgeSeconds;
+    return true;
 }
 
 void ServerResponse::SetText(int statusCode, const std::string& type, const std::string& text)
@@ -122,8 +136,13 @@ struct Connection {
     size_t held = 0;            // the bytes counted for it in the server's total
     size_t jobBytes = 0;        // those of its request while a worker has it
     uint64_t bodyOrder = 0;     // when its body began, among all bodies (0: no body coming)
-    std::string out;            // the answer being written
+    std::string out;            // the answer being written (a file's head)
     size_t sent = 0;
+    size_t answerHeld = 0;      // the bytes of out counted in the server's answer total
+    std::unique_ptr<FileBody> file;  // the file sent after out
+    uint64_t fileAt = 0, fileEnd = 0;
+    uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
+    bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
     bool closeAfterWrite = false;
     bool keptAlive = false;     // waiting for a request after an answer
     bool continueSent = false;  // "100 Continue" written for this request
@@ -145,6 +164,8 @@ struct Finished {
     uint64_t connection = 0;
     std::string bytes;
     bool close = false;
+    std::unique_ptr<FileBody> file;  // sent after bytes, from fileFirst to fileEnd
+    uint64_t fileFirst = 0, fileEnd = 0;
 };
 
 // The request as a page sees it: the target split and decoded, the posted
@@ -248,6 +269,9 @@ struct HttpServer::Impl {
     void Recount(Connection& c);
     void Dispatch(Connection& c);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
+    void Answer(Connection& c, Finished& done, int64_t now);
+    // Past the bound of answers no new request is taken.
+    bool AnswersFull() const { return answered >= options.maxAnswerBytes; }
     void Write(Connection& c, int64_t now);
     void BeginClose(Connection& c, int64_t now);
     void Drain(Connection& c);
@@ -258,7 +282,7 @@ struct HttpServer::Impl {
     // --- the workers ---------------------------------------------------------
 
     void Work();
-    std::string RunPage(Job& job, bool* close);
+    void RunPage(Job& job, Finished* done);
 
     HttpServerOptions options;
     HttpRequestLimits limits;
@@ -270,6 +294,8 @@ struct HttpServer::Impl {
     std::map<uint64_t, std::unique_ptr<Connection>> connections;  // the watching thread's
     size_t buffered = 0;                // the request bytes all connections hold
     std::atomic<size_t> bufferedNow{0}; // the same, for other threads
+    size_t answered = 0;                // the answer bytes all connections hold
+    std::atomic<size_t> answeredNow{0};
     uint64_t bodiesBegun = 0;
     uint64_t firstBody = 0;             // the connection whose body being received began first
 
@@ -304,15 +330,31 @@ void HttpServer::Impl::Loop()
                 firstBody = entry.first;
             }
         }
+        // Pipelined requests held back while answers were past their bound.
+        if (!AnswersFull()) {
+            std::vector<uint64_t> waiting;
+            for (auto& entry : connections)
+                if (entry.second->waitsForAnswers) waiting.push_back(entry.first);
+            for (uint64_t id : waiting) {
+                auto it = connections.find(id);
+                if (it == connections.end() || AnswersFull()) continue;
+                it->second->waitsForAnswers = false;
+                Advance(*it->second, now);
+            }
+        }
+        const bool full = AnswersFull();
         for (auto& entry : connections) {
             Connection& c = *entry.second;
             if (c.phase == Phase::kBusy) continue;
             // A connection that waits for bytes to be given back is not
             // read; a failure of its socket still shows.
+            // Past the bound of answers, a connection between requests is
+            // not read either.
             short events = POLLIN;
             if (c.phase == Phase::kWriting) {
                 events = POLLOUT;
-            } else if (c.phase == Phase::kReading && !Allowance(c)) {
+            } else if (c.phase == Phase::kReading &&
+                       (!Allowance(c) || (full && c.parser.GetState() == HttpRequestParser::State::kIdle))) {
                 events = 0;
             }
             polled.push_back({c.fd, events, 0});
@@ -508,8 +550,24 @@ void HttpServer::Impl::Dispatch(Connection& c)
 
 void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int64_t now)
 {
-    c.out = std::move(bytes);
+    Finished done;
+    done.bytes = std::move(bytes);
+    done.close = close;
+    Answer(c, done, now);
+}
+
+void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
+{
+    c.out = std::move(done.bytes);
     c.sent = 0;
+    c.file = std::move(done.file);
+    c.fileAt = done.fileFirst;
+    c.fileEnd = c.file ? done.fileEnd : 0;
+    if (c.file) c.fileAcked = SocketAcknowledgedBytes(c.fd);
+    answered = answered - c.answerHeld + c.out.capacity();
+    c.answerHeld = c.out.capacity();
+    answeredNow.store(answered, std::memory_order_relaxed);
+    const bool close = done.close;
     c.closeAfterWrite = close;
     c.phase = Phase::kWriting;
     c.jobBytes = 0;
@@ -521,8 +579,10 @@ void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int6
 
 void HttpServer::Impl::Write(Connection& c, int64_t now)
 {
+    // A file's head goes out with its first bytes.
+    const int more = c.file && c.fileAt < c.fileEnd ? MSG_MORE : 0;
     while (c.sent < c.out.size()) {
-        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | more);
         if (n > 0) {
             c.sent += size_t(n);
             continue;
@@ -531,6 +591,24 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
         Close(c.id);
         return;
     }
+    if (c.answerHeld) {
+        std::string().swap(c.out);
+        c.sent = 0;
+        answered -= c.answerHeld;
+        c.answerHeld = 0;
+        answeredNow.store(answered, std::memory_order_relaxed);
+    }
+    while (c.file && c.fileAt < c.fileEnd) {
+        long long n = c.file->SendTo(c.fd, &c.fileAt, c.fileEnd);
+        if (n < 0) {
+            Close(c.id);
+            return;
+        }
+        if (n == 0) return;
+        // A client taking a file has its time anew.
+        c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+    }
+    c.file.reset();
     std::string().swap(c.out);
     c.sent = 0;
     if (c.closeAfterWrite || stopping.load()) {
@@ -545,6 +623,10 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     c.phase = Phase::kReading;
     c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
     Recount(c);
+    if (AnswersFull() && !c.pending.empty()) {
+        c.waitsForAnswers = true;
+        return;
+    }
     Advance(c, now);
 }
 
@@ -572,11 +654,24 @@ void HttpServer::Impl::Close(uint64_t id)
     close(it->second->fd);
     buffered -= it->second->held;
     bufferedNow.store(buffered, std::memory_order_relaxed);
+    answered -= it->second->answerHeld;
+    answeredNow.store(answered, std::memory_order_relaxed);
     connections.erase(it);
 }
 
 void HttpServer::Impl::Expire(Connection& c, int64_t now)
 {
+    // A file's time runs anew while the client takes bytes of it: what
+    // was sent waits in the socket's buffer, so the client's acknowledgements
+    // tell, not the server's sends.
+    if (c.phase == Phase::kWriting && c.file) {
+        uint64_t acked = SocketAcknowledgedBytes(c.fd);
+        if (acked > c.fileAcked) {
+            c.fileAcked = acked;
+            c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+            return;
+        }
+    }
     // A request begun and not finished in its time is told so; a connection
     // idle, closing or not taking its answer is just closed.
     if (c.phase == Phase::kReading && c.parser.GetState() != HttpRequestParser::State::kIdle) {
@@ -598,7 +693,7 @@ void HttpServer::Impl::TakeFinished(int64_t now)
     for (Finished& f : done) {
         auto it = connections.find(f.connection);
         if (it == connections.end()) continue;
-        Answer(*it->second, std::move(f.bytes), f.close, now);
+        Answer(*it->second, f, now);
     }
 }
 
@@ -615,7 +710,7 @@ void HttpServer::Impl::Work()
         }
         Finished done;
         done.connection = job.connection;
-        done.bytes = RunPage(job, &done.close);
+        RunPage(job, &done);
         {
             std::lock_guard<std::mutex> hold(lock);
             finished.push_back(std::move(done));
@@ -627,21 +722,24 @@ void HttpServer::Impl::Work()
     }
 }
 
-std::string HttpServer::Impl::RunPage(Job& job, bool* close)
+void HttpServer::Impl::RunPage(Job& job, Finished* done)
 {
     const bool keepAlive = job.request.keepAlive;
     const bool http10 = job.request.version == "HTTP/1.0";
     const std::string method = job.request.method;
+    bool* close = &done->close;
     *close = !keepAlive;
     if (method != "GET" && method != "HEAD" && method != "POST") {
         *close = true;
-        return HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
+        done->bytes = HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
+        return;
     }
     ServerExchange exchange;
     std::string problem;
     if (!FillRequest(job, options, &exchange.request, &problem)) {
         *close = true;
-        return HttpTextAnswerBytes(400, problem);
+        done->bytes = HttpTextAnswerBytes(400, problem);
+        return;
     }
     ServerResponse& response = exchange.response;
     try {
@@ -662,7 +760,25 @@ std::string HttpServer::Impl::RunPage(Job& job, bool* close)
     answer.contentType = response.contentType;
     answer.headers = std::move(response.headers);
     answer.body = &response.body;
-    return HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
+    if (response.file && response.status == 200) {
+        FileFacts facts;
+        facts.size = response.file->Size();
+        facts.modifiedSeconds = response.file->ModifiedSeconds();
+        facts.modifiedNanoseconds = response.file->ModifiedNanoseconds();
+        facts.maxAgeSeconds = response.fileMaxAge;
+        FileAnswerPlan plan =
+            PlanFileAnswer(method, exchange.request.headers, answer.headers, facts, int64_t(std::time(nullptr)));
+        answer.status = plan.status;
+        if (plan.status == 304 || plan.status == 416) answer.contentType.clear();
+        answer.headers.insert(answer.headers.end(), plan.headers.begin(), plan.headers.end());
+        answer.fileLength = (long long)(plan.end - plan.first);
+        if (plan.body) {
+            done->file = std::move(response.file);
+            done->fileFirst = plan.first;
+            done->fileEnd = plan.end;
+        }
+    }
+    done->bytes = HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
 }
 
 HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl(options)), options(std::move(options))
@@ -680,6 +796,8 @@ HttpServer::~HttpServer()
 void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler); }
 
 size_t HttpServer::BufferedBytes() const { return impl->bufferedNow.load(); }
+
+size_t HttpServer::AnswerBytes() const { return impl->answeredNow.load(); }
 
 bool HttpServer::Bind()
 {
@@ -743,6 +861,8 @@ bool HttpServer::Run()
     impl->connections.clear();
     impl->buffered = 0;
     impl->bufferedNow.store(0);
+    impl->answered = 0;
+    impl->answeredNow.store(0);
     return true;
 }
 

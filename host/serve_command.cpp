@@ -4,7 +4,7 @@
 // fields become page variables (only plain names, and none beginning with
 // "system." or "media."; the values XML-escaped, so that a request can hand
 // a template text but never markup), the template is loaded and its movie
-// generated into the response. Every other file under the root is served as it is; paths that
+// generated into the response. Every other file under the root is served as it is (streamed); paths that
 // leave the root are refused. The errors a page logs are shown on standard error, one line per
 // record after the page's path.
 //
@@ -28,13 +28,15 @@
 // body, the wait of a kept-alive connection and the taking of an answer,
 // --max-connections the connections open at once, --max-buffered BYTES the
 // request bytes all connections hold at once (past it the server stops
-// reading bodies until bytes are given back); --max-fields (1000) the
-// variables one request may set.
+// reading bodies until bytes are given back), --max-answer-bytes BYTES the
+// answer bytes held in memory at once (past it no new request is taken until
+// answers drain); --max-fields (1000) the variables one request may set.
+// Static files and movies from the cache are sent from the open file as the
+// client takes them, with Date, Last-Modified, ETag and Accept-Ranges, and
+// answer conditional requests (304) and single byte ranges (206, 416).
 #include <pthread.h>
 #include <signal.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -76,7 +78,7 @@ int Usage(std::ostream& err, const std::string& problem)
         << "usage: korvanix serve [--root DIR] [--bin DIR] [--listen HOST:PORT]"
            " [--server-name NAME] [--threads N] [--html-first] [--cache EXPIRES]\n"
            "                      [--max-body BYTES] [--max-header BYTES] [--max-fields N] [--max-connections N]\n"
-           "                      [--max-buffered BYTES]\n"
+           "                      [--max-buffered BYTES] [--max-answer-bytes BYTES]\n"
            "                      [--header-timeout S] [--body-timeout S] [--idle-timeout S]"
            " [--write-timeout S]\n"
         << "       EXPIRES: +DURATION (YYYYMMDDhhmmss right-aligned: +100 a minute,"
@@ -189,17 +191,15 @@ bool CacheCovers(const ServerRequest& request)
     return request.method == "POST" && FieldsOfQuery(request.query).empty();
 }
 
+// The file is sent from its open descriptor as the client takes it.
 void ServeStatic(ServerExchange& exchange, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    exchange.response.Clear();
+    if (!exchange.response.TransmitFile(file, -1)) {
         exchange.response.SetText(404, "text/plain", "Not found\n");
         return;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    exchange.response.Clear();
     exchange.response.contentType = StaticContentType(file);
-    exchange.response.body = std::move(bytes);
 }
 
 void RunTemplatePage(ServerExchange& exchange, const std::string& file, const ServeOptions& options)
@@ -324,14 +324,15 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
                 return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
-                   arg == "--max-buffered" || arg == "--header-timeout" || arg == "--body-timeout" ||
+                   arg == "--max-buffered" || arg == "--max-answer-bytes" || arg == "--header-timeout" || arg == "--body-timeout" ||
                    arg == "--idle-timeout" || arg == "--write-timeout") {
             std::string text;
             long long number = 0;
-            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered";
+            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered" ||
+                               arg == "--max-answer-bytes";
             const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
             long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
-            if (arg == "--max-buffered") most = 1ll << 40;
+            if (arg == "--max-buffered" || arg == "--max-answer-bytes") most = 1ll << 40;
             if (!value(&text) || !ParseNumber(text, least, most, &number)) {
                 return Usage(err, arg + " needs a whole number from " + std::to_string(least) + " to " +
                                       std::to_string(most));
@@ -340,6 +341,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (arg == "--max-header") server.maxHeadBytes = size_t(number);
             if (arg == "--max-connections") server.maxConnections = int(number);
             if (arg == "--max-buffered") server.maxBufferedBytes = size_t(number);
+            if (arg == "--max-answer-bytes") server.maxAnswerBytes = size_t(number);
             if (arg == "--header-timeout") server.headerTimeoutSeconds = int(number);
             if (arg == "--body-timeout") server.bodyTimeoutSeconds = int(number);
             if (arg == "--idle-timeout") server.idleTimeoutSeconds = int(number);
