@@ -100,22 +100,23 @@ bool ParseNumber(const std::string& text, long long least, long long most, long 
     return true;
 }
 
-// The limits of the server: every connection takes a descriptor, so the
-// process may open enough of them (the soft limit is raised when the hard
-// one allows; otherwise fewer connections are taken, and said so).
+// The limits of the server: every connection takes a descriptor, and one
+// more while it is sent a file, so the process may open enough of them (the
+// soft limit is raised when the hard one allows; otherwise fewer
+// connections are taken, and said so).
 void FitConnectionsToDescriptors(HttpServerOptions* server, std::ostream& err)
 {
     constexpr long long kSpareDescriptors = 64;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    rlim_t wanted = rlim_t(server->maxConnections + kSpareDescriptors);
+    rlim_t wanted = rlim_t(2ll * server->maxConnections + kSpareDescriptors);
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= wanted ? wanted : limit.rlim_max;
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-        long long fit = (long long)limit.rlim_cur - kSpareDescriptors;
+        long long fit = ((long long)limit.rlim_cur - kSpareDescriptors) / 2;
         server->maxConnections = int(fit < 1 ? 1 : fit);
         err << "korvanix serve: at most " << server->maxConnections
             << " connections (the process may open " << limit.rlim_cur << " files)\n";

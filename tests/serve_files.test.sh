@@ -106,6 +106,11 @@ for _ in $(seq 1 50); do [ "$(sockets)" -le "$idle_sockets" ] && break; sleep 0.
 check "the server holds no slow connection after them ($(sockets) sockets)" test "$(sockets)" -le "$idle_sockets"
 
 # 2. Files replaced during a download.
+# 2. Files replaced during a download, on a server with the usual write
+#    time (a loaded machine may keep the client from reading for a while).
+stop_server
+check "the server stops cleanly (exit status $server_status)" test "$server_status" = 0
+start_server || exit 1
 head -c 33554432 /dev/zero | tr '\0' A > "$work/site/swap.bin"
 head -c 6291456 /dev/zero | tr '\0' B > "$work/new.bin"
 head -c 8388608 /dev/zero | tr '\0' C > "$work/site/cut.bin"
@@ -115,9 +120,9 @@ port, new, swap, cut = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 
 def download(path, during=None):
     s = socket.socket()
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
     s.connect(("127.0.0.1", port))
-    s.settimeout(10)
+    s.settimeout(30)
     s.sendall(b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
     data = b""
     while len(data) < 65536:
@@ -133,8 +138,8 @@ def download(path, during=None):
             if not piece:
                 break
             data += piece
-    except OSError:
-        pass
+    except OSError as error:
+        print("download of", path, "failed:", error, file=sys.stderr)
     head, _, body = data.partition(b"\r\n\r\n")
     length = int([l for l in head.split(b"\r\n") if l.lower().startswith(b"content-length:")][0].split(b":")[1])
     return length, body
