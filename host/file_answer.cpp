@@ -125,7 +125,8 @@ FileAnswerPlan PlanFileAnswer(const std::string& method,
         unchanged = ListNamesTag(field, tag);
     } else if (FirstHeader(requestHeaders, "If-Modified-Since", &field)) {
         int64_t since = 0;
-        unchanged = ParseHttpDate(Trimmed(field), &since) && file.modifiedSeconds <= since;
+        // A date still to come is no date a cache got from here: ignored.
+        unchanged = ParseHttpDate(Trimmed(field), &since) && since <= now && file.modifiedSeconds <= since;
     }
     if (unchanged) {
         plan.status = 304;

@@ -6,7 +6,7 @@
 //
 // GET and HEAD are answered 304 without a body when If-None-Match names the
 // file's tag (or is "*"), or, without If-None-Match, when the file was not
-// modified after If-Modified-Since. A GET with one byte range of the file
+// modified after If-Modified-Since (a date still to come is ignored). A GET with one byte range of the file
 // ("bytes=a-b", "a-", "-n") gets 206 and those bytes; a range that starts
 // past the end (or a suffix of nothing) gets 416; several ranges, a range of
 // another unit or of a malformed form, a range of an empty file or an

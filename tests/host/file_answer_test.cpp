@@ -169,6 +169,8 @@ TEST_F(FileAnswerTest, ConditionsRangesAndHeadAreAnsweredExactly)
         {"If-Modified-Since a second before", "GET /file",
          "If-Modified-Since: Sun, 09 Sep 2001 01:46:39 GMT\r\n", whole},
         {"If-Modified-Since malformed", "GET /file", "If-Modified-Since: yesterday\r\n", whole},
+        {"If-Modified-Since still to come", "GET /file", "If-Modified-Since: Fri, 01 Jan 9999 00:00:00 GMT\r\n",
+         whole},
         {"a range a-b", "GET /file", "Range: bytes=0-4\r\n", partial("0-4", "abcde")},
         {"a range a-", "GET /file", "Range: bytes=20-\r\n", partial("20-25", "uvwxyz")},
         {"a suffix -n", "GET /file", "Range: bytes=-3\r\n", partial("23-25", "xyz")},
