@@ -142,6 +142,7 @@ struct Connection {
     std::unique_ptr<FileBody> file;  // the file sent after out
     uint64_t fileAt = 0, fileEnd = 0;
     uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
+    bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
     bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
     bool closeAfterWrite = false;
     bool keptAlive = false;     // waiting for a request after an answer
@@ -273,6 +274,14 @@ struct HttpServer::Impl {
     // Past the bound of answers no new request is taken.
     bool AnswersFull() const { return answered >= options.maxAnswerBytes; }
     void Write(Connection& c, int64_t now);
+    // When a file first waits for the socket: what the client has
+    // acknowledged then (a file sent at once never asks).
+    void NoteAcknowledged(Connection& c)
+    {
+        if (!c.file || c.ackedKnown) return;
+        c.fileAcked = SocketAcknowledgedBytes(c.fd);
+        c.ackedKnown = true;
+    }
     void BeginClose(Connection& c, int64_t now);
     void Drain(Connection& c);
     void Close(uint64_t id);
@@ -563,7 +572,7 @@ void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
     c.file = std::move(done.file);
     c.fileAt = done.fileFirst;
     c.fileEnd = c.file ? done.fileEnd : 0;
-    if (c.file) c.fileAcked = SocketAcknowledgedBytes(c.fd);
+    c.ackedKnown = false;
     answered = answered - c.answerHeld + c.out.capacity();
     c.answerHeld = c.out.capacity();
     answeredNow.store(answered, std::memory_order_relaxed);
@@ -587,7 +596,10 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
             c.sent += size_t(n);
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            NoteAcknowledged(c);
+            return;
+        }
         Close(c.id);
         return;
     }
@@ -604,7 +616,10 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
             Close(c.id);
             return;
         }
-        if (n == 0) return;
+        if (n == 0) {
+            NoteAcknowledged(c);
+            return;
+        }
         // A client taking a file has its time anew.
         c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
     }
