@@ -676,6 +676,13 @@ void HttpServer::Impl::Close(uint64_t id)
 
 void HttpServer::Impl::Expire(Connection& c, int64_t now)
 {
+    // A pipelined request held back while answers are past their bound
+    // waits for them (they end within their write time), never closed for
+    // the server's own wait.
+    if (c.waitsForAnswers) {
+        c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
+        return;
+    }
     // A file's time runs anew while the client takes bytes of it: what
     // was sent waits in the socket's buffer, so the client's acknowledgements
     // tell, not the server's sends.
