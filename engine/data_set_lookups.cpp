@@ -40,6 +40,14 @@ const char16_t* DataStoreClass::GetDataSetValue(const char16_t* name, const char
     return GetVarString(cell);
 }
 
+int DataStoreClass::DataSetValueIsOutside(const char16_t* name, const char16_t* column, int row)
+{
+    char16_t cell[kMaxNameLength + 1];
+    if (!MakeCellName(name, column, row, cell)) return 0;
+    const datastoreentry* entry = GetEntry(cell);
+    return entry && (entry->flags & kEntryOutsideData) ? 1 : 0;
+}
+
 const char16_t* DataStoreClass::GetDataSetValueByIndex(const char16_t* name, int column, int row)
 {
     const char16_t* list = GetVarString(name);

@@ -225,6 +225,8 @@ public:
     int SetDataSetCell(const char16_t* name, const char16_t* column, int row, const char16_t* value);
     // The cell's text, or null. Valid until the store's next write.
     const char16_t* GetDataSetValue(const char16_t* name, const char16_t* column, int row);
+    // 1 when the cell holds a value that came from outside (kEntryOutsideData).
+    int DataSetValueIsOutside(const char16_t* name, const char16_t* column, int row);
     // The cell of the column at the given position of the list, or null.
     const char16_t* GetDataSetValueByIndex(const char16_t* name, int column, int row);
     // The column at the position (from 0), trimmed at both ends, into outName

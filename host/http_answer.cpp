@@ -22,6 +22,7 @@ const char* HttpReasonPhrase(int status)
     case 100: return "Continue";
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 304: return "Not Modified";
@@ -32,6 +33,7 @@ const char* HttpReasonPhrase(int status)
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 416: return "Range Not Satisfiable";
     case 417: return "Expectation Failed";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
@@ -46,13 +48,15 @@ std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close,
 {
     static const std::string kEmpty;
     const std::string& body = answer.body ? *answer.body : kEmpty;
-    const std::string size = std::to_string(body.size());
+    const std::string size = std::to_string(answer.fileLength >= 0 ? (unsigned long long)answer.fileLength
+                                                                   : (unsigned long long)body.size());
+    const bool statesLength = answer.status != 304;
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + HttpReasonPhrase(answer.status) + "\r\n";
     bool lengthWritten = false;
     for (const auto& header : answer.headers) {
         if (!IsHttpToken(header.first) || !IsHeaderValue(header.second)) continue;
         if (AsciiEqualInsensitive(header.first, "Content-Length")) {
-            if (lengthWritten || header.second != size) continue;
+            if (lengthWritten || header.second != size || !statesLength) continue;
             lengthWritten = true;
         } else if (AsciiEqualInsensitive(header.first, "Transfer-Encoding") ||
                    AsciiEqualInsensitive(header.first, "Connection") ||
@@ -63,14 +67,14 @@ std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close,
     }
     if (!answer.contentType.empty() && IsHeaderValue(answer.contentType))
         head += "Content-Type: " + answer.contentType + "\r\n";
-    if (!lengthWritten) head += "Content-Length: " + size + "\r\n";
+    if (!lengthWritten && statesLength) head += "Content-Length: " + size + "\r\n";
     if (close) {
         head += "Connection: close\r\n";
     } else if (keepAlive10) {
         head += "Connection: keep-alive\r\n";
     }
     head += "\r\n";
-    if (withBody) head += body;
+    if (withBody && answer.fileLength < 0 && statesLength) head += body;
     return head;
 }
 

@@ -14,6 +14,8 @@ struct HttpAnswer {
     std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;  // the page's, in order
     const std::string* body = nullptr;                         // null: empty
+    // >= 0: the body is that many bytes of a file, sent after the head.
+    long long fileLength = -1;
 };
 
 // "OK" for 200 and so on; "Unknown" for a code without a phrase here.
@@ -23,7 +25,9 @@ const char* HttpReasonPhrase(int status);
 // is the body's true size, else the true one is written; Transfer-Encoding,
 // Connection and Content-Type of the page are left out, and so is any header
 // whose name is no token or whose value holds a line end or a zero byte.
-// Without a body (a HEAD request) the length still tells the body's size.
+// Without a body (a HEAD request) the length still tells the body's size;
+// a 304 has no length (it tells nothing of a body). With a file length only
+// the head is made.
 // close: "Connection: close"; keepAlive10: "Connection: keep-alive" for an
 // HTTP/1.0 client that keeps the connection.
 std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close, bool keepAlive10);

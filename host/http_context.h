@@ -48,6 +48,16 @@ public:
     // Adds a header as written; headers keep the order they were added in.
     virtual void AddHeader(const std::string& name, const std::string& value) = 0;
     virtual void BinaryWrite(const uint8_t* bytes, size_t size) = 0;
+    // The file at the path becomes the body (what was written is dropped),
+    // sent from the file as the client takes it; maxAgeSeconds >= 0 tells
+    // how long the answer stays valid. False when the host cannot send a
+    // file so (the caller then writes the bytes itself) or cannot open it.
+    virtual bool TransmitFile(const std::string& path, long long maxAgeSeconds)
+    {
+        (void)path;
+        (void)maxAgeSeconds;
+        return false;
+    }
     // Output buffering (on until a page switches it off).
     virtual void SetBuffer(bool on) = 0;
     // Finishes the response: the host sends what was written and the page is

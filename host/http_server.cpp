@@ -15,12 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "host/file_answer.h"
 #include "host/host_text.h"
 #include "host/http_answer.h"
 #include "host/http_request_parser.h"
@@ -42,7 +44,19 @@ void ServerResponse::Clear()
     contentType = "text/html";
     headers.clear();
     body.clear();
+    file.reset();
+    fileMaxAge = -1;
     ended = false;
+}
+
+bool ServerResponse::TransmitFile(const std::string& path, long long maxAgeSeconds)
+{
+    std::unique_ptr<FileBody> opened = FileBody::Open(path);
+    if (!opened) return false;
+    std::string().swap(body);
+    file = std::move(opened);
+    fileMaxAge = maxAgeSeconds;
+    return true;
 }
 
 void ServerResponse::SetText(int statusCode, const std::string& type, const std::string& text)
@@ -122,8 +136,14 @@ struct Connection {
     size_t held = 0;            // the bytes counted for it in the server's total
     size_t jobBytes = 0;        // those of its request while a worker has it
     uint64_t bodyOrder = 0;     // when its body began, among all bodies (0: no body coming)
-    std::string out;            // the answer being written
+    std::string out;            // the answer being written (a file's head)
     size_t sent = 0;
+    size_t answerHeld = 0;      // the bytes of out counted in the server's answer total
+    std::unique_ptr<FileBody> file;  // the file sent after out
+    uint64_t fileAt = 0, fileEnd = 0;
+    uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
+    bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
+    bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
     bool closeAfterWrite = false;
     bool keptAlive = false;     // waiting for a request after an answer
     bool continueSent = false;  // "100 Continue" written for this request
@@ -163,6 +183,8 @@ struct Finished {
     uint64_t connection = 0;
     std::string bytes;
     bool close = false;
+    std::unique_ptr<FileBody> file;  // sent after bytes, from fileFirst to fileEnd
+    uint64_t fileFirst = 0, fileEnd = 0;
 };
 
 // The request as a page sees it: the target split and decoded, the posted
@@ -276,7 +298,18 @@ struct HttpServer::Impl {
     void Recount(Connection& c);
     void Dispatch(Connection& c);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
+    void Answer(Connection& c, Finished& done, int64_t now);
+    // Past the bound of answers no new request is taken.
+    bool AnswersFull() const { return answered >= options.maxAnswerBytes; }
     void Write(Connection& c, int64_t now);
+    // When a file first waits for the socket: what the client has
+    // acknowledged then (a file sent at once never asks).
+    void NoteAcknowledged(Connection& c)
+    {
+        if (!c.file || c.ackedKnown) return;
+        c.fileAcked = SocketAcknowledgedBytes(c.fd);
+        c.ackedKnown = true;
+    }
     void BeginClose(Connection& c, int64_t now);
     void Drain(Connection& c);
     void Close(uint64_t id);
@@ -288,9 +321,9 @@ struct HttpServer::Impl {
     // One worker: the quick stage (static files, stored movies, refusals:
     // what the handler answers without running a page) or the pages.
     void Work(bool quickStage);
-    // The handler on the job's request; *deferred when the quick stage left
-    // it to a page worker (nothing to send yet).
-    std::string RunPage(Job& job, bool quickStage, bool* close, bool* deferred);
+    // The handler on the job's request, into done; *deferred when the quick
+    // stage left it to a page worker (nothing to send yet).
+    void RunPage(Job& job, bool quickStage, Finished* done, bool* deferred);
     void Post(Finished done);
 
     HttpServerOptions options;
@@ -303,6 +336,8 @@ struct HttpServer::Impl {
     std::map<uint64_t, std::unique_ptr<Connection>> connections;  // the watching thread's
     size_t buffered = 0;                // the request bytes all connections hold
     std::atomic<size_t> bufferedNow{0}; // the same, for other threads
+    size_t answered = 0;                // the answer bytes all connections hold
+    std::atomic<size_t> answeredNow{0};
     uint64_t bodiesBegun = 0;
     uint64_t firstBody = 0;             // the connection whose body being received began first
 
@@ -346,15 +381,31 @@ void HttpServer::Impl::Loop()
                 firstBody = entry.first;
             }
         }
+        // Pipelined requests held back while answers were past their bound.
+        if (!AnswersFull()) {
+            std::vector<uint64_t> waiting;
+            for (auto& entry : connections)
+                if (entry.second->waitsForAnswers) waiting.push_back(entry.first);
+            for (uint64_t id : waiting) {
+                auto it = connections.find(id);
+                if (it == connections.end() || AnswersFull()) continue;
+                it->second->waitsForAnswers = false;
+                Advance(*it->second, now);
+            }
+        }
+        const bool full = AnswersFull();
         for (auto& entry : connections) {
             Connection& c = *entry.second;
             if (c.phase == Phase::kBusy) continue;
             // A connection that waits for bytes to be given back is not
             // read; a failure of its socket still shows.
+            // Past the bound of answers, a connection between requests is
+            // not read either.
             short events = POLLIN;
             if (c.phase == Phase::kWriting) {
                 events = POLLOUT;
-            } else if (c.phase == Phase::kReading && !Allowance(c)) {
+            } else if (c.phase == Phase::kReading &&
+                       (!Allowance(c) || (full && c.parser.GetState() == HttpRequestParser::State::kIdle))) {
                 events = 0;
             }
             polled.push_back({c.fd, events, 0});
@@ -590,8 +641,24 @@ void HttpServer::Impl::Dispatch(Connection& c)
 
 void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int64_t now)
 {
-    c.out = std::move(bytes);
+    Finished done;
+    done.bytes = std::move(bytes);
+    done.close = close;
+    Answer(c, done, now);
+}
+
+void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
+{
+    c.out = std::move(done.bytes);
     c.sent = 0;
+    c.file = std::move(done.file);
+    c.fileAt = done.fileFirst;
+    c.fileEnd = c.file ? done.fileEnd : 0;
+    c.ackedKnown = false;
+    answered = answered - c.answerHeld + c.out.capacity();
+    c.answerHeld = c.out.capacity();
+    answeredNow.store(answered, std::memory_order_relaxed);
+    const bool close = done.close;
     c.closeAfterWrite = close;
     c.phase = Phase::kWriting;
     c.jobBytes = 0;
@@ -603,16 +670,42 @@ void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int6
 
 void HttpServer::Impl::Write(Connection& c, int64_t now)
 {
+    // A file's head goes out with its first bytes.
+    const int more = c.file && c.fileAt < c.fileEnd ? MSG_MORE : 0;
     while (c.sent < c.out.size()) {
-        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | more);
         if (n > 0) {
             c.sent += size_t(n);
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            NoteAcknowledged(c);
+            return;
+        }
         Close(c.id);
         return;
     }
+    if (c.answerHeld) {
+        std::string().swap(c.out);
+        c.sent = 0;
+        answered -= c.answerHeld;
+        c.answerHeld = 0;
+        answeredNow.store(answered, std::memory_order_relaxed);
+    }
+    while (c.file && c.fileAt < c.fileEnd) {
+        long long n = c.file->SendTo(c.fd, &c.fileAt, c.fileEnd);
+        if (n < 0) {
+            Close(c.id);
+            return;
+        }
+        if (n == 0) {
+            NoteAcknowledged(c);
+            return;
+        }
+        // A client taking a file has its time anew.
+        c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+    }
+    c.file.reset();
     std::string().swap(c.out);
     c.sent = 0;
     if (c.closeAfterWrite || stopping.load()) {
@@ -627,6 +720,10 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     c.phase = Phase::kReading;
     c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
     Recount(c);
+    if (AnswersFull() && !c.pending.empty()) {
+        c.waitsForAnswers = true;
+        return;
+    }
     Advance(c, now);
 }
 
@@ -655,11 +752,31 @@ void HttpServer::Impl::Close(uint64_t id)
     acceptPausedUntil = 0;  // a descriptor is free for a waiting connection
     buffered -= it->second->held;
     bufferedNow.store(buffered, std::memory_order_relaxed);
+    answered -= it->second->answerHeld;
+    answeredNow.store(answered, std::memory_order_relaxed);
     connections.erase(it);
 }
 
 void HttpServer::Impl::Expire(Connection& c, int64_t now)
 {
+    // A pipelined request held back while answers are past their bound
+    // waits for them (they end within their write time), never closed for
+    // the server's own wait.
+    if (c.waitsForAnswers) {
+        c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
+        return;
+    }
+    // A file's time runs anew while the client takes bytes of it: what
+    // was sent waits in the socket's buffer, so the client's acknowledgements
+    // tell, not the server's sends.
+    if (c.phase == Phase::kWriting && c.file) {
+        uint64_t acked = SocketAcknowledgedBytes(c.fd);
+        if (acked > c.fileAcked) {
+            c.fileAcked = acked;
+            c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+            return;
+        }
+    }
     // A request begun and not finished in its time is told so; a connection
     // idle, closing or not taking its answer is just closed.
     if (c.phase == Phase::kReading && c.parser.GetState() != HttpRequestParser::State::kIdle) {
@@ -681,7 +798,7 @@ void HttpServer::Impl::TakeFinished(int64_t now)
     for (Finished& f : done) {
         auto it = connections.find(f.connection);
         if (it == connections.end()) continue;
-        Answer(*it->second, std::move(f.bytes), f.close, now);
+        Answer(*it->second, f, now);
     }
 }
 
@@ -707,7 +824,7 @@ void HttpServer::Impl::Work(bool quickStage)
             continue;
         }
         bool deferred = false;
-        done.bytes = RunPage(job, quickStage, &done.close, &deferred);
+        RunPage(job, quickStage, &done, &deferred);
         if (deferred) {
             {
                 std::lock_guard<std::mutex> hold(lock);
@@ -732,22 +849,25 @@ void HttpServer::Impl::Post(Finished done)
     }
 }
 
-std::string HttpServer::Impl::RunPage(Job& job, bool quickStage, bool* close, bool* deferred)
+void HttpServer::Impl::RunPage(Job& job, bool quickStage, Finished* done, bool* deferred)
 {
     const bool keepAlive = job.request.keepAlive;
     const bool http10 = job.request.version == "HTTP/1.0";
     const std::string method = job.request.method;
+    bool* close = &done->close;
     *close = !keepAlive;
     if (method != "GET" && method != "HEAD" && method != "POST") {
         *close = true;
-        return HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
+        done->bytes = HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});
+        return;
     }
     if (!job.exchange) {
         job.exchange.reset(new ServerExchange);
         std::string problem;
         if (!FillRequest(job, options, &job.exchange->request, &problem)) {
             *close = true;
-            return HttpTextAnswerBytes(400, problem);
+            done->bytes = HttpTextAnswerBytes(400, problem);
+            return;
         }
     }
     ServerExchange& exchange = *job.exchange;
@@ -770,14 +890,32 @@ std::string HttpServer::Impl::RunPage(Job& job, bool quickStage, bool* close, bo
         exchange.pageWanted = false;
         response.Clear();
         *deferred = true;
-        return std::string();
+        return;
     }
     HttpAnswer answer;
     answer.status = response.status;
     answer.contentType = response.contentType;
     answer.headers = std::move(response.headers);
     answer.body = &response.body;
-    return HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
+    if (response.file && response.status == 200) {
+        FileFacts facts;
+        facts.size = response.file->Size();
+        facts.modifiedSeconds = response.file->ModifiedSeconds();
+        facts.modifiedNanoseconds = response.file->ModifiedNanoseconds();
+        facts.maxAgeSeconds = response.fileMaxAge;
+        FileAnswerPlan plan =
+            PlanFileAnswer(method, exchange.request.headers, answer.headers, facts, int64_t(std::time(nullptr)));
+        answer.status = plan.status;
+        if (plan.status == 304 || plan.status == 416) answer.contentType.clear();
+        answer.headers.insert(answer.headers.end(), plan.headers.begin(), plan.headers.end());
+        answer.fileLength = (long long)(plan.end - plan.first);
+        if (plan.body) {
+            done->file = std::move(response.file);
+            done->fileFirst = plan.first;
+            done->fileEnd = plan.end;
+        }
+    }
+    done->bytes = HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
 }
 
 HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl(options)), options(std::move(options))
@@ -797,6 +935,8 @@ void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler
 void HttpServer::SetNotice(std::function<void(const std::string&)> notice) { impl->notice = std::move(notice); }
 
 size_t HttpServer::BufferedBytes() const { return impl->bufferedNow.load(); }
+
+size_t HttpServer::AnswerBytes() const { return impl->answeredNow.load(); }
 
 bool HttpServer::Bind()
 {
@@ -863,6 +1003,8 @@ bool HttpServer::Run()
     impl->connections.clear();
     impl->buffered = 0;
     impl->bufferedNow.store(0);
+    impl->answered = 0;
+    impl->answeredNow.store(0);
     return true;
 }
 

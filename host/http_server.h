@@ -24,6 +24,14 @@
 // waiting, and the body begun first among those being received is always
 // read, so that bodies past the bound still end one after another.
 //
+// The answers held in memory (rendered movies and pages waiting to be sent,
+// error texts, heads) are bounded in total too: past maxAnswerBytes no new
+// request is taken off any connection until answers drain, and an answer
+// in memory must be taken within the write time, so memory stays bounded
+// whatever the clients do. A file (a static file, a cached movie) is no
+// answer in memory: it is sent from its open descriptor as the socket takes
+// it, and its time runs anew whenever the client takes some of it.
+//
 // Each request becomes a ServerExchange, an HttpContext whose request carries
 // the CGI server variables and whose response is sent when the handler
 // returns (or ends it). The server name of the page URLs comes from the
@@ -37,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/file_body.h"
 #include "host/http_context.h"
 #include "host/stored_request.h"
 
@@ -65,6 +74,7 @@ public:
     }
     void BinaryWrite(const uint8_t* bytes, size_t size) override;
     void SetBuffer(bool on) override { buffer = on; }
+    bool TransmitFile(const std::string& path, long long maxAgeSeconds) override;
 
     // Forgets everything written (status back to 200).
     void Clear();
@@ -75,6 +85,8 @@ public:
     std::string contentType = "text/html";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::unique_ptr<FileBody> file;  // the body instead of body, when set
+    long long fileMaxAge = -1;
     bool buffer = true;
     bool ended = false;
 
@@ -114,6 +126,7 @@ struct HttpServerOptions {
     int writeTimeoutSeconds = 30;     // for the client to take a whole answer
     int maxConnections = 1000;        // open connections at once
     size_t maxBufferedBytes = 256u << 20;  // request bytes held by all connections (past each one's first 64 KiB)
+    size_t maxAnswerBytes = 256u << 20;    // answer bytes held by all connections, past which no request is taken
 };
 
 class HttpServer {
@@ -138,6 +151,8 @@ public:
     void Stop();
     // The request bytes all connections hold now (from any thread).
     size_t BufferedBytes() const;
+    // The answer bytes held in memory now (from any thread).
+    size_t AnswerBytes() const;
 
 private:
     struct Impl;

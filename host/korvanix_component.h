@@ -272,6 +272,9 @@ protected:
     // the expiry header when given and "Content-length" for HTTP/1.0 clients.
     // False (nothing written) without a current context or response.
     bool FlushMovie(int family, const uint8_t* bytes, size_t size, const char* expires);
+    // The valid cached movie of the reference (null: the session's own)
+    // given to the response as a file, when the host sends files so.
+    bool ServeCachedFile(const char16_t* reference, int family);
 
     // 1 when the user agent counts as Internet Explorer: it contains "msie"
     // and none of the '|'-separated items of the avoid list (null: none).

@@ -47,6 +47,24 @@ bool Korvanix::FlushMovie(int family, const uint8_t* bytes, size_t size, const c
     return true;
 }
 
+bool Korvanix::ServeCachedFile(const char16_t* reference, int family)
+{
+    HttpContext* context = HttpContext::Current();
+    HttpResponse* response = context ? context->Response() : nullptr;
+    if (!response) return false;
+    char16_t path[KorvaneClass::kPathChars];
+    long long secondsLeft = -1;
+    if (m_korvane->FindCachedMovie(reference, family, path, &secondsLeft) <= 0) return false;
+    char* narrow = llStrDupU8W(path);
+    if (!narrow) return false;
+    std::string file(narrow);
+    llMemFree(narrow);
+    if (!response->TransmitFile(file, secondsLeft)) return false;
+    response->SetBuffer(false);
+    response->SetContentType(ContentType(family));
+    return true;
+}
+
 bool Korvanix::FamilyConflict(int family) const
 {
     return m_isIE && m_isIEForceFamilyType != FAMILY_OTHER && family != m_isIEForceFamilyType;
@@ -127,6 +145,7 @@ bool Korvanix::Cache(const std::u16string& expires, const std::u16string& mediaT
                     u"specified on the IEOptimize command");
         return true;
     }
+    if (ServeCachedFile(nullptr, family)) HttpContext::Current()->Response()->End();
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     if (m_korvane->LoadFromCache(nullptr, family, &bytes, &size) > 0) {
@@ -147,6 +166,7 @@ bool Korvanix::ServeCached(const std::u16string& reference, const std::u16string
                     u"specified on the IEOptimize command");
         return false;
     }
+    if (ServeCachedFile(reference.c_str(), family)) return true;
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     if (m_korvane->LoadFromCache(reference.c_str(), family, &bytes, &size) <= 0) return false;

@@ -5,7 +5,7 @@
 // "system." or "media."; the values kept as outside data, which the
 // expansion XML-escapes, so that a request can hand a template text but
 // never markup), the template is loaded and its movie
-// generated into the response. Every other file under the root is served as it is; paths that
+// generated into the response. Every other file under the root is served as it is (streamed); paths that
 // leave the root are refused. The errors a page logs are shown on standard error, one line per
 // record after the page's path.
 //
@@ -29,16 +29,18 @@
 // body, the wait of a kept-alive connection and the taking of an answer,
 // --max-connections the connections open at once, --max-buffered BYTES the
 // request bytes all connections hold at once (past it the server stops
-// reading bodies until bytes are given back); --max-fields (1000) the
-// variables one request may set; --page-timeout (30 seconds) the work of one
-// page, after which the engine stops and the answer is 500. Static files,
-// stored movies and refused requests are answered by quick workers of
-// their own, never behind pages.
+// reading bodies until bytes are given back), --max-answer-bytes BYTES the
+// answer bytes held in memory at once (past it no new request is taken until
+// answers drain); --max-fields (1000) the variables one request may set;
+// --page-timeout (30 seconds) the work of one page, after which the engine
+// stops and the answer is 500. Static files, stored movies and refused
+// requests are answered by quick workers of their own, never behind pages.
+// Static files and movies from the cache are sent from the open file as the
+// client takes them, with Date, Last-Modified, ETag and Accept-Ranges, and
+// answer conditional requests (304) and single byte ranges (206, 416).
 #include <pthread.h>
 #include <signal.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -95,6 +97,7 @@ const UsageOption kServeOptions[] = {
     {"--max-fields N", "variables one request may set (default: 1000)"},
     {"--max-connections N", "connections open at once (default: 1000)"},
     {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
+    {"--max-answer-bytes BYTES", "answer bytes held in memory by all connections at once (default: 268435456)"},
     {"--page-timeout S", "seconds one page may work before it is stopped and answered 500 (default: 30)"},
     {"--header-timeout S", "seconds from a request's first byte to the end of its head (default: 10)"},
     {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
@@ -122,22 +125,23 @@ bool ParseNumber(const std::string& text, long long least, long long most, long 
     return true;
 }
 
-// The limits of the server: every connection takes a descriptor, so the
-// process may open enough of them (the soft limit is raised when the hard
-// one allows; otherwise fewer connections are taken, and said so).
+// The limits of the server: every connection takes a descriptor, and one
+// more while it is sent a file, so the process may open enough of them (the
+// soft limit is raised when the hard one allows; otherwise fewer
+// connections are taken, and said so).
 void FitConnectionsToDescriptors(HttpServerOptions* server, std::ostream& err)
 {
     constexpr long long kSpareDescriptors = 64;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    rlim_t wanted = rlim_t(server->maxConnections + kSpareDescriptors);
+    rlim_t wanted = rlim_t(2ll * server->maxConnections + kSpareDescriptors);
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= wanted ? wanted : limit.rlim_max;
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-        long long fit = (long long)limit.rlim_cur - kSpareDescriptors;
+        long long fit = ((long long)limit.rlim_cur - kSpareDescriptors) / 2;
         server->maxConnections = int(fit < 1 ? 1 : fit);
         err << "korvanix serve: at most " << server->maxConnections
             << " connections (the process may open " << limit.rlim_cur << " files)\n";
@@ -213,17 +217,15 @@ bool CacheCovers(const ServerRequest& request)
     return request.method == "POST" && FieldsOfQuery(request.query).empty();
 }
 
+// The file is sent from its open descriptor as the client takes it.
 void ServeStatic(ServerExchange& exchange, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    exchange.response.Clear();
+    if (!exchange.response.TransmitFile(file, -1)) {
         exchange.response.SetText(404, "text/plain", "Not found\n");
         return;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    exchange.response.Clear();
     exchange.response.contentType = StaticContentType(file);
-    exchange.response.body = std::move(bytes);
 }
 
 // Whether a stored movie may answer the request before any page runs: the
@@ -398,14 +400,15 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
                 return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
-                   arg == "--max-buffered" || arg == "--header-timeout" || arg == "--body-timeout" ||
+                   arg == "--max-buffered" || arg == "--max-answer-bytes" || arg == "--header-timeout" || arg == "--body-timeout" ||
                    arg == "--idle-timeout" || arg == "--write-timeout") {
             std::string text;
             long long number = 0;
-            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered";
+            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered" ||
+                               arg == "--max-answer-bytes";
             const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
             long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
-            if (arg == "--max-buffered") most = 1ll << 40;
+            if (arg == "--max-buffered" || arg == "--max-answer-bytes") most = 1ll << 40;
             if (!value(&text) || !ParseNumber(text, least, most, &number)) {
                 return Usage(err, arg + " needs a whole number from " + std::to_string(least) + " to " +
                                       std::to_string(most));
@@ -414,6 +417,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             if (arg == "--max-header") server.maxHeadBytes = size_t(number);
             if (arg == "--max-connections") server.maxConnections = int(number);
             if (arg == "--max-buffered") server.maxBufferedBytes = size_t(number);
+            if (arg == "--max-answer-bytes") server.maxAnswerBytes = size_t(number);
             if (arg == "--header-timeout") server.headerTimeoutSeconds = int(number);
             if (arg == "--body-timeout") server.bodyTimeoutSeconds = int(number);
             if (arg == "--idle-timeout") server.idleTimeoutSeconds = int(number);

@@ -222,15 +222,39 @@ int KorvaneClass::CacheOnGenerate(const char16_t* reference, const char16_t* exp
     return 1;
 }
 
-int KorvaneClass::LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size)
+namespace {
+
+// Seconds from the stamp now to the stamp later (both of local time).
+long long StampSeconds(const char16_t* now, const char16_t* later)
 {
-    if (bytes) *bytes = nullptr;
-    if (size) *size = 0;
+    auto toTime = [](const char16_t* stamp) {
+        auto field = [stamp](int at, int count) {
+            int value = 0;
+            for (int i = at; i < at + count; i++) value = value * 10 + (stamp[i] - u'0');
+            return value;
+        };
+        struct tm parts {};
+        parts.tm_year = field(0, 4) - 1900;
+        parts.tm_mon = field(4, 2) - 1;
+        parts.tm_mday = field(6, 2);
+        parts.tm_hour = field(8, 2);
+        parts.tm_min = field(10, 2);
+        parts.tm_sec = field(12, 2);
+        parts.tm_isdst = -1;
+        return (long long)mktime(&parts);
+    };
+    long long seconds = toTime(later) - toTime(now);
+    return seconds < 0 ? 0 : seconds;
+}
+
+}  // namespace
+
+int KorvaneClass::FindCachedMovie(const char16_t* reference, int family, char16_t* path, long long* secondsLeft)
+{
     if (!Ready()) return Refuse(-1);
     env.MarkLog();
     char16_t key[korvaneoutputslot::kCacheKeyChars];
     if (!IsFamilyType(family) || !CacheKeyFromReference(reference, key)) return 0;
-    char16_t path[kPathChars];
     char16_t expiry[kStampDigits + 1];
     int found = FindCached(key, family, path, expiry);
     if (found < 0) {
@@ -247,6 +271,17 @@ int KorvaneClass::LoadFromCache(const char16_t* reference, int family, const uin
         RemoveCached(path);
         return 0;
     }
+    if (secondsLeft) *secondsLeft = StampSeconds(now, expiry);
+    return 1;
+}
+
+int KorvaneClass::LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size)
+{
+    if (bytes) *bytes = nullptr;
+    if (size) *size = 0;
+    char16_t path[kPathChars];
+    int found = FindCachedMovie(reference, family, path, nullptr);
+    if (found <= 0) return found;
     uint32_t length = 0;
     uint8_t* data = llFileLoadW(path, &length);
     if (!data) return 0;

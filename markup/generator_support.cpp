@@ -7,6 +7,7 @@
 #include "engine/env_store.h"
 #include "markup/mml_media_input.h"
 #include "script/publishing.h"
+#include "foundation/data_marks.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -129,6 +130,12 @@ const char16_t* GeneratorData::FilledCell(int column, int row) const
     return cell && cell[0] ? cell : nullptr;
 }
 
+int GeneratorData::CellIsOutside(int column, int row) const
+{
+    if (column < 0 || column >= count) return 0;
+    return store->DataSetValueIsOutside(name, Column(column), row);
+}
+
 // --- layout ---------------------------------------------------------------------------
 
 void GeneratorLayout::Next(const char16_t* cellX, const char16_t* cellY, double dx, double dy)
@@ -178,6 +185,12 @@ MarkupWriter& MarkupWriter::Raw(const char16_t* text, uint32_t count)
 }
 
 MarkupWriter& MarkupWriter::Escaped(const char16_t* text) { return Escaped(text, uint32_t(llStrLenW(text))); }
+
+MarkupWriter& MarkupWriter::Data(const char16_t* text, int outside)
+{
+    if (!outside) return Escaped(text);
+    return Char(kDataMarkOpen).Escaped(text).Char(kDataMarkClose);
+}
 
 MarkupWriter& MarkupWriter::Escaped(const char16_t* text, uint32_t count)
 {

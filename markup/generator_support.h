@@ -72,6 +72,9 @@ public:
     const char16_t* Cell(int column, int row) const;
     // The same, empty cells counting as missing.
     const char16_t* FilledCell(int column, int row) const;
+    // 1 when the cell's value came from outside (a request), so that the
+    // markup written from it marks it as data.
+    int CellIsOutside(int column, int row) const;
 
     char16_t name[kGeneratorNameChars];
     int first;
@@ -121,6 +124,9 @@ public:
     // be found inside the value and no reference can start there.
     MarkupWriter& Escaped(const char16_t* text);
     MarkupWriter& Escaped(const char16_t* text, uint32_t count);
+    // The same, between the data marks when outside is set (a value from
+    // outside stays data: a path from it is confined as in a template).
+    MarkupWriter& Data(const char16_t* text, int outside);
     // "%.2f", or "%2f" (six decimals) with sixDecimals; values that are not
     // finite as 0, magnitudes beyond 1e15 held there.
     MarkupWriter& Number(double value, int sixDecimals = 0);

@@ -36,6 +36,8 @@ struct PlacedRow {
     char16_t id[kGeneratorNameChars];
     char16_t image[kGeneratorSourceChars];
     char16_t movie[kGeneratorSourceChars];
+    int imageOutside = 0;  // image, movie: a cell from outside
+    int movieOutside = 0;
     char16_t angle[kGeneratorShortChars];
     char16_t alpha[kGeneratorShortChars];
     char16_t scalex[kGeneratorShortChars];
@@ -67,10 +69,10 @@ void WriteScaleAngleAlpha(MarkupWriter& out, const PlacedRow& row, int withScale
 
 // '<Place id="..." ' or '<movieclip src="..." ', then the placement with
 // scale and size.
-void WriteScaledElement(MarkupWriter& out, const char16_t* opening, const char16_t* value, const PlacedRow& row,
-                        const GeneratorLayout& layout)
+void WriteScaledElement(MarkupWriter& out, const char16_t* opening, const char16_t* value, int outside,
+                        const PlacedRow& row, const GeneratorLayout& layout)
 {
-    out.Raw(opening).Escaped(value).Raw(u"\" ");
+    out.Raw(opening).Data(value, outside).Raw(u"\" ");
     WritePosition(out, layout);
     WriteScaleAngleAlpha(out, row, 1);
     WriteSize(out, row);
@@ -79,16 +81,16 @@ void WriteScaledElement(MarkupWriter& out, const char16_t* opening, const char16
 
 void WriteRow(MarkupWriter& out, const PlacedRow& row, const GeneratorLayout& layout)
 {
-    if (row.id[0]) WriteScaledElement(out, u"<Place id=\"", row.id, row, layout);
+    if (row.id[0]) WriteScaledElement(out, u"<Place id=\"", row.id, 0, row, layout);
     if (row.image[0]) {
-        out.Raw(u"<Image src=\"").Escaped(row.image).Raw(u"\" ");
+        out.Raw(u"<Image src=\"").Data(row.image, row.imageOutside).Raw(u"\" ");
         if (row.width > 0 && row.height > 0)
             out.Raw(u"size=\"").Number(row.width).Char(u',').Number(row.height, 1).Raw(u"\" ");
         WritePosition(out, layout);
         WriteScaleAngleAlpha(out, row, 0);
         out.Raw(u"/>");
     }
-    if (row.movie[0]) WriteScaledElement(out, u"<movieclip src=\"", row.movie, row, layout);
+    if (row.movie[0]) WriteScaledElement(out, u"<movieclip src=\"", row.movie, row.movieOutside, row, layout);
 }
 
 }  // namespace
@@ -158,9 +160,13 @@ int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
         PlacedRow row;
         GeneratorCopy(row.id, kGeneratorNameChars, FirstCell(data, r, idColumn, symbolColumn), defaultId);
         GeneratorCopy(row.image, kGeneratorSourceChars, data.FilledCell(imageColumn, r), defaultImage);
+        row.imageOutside = data.FilledCell(imageColumn, r) && data.CellIsOutside(imageColumn, r);
         GeneratorCopy(row.movie, kGeneratorSourceChars, data.FilledCell(movieColumn, r), defaultMovie);
-        if (const char16_t* src = data.FilledCell(srcColumn, r))
+        row.movieOutside = data.FilledCell(movieColumn, r) && data.CellIsOutside(movieColumn, r);
+        if (const char16_t* src = data.FilledCell(srcColumn, r)) {
             GeneratorCopy(kind == AUTO_IMAGE ? row.image : row.movie, kGeneratorSourceChars, src, nullptr);
+            (kind == AUTO_IMAGE ? row.imageOutside : row.movieOutside) = data.CellIsOutside(srcColumn, r);
+        }
         if (!row.id[0] && !row.image[0] && !row.movie[0]) {
             ReportError(MML_ERROR, 68,
                         u"One of the atributes (id, Src, imageSrc or movieSrc), or its defaults, must be defined "

@@ -128,7 +128,8 @@ int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
         for (int k = 0; k < data.ColumnCount(); k++) {
             if (!attributes[k]) continue;
             const char16_t* cell = data.FilledCell(k, row);
-            if (cell) out.Char(u' ').Raw(data.Column(k) + 1).Raw(u"=\"").Escaped(cell).Char(u'"');
+            if (cell)
+                out.Char(u' ').Raw(data.Column(k) + 1).Raw(u"=\"").Data(cell, data.CellIsOutside(k, row)).Char(u'"');
         }
         const char16_t* content = data.FilledCell(valueIndex, row);
         if (!content) content = defaultValue;

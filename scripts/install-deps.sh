@@ -3,6 +3,7 @@
 # directory need. Safe to run again: it installs only what is missing.
 #   install-deps.sh          the build, the tests, the benchmarks
 #   install-deps.sh --fuzz   also clang and its libFuzzer runtime
+#   install-deps.sh --bench  also nginx-light, the web server bench/serve_bench.sh compares with
 # Every tool and font a test uses is listed here: a test fails, and never
 # skips, when one is missing.
 set -euo pipefail
@@ -22,9 +23,12 @@ packages=(
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    --bench) packages+=(nginx-light) ;;
+  esac
+done
 
 mapfile -t missing < <(missing_packages "${packages[@]}")
 if ((${#missing[@]})); then

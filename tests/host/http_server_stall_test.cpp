@@ -223,6 +223,13 @@ TEST(HttpServerStallTest, NoDescriptorForANewConnectionRestsTheListener)
 {
     HttpServerOptions options;
     StallServer server(options);
+    // One answer first, so that the server runs with all its threads before
+    // descriptors run out (a thread started then could not be checked by
+    // the sanitizers, which open files of their own).
+    const int warm = server.Connect();
+    SendAll(warm, Request("/warm"));
+    EXPECT_NE(std::string::npos, ReadToClose(warm).find("answer /warm"));
+    close(warm);
     // Sockets made first; then the process may open no more descriptors,
     // so that the server's accept() fails while they wait to be taken.
     std::vector<int> clients;

@@ -232,6 +232,10 @@ public:
         server.reset(new HttpServer(options));
         server->SetHandler([this](ServerExchange& exchange) {
             if (exchange.request.path == "/hold") gate.Wait();
+            if (exchange.request.path == "/large") {
+                exchange.response.SetText(200, "application/octet-stream", std::string(4u << 20, 'x'));
+                return;
+            }
             exchange.response.SetText(200, "text/plain",
                                       "answer " + exchange.request.path + " " +
                                           std::to_string(exchange.request.body.size()) + "\n");
@@ -245,6 +249,7 @@ public:
         server->Stop();
         runner.join();
     }
+    size_t AnswerBytes() const { return server->AnswerBytes(); }
     // True once the bytes the server holds for requests meet the condition
     // (false when they still do not after half a minute).
     bool BufferedBecomes(const std::function<bool(size_t)>& condition)
@@ -259,6 +264,7 @@ public:
     {
         return ConnectLoopback(server->BoundPort(), receiveSeconds);
     }
+    int Port() const { return server->BoundPort(); }
     static void Send(int fd, const std::string& bytes) { test::SendAll(fd, bytes); }
     // Reads until the connection closes (or the receive time runs out: then
     // *closed is false).
@@ -628,4 +634,39 @@ TEST(HttpServerLimitsTest, HeldBytesAreGivenBackOnEveryPath)
             << c.name << ": " << server.server->BufferedBytes() << " bytes still held";
         if (c.keptAlive) close(fd);
     }
+}
+
+TEST(HttpServerLimitsTest, PastTheBoundOfAnswersNoRequestIsTakenUntilTheyDrain)
+{
+    HttpServerOptions options;
+    options.maxAnswerBytes = 1u << 20;
+    options.writeTimeoutSeconds = 2;
+    LimitedServer server(options);
+    // A client that asks for 4 MiB and reads nothing holds the answers past
+    // their bound.
+    int slow = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(server.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    LimitedServer::Send(slow, "GET /large HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (int i = 0; i < 3000 && server.AnswerBytes() < (4u << 20); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(server.AnswerBytes(), size_t(4u << 20));
+    // Another request waits: nothing comes while the large answer is held.
+    int fd = server.Connect(1);
+    LimitedServer::Send(fd, "GET /later HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    char byte = 0;
+    EXPECT_LT(recv(fd, &byte, 1, 0), 1);
+    EXPECT_LE(server.AnswerBytes(), size_t(5u << 20));
+    // The held answer ends with the write time; then the request is taken.
+    timeval patient{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patient, sizeof patient);
+    EXPECT_NE(std::string::npos, LimitedServer::ReadToClose(fd).find("answer /later"));
+    EXPECT_EQ(0u, server.AnswerBytes());
+    close(fd);
+    close(slow);
 }

@@ -329,6 +329,46 @@ TEST_F(RequestValuesTest, ValuesThatNameFilesStayInTheTemplatesFolder)
     }
 }
 
+TEST_F(RequestValuesTest, CellsThatNameFilesStayInTheTemplatesFolder)
+{
+    // A data set's cell that holds a request value, written by a generator
+    // as the file of an image or a clip: confined as the value is in a
+    // template's own src.
+    std::ofstream(site + "/clip.mml") << "<mml><Shape><Rect pos='0,0' size='10,10'/></Shape></mml>";
+    std::ofstream(bin + "/private.mml") << "<mml><Shape><Rect pos='0,0' size='10,10'/></Shape></mml>";
+    struct Case {
+        const char16_t* generator;  // the element, reading the data set d
+        const char16_t* column;
+        std::string value;          // the request's value of f
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"<AutoMovieClip dataset='d'/>", u"_src", "clip.mml", false},
+        {u"<AutoMovieClip dataset='d'/>", u"_src", bin + "/private.mml", true},
+        {u"<AutoMovieClip dataset='d'/>", u"_moviesrc", "../bin/private.mml", true},
+        {u"<AutoImage dataset='d'/>", u"_imagesrc", "/etc/passwd", true},
+        {u"<AutoImage dataset='d'/>", u"_src", "'/korvanix.system.settings", true},
+        {u"<AutoMedia dataset='d' defaulttag='movieclip'/>", u"_src", "~/x.mml", true},
+        {u"<AutoMedia dataset='d' defaulttag='movieclip'/>", u"_src", "clip.mml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8FromWide(c.generator) + " " + Utf8FromWide(c.column) + " = " + c.value);
+        std::ostringstream heard;
+        LogEcho echo(heard, kLogError);
+        Korvanix page;
+        echo.Attach(page);
+        page.set_Var(u"f", RequestFieldValue(c.value));
+        page.Create(u"<mml><DataSet dataset='d'>\n&lt;" + std::u16string(c.column) + u"&gt;\n{f}\n</DataSet>" +
+                    c.generator + u"</mml>");
+        page.GenerateToMemory();
+        const std::string log = heard.str();
+        if (c.refused)
+            EXPECT_NE(log.find("Refused the path"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log, "");
+    }
+}
+
 TEST_F(RequestValuesTest, ARequestCannotMarkTextOfItsOwn)
 {
     std::string open = "\xEF\xB7\x90", close = "\xEF\xB7\x91";

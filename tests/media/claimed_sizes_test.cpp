@@ -81,6 +81,9 @@ struct Claim {
     std::function<Bytes(const TempDir&)> file;
     // Reads the file at the path; true when the result is the expected one.
     std::function<bool(const std::u16string&)> read;
+    // Growth allowed beyond kMostGrowth: what a library keeps of what the
+    // file really holds (0 for most).
+    double libraryBytes = 0;
 };
 
 int LoadResult(const std::u16string& path)
@@ -211,7 +214,11 @@ const std::vector<Claim>& Claims()
          [](const std::u16string& p) {
              QTVideoSourceClass source;
              return source.Open(p.c_str()) == 0;
-         }},
+         },
+         // FFmpeg's index of the million pictures the tables do name (about
+         // 24 bytes each, more under the sanitizers), made before a packet
+         // is read.
+         64.0 * 1024 * 1024},
         // 84 KB whose tables claim 20 million samples: FFmpeg's own index
         // of them would take 480 MB.
         {"mov_claimed_samples", [](const TempDir&) { return videofixtures::SharedChunksMov(20000, 1000); },
@@ -238,7 +245,7 @@ TEST_P(ClaimedSizes, AreRefusedWithinBoundedMemory)
     const std::u16string path = dir.wide("claim");
     const double growth = ChildGrowthBytes([&] { return claim.read(path); });
     ASSERT_GE(growth, 0) << claim.name << ": the read did not end as expected";
-    EXPECT_LT(growth, kMostGrowth) << claim.name;
+    EXPECT_LT(growth, kMostGrowth + claim.libraryBytes) << claim.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ClaimedSizes, ::testing::Range(size_t(0), Claims().size()),
