@@ -19,6 +19,7 @@
 
 #include "host/http_date.h"
 #include "host/http_server.h"
+#include "tests/host/http_test_client.h"
 
 using namespace Korvane;
 
@@ -34,22 +35,9 @@ const char kModifiedText[] = "Sun, 09 Sep 2001 01:46:40 GMT";
 // until the server closes it.
 std::string ExchangeBytes(int port, const std::string& bytes)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-    std::string answer;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, size_t(n));
-    }
+    const int fd = test::ConnectLoopback(port, 5);
+    test::SendAll(fd, bytes);
+    std::string answer = test::ReadToClose(fd);
     close(fd);
     return answer;
 }

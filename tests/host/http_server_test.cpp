@@ -70,14 +70,8 @@ protected:
     std::string Exchange(const std::string& bytes)
     {
         int fd = Connect();
-        EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-        std::string answer;
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            answer.append(buffer, size_t(n));
-        }
+        test::SendAll(fd, bytes);
+        std::string answer = test::ReadToClose(fd);
         close(fd);
         return answer;
     }
