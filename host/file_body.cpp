@@ -25,6 +25,12 @@ std::unique_ptr<FileBody> FileBody::Open(const std::string& path)
     // O_NONBLOCK: a FIFO put in the file's place never blocks the open.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return nullptr;
+    return Adopt(fd);
+}
+
+std::unique_ptr<FileBody> FileBody::Adopt(int fd)
+{
+    if (fd < 0) return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);

@@ -14,6 +14,9 @@ class FileBody {
 public:
     // The regular file at the path opened for reading, or null.
     static std::unique_ptr<FileBody> Open(const std::string& path);
+    // The file of a descriptor open for reading, which it now owns (closed
+    // here when it is no regular file), or null.
+    static std::unique_ptr<FileBody> Adopt(int fd);
     ~FileBody();
     FileBody(const FileBody&) = delete;
     FileBody& operator=(const FileBody&) = delete;

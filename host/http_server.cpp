@@ -45,6 +45,7 @@ void ServerResponse::Clear()
     headers.clear();
     body.clear();
     file.reset();
+    filePath.clear();
     fileMaxAge = -1;
     ended = false;
 }
@@ -53,10 +54,17 @@ bool ServerResponse::TransmitFile(const std::string& path, long long maxAgeSecon
 {
     std::unique_ptr<FileBody> opened = FileBody::Open(path);
     if (!opened) return false;
+    TransmitOpenFile(std::move(opened), path, maxAgeSeconds);
+    return true;
+}
+
+void ServerResponse::TransmitOpenFile(std::unique_ptr<FileBody> opened, const std::string& path,
+                                      long long maxAgeSeconds)
+{
     std::string().swap(body);
     file = std::move(opened);
+    filePath = path;
     fileMaxAge = maxAgeSeconds;
-    return true;
 }
 
 void ServerResponse::SetText(int statusCode, const std::string& type, const std::string& text)
@@ -144,6 +152,8 @@ struct Connection {
     uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
     bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
     bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
+    bool advancing = false;     // its pipelined requests are being taken (see Advance)
+    bool resumed = false;       // answered at once while advancing: the next may be taken
     bool closeAfterWrite = false;
     bool keptAlive = false;     // waiting for a request after an answer
     bool continueSent = false;  // "100 Continue" written for this request
@@ -154,8 +164,11 @@ struct Connection {
     int localPort = 0, remotePort = 0;
 };
 
+struct Watcher;
+
 // A whole request on its way to a worker, and its answer on the way back.
 struct Job {
+    Watcher* watcher = nullptr;  // the watching thread of its connection
     uint64_t connection = 0;
     int fd = -1;  // the connection's socket, open while its request is with the workers
     ParsedHttpRequest request;
@@ -163,12 +176,6 @@ struct Job {
     int localPort = 0, remotePort = 0;
     // The request as the handler sees it, once the quick stage has made it.
     std::unique_ptr<ServerExchange> exchange;
-};
-
-// The requests waiting for one kind of worker.
-struct WorkQueue {
-    std::condition_variable wanted;
-    std::deque<Job> jobs;
 };
 
 // True when the client has closed its end (or the connection broke): its
@@ -258,21 +265,72 @@ bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out,
     return true;
 }
 
-}  // namespace
-
-struct HttpServer::Impl {
-    explicit Impl(const HttpServerOptions& options) : options(options)
+// What the watching threads and the page workers share.
+struct ServerCore {
+    explicit ServerCore(const HttpServerOptions& options) : options(options)
     {
         limits.maxBodyBytes = options.maxBodyBytes;
         limits.maxHeadBytes = options.maxHeadBytes;
     }
 
-    // --- the watching thread -------------------------------------------------
+    // Past the bound of answers no new request is taken.
+    bool AnswersFull() const { return answered.load(std::memory_order_relaxed) >= options.maxAnswerBytes; }
+    // Takes a place for a new connection; false when every place is taken.
+    bool TakePlace()
+    {
+        int now = open.load(std::memory_order_relaxed);
+        while (now < options.maxConnections)
+            if (open.compare_exchange_weak(now, now + 1, std::memory_order_relaxed)) return true;
+        return false;
+    }
+    // Tells that accept() found no descriptor, at most once a minute
+    // whichever watching thread finds it.
+    void TellStall(int error, int64_t now);
+
+    // A page worker.
+    void Work();
+    void QueuePage(Job job);
+    // The handler on the job's request, into done; *deferred when the quick
+    // stage left it to a page worker (nothing to send yet).
+    void RunPage(Job& job, bool quickStage, Finished* done, bool* deferred);
+
+    HttpServerOptions options;
+    HttpRequestLimits limits;
+    HttpServer::Handler handler;
+    std::function<void(const std::string&)> notice;
+    int listenFd = -1;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> nextId{1};
+    std::atomic<size_t> buffered{0};  // the request bytes all connections hold
+    std::atomic<size_t> answered{0};  // the answer bytes all connections hold
+    std::atomic<int> open{0};         // the connections open, or being taken
+    std::mutex noticeLock;
+    int64_t lastStallNotice = 0;      // when a shortage of descriptors was last told
+
+    std::mutex lock;                  // the pages' queue
+    std::condition_variable pageWanted;
+    std::deque<Job> pages;
+    bool quit = false;
+};
+
+// One watching thread and the connections it took: only it reads, writes
+// and closes them. Every watching thread takes new connections from the one
+// listener; the quick stage runs on the thread itself.
+struct Watcher {
+    explicit Watcher(ServerCore& core) : core(core), options(core.options)
+    {
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    ~Watcher()
+    {
+        CloseAll();
+        if (wakeFd >= 0) close(wakeFd);
+    }
 
     void Loop();
     void Accept(int64_t now);
     // Makes room for a new connection when the connections are full; false
-    // when no connection may give way.
+    // when no connection of this thread may give way.
     bool Evict();
     // The connection that gives way to a new one: the kept-alive one idle
     // longest, else the one longest in a head it has not finished (fewer
@@ -286,7 +344,9 @@ struct HttpServer::Impl {
     // New bytes of the connection: the parser takes them at once, and only
     // what it cannot take yet (a pipelined request) is kept in pending.
     void Take(Connection& c, const char* data, size_t size, int64_t now);
-    // Gives the parser what is pending, and acts on what it found.
+    // Gives the parser what is pending, and acts on what it found; the
+    // requests answered at once are taken one after another here, never by
+    // a call within a call.
     void Advance(Connection& c, int64_t now);
     // Acts on the parser's state after it took bytes; false when the
     // connection reads no further now (answered, dispatched, closed, or
@@ -296,11 +356,11 @@ struct HttpServer::Impl {
     size_t Allowance(const Connection& c) const;
     // Brings the connection's count in the total up to date.
     void Recount(Connection& c);
-    void Dispatch(Connection& c);
+    void Dispatch(Connection& c, int64_t now);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
     void Answer(Connection& c, Finished& done, int64_t now);
-    // Past the bound of answers no new request is taken.
-    bool AnswersFull() const { return answered >= options.maxAnswerBytes; }
+    // Counts the connection's answer bytes in memory anew.
+    void HoldAnswer(Connection& c, size_t bytes);
     void Write(Connection& c, int64_t now);
     // When a file first waits for the socket: what the client has
     // acknowledged then (a file sent at once never asks).
@@ -312,53 +372,38 @@ struct HttpServer::Impl {
     }
     void BeginClose(Connection& c, int64_t now);
     void Drain(Connection& c);
-    void Close(uint64_t id);
+    // Closes the connection; keepPlace hands its place to a new one.
+    void Close(uint64_t id, bool keepPlace = false);
+    void CloseAll();
     void Expire(Connection& c, int64_t now);
     void TakeFinished(int64_t now);
-
-    // --- the workers ---------------------------------------------------------
-
-    // One worker: the quick stage (static files, stored movies, refusals:
-    // what the handler answers without running a page) or the pages.
-    void Work(bool quickStage);
-    // The handler on the job's request, into done; *deferred when the quick
-    // stage left it to a page worker (nothing to send yet).
-    void RunPage(Job& job, bool quickStage, Finished* done, bool* deferred);
+    // An answer of a page worker, for the watching thread (from any thread).
     void Post(Finished done);
+    void Wake()
+    {
+        uint64_t one = 1;
+        if (write(wakeFd, &one, sizeof one) < 0) {
+            // the thread is woken by its poll timeout at the latest
+        }
+    }
 
-    HttpServerOptions options;
-    HttpRequestLimits limits;
-    Handler handler;
-    int listenFd = -1;
+    ServerCore& core;
+    const HttpServerOptions& options;
     int wakeFd = -1;
-    std::atomic<bool> stopping{false};
-    uint64_t nextId = 1;
-    std::map<uint64_t, std::unique_ptr<Connection>> connections;  // the watching thread's
-    size_t buffered = 0;                // the request bytes all connections hold
-    std::atomic<size_t> bufferedNow{0}; // the same, for other threads
-    size_t answered = 0;                // the answer bytes all connections hold
-    std::atomic<size_t> answeredNow{0};
+    std::map<uint64_t, std::unique_ptr<Connection>> connections;
     uint64_t bodiesBegun = 0;
-    uint64_t firstBody = 0;             // the connection whose body being received began first
-
-    std::function<void(const std::string&)> notice;
-    int64_t acceptPausedUntil = 0;      // the listener is not polled until then (0: polled)
-    int64_t lastStallNotice = 0;        // when a shortage of descriptors was last told
-    bool acceptStalled = false;         // accept() is failing for want of descriptors
-
-    std::mutex lock;
-    WorkQueue quickQueue;               // every request first, when there are quick workers
-    WorkQueue pageQueue;                // pages
+    uint64_t firstBody = 0;         // the connection whose body being received began first
+    int64_t acceptPausedUntil = 0;  // the listener is not polled until then (0: polled)
+    bool acceptStalled = false;     // accept() is failing for want of descriptors
+    std::mutex lock;                // finished
     std::deque<Finished> finished;
-    bool quit = false;
-    std::vector<std::thread> workers;
 };
 
-void HttpServer::Impl::Loop()
+void Watcher::Loop()
 {
     std::vector<pollfd> polled;
     std::vector<uint64_t> ids;
-    while (!stopping.load()) {
+    while (!core.stopping.load()) {
         int64_t now = NowMs();
         polled.clear();
         ids.clear();
@@ -367,8 +412,8 @@ void HttpServer::Impl::Loop()
         // is room, or a connection that may give way to it.
         if (acceptPausedUntil && now >= acceptPausedUntil) acceptPausedUntil = 0;
         bool listening = !acceptPausedUntil &&
-                         (int(connections.size()) < options.maxConnections || EvictionCandidate());
-        polled.push_back({listenFd, short(listening ? POLLIN : 0), 0});
+                         (core.open.load(std::memory_order_relaxed) < options.maxConnections || EvictionCandidate());
+        polled.push_back({core.listenFd, short(listening ? POLLIN : 0), 0});
         int64_t nearest = acceptPausedUntil ? std::min(now + 1000, acceptPausedUntil) : now + 1000;
         // The body begun first may always be read, so that bodies end one
         // after another however many wait.
@@ -382,18 +427,18 @@ void HttpServer::Impl::Loop()
             }
         }
         // Pipelined requests held back while answers were past their bound.
-        if (!AnswersFull()) {
+        if (!core.AnswersFull()) {
             std::vector<uint64_t> waiting;
             for (auto& entry : connections)
                 if (entry.second->waitsForAnswers) waiting.push_back(entry.first);
             for (uint64_t id : waiting) {
                 auto it = connections.find(id);
-                if (it == connections.end() || AnswersFull()) continue;
+                if (it == connections.end() || core.AnswersFull()) continue;
                 it->second->waitsForAnswers = false;
                 Advance(*it->second, now);
             }
         }
-        const bool full = AnswersFull();
+        const bool full = core.AnswersFull();
         for (auto& entry : connections) {
             Connection& c = *entry.second;
             if (c.phase == Phase::kBusy) continue;
@@ -419,19 +464,20 @@ void HttpServer::Impl::Loop()
         if (polled[0].revents) TakeFinished(now);
         if (polled[1].revents & POLLIN) Accept(now);
         for (size_t i = 0; i < ids.size(); i++) {
+            short revents = polled[i + 2].revents;
+            if (!revents) continue;
             auto it = connections.find(ids[i]);
             if (it == connections.end()) continue;
             Connection& c = *it->second;
-            short revents = polled[i + 2].revents;
-            if (revents && c.phase == Phase::kWriting) {
+            if (c.phase == Phase::kWriting) {
                 Write(c, now);
-            } else if (revents && c.phase == Phase::kReading) {
+            } else if (c.phase == Phase::kReading) {
                 if (polled[i + 2].events) {
                     Read(c, now);
                 } else {
                     Close(c.id);  // a waiting client broke off
                 }
-            } else if (revents && c.phase == Phase::kClosing) {
+            } else if (c.phase == Phase::kClosing) {
                 Drain(c);
             }
         }
@@ -449,30 +495,35 @@ void HttpServer::Impl::Loop()
     }
 }
 
-void HttpServer::Impl::Accept(int64_t now)
+void Watcher::Accept(int64_t now)
 {
     // At most so many at once, so that clients reconnecting as fast as they
     // are made to give way never hold the watching thread here.
     for (int taken = 0; taken < 64; taken++) {
         // When full, a connection gives way only to one that is there.
-        const bool full = int(connections.size()) >= options.maxConnections;
-        if (full && !EvictionCandidate()) return;
+        const bool placed = core.TakePlace();
+        if (!placed && !EvictionCandidate()) return;
         sockaddr_storage remote{};
         socklen_t size = sizeof remote;
-        int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = accept4(core.listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            AcceptStalled(errno, now);
+            if (placed) core.open.fetch_sub(1, std::memory_order_relaxed);
+            // Another watching thread took it, or none is waiting.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) AcceptStalled(errno, now);
             return;
         }
         acceptStalled = false;
-        if (full) Evict();
+        if (!placed && !Evict()) {
+            close(fd);
+            return;
+        }
         // An answer goes out as one write; without this, a kept-alive
         // connection's answers wait for the client's delayed acknowledgement.
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        auto c = std::make_unique<Connection>(limits);
+        auto c = std::make_unique<Connection>(core.limits);
         c->fd = fd;
-        c->id = nextId++;
+        c->id = core.nextId.fetch_add(1, std::memory_order_relaxed);
         c->deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
         c->headSince = now;
         AddressText(remote, &c->remoteAddress, &c->remotePort);
@@ -484,7 +535,7 @@ void HttpServer::Impl::Accept(int64_t now)
     }
 }
 
-Connection* HttpServer::Impl::EvictionCandidate()
+Connection* Watcher::EvictionCandidate()
 {
     using State = HttpRequestParser::State;
     Connection* idle = nullptr;
@@ -504,15 +555,24 @@ Connection* HttpServer::Impl::EvictionCandidate()
     return idle ? idle : head;
 }
 
-bool HttpServer::Impl::Evict()
+bool Watcher::Evict()
 {
     Connection* c = EvictionCandidate();
     if (!c) return false;
-    Close(c->id);
+    Close(c->id, true);
     return true;
 }
 
-void HttpServer::Impl::AcceptStalled(int error, int64_t now)
+void ServerCore::TellStall(int error, int64_t now)
+{
+    std::lock_guard<std::mutex> hold(noticeLock);
+    if (!notice || (lastStallNotice && now - lastStallNotice < 60000)) return;
+    lastStallNotice = now;
+    notice(std::string("no descriptor for a new connection (") + std::strerror(error) +
+           "): new connections wait until one is freed");
+}
+
+void Watcher::AcceptStalled(int error, int64_t now)
 {
     if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) return;
     // The pending connection stays in the listener's queue, which stays
@@ -521,30 +581,35 @@ void HttpServer::Impl::AcceptStalled(int error, int64_t now)
     acceptPausedUntil = now + 1000;
     if (acceptStalled) return;
     acceptStalled = true;
-    if (notice && (!lastStallNotice || now - lastStallNotice >= 60000)) {
-        lastStallNotice = now;
-        notice(std::string("no descriptor for a new connection (") + std::strerror(error) +
-               "): new connections wait until one is freed");
-    }
+    core.TellStall(error, now);
 }
 
-size_t HttpServer::Impl::Allowance(const Connection& c) const
+size_t Watcher::Allowance(const Connection& c) const
 {
+    const size_t total = core.buffered.load(std::memory_order_relaxed);
     size_t own = c.held < kFreeBytes ? kFreeBytes - c.held : 0;
-    size_t shared = buffered < options.maxBufferedBytes ? options.maxBufferedBytes - buffered : 0;
+    size_t shared = total < options.maxBufferedBytes ? options.maxBufferedBytes - total : 0;
     size_t first = c.id == firstBody ? kReadChunk : 0;
     return std::min(kReadChunk, std::max({own, shared, first}));
 }
 
-void HttpServer::Impl::Recount(Connection& c)
+void Watcher::Recount(Connection& c)
 {
     size_t holds = c.parser.HeldBytes() + (c.pending.empty() ? 0 : c.pending.capacity()) + c.jobBytes;
-    buffered = buffered - c.held + holds;
+    if (holds == c.held) return;
+    // Unsigned arithmetic: a smaller count wraps to a subtraction.
+    core.buffered.fetch_add(holds - c.held, std::memory_order_relaxed);
     c.held = holds;
-    bufferedNow.store(buffered, std::memory_order_relaxed);
 }
 
-void HttpServer::Impl::Read(Connection& c, int64_t now)
+void Watcher::HoldAnswer(Connection& c, size_t bytes)
+{
+    if (bytes == c.answerHeld) return;
+    core.answered.fetch_add(bytes - c.answerHeld, std::memory_order_relaxed);
+    c.answerHeld = bytes;
+}
+
+void Watcher::Read(Connection& c, int64_t now)
 {
     size_t allowed = Allowance(c);
     if (!allowed) return;
@@ -558,7 +623,7 @@ void HttpServer::Impl::Read(Connection& c, int64_t now)
     Take(c, buffer, size_t(n), now);
 }
 
-void HttpServer::Impl::Take(Connection& c, const char* data, size_t size, int64_t now)
+void Watcher::Take(Connection& c, const char* data, size_t size, int64_t now)
 {
     if (!c.pending.empty()) {
         c.pending.append(data, size);
@@ -570,16 +635,24 @@ void HttpServer::Impl::Take(Connection& c, const char* data, size_t size, int64_
     if (Settle(c, taken, now)) Advance(c, now);
 }
 
-void HttpServer::Impl::Advance(Connection& c, int64_t now)
+void Watcher::Advance(Connection& c, int64_t now)
 {
+    if (c.advancing) return;
+    const uint64_t id = c.id;
+    c.advancing = true;
     while (c.phase == Phase::kReading && !c.pending.empty()) {
         size_t taken = c.parser.Feed(c.pending.data(), c.pending.size());
         c.pending.erase(0, taken);
-        if (!Settle(c, taken, now)) return;
+        if (Settle(c, taken, now)) continue;
+        // The connection may be gone; one answered at once goes on.
+        if (connections.find(id) == connections.end()) return;
+        if (!c.resumed) break;
+        c.resumed = false;
     }
+    c.advancing = false;
 }
 
-bool HttpServer::Impl::Settle(Connection& c, size_t taken, int64_t now)
+bool Watcher::Settle(Connection& c, size_t taken, int64_t now)
 {
     using State = HttpRequestParser::State;
     if (c.pending.empty()) std::string().swap(c.pending);
@@ -610,15 +683,16 @@ bool HttpServer::Impl::Settle(Connection& c, size_t taken, int64_t now)
         }
     }
     if (state == State::kComplete) {
-        Dispatch(c);
+        Dispatch(c, now);
         return false;
     }
     return taken != 0;
 }
 
-void HttpServer::Impl::Dispatch(Connection& c)
+void Watcher::Dispatch(Connection& c, int64_t now)
 {
     Job job;
+    job.watcher = this;
     job.connection = c.id;
     job.fd = c.fd;
     // The request's bytes stay counted until its answer comes back.
@@ -631,15 +705,23 @@ void HttpServer::Impl::Dispatch(Connection& c)
     job.remotePort = c.remotePort;
     c.phase = Phase::kBusy;
     Recount(c);
-    WorkQueue& queue = options.quickThreads > 0 ? quickQueue : pageQueue;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        queue.jobs.push_back(std::move(job));
+    if (!options.quickStage) {
+        core.QueuePage(std::move(job));
+        return;
     }
-    queue.wanted.notify_one();
+    // The quick stage: answered here, unless the handler wants a page.
+    Finished done;
+    done.connection = c.id;
+    bool deferred = false;
+    core.RunPage(job, true, &done, &deferred);
+    if (deferred) {
+        core.QueuePage(std::move(job));
+        return;
+    }
+    Answer(c, done, now);
 }
 
-void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int64_t now)
+void Watcher::Answer(Connection& c, std::string bytes, bool close, int64_t now)
 {
     Finished done;
     done.bytes = std::move(bytes);
@@ -647,7 +729,7 @@ void HttpServer::Impl::Answer(Connection& c, std::string bytes, bool close, int6
     Answer(c, done, now);
 }
 
-void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
+void Watcher::Answer(Connection& c, Finished& done, int64_t now)
 {
     c.out = std::move(done.bytes);
     c.sent = 0;
@@ -655,11 +737,8 @@ void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
     c.fileAt = done.fileFirst;
     c.fileEnd = c.file ? done.fileEnd : 0;
     c.ackedKnown = false;
-    answered = answered - c.answerHeld + c.out.capacity();
-    c.answerHeld = c.out.capacity();
-    answeredNow.store(answered, std::memory_order_relaxed);
-    const bool close = done.close;
-    c.closeAfterWrite = close;
+    HoldAnswer(c, c.out.capacity());
+    c.closeAfterWrite = done.close;
     c.phase = Phase::kWriting;
     c.jobBytes = 0;
     c.bodyOrder = 0;
@@ -668,7 +747,7 @@ void HttpServer::Impl::Answer(Connection& c, Finished& done, int64_t now)
     Write(c, now);
 }
 
-void HttpServer::Impl::Write(Connection& c, int64_t now)
+void Watcher::Write(Connection& c, int64_t now)
 {
     // A file's head goes out with its first bytes.
     const int more = c.file && c.fileAt < c.fileEnd ? MSG_MORE : 0;
@@ -688,9 +767,7 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     if (c.answerHeld) {
         std::string().swap(c.out);
         c.sent = 0;
-        answered -= c.answerHeld;
-        c.answerHeld = 0;
-        answeredNow.store(answered, std::memory_order_relaxed);
+        HoldAnswer(c, 0);
     }
     while (c.file && c.fileAt < c.fileEnd) {
         long long n = c.file->SendTo(c.fd, &c.fileAt, c.fileEnd);
@@ -708,7 +785,7 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     c.file.reset();
     std::string().swap(c.out);
     c.sent = 0;
-    if (c.closeAfterWrite || stopping.load()) {
+    if (c.closeAfterWrite || core.stopping.load()) {
         BeginClose(c, now);
         return;
     }
@@ -720,14 +797,20 @@ void HttpServer::Impl::Write(Connection& c, int64_t now)
     c.phase = Phase::kReading;
     c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
     Recount(c);
-    if (AnswersFull() && !c.pending.empty()) {
+    if (core.AnswersFull() && !c.pending.empty()) {
         c.waitsForAnswers = true;
+        return;
+    }
+    // Answered at once while its pipelined requests are being taken: the
+    // taking goes on there.
+    if (c.advancing) {
+        c.resumed = true;
         return;
     }
     Advance(c, now);
 }
 
-void HttpServer::Impl::BeginClose(Connection& c, int64_t now)
+void Watcher::BeginClose(Connection& c, int64_t now)
 {
     shutdown(c.fd, SHUT_WR);
     c.phase = Phase::kClosing;
@@ -737,27 +820,34 @@ void HttpServer::Impl::BeginClose(Connection& c, int64_t now)
     c.deadline = now + kLingerMs;
 }
 
-void HttpServer::Impl::Drain(Connection& c)
+void Watcher::Drain(Connection& c)
 {
     char buffer[kReadChunk];
     ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close(c.id);
 }
 
-void HttpServer::Impl::Close(uint64_t id)
+void Watcher::Close(uint64_t id, bool keepPlace)
 {
     auto it = connections.find(id);
     if (it == connections.end()) return;
-    close(it->second->fd);
+    Connection& c = *it->second;
+    close(c.fd);
     acceptPausedUntil = 0;  // a descriptor is free for a waiting connection
-    buffered -= it->second->held;
-    bufferedNow.store(buffered, std::memory_order_relaxed);
-    answered -= it->second->answerHeld;
-    answeredNow.store(answered, std::memory_order_relaxed);
+    if (c.held) core.buffered.fetch_sub(c.held, std::memory_order_relaxed);
+    if (c.answerHeld) core.answered.fetch_sub(c.answerHeld, std::memory_order_relaxed);
+    if (!keepPlace) core.open.fetch_sub(1, std::memory_order_relaxed);
     connections.erase(it);
 }
 
-void HttpServer::Impl::Expire(Connection& c, int64_t now)
+void Watcher::CloseAll()
+{
+    std::vector<uint64_t> ids;
+    for (auto& entry : connections) ids.push_back(entry.first);
+    for (uint64_t id : ids) Close(id);
+}
+
+void Watcher::Expire(Connection& c, int64_t now)
 {
     // A pipelined request held back while answers are past their bound
     // waits for them (they end within their write time), never closed for
@@ -786,7 +876,7 @@ void HttpServer::Impl::Expire(Connection& c, int64_t now)
     Close(c.id);
 }
 
-void HttpServer::Impl::TakeFinished(int64_t now)
+void Watcher::TakeFinished(int64_t now)
 {
     uint64_t count = 0;
     if (read(wakeFd, &count, sizeof count) < 0) count = 0;
@@ -802,17 +892,34 @@ void HttpServer::Impl::TakeFinished(int64_t now)
     }
 }
 
-void HttpServer::Impl::Work(bool quickStage)
+void Watcher::Post(Finished done)
 {
-    WorkQueue& queue = quickStage ? quickQueue : pageQueue;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back(std::move(done));
+    }
+    Wake();
+}
+
+void ServerCore::QueuePage(Job job)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        pages.push_back(std::move(job));
+    }
+    pageWanted.notify_one();
+}
+
+void ServerCore::Work()
+{
     for (;;) {
         Job job;
         {
             std::unique_lock<std::mutex> hold(lock);
-            queue.wanted.wait(hold, [this, &queue] { return quit || !queue.jobs.empty(); });
+            pageWanted.wait(hold, [this] { return quit || !pages.empty(); });
             if (quit) return;
-            job = std::move(queue.jobs.front());
-            queue.jobs.pop_front();
+            job = std::move(pages.front());
+            pages.pop_front();
         }
         Finished done;
         done.connection = job.connection;
@@ -820,36 +927,15 @@ void HttpServer::Impl::Work(bool quickStage)
         // is closed.
         if (ClientGone(job.fd)) {
             done.close = true;
-            Post(std::move(done));
-            continue;
+        } else {
+            bool deferred = false;
+            RunPage(job, false, &done, &deferred);
         }
-        bool deferred = false;
-        RunPage(job, quickStage, &done, &deferred);
-        if (deferred) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                pageQueue.jobs.push_back(std::move(job));
-            }
-            pageQueue.wanted.notify_one();
-            continue;
-        }
-        Post(std::move(done));
+        job.watcher->Post(std::move(done));
     }
 }
 
-void HttpServer::Impl::Post(Finished done)
-{
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        finished.push_back(std::move(done));
-    }
-    uint64_t one = 1;
-    if (write(wakeFd, &one, sizeof one) < 0) {
-        // The watching thread is woken by its poll timeout at the latest.
-    }
-}
-
-void HttpServer::Impl::RunPage(Job& job, bool quickStage, Finished* done, bool* deferred)
+void ServerCore::RunPage(Job& job, bool quickStage, Finished* done, bool* deferred)
 {
     const bool keepAlive = job.request.keepAlive;
     const bool http10 = job.request.version == "HTTP/1.0";
@@ -918,29 +1004,40 @@ void HttpServer::Impl::RunPage(Job& job, bool quickStage, Finished* done, bool* 
     done->bytes = HttpAnswerBytes(answer, method != "HEAD", *close, http10 && keepAlive);
 }
 
-HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl(options)), options(std::move(options))
-{
-    impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    explicit Impl(const HttpServerOptions& options) : core(options)
+    {
+        const int count = std::max(1, std::min(options.watchers, std::max(1, options.maxConnections)));
+        for (int i = 0; i < count; i++) watchers.emplace_back(new Watcher(core));
+    }
+
+    ServerCore core;
+    std::vector<std::unique_ptr<Watcher>> watchers;
+    std::vector<std::thread> workers;
+};
+
+HttpServer::HttpServer(HttpServerOptions options) : impl(new Impl(options)), options(std::move(options)) {}
 
 HttpServer::~HttpServer()
 {
     Stop();
-    if (impl->listenFd >= 0) close(impl->listenFd);
-    if (impl->wakeFd >= 0) close(impl->wakeFd);
+    if (impl->core.listenFd >= 0) close(impl->core.listenFd);
 }
 
-void HttpServer::SetHandler(Handler handler) { impl->handler = std::move(handler); }
+void HttpServer::SetHandler(Handler handler) { impl->core.handler = std::move(handler); }
 
-void HttpServer::SetNotice(std::function<void(const std::string&)> notice) { impl->notice = std::move(notice); }
+void HttpServer::SetNotice(std::function<void(const std::string&)> notice) { impl->core.notice = std::move(notice); }
 
-size_t HttpServer::BufferedBytes() const { return impl->bufferedNow.load(); }
+size_t HttpServer::BufferedBytes() const { return impl->core.buffered.load(); }
 
-size_t HttpServer::AnswerBytes() const { return impl->answeredNow.load(); }
+size_t HttpServer::AnswerBytes() const { return impl->core.answered.load(); }
 
 bool HttpServer::Bind()
 {
-    if (impl->listenFd >= 0) return boundPort > 0;
+    if (impl->core.listenFd >= 0) return boundPort > 0;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -971,7 +1068,7 @@ bool HttpServer::Bind()
         close(fd);
         return false;
     }
-    impl->listenFd = fd;
+    impl->core.listenFd = fd;
     boundPort = number;
     return true;
 }
@@ -979,45 +1076,50 @@ bool HttpServer::Bind()
 bool HttpServer::Run()
 {
     if (boundPort <= 0 && !Bind()) return false;
-    if (impl->wakeFd < 0) return false;
+    ServerCore& core = impl->core;
+    for (auto& watcher : impl->watchers)
+        if (watcher->wakeFd < 0) return false;
     int threads = options.threads > 0 ? options.threads : 1;
     {
-        std::lock_guard<std::mutex> hold(impl->lock);
-        impl->quit = false;
+        std::lock_guard<std::mutex> hold(core.lock);
+        core.quit = false;
     }
-    for (int i = 0; i < threads; i++) impl->workers.emplace_back([this] { impl->Work(false); });
-    for (int i = 0; i < options.quickThreads; i++) impl->workers.emplace_back([this] { impl->Work(true); });
-    impl->Loop();
+    for (int i = 0; i < threads; i++) impl->workers.emplace_back([&core] { core.Work(); });
+    // The first watching thread is this one.
+    std::vector<std::thread> watching;
+    auto watch = [&core](Watcher* watcher) {
+        watcher->Loop();
+        // One that ends (stopped, or its poll failed) ends them all.
+        core.stopping.store(true);
+    };
+    for (size_t i = 1; i < impl->watchers.size(); i++) watching.emplace_back(watch, impl->watchers[i].get());
+    watch(impl->watchers[0].get());
+    for (auto& watcher : impl->watchers) watcher->Wake();
+    for (std::thread& thread : watching) thread.join();
     {
-        std::lock_guard<std::mutex> hold(impl->lock);
-        impl->quit = true;
-        impl->quickQueue.jobs.clear();
-        impl->pageQueue.jobs.clear();
-        impl->finished.clear();
+        std::lock_guard<std::mutex> hold(core.lock);
+        core.quit = true;
+        core.pages.clear();
     }
-    impl->quickQueue.wanted.notify_all();
-    impl->pageQueue.wanted.notify_all();
+    core.pageWanted.notify_all();
     for (std::thread& worker : impl->workers) worker.join();
     impl->workers.clear();
-    for (auto& entry : impl->connections) close(entry.second->fd);
-    impl->connections.clear();
-    impl->buffered = 0;
-    impl->bufferedNow.store(0);
-    impl->answered = 0;
-    impl->answeredNow.store(0);
+    for (auto& watcher : impl->watchers) {
+        {
+            std::lock_guard<std::mutex> hold(watcher->lock);
+            watcher->finished.clear();
+        }
+        watcher->CloseAll();
+    }
     return true;
 }
 
 void HttpServer::Stop()
 {
     if (!impl) return;
-    impl->stopping.store(true);
-    if (impl->wakeFd >= 0) {
-        uint64_t one = 1;
-        if (write(impl->wakeFd, &one, sizeof one) < 0) {
-            // the loop sees the flag at its next wake
-        }
-    }
+    impl->core.stopping.store(true);
+    // Each watching thread sees the flag at its next wake.
+    for (auto& watcher : impl->watchers) watcher->Wake();
 }
 
 }  // namespace Korvane

@@ -1,10 +1,12 @@
 // The HTTP server of `korvanix serve`: HTTP/1.0 and 1.1 requests (kept-alive
 // and pipelined connections answered in order) on one listening address.
 //
-// One thread watches every connection and reads requests as their bytes
-// arrive; only a whole request goes to one of the worker threads, which runs
-// the page, and the answer goes back to the watching thread to be written.
-// So a slow or idle client holds a connection, never a worker. Every request
+// Watching threads (one or several) each watch the connections they took
+// and read requests as their bytes arrive; only a whole request goes to one
+// of the worker threads, which runs the page, and the answer goes back to
+// the watching thread to be written. What needs no page (a static file, a
+// stored movie, a refusal) is answered by the watching thread itself. So a
+// slow or idle client holds a connection, never a worker. Every request
 // is bounded: its head in size and in time, its body (sent with a length or
 // in chunks) in size and in time; a kept-alive connection waits a while for
 // its next request; an answer must be taken within a time; the connections
@@ -21,8 +23,9 @@
 // connection is not read until others give bytes back, and so its client
 // waits (and its body runs into its time). A connection holding less than
 // 64 KiB is always read, so heads and small requests are never kept
-// waiting, and the body begun first among those being received is always
-// read, so that bodies past the bound still end one after another.
+// waiting, and on each watching thread the body begun first among those
+// being received is always read, so that bodies past the bound still end
+// one after another.
 //
 // The answers held in memory (rendered movies and pages waiting to be sent,
 // error texts, heads) are bounded in total too: past maxAnswerBytes no new
@@ -75,6 +78,8 @@ public:
     void BinaryWrite(const uint8_t* bytes, size_t size) override;
     void SetBuffer(bool on) override { buffer = on; }
     bool TransmitFile(const std::string& path, long long maxAgeSeconds) override;
+    // The same for a file already open.
+    void TransmitOpenFile(std::unique_ptr<FileBody> opened, const std::string& path, long long maxAgeSeconds);
 
     // Forgets everything written (status back to 200).
     void Clear();
@@ -86,6 +91,7 @@ public:
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::unique_ptr<FileBody> file;  // the body instead of body, when set
+    std::string filePath;            // the file's name, when set
     long long fileMaxAge = -1;
     bool buffer = true;
     bool ended = false;
@@ -104,7 +110,7 @@ public:
 
     ServerRequest request;
     ServerResponse response;
-    bool quickStage = false;  // the handler runs on a quick worker (see HttpServerOptions::quickThreads)
+    bool quickStage = false;  // the handler runs on the watching thread (see HttpServerOptions::quickStage)
     bool pageWanted = false;
 };
 
@@ -113,11 +119,16 @@ struct HttpServerOptions {
     int port = 8080;           // 0: any free port
     std::string serverName;    // empty: the local address of each connection
     int threads = 8;           // worker threads running pages
-    // Workers of the quick stage: with any, every request goes to them
-    // first, and only one whose handler calls WantPage waits for a page
-    // worker, so that static files and stored answers never wait behind
-    // pages. 0: the page workers take every request.
-    int quickThreads = 0;
+    // Threads watching connections (at most one per connection): each takes
+    // new connections from the one listener and reads and writes its own.
+    int watchers = 1;
+    // The quick stage: every request goes first to the handler on the
+    // watching thread that read it, and only one whose handler calls
+    // WantPage waits for a page worker, so that static files and stored
+    // answers never wait behind pages. The handler must then answer the
+    // quick stage without waiting on anything slow. Off: the page workers
+    // take every request.
+    bool quickStage = false;
     size_t maxBodyBytes = 8u << 20;   // a request body, sent with a length or in chunks
     size_t maxHeadBytes = 16u << 10;  // request line and header fields (and a chunked body's trailers)
     int headerTimeoutSeconds = 10;    // from a request's first byte to the end of its head

@@ -34,13 +34,16 @@
 // answers drain); --max-fields (1000) the variables one request may set;
 // --page-timeout (30 seconds) the work of one page, after which the engine
 // stops and the answer is 500. Static files, stored movies and refused
-// requests are answered by quick workers of their own, never behind pages.
+// requests are answered by the threads watching the connections, never
+// behind pages.
 // Static files and movies from the cache are sent from the open file as the
 // client takes them, with Date, Last-Modified, ETag and Accept-Ranges, and
 // answer conditional requests (304) and single byte ranges (206, 416).
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -63,6 +66,7 @@
 #include "host/page_variables.h"
 #include "host/recording_host.h"
 #include "host/site_files.h"
+#include "host/stored_movie_memo.h"
 
 namespace Korvane {
 
@@ -71,16 +75,19 @@ namespace {
 struct ServeOptions {
     std::string root = ".";
     std::string canonicalRoot;
+    int rootFd = -1;              // the root opened as a folder (-1: paths looked at by name)
     bool htmlFirst = false;
     std::u16string cacheExpires;  // empty: pages are not cached
     std::ostream* errors = nullptr;  // where each page's logged errors are shown
     long long maxFields = 1000;   // variables one request may set
     long long pageTimeoutSeconds = 30;  // the time limit of one page's work
+    StoredMovieMemo* storedMovies = nullptr;  // with --cache
 };
 
-// Quick workers: they answer static files, stored movies and refusals, so
-// that these never wait behind pages.
-constexpr int kQuickThreads = 2;
+// Threads watching connections: one per processor, at most this many. They
+// answer static files, stored movies and refusals themselves, so that these
+// never wait behind pages.
+constexpr int kMostWatchers = 8;
 
 // One line per option, in the order the usage shows them.
 const UsageOption kServeOptions[] = {
@@ -218,10 +225,12 @@ bool CacheCovers(const ServerRequest& request)
 }
 
 // The file is sent from its open descriptor as the client takes it.
-void ServeStatic(ServerExchange& exchange, const std::string& file)
+void ServeStatic(ServerExchange& exchange, const std::string& file, std::unique_ptr<FileBody> opened)
 {
     exchange.response.Clear();
-    if (!exchange.response.TransmitFile(file, -1)) {
+    if (opened) {
+        exchange.response.TransmitOpenFile(std::move(opened), file, -1);
+    } else if (!exchange.response.TransmitFile(file, -1)) {
         exchange.response.SetText(404, "text/plain", "Not found\n");
         return;
     }
@@ -235,6 +244,63 @@ bool StoredMovieMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 {
     if (options.cacheExpires.empty() || !CacheCovers(exchange.request)) return false;
     return !options.htmlFirst || KorvaneClass::QueryHasMediaMarker(WideFromUtf8(exchange.request.query).c_str());
+}
+
+// Whether the memo of stored movies may answer the request, and learn from
+// it: a GET (whose query is the whole cache key) from a browser the
+// component treats as any other (Internet Explorer and its plug-in probes
+// get answers of their own).
+bool MemoMayAnswer(ServerExchange& exchange, const ServeOptions& options)
+{
+    if (!options.storedMovies || exchange.request.method != "GET" || !StoredMovieMayAnswer(exchange, options))
+        return false;
+    std::string agent;
+    if (!exchange.request.Header("User-Agent", &agent)) return true;
+    return !AsciiContainsInsensitive(agent, "msie") && !AsciiContainsInsensitive(agent, "contype");
+}
+
+// A stored movie the memo knows answers the request for a page, before
+// the page's path is looked at further: the path still names the template
+// the movie was made for, so it would be found as before. False when the
+// memo knows none (or its file is gone).
+bool AnswerFromMemo(ServerExchange& exchange, const ServeOptions& options)
+{
+    const ServerRequest& request = exchange.request;
+    if (!IsTemplatePage(request.path) || !MemoMayAnswer(exchange, options)) return false;
+    const std::string key = StoredMovieMemo::Key(request.rawPath, request.query);
+    StoredMovieMemo::Movie movie;
+    const int64_t now = int64_t(std::time(nullptr));
+    if (!options.storedMovies->Find(key, now, &movie)) return false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!SiteFileIdentity(options.rootFd, request.path, &device, &inode) || device != movie.pageDevice ||
+        inode != movie.pageInode)
+        return false;
+    std::unique_ptr<FileBody> opened = FileBody::Open(movie.file);
+    if (!opened) {
+        options.storedMovies->Forget(key);
+        return false;
+    }
+    ServerResponse& response = exchange.response;
+    response.Clear();
+    response.TransmitOpenFile(std::move(opened), movie.file, movie.expires - now);
+    response.contentType = movie.contentType;
+    return true;
+}
+
+// The page was answered from the disk cache as it stands: the memo learns
+// the movie for the next identical request.
+void RememberStoredMovie(ServerExchange& exchange, const ServeOptions& options)
+{
+    const ServerRequest& request = exchange.request;
+    const ServerResponse& response = exchange.response;
+    if (!response.file || response.status != 200 || !response.headers.empty() || response.fileMaxAge < 1) return;
+    StoredMovieMemo::Movie movie;
+    if (!SiteFileIdentity(options.rootFd, request.path, &movie.pageDevice, &movie.pageInode)) return;
+    movie.file = response.filePath;
+    movie.contentType = response.contentType;
+    movie.expires = int64_t(std::time(nullptr)) + response.fileMaxAge;
+    options.storedMovies->Remember(StoredMovieMemo::Key(request.rawPath, request.query), std::move(movie));
 }
 
 // The page of a template. On the quick stage only what needs no page is
@@ -266,6 +332,8 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         }
     }
 
+    // On the quick stage the engine is asked only for a stored movie (one
+    // the memo knew was answered before the page's path was looked at).
     const bool probe = exchange.quickStage;
     if (probe && !StoredMovieMayAnswer(exchange, options)) {
         exchange.WantPage();
@@ -308,6 +376,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         page->Generate();
     } catch (const ResponseEnd&) {
         // the page's answer is complete
+        if (MemoMayAnswer(exchange, options)) RememberStoredMovie(exchange, options);
     } catch (const Exception& failure) {
         std::string text = std::string(failure.what()) + "\n";
         if (page) {
@@ -326,8 +395,10 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
 
 void Answer(ServerExchange& exchange, const ServeOptions& options)
 {
+    if (exchange.quickStage && AnswerFromMemo(exchange, options)) return;
     std::string file;
-    switch (ResolveSitePath(options.canonicalRoot, exchange.request.path, &file)) {
+    std::unique_ptr<FileBody> opened;
+    switch (OpenSitePath(options.canonicalRoot, options.rootFd, exchange.request.path, &file, &opened)) {
     case SitePathResult::kRefused:
         exchange.response.SetText(403, "text/plain", "Forbidden\n");
         return;
@@ -341,7 +412,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
         RunTemplatePage(exchange, file, options);
     } else {
         // Static files are answered on whichever stage the request is.
-        ServeStatic(exchange, file);
+        ServeStatic(exchange, file, std::move(opened));
     }
 }
 
@@ -440,7 +511,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "korvanix serve: " << options.root << " is no folder\n";
         return kExitFailed;
     }
+    options.rootFd = OpenSiteRoot(options.canonicalRoot);
+    StoredMovieMemo storedMovies;
     if (!options.cacheExpires.empty()) {
+        options.storedMovies = &storedMovies;
         // The engine never makes the folder; without it nothing would be stored.
         std::string problem = CacheFolderProblem(options.canonicalRoot);
         if (!problem.empty()) {
@@ -458,7 +532,8 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     signal(SIGPIPE, SIG_IGN);
 
     FitConnectionsToDescriptors(&server, err);
-    server.quickThreads = kQuickThreads;
+    server.quickStage = true;
+    server.watchers = std::max(1, std::min(kMostWatchers, int(std::thread::hardware_concurrency())));
     HttpServer http(server);
     http.SetHandler([&options](ServerExchange& exchange) { Answer(exchange, options); });
     http.SetNotice([&err](const std::string& text) { err << "korvanix serve: " << text << std::endl; });
@@ -479,6 +554,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     kill(getpid(), SIGTERM);
     stopper.join();
     out << "korvanix: stopped" << std::endl;
+    if (options.rootFd >= 0) close(options.rootFd);
     return ok ? kExitOk : kExitFailed;
 }
 

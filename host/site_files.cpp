@@ -1,6 +1,10 @@
 #include "host/site_files.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -27,7 +31,66 @@ bool Inside(const std::string& root, const std::string& path)
                             (root == "/" || path[root.size()] == '/'));
 }
 
+// No empty, "." or ".." segment, no backslash or zero byte, and not a folder's path.
+bool IsPlainPath(const std::string& path)
+{
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return false;
+    if (path.find("//") != std::string::npos) return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        size_t length = end - start;
+        if ((length == 1 && path[start] == '.') || (length == 2 && path.compare(start, 2, "..") == 0)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
+
+int OpenSiteRoot(const std::string& canonicalRoot)
+{
+    if (canonicalRoot.empty()) return -1;
+    return open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
+                            std::string* file, std::unique_ptr<FileBody>* opened)
+{
+    opened->reset();
+    if (rootFd >= 0 && IsPlainPath(path)) {
+        // Beneath the root, no link followed: what opens is inside.
+        // O_NONBLOCK: a FIFO put in the file's place never blocks the open.
+        open_how how{};
+        how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, rootFd, path.c_str() + 1, &how, sizeof how);
+        if (fd >= 0) {
+            std::unique_ptr<FileBody> body = FileBody::Adopt(int(fd));
+            if (body) {
+                *file = canonicalRoot == "/" ? path : canonicalRoot + path;
+                *opened = std::move(body);
+                return SitePathResult::kFile;
+            }
+        }
+        // A folder, a link on the way, nothing there: looked at segment
+        // by segment.
+    }
+    return ResolveSitePath(canonicalRoot, path, file);
+}
+
+bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t* inode)
+{
+    struct stat info;
+    if (rootFd < 0 || !IsPlainPath(path) || fstatat(rootFd, path.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    *device = info.st_dev;
+    *inode = info.st_ino;
+    return true;
+}
 
 std::string CanonicalRoot(const std::string& root)
 {

@@ -3,7 +3,12 @@
 // the content types of the files served as they are.
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
+
+#include "host/file_body.h"
 
 namespace Korvane {
 
@@ -22,6 +27,22 @@ std::string CanonicalRoot(const std::string& root);
 // its "index.mml", else its "index.html".
 SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path,
                                std::string* file);
+
+// The root opened as a folder for OpenSitePath (-1 when it cannot be).
+int OpenSiteRoot(const std::string& canonicalRoot);
+
+// As ResolveSitePath, and a plain path ("/a/b.txt": no empty or "."
+// segment) that meets no link on its way to a regular file is opened at
+// once under the root's folder: one look instead of one per segment. Then
+// *opened is the open file; otherwise it is null and the file is to be
+// opened by its name.
+SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
+                            std::string* file, std::unique_ptr<FileBody>* opened);
+
+// When the plain path names a regular file from the root's folder (its
+// last segment no link; the folders on its way are followed): that file's
+// device and inode, which tell whether it is still a file known before.
+bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t* inode);
 
 // The content type of a file served as it is, by its extension.
 std::string StaticContentType(const std::string& file);

@@ -243,6 +243,34 @@ for file in "$cache"/*.swf; do
 done
 check "every stored file is a whole movie" [ "$whole" = yes ]
 
+# A movie answered from the cache is answered again without the page while
+# it lasts; yet a stored movie removed is rendered again, and a page removed,
+# or made a link out of the site, is no longer answered with its movie.
+fetch "$base/movie.mml?v=again" >/dev/null
+fetch "$base/movie.mml?v=again" >/dev/null
+status="$(fetch "$base/movie.mml?v=again")"
+check "a movie answered again is the stored one ($status)" \
+  bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+check "a movie answered again says how long it lasts" grep -q '^max-age=[0-9]' <<<"$(header Cache-Control)"
+rm -f "$cache"/*.swf
+status="$(fetch "$base/movie.mml?v=again")"
+check "a stored movie removed is rendered again ($status)" \
+  bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+check "and stored again" [ "$(stored)" = 1 ]
+fetch "$base/movie.mml?v=again" >/dev/null
+mv "$work/site/movie.mml" "$work/movie.mml.aside"
+status="$(fetch "$base/movie.mml?v=again")"
+check "a page removed answers 404 though its movie is stored ($status)" [ "$status" = 404 ]
+cp "$work/movie.mml.aside" "$work/outside.mml"
+ln -s "$work/outside.mml" "$work/site/movie.mml"
+status="$(fetch "$base/movie.mml?v=again")"
+check "a page made a link out of the site answers 403 ($status)" [ "$status" = 403 ]
+rm "$work/site/movie.mml"
+mv "$work/movie.mml.aside" "$work/site/movie.mml"
+status="$(fetch "$base/movie.mml?v=again")"
+check "the page put back answers its stored movie ($status)" \
+  bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
+
 kill -TERM "$server_pid"
 wait "$server_pid"
 check "caching server exits with 0" [ "$?" = 0 ]

@@ -103,7 +103,7 @@ TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
 {
     HttpServerOptions options;
     options.threads = 2;
-    options.quickThreads = 1;
+    options.quickStage = true;
     StallServer server(options);
     // Five pages: two hold the page workers, three wait for them.
     std::vector<int> pages;
@@ -112,7 +112,7 @@ TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
         SendAll(pages.back(), Request("/page" + std::to_string(i)));
     }
     ASSERT_TRUE(StallServer::Reaches(server.pages, 2));
-    // Answered by the quick worker while every page worker is held (the
+    // Answered on the quick stage while every page worker is held (the
     // receive time of two seconds would run out otherwise).
     for (const char* path : {"/static.txt", "/movie.swf", "/missing"}) {
         int fd = server.Connect(2);
@@ -134,10 +134,10 @@ TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
 
 TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
 {
-    for (int quickThreads : {0, 1}) {
+    for (bool quickStage : {false, true}) {
         HttpServerOptions options;
         options.threads = 1;
-        options.quickThreads = quickThreads;
+        options.quickStage = quickStage;
         StallServer server(options);
         int held = server.Connect(30);
         SendAll(held, Request("/page-held"));
@@ -156,7 +156,7 @@ TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
         SendAll(last, Request("/page-last"));
         EXPECT_NE(std::string::npos, ReadToClose(last).find("answer /page-last"));
         close(last);
-        EXPECT_EQ(2, server.pages.load()) << "quick threads " << quickThreads;
+        EXPECT_EQ(2, server.pages.load()) << "quick stage " << quickStage;
     }
 }
 

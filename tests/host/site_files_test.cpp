@@ -27,36 +27,52 @@ protected:
         std::ofstream(root + "/sub/index.mml") << "<Media/>";
         std::ofstream(top + "/secret.txt") << "secret";
         ASSERT_EQ(0, symlink((top + "/secret.txt").c_str(), (root + "/link.txt").c_str()));
+        ASSERT_EQ(0, symlink("movie.mml", (root + "/inner.mml").c_str()));
+        ASSERT_EQ(0, symlink("sub", (root + "/sublink").c_str()));
+        ASSERT_EQ(0, symlink(top.c_str(), (root + "/up").c_str()));
         canonical = CanonicalRoot(root);
         ASSERT_FALSE(canonical.empty());
+        rootFd = OpenSiteRoot(canonical);
+        ASSERT_GE(rootFd, 0);
     }
     void TearDown() override
     {
+        close(rootFd);
         std::string command = "rm -rf '" + top + "'";
         EXPECT_EQ(0, system(command.c_str()));
     }
     std::string top, root, canonical;
+    int rootFd = -1;
 };
 
 TEST_F(SiteFilesTest, MapsPathsUnderTheRoot)
 {
+    // opened: the file is opened at once (a plain path meeting no link).
     struct {
         const char* path;
         SitePathResult result;
         const char* file;
+        bool opened;
     } cases[] = {
-        {"/movie.mml", SitePathResult::kFile, "/movie.mml"},
-        {"/sub/", SitePathResult::kFile, "/sub/index.mml"},
-        {"/sub", SitePathResult::kFile, "/sub/index.mml"},
-        {"/empty/", SitePathResult::kNotFound, nullptr},
-        {"/none.mml", SitePathResult::kNotFound, nullptr},
-        {"/../secret.txt", SitePathResult::kRefused, nullptr},
-        {"/sub/../../secret.txt", SitePathResult::kRefused, nullptr},
-        {"/sub/..", SitePathResult::kRefused, nullptr},
-        {"/..\\secret.txt", SitePathResult::kRefused, nullptr},
-        {"movie.mml", SitePathResult::kRefused, nullptr},
-        {"/link.txt", SitePathResult::kRefused, nullptr},
-        {"/sub/..x", SitePathResult::kNotFound, nullptr},
+        {"/movie.mml", SitePathResult::kFile, "/movie.mml", true},
+        {"/sub/index.mml", SitePathResult::kFile, "/sub/index.mml", true},
+        {"/sub/", SitePathResult::kFile, "/sub/index.mml", false},
+        {"/sub", SitePathResult::kFile, "/sub/index.mml", false},
+        {"/sub//index.mml", SitePathResult::kFile, "/sub/index.mml", false},
+        {"/./movie.mml", SitePathResult::kFile, "/movie.mml", false},
+        {"/inner.mml", SitePathResult::kFile, "/movie.mml", false},
+        {"/sublink/index.mml", SitePathResult::kFile, "/sub/index.mml", false},
+        {"/empty/", SitePathResult::kNotFound, nullptr, false},
+        {"/none.mml", SitePathResult::kNotFound, nullptr, false},
+        {"/../secret.txt", SitePathResult::kRefused, nullptr, false},
+        {"/sub/../../secret.txt", SitePathResult::kRefused, nullptr, false},
+        {"/sub/..", SitePathResult::kRefused, nullptr, false},
+        {"/..\\secret.txt", SitePathResult::kRefused, nullptr, false},
+        {"movie.mml", SitePathResult::kRefused, nullptr, false},
+        {"/link.txt", SitePathResult::kRefused, nullptr, false},
+        {"/up/secret.txt", SitePathResult::kRefused, nullptr, false},
+        {"/up/root/movie.mml", SitePathResult::kFile, "/movie.mml", false},
+        {"/sub/..x", SitePathResult::kNotFound, nullptr, false},
     };
     for (const auto& c : cases) {
         std::string file;
@@ -64,9 +80,37 @@ TEST_F(SiteFilesTest, MapsPathsUnderTheRoot)
         if (c.file) {
             EXPECT_EQ(canonical + c.file, file) << c.path;
         }
+        // Opening at once answers the same.
+        std::string openedFile;
+        std::unique_ptr<FileBody> opened;
+        EXPECT_EQ(c.result, OpenSitePath(canonical, rootFd, c.path, &openedFile, &opened)) << c.path;
+        if (c.file) {
+            EXPECT_EQ(canonical + c.file, openedFile) << c.path;
+        }
+        EXPECT_EQ(c.opened, opened != nullptr) << c.path;
+        if (opened) {
+            EXPECT_EQ(8u, opened->Size()) << c.path;
+        }
     }
     std::string file;
     EXPECT_EQ(SitePathResult::kRefused, ResolveSitePath(canonical, std::string("/movie.mml\0x", 12), &file));
+    std::unique_ptr<FileBody> opened;
+    EXPECT_EQ(SitePathResult::kRefused,
+              OpenSitePath(canonical, rootFd, std::string("/movie.mml\0x", 12), &file, &opened));
+}
+
+TEST_F(SiteFilesTest, TheIdentityOfAPlainPathsFile)
+{
+    struct stat info;
+    ASSERT_EQ(0, stat((root + "/movie.mml").c_str(), &info));
+    dev_t device = 0;
+    ino_t inode = 0;
+    ASSERT_TRUE(SiteFileIdentity(rootFd, "/movie.mml", &device, &inode));
+    EXPECT_EQ(info.st_dev, device);
+    EXPECT_EQ(info.st_ino, inode);
+    // A link, a folder, nothing, or a path that is not plain.
+    for (const char* path : {"/inner.mml", "/link.txt", "/sub", "/./movie.mml", "/none.mml", "/../root/movie.mml"})
+        EXPECT_FALSE(SiteFileIdentity(rootFd, path, &device, &inode)) << path;
 }
 
 TEST_F(SiteFilesTest, ContentTypesAndPages)

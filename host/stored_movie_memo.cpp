@@ -1,0 +1,49 @@
+#include "host/stored_movie_memo.h"
+
+#include <utility>
+
+namespace Korvane {
+
+std::string StoredMovieMemo::Key(const std::string& rawPath, const std::string& query)
+{
+    // A path with a zero byte is refused, so the key parts back into its
+    // two texts.
+    std::string key;
+    key.reserve(rawPath.size() + query.size() + 1);
+    key.append(rawPath).append(1, '\0').append(query);
+    return key;
+}
+
+bool StoredMovieMemo::Find(const std::string& key, int64_t now, Movie* movie)
+{
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> hold(shard.lock);
+    auto it = shard.movies.find(key);
+    if (it == shard.movies.end()) return false;
+    if (now >= it->second.expires) {
+        shard.movies.erase(it);
+        return false;
+    }
+    *movie = it->second;
+    return true;
+}
+
+void StoredMovieMemo::Remember(const std::string& key, Movie movie)
+{
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> hold(shard.lock);
+    // Bounded: when full, one remembered movie makes way (asked of the
+    // cache again when next wanted).
+    if (shard.movies.size() >= mostPerShard && shard.movies.find(key) == shard.movies.end())
+        shard.movies.erase(shard.movies.begin());
+    shard.movies[key] = std::move(movie);
+}
+
+void StoredMovieMemo::Forget(const std::string& key)
+{
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> hold(shard.lock);
+    shard.movies.erase(key);
+}
+
+}  // namespace Korvane

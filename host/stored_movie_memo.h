@@ -1,0 +1,53 @@
+// What the disk cache answered lately to `korvanix serve`'s requests of
+// pages: for a page's request (its path as sent and its query), the stored
+// movie that answered it, until when, and which template file the page was.
+// A later identical request is answered from that movie on the thread that
+// read it, without an engine: only while the movie has not expired, its file
+// is still there and the request's path still names that same template (a
+// movie gone, expired or replaced, or a page moved or removed, is asked of
+// the page and the engine's cache again).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Korvane {
+
+class StoredMovieMemo {
+public:
+    struct Movie {
+        std::string file;         // the stored movie
+        std::string contentType;
+        int64_t expires = 0;      // seconds since the epoch when it expires
+        dev_t pageDevice = 0;     // the template's file
+        ino_t pageInode = 0;
+    };
+
+    explicit StoredMovieMemo(size_t most = 16384) : mostPerShard(most / kShards ? most / kShards : 1) {}
+
+    // The key of a page's request.
+    static std::string Key(const std::string& rawPath, const std::string& query);
+
+    // The movie that answered the request, while it has not expired at now.
+    bool Find(const std::string& key, int64_t now, Movie* movie);
+    void Remember(const std::string& key, Movie movie);
+    void Forget(const std::string& key);
+
+private:
+    // Threads answering requests at once mostly look at different shards.
+    static constexpr size_t kShards = 16;
+    struct Shard {
+        std::mutex lock;
+        std::unordered_map<std::string, Movie> movies;
+    };
+    Shard& ShardOf(const std::string& key) { return shards[std::hash<std::string>()(key) % kShards]; }
+
+    Shard shards[kShards];
+    size_t mostPerShard;
+};
+
+}  // namespace Korvane
