@@ -21,6 +21,7 @@ bool StoredMovieMemo::Find(const std::string& key, int64_t now, Movie* movie)
     auto it = shard.movies.find(key);
     if (it == shard.movies.end()) return false;
     if (now >= it->second.expires) {
+        shard.bytes -= BytesOf(it->first, it->second);
         shard.movies.erase(it);
         return false;
     }
@@ -30,20 +31,34 @@ bool StoredMovieMemo::Find(const std::string& key, int64_t now, Movie* movie)
 
 void StoredMovieMemo::Remember(const std::string& key, Movie movie)
 {
+    const size_t bytes = BytesOf(key, movie);
+    if (bytes > mostPerShard) return;
     Shard& shard = ShardOf(key);
     std::lock_guard<std::mutex> hold(shard.lock);
-    // Bounded: when full, one remembered movie makes way (asked of the
-    // cache again when next wanted).
-    if (shard.movies.size() >= mostPerShard && shard.movies.find(key) == shard.movies.end())
-        shard.movies.erase(shard.movies.begin());
-    shard.movies[key] = std::move(movie);
+    auto it = shard.movies.find(key);
+    if (it != shard.movies.end()) {
+        shard.bytes -= BytesOf(it->first, it->second);
+        shard.movies.erase(it);
+    }
+    // Bounded: when full, remembered movies make way (asked of the cache
+    // again when next wanted).
+    while (shard.bytes + bytes > mostPerShard && !shard.movies.empty()) {
+        auto first = shard.movies.begin();
+        shard.bytes -= BytesOf(first->first, first->second);
+        shard.movies.erase(first);
+    }
+    shard.bytes += bytes;
+    shard.movies.emplace(key, std::move(movie));
 }
 
 void StoredMovieMemo::Forget(const std::string& key)
 {
     Shard& shard = ShardOf(key);
     std::lock_guard<std::mutex> hold(shard.lock);
-    shard.movies.erase(key);
+    auto it = shard.movies.find(key);
+    if (it == shard.movies.end()) return;
+    shard.bytes -= BytesOf(it->first, it->second);
+    shard.movies.erase(it);
 }
 
 }  // namespace Korvane

@@ -27,7 +27,9 @@ public:
         ino_t pageInode = 0;
     };
 
-    explicit StoredMovieMemo(size_t most = 16384) : mostPerShard(most / kShards ? most / kShards : 1) {}
+    // Holds at most about so many bytes of keys and names in all; a key
+    // longer than a sixteenth of them is never remembered.
+    explicit StoredMovieMemo(size_t mostBytes = 8u << 20) : mostPerShard(mostBytes / kShards) {}
 
     // The key of a page's request.
     static std::string Key(const std::string& rawPath, const std::string& query);
@@ -43,11 +45,16 @@ private:
     struct Shard {
         std::mutex lock;
         std::unordered_map<std::string, Movie> movies;
+        size_t bytes = 0;  // of the keys and movies held
     };
+    static size_t BytesOf(const std::string& key, const Movie& movie)
+    {
+        return key.size() + movie.file.size() + movie.contentType.size() + sizeof(Movie) + 64;
+    }
     Shard& ShardOf(const std::string& key) { return shards[std::hash<std::string>()(key) % kShards]; }
 
     Shard shards[kShards];
-    size_t mostPerShard;
+    size_t mostPerShard;  // bytes
 };
 
 }  // namespace Korvane
