@@ -87,6 +87,9 @@ constexpr size_t kReadChunk = 64u << 10;
 // What one connection may hold for requests whatever all hold: a head and a
 // small request are never kept waiting.
 constexpr size_t kFreeBytes = 64u << 10;
+// Pipelined requests of one connection answered at once in one turn of its
+// watching thread, before its other connections are looked at.
+constexpr int kAnswersPerTurn = 64;
 
 int64_t NowMs()
 {
@@ -152,6 +155,7 @@ struct Connection {
     uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
     bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
     bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
+    bool waitsForTurn = false;  // pipelined requests left for the watching thread's next turn
     bool advancing = false;     // its pipelined requests are being taken (see Advance)
     bool resumed = false;       // answered at once while advancing: the next may be taken
     bool closeAfterWrite = false;
@@ -438,6 +442,21 @@ void Watcher::Loop()
                 Advance(*it->second, now);
             }
         }
+        // Pipelined requests left after a turn's share of answers at once.
+        bool turnsLeft = false;
+        {
+            std::vector<uint64_t> waiting;
+            for (auto& entry : connections)
+                if (entry.second->waitsForTurn) waiting.push_back(entry.first);
+            for (uint64_t id : waiting) {
+                auto it = connections.find(id);
+                if (it == connections.end()) continue;
+                it->second->waitsForTurn = false;
+                Advance(*it->second, now);
+                if (connections.count(id) && it->second->waitsForTurn) turnsLeft = true;
+            }
+        }
+        if (turnsLeft) nearest = now;
         const bool full = core.AnswersFull();
         for (auto& entry : connections) {
             Connection& c = *entry.second;
@@ -640,6 +659,7 @@ void Watcher::Advance(Connection& c, int64_t now)
     if (c.advancing) return;
     const uint64_t id = c.id;
     c.advancing = true;
+    int answered = 0;
     while (c.phase == Phase::kReading && !c.pending.empty()) {
         size_t taken = c.parser.Feed(c.pending.data(), c.pending.size());
         c.pending.erase(0, taken);
@@ -648,6 +668,11 @@ void Watcher::Advance(Connection& c, int64_t now)
         if (connections.find(id) == connections.end()) return;
         if (!c.resumed) break;
         c.resumed = false;
+        // So many in a turn: the thread's other connections go first.
+        if (++answered >= kAnswersPerTurn && c.phase == Phase::kReading && !c.pending.empty()) {
+            c.waitsForTurn = true;
+            break;
+        }
     }
     c.advancing = false;
 }
