@@ -393,6 +393,24 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     }
 }
 
+// A folder asked for without its trailing '/' ("/sub" for "/sub/"): its
+// index page would see relative links against the parent folder, so the
+// client is sent to the folder's own URL (the query kept).
+bool FolderWithoutSlash(ServerExchange& exchange, const ServeOptions& options)
+{
+    const ServerRequest& request = exchange.request;
+    if (request.path.empty() || request.path.back() == '/') return false;
+    struct stat info;
+    if (stat((options.canonicalRoot + request.path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    // One leading '/': never "//host/", which a browser reads as another site.
+    size_t first = request.rawPath.find_first_not_of('/');
+    std::string location = "/" + (first == std::string::npos ? std::string() : request.rawPath.substr(first)) + "/";
+    if (request.hasQuery) location += "?" + request.query;
+    exchange.response.SetText(301, "text/plain", "Moved permanently\n");
+    exchange.response.AddHeader("Location", location);
+    return true;
+}
+
 void Answer(ServerExchange& exchange, const ServeOptions& options)
 {
     if (exchange.quickStage && AnswerFromMemo(exchange, options)) return;
@@ -408,6 +426,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     case SitePathResult::kFile:
         break;
     }
+    if (!opened && FolderWithoutSlash(exchange, options)) return;
     if (IsTemplatePage(file)) {
         RunTemplatePage(exchange, file, options);
     } else {

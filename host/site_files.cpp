@@ -154,6 +154,18 @@ std::string StaticContentType(const std::string& file)
         {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},
         {".mp3", "audio/mpeg"},                {".wav", "audio/wav"},
         {".xml", "application/xml"},           {".pdf", "application/pdf"},
+        {".webp", "image/webp"},               {".bmp", "image/bmp"},
+        {".tif", "image/tiff"},                {".tiff", "image/tiff"},
+        {".mp4", "video/mp4"},                 {".m4v", "video/mp4"},
+        {".webm", "video/webm"},               {".ogv", "video/ogg"},
+        {".flv", "video/x-flv"},               {".mov", "video/quicktime"},
+        {".m4a", "audio/mp4"},                 {".aac", "audio/aac"},
+        {".ogg", "audio/ogg"},                 {".oga", "audio/ogg"},
+        {".flac", "audio/flac"},               {".opus", "audio/ogg"},
+        {".woff", "font/woff"},                {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},                  {".otf", "font/otf"},
+        {".csv", "text/csv; charset=utf-8"},   {".map", "application/json"},
+        {".zip", "application/zip"},
     };
     std::string extension = Extension(file);
     for (const auto& entry : types) {

@@ -63,6 +63,29 @@ check "static file body" [ "$(cat "$work/b")" = hello ]
 status="$(fetch "$base/nothing.txt")"
 check "missing file answers 404" [ "$status" = 404 ]
 
+# A folder is its index page; asked for without its '/', the client is sent
+# to the folder's own URL, so that the page's relative links are the folder's.
+printf '<a href="hello.txt">here</a>\n' > "$work/site/sub/index.html"
+printf 'sub hello\n' > "$work/site/sub/hello.txt"
+status="$(fetch "$base/sub/")"
+check "a folder answers its index page" bash -c "[ '$status' = 200 ] && grep -q 'href=\"hello.txt\"' '$work/b'"
+folder_cases=(
+  "/sub|/sub/"
+  "/sub?x=1&y=2|/sub/?x=1&y=2"
+  "//sub|/sub/"
+)
+for entry in "${folder_cases[@]}"; do
+  asked="${entry%%|*}"
+  status="$(fetch "$base$asked" --path-as-is)"
+  check "$asked is sent to ${entry#*|} ($status, $(header Location))" \
+    bash -c "[ '$status' = 301 ] && [ \"\$1\" = '${entry#*|}' ]" _ "$(header Location)"
+done
+status="$(curl -s --max-time 10 -L -o "$work/b" -w '%{http_code}' "$base/sub")"
+check "following it, the folder's index page ($status)" bash -c "[ '$status' = 200 ] && grep -q here '$work/b'"
+mkdir -p "$work/site/bare"
+status="$(fetch "$base/bare")"
+check "a folder without an index page answers 404 ($status)" [ "$status" = 404 ]
+
 # Paths that leave the root.
 status="$(fetch "$base/../secret.txt" --path-as-is)"
 check "../ is refused" [ "$status" = 403 ]

@@ -118,6 +118,11 @@ TEST_F(SiteFilesTest, ContentTypesAndPages)
     EXPECT_EQ("application/wasm", StaticContentType("/a/ruffle.wasm"));
     EXPECT_EQ("text/javascript", StaticContentType("/a/ruffle.JS"));
     EXPECT_EQ("application/x-shockwave-flash", StaticContentType("/m.swf"));
+    // What a browser's <video>, <audio> and @font-face want named.
+    EXPECT_EQ("video/mp4", StaticContentType("/clips/intro.MP4"));
+    EXPECT_EQ("video/webm", StaticContentType("/clips/intro.webm"));
+    EXPECT_EQ("audio/ogg", StaticContentType("/sound/loop.ogg"));
+    EXPECT_EQ("font/woff2", StaticContentType("/fonts/sans.woff2"));
     EXPECT_EQ("application/octet-stream", StaticContentType("/a.d/noextension"));
     EXPECT_TRUE(IsTemplatePage("/x/page.MML"));
     EXPECT_FALSE(IsTemplatePage("/x/page.mml.txt"));
