@@ -7,8 +7,9 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 
-int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t* text)
+int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows)
 {
+    if (orphanRows) *orphanRows = 0;
     const char16_t* source = text ? text : u"";
     // The text may be a value of this store, which rows and headers write to.
     char16_t* copy = nullptr;
@@ -61,8 +62,10 @@ int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t
             DefineDataSet(setName, header);
             llMemFree(header);
             haveHeader = 1;
-        } else if (haveHeader) {
+        } else if (haveHeader && datasetrow >= 0 && datasetname[0]) {
             AddRowText(line, end);
+        } else if (orphanRows) {
+            (*orphanRows)++;
         }
         line = *end ? end + 1 : end;
     }

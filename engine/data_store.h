@@ -199,8 +199,10 @@ public:
     // Stores the open data set's row count in #name and closes it.
     void CloseDataSet();
     // The text form: LF-separated lines, '#' comments, "<name: columns>"
-    // headers and rows. 1; 0 only when memory fails.
-    int CreateDataSetFromString(const char16_t* name, const char16_t* text);
+    // headers and rows. 1; 0 only when memory fails. *orphanRows (when
+    // given) counts the rows that met no open data set (before any header,
+    // or after a header that named none) and so were dropped.
+    int CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows = nullptr);
     // Every element named rowTag is a row; the columns come from the
     // comma-separated specifications (see ParseColumnSpec) or, without them,
     // from the row element's own text. 1; 0 when the XML cannot be read or

@@ -19,6 +19,7 @@ constexpr int kFileTooLargeCode = 205;   // error: a file larger than system.max
 constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than system.maxtagtext
 constexpr int kUnclosedTextCode = 207;   // warning: a text tag never closed
 constexpr int kFlashTagLimitCode = 208;  // error: a Flash file holding more tags than system.maxflashtags
+constexpr int kOrphanRowsCode = 209;     // warning: data-set rows that met no open data set
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes

@@ -1,6 +1,7 @@
 // <DataSet> and <XMLDataSet>: data sets defined by the document during the
 // pre-pass, from a file or from the element's content.
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -39,9 +40,17 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
         ReportError(MML_ERROR, 64, u"DataSet attribute must be defined on <DataSet...> tag");
         return 1;
     }
-    const int ok = env->data.CreateDataSetFromString(name, text);
+    uint32_t orphans = 0;
+    const int ok = env->data.CreateDataSetFromString(name, text, &orphans);
     llMemFree(text);
     if (!ok) return 0;
+    // A header indented by blanks is read as a row: say so rather than
+    // leave an empty data set.
+    if (orphans)
+        ReportError(MML_WARNING, kOrphanRowsCode,
+                    u"<DataSet dataset=\"%ls\">: %u lines are rows of no data set and are dropped (a header "
+                    u"line <columns> must begin with its '<')",
+                    name, orphans);
     if (defined) *defined = 1;
     return 1;
 }

@@ -80,6 +80,28 @@ TEST(DataSetText, RowsBeforeTheHeaderNeverReachAnOpenDataSet)
     EXPECT_EQ(Cell(store, u"t", u"a", 0), "2");
 }
 
+TEST(DataSetText, RowsThatMeetNoDataSetAreCounted)
+{
+    struct {
+        const char16_t* name;
+        const char16_t* text;
+        uint32_t orphans;
+    } cases[] = {
+        {u"t", u"<a,b>\n1,2\n3,4", 0},
+        {u"t", u"# comment\n\n<a>\n1", 0},
+        {u"t", u"  <a,b>\n1,2\n3,4", 3},  // an indented header is a row
+        {u"t", u"1,2\n<a,b>\n3,4", 1},
+        {u"t", u"1\n2", 2},
+        {nullptr, u"<first:a>\n1\n<b>\n2\n3", 2},  // a header that names no data set opens none
+    };
+    for (const auto& c : cases) {
+        DataStoreClass store;
+        uint32_t orphans = 99;
+        ASSERT_EQ(store.CreateDataSetFromString(c.name, c.text, &orphans), 1) << U8(c.text);
+        EXPECT_EQ(orphans, c.orphans) << U8(c.text);
+    }
+}
+
 TEST(DataSetText, TextHeldByTheStoreItself)
 {
     DataStoreClass store(2, 64);  // small buffers: every write moves them

@@ -89,6 +89,18 @@ TEST_F(MMLPrePass, DataSetsFromTheDocument)
     EXPECT_EQ(Codes(), (std::vector<int>{64, 60, 61, 62}));
 }
 
+TEST_F(MMLPrePass, RowsOfNoDataSetAreToldNotLost)
+{
+    // The header indented as the rest of the document: every line is a row.
+    ASSERT_EQ(Parse(u"<DataSet dataset='sales'>\n  &lt;region,amount&gt;\n  north,5\n</DataSet>"
+                    u"<Label name='[{sales$amount.0}]'/>"),
+              1);
+    EXPECT_EQ(Codes(), std::vector<int>{209});
+    EXPECT_EQ(Messages()[0].message,
+              "<DataSet dataset=\"sales\">: 2 lines are rows of no data set and are dropped (a header line "
+              "<columns> must begin with its '<') at line 1");
+}
+
 TEST_F(MMLPrePass, ConditionalsChooseWhatIsDefined)
 {
     ASSERT_EQ(Parse(u"<If test='0'><Var>a=1</Var><Else/><Var>b=1</Var></If>"
