@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -210,6 +211,17 @@ TEST(HttpServerStallTest, UnfinishedHeadsGiveWayToNewClients)
 }
 
 // Processor time the thread has used, in seconds.
+// The descriptors the process has open now.
+int OpenDescriptors()
+{
+    int count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return -1;
+    while (readdir(folder)) count++;
+    closedir(folder);
+    return count;
+}
+
 double ThreadSeconds(std::thread& thread)
 {
     clockid_t clock;
@@ -226,10 +238,18 @@ TEST(HttpServerStallTest, NoDescriptorForANewConnectionRestsTheListener)
     // One answer first, so that the server runs with all its threads before
     // descriptors run out (a thread started then could not be checked by
     // the sanitizers, which open files of their own).
+    const int openBefore = OpenDescriptors();
     const int warm = server.Connect();
     SendAll(warm, Request("/warm"));
     EXPECT_NE(std::string::npos, ReadToClose(warm).find("answer /warm"));
     close(warm);
+    // The server's end of it closed too: no descriptor below the limit set
+    // next is freed later (a connection taken then would be answered while
+    // the sanitizers, which need descriptors of their own to check a call,
+    // have none).
+    for (int i = 0; i < 500 && OpenDescriptors() > openBefore; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_LE(OpenDescriptors(), openBefore);
     // Sockets made first; then the process may open no more descriptors,
     // so that the server's accept() fails while they wait to be taken.
     std::vector<int> clients;
