@@ -132,7 +132,10 @@ int32_t llMediaTypeFromFile(FILE* stream, int32_t mask) {
 
 int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask) {
   if (!fileName) return MediaTypeUnreadable;
-  FILE* stream = llFileOpenW(fileName, u"rb");
+  // A regular file only, opened without waiting: a FIFO or device put in
+  // a file's place is unreadable here, never waited on.
+  int problem = 0;
+  FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem);
   if (!stream) return MediaTypeUnreadable;
   const int32_t code = llMediaTypeFromFile(stream, mask);
   llFileClose(stream);

@@ -246,14 +246,16 @@ bool StoredMovieMayAnswer(ServerExchange& exchange, const ServeOptions& options)
     return !options.htmlFirst || KorvaneClass::QueryHasMediaMarker(WideFromUtf8(exchange.request.query).c_str());
 }
 
-// Whether the memo of stored movies may answer the request, and learn from
-// it: a GET (whose query is the whole cache key) from a browser the
-// component treats as any other (Internet Explorer and its plug-in probes
-// get answers of their own).
+// Whether the memo of stored movies may answer the request: a GET (whose
+// query is the whole cache key), or a HEAD, which gets the head of what
+// the GET would get, from a browser the component treats as any other
+// (Internet Explorer and its plug-in probes get answers of their own). It
+// learns from GETs only.
 bool MemoMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 {
-    if (!options.storedMovies || exchange.request.method != "GET" || !StoredMovieMayAnswer(exchange, options))
-        return false;
+    const ServerRequest& request = exchange.request;
+    if (!options.storedMovies || (request.method != "GET" && request.method != "HEAD")) return false;
+    if (options.htmlFirst && !KorvaneClass::QueryHasMediaMarker(WideFromUtf8(request.query).c_str())) return false;
     std::string agent;
     if (!exchange.request.Header("User-Agent", &agent)) return true;
     return !AsciiContainsInsensitive(agent, "msie") && !AsciiContainsInsensitive(agent, "contype");
@@ -334,10 +336,25 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
 
     // On the quick stage the engine is asked only for a stored movie (one
     // the memo knew was answered before the page's path was looked at).
+    // Only a GET, whose query is bounded with the request's head: a posted
+    // form may be megabytes, never worked on by a watching thread.
     const bool probe = exchange.quickStage;
-    if (probe && !StoredMovieMayAnswer(exchange, options)) {
+    if (probe && (request.method != "GET" || !StoredMovieMayAnswer(exchange, options))) {
         exchange.WantPage();
         return;
+    }
+
+    // On a page worker the path is looked at again: it may have been
+    // renamed or relinked while the request waited for the worker.
+    if (!probe) {
+        std::string again;
+        std::unique_ptr<FileBody> opened;
+        if (OpenSitePath(options.canonicalRoot, options.rootFd, request.path, &again, &opened) !=
+                SitePathResult::kFile ||
+            again != file) {
+            exchange.response.SetText(404, "text/plain", "Not found\n");
+            return;
+        }
     }
 
     HttpContextScope scope(&exchange);
@@ -376,7 +393,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         page->Generate();
     } catch (const ResponseEnd&) {
         // the page's answer is complete
-        if (MemoMayAnswer(exchange, options)) RememberStoredMovie(exchange, options);
+        if (request.method == "GET" && MemoMayAnswer(exchange, options)) RememberStoredMovie(exchange, options);
     } catch (const Exception& failure) {
         std::string text = std::string(failure.what()) + "\n";
         if (page) {
@@ -396,10 +413,16 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
 // A folder asked for without its trailing '/' ("/sub" for "/sub/"): its
 // index page would see relative links against the parent folder, so the
 // client is sent to the folder's own URL (the query kept).
-bool FolderWithoutSlash(ServerExchange& exchange, const ServeOptions& options)
+bool FolderWithoutSlash(ServerExchange& exchange, const std::string& file, const ServeOptions& options)
 {
     const ServerRequest& request = exchange.request;
     if (request.path.empty() || request.path.back() == '/') return false;
+    // Only a folder's index page is found for a path not naming it.
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name != "index.mml" && name != "index.html") return false;
+    if (request.path.size() > name.size() &&
+        request.path.compare(request.path.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+        return false;
     struct stat info;
     if (stat((options.canonicalRoot + request.path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
     // One leading '/': never "//host/", which a browser reads as another site.
@@ -426,7 +449,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     case SitePathResult::kFile:
         break;
     }
-    if (!opened && FolderWithoutSlash(exchange, options)) return;
+    if (FolderWithoutSlash(exchange, file, options)) return;
     if (IsTemplatePage(file)) {
         RunTemplatePage(exchange, file, options);
     } else {

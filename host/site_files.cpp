@@ -56,37 +56,60 @@ int OpenSiteRoot(const std::string& canonicalRoot)
     return open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+namespace {
+
+// Opens the file at the relative path beneath the root's folder, following
+// no link on the way (flags: O_RDONLY to read it, O_PATH to look at it).
+int OpenBeneath(int rootFd, const char* relative, uint64_t flags)
+{
+    open_how how{};
+    // openat2 refuses flags O_PATH does not take.
+    how.flags = flags | O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return int(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
+}
+
+}  // namespace
+
 SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
                             std::string* file, std::unique_ptr<FileBody>* opened)
 {
     opened->reset();
-    if (rootFd >= 0 && IsPlainPath(path)) {
+    if (rootFd < 0) return ResolveSitePath(canonicalRoot, path, file);
+    if (IsPlainPath(path)) {
         // Beneath the root, no link followed: what opens is inside.
         // O_NONBLOCK: a FIFO put in the file's place never blocks the open.
-        open_how how{};
-        how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        long fd = syscall(SYS_openat2, rootFd, path.c_str() + 1, &how, sizeof how);
-        if (fd >= 0) {
-            std::unique_ptr<FileBody> body = FileBody::Adopt(int(fd));
-            if (body) {
-                *file = canonicalRoot == "/" ? path : canonicalRoot + path;
-                *opened = std::move(body);
-                return SitePathResult::kFile;
-            }
+        std::unique_ptr<FileBody> body = FileBody::Adopt(OpenBeneath(rootFd, path.c_str() + 1, O_RDONLY | O_NONBLOCK));
+        if (body) {
+            *file = canonicalRoot == "/" ? path : canonicalRoot + path;
+            *opened = std::move(body);
+            return SitePathResult::kFile;
         }
         // A folder, a link on the way, nothing there: looked at segment
         // by segment.
     }
-    return ResolveSitePath(canonicalRoot, path, file);
+    const SitePathResult result = ResolveSitePath(canonicalRoot, path, file);
+    if (result != SitePathResult::kFile) return result;
+    // The real name found is opened beneath the root without following a
+    // link: a folder on the way swapped for a link meanwhile (to outside
+    // the root) is never followed; the file is then not found.
+    const size_t skip = canonicalRoot == "/" ? 1 : canonicalRoot.size() + 1;
+    if (file->size() <= skip) return SitePathResult::kNotFound;
+    std::unique_ptr<FileBody> body = FileBody::Adopt(OpenBeneath(rootFd, file->c_str() + skip, O_RDONLY | O_NONBLOCK));
+    if (!body) return SitePathResult::kNotFound;
+    *opened = std::move(body);
+    return SitePathResult::kFile;
 }
 
 bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t* inode)
 {
+    if (rootFd < 0 || !IsPlainPath(path)) return false;
+    const int fd = OpenBeneath(rootFd, path.c_str() + 1, O_PATH);
+    if (fd < 0) return false;
     struct stat info;
-    if (rootFd < 0 || !IsPlainPath(path) || fstatat(rootFd, path.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode))
-        return false;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    if (!regular) return false;
     *device = info.st_dev;
     *inode = info.st_ino;
     return true;

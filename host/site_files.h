@@ -31,17 +31,17 @@ SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::stri
 // The root opened as a folder for OpenSitePath (-1 when it cannot be).
 int OpenSiteRoot(const std::string& canonicalRoot);
 
-// As ResolveSitePath, and a plain path ("/a/b.txt": no empty or "."
-// segment) that meets no link on its way to a regular file is opened at
-// once under the root's folder: one look instead of one per segment. Then
-// *opened is the open file; otherwise it is null and the file is to be
-// opened by its name.
+// As ResolveSitePath, and the file found is opened beneath the root's
+// folder without following a link (*opened), so that what is sent is what
+// was checked whatever is renamed meanwhile. A plain path ("/a/b.txt": no
+// empty or "." segment) that meets no link is opened in one look; any other
+// is resolved segment by segment first, and its real name opened.
 SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
                             std::string* file, std::unique_ptr<FileBody>* opened);
 
-// When the plain path names a regular file from the root's folder (its
-// last segment no link; the folders on its way are followed): that file's
-// device and inode, which tell whether it is still a file known before.
+// When the plain path names a regular file beneath the root's folder,
+// meeting no link on its way: that file's device and inode, which tell
+// whether it is still a file known before.
 bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t* inode);
 
 // The content type of a file served as it is, by its extension.

@@ -275,6 +275,10 @@ status="$(fetch "$base/movie.mml?v=again")"
 check "a movie answered again is the stored one ($status)" \
   bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/render-second.swf'"
 check "a movie answered again says how long it lasts" grep -q '^max-age=[0-9]' <<<"$(header Cache-Control)"
+etag="$(header ETag)"
+status="$(fetch "$base/movie.mml?v=again" -I)"
+check "HEAD of it has GET's head ($status, $(header ETag))" \
+  bash -c "[ '$status' = 200 ] && [ -n '$etag' ] && [ \"\$1\" = '$etag' ]" _ "$(header ETag)"
 rm -f "$cache"/*.swf
 status="$(fetch "$base/movie.mml?v=again")"
 check "a stored movie removed is rendered again ($status)" \

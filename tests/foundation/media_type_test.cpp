@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,20 @@ TEST_F(MediaTypeFileTest, UnreadableInputs) {
   std::string dir = testing::TempDir();
   std::u16string wdir(dir.begin(), dir.end());
   EXPECT_EQ(llMediaTypeFromFileW(wdir.c_str(), 0), MediaTypeUnreadable);
+}
+
+TEST_F(MediaTypeFileTest, AFifoIsUnreadableAndNeverWaitedOn) {
+  std::u16string path = Path("fifo");
+  std::string narrow(path.begin(), path.end());
+  ASSERT_EQ(mkfifo(narrow.c_str(), 0600), 0);
+  auto sniffed = std::async(std::launch::async, [&path] { return llMediaTypeFromFileW(path.c_str(), 0); });
+  if (sniffed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Release the waiting open before failing.
+    int writer = open(narrow.c_str(), O_WRONLY);
+    if (writer >= 0) close(writer);
+    FAIL() << "the media type of a FIFO waited for a writer";
+  }
+  EXPECT_EQ(sniffed.get(), MediaTypeUnreadable);
 }
 
 TEST_F(MediaTypeFileTest, StreamIsReadFromItsStart) {

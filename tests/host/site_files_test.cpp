@@ -47,7 +47,6 @@ protected:
 
 TEST_F(SiteFilesTest, MapsPathsUnderTheRoot)
 {
-    // opened: the file is opened at once (a plain path meeting no link).
     struct {
         const char* path;
         SitePathResult result;
@@ -87,7 +86,8 @@ TEST_F(SiteFilesTest, MapsPathsUnderTheRoot)
         if (c.file) {
             EXPECT_EQ(canonical + c.file, openedFile) << c.path;
         }
-        EXPECT_EQ(c.opened, opened != nullptr) << c.path;
+        // Every file found is opened beneath the root.
+        EXPECT_EQ(c.result == SitePathResult::kFile, opened != nullptr) << c.path;
         if (opened) {
             EXPECT_EQ(8u, opened->Size()) << c.path;
         }
@@ -108,8 +108,10 @@ TEST_F(SiteFilesTest, TheIdentityOfAPlainPathsFile)
     ASSERT_TRUE(SiteFileIdentity(rootFd, "/movie.mml", &device, &inode));
     EXPECT_EQ(info.st_dev, device);
     EXPECT_EQ(info.st_ino, inode);
-    // A link, a folder, nothing, or a path that is not plain.
-    for (const char* path : {"/inner.mml", "/link.txt", "/sub", "/./movie.mml", "/none.mml", "/../root/movie.mml"})
+    // A link, a folder, nothing, a path that is not plain, or one through a
+    // link (even to a file inside).
+    for (const char* path : {"/inner.mml", "/link.txt", "/sub", "/./movie.mml", "/none.mml", "/../root/movie.mml",
+                             "/up/root/movie.mml", "/sublink/index.mml"})
         EXPECT_FALSE(SiteFileIdentity(rootFd, path, &device, &inode)) << path;
 }
 
