@@ -3,9 +3,10 @@
 // movie that answered it, until when, and which template file the page was.
 // A later identical request is answered from that movie on the thread that
 // read it, without an engine: only while the movie has not expired, its file
-// is still there and the request's path still names that same template (a
-// movie gone, expired or replaced, or a page moved or removed, is asked of
-// the page and the engine's cache again).
+// is still there and the request's path still names that same template,
+// beneath the site's root and through no link. Otherwise the page road
+// answers as it would have: the engine's cache, which keys movies by the
+// page's path and query (not its content), or the page itself.
 #pragma once
 
 #include <sys/types.h>
