@@ -361,6 +361,10 @@ struct Watcher {
     // Brings the connection's count in the total up to date.
     void Recount(Connection& c);
     void Dispatch(Connection& c, int64_t now);
+    // Takes up the pipelined requests of the connections the flag holds
+    // back (while answers are within their bound, when so asked); true when
+    // one is held back by it again.
+    bool Resume(bool Connection::*held, bool whileAnswersFit, int64_t now);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
     void Answer(Connection& c, Finished& done, int64_t now);
     // Counts the connection's answer bytes in memory anew.
@@ -430,33 +434,10 @@ void Watcher::Loop()
                 firstBody = entry.first;
             }
         }
-        // Pipelined requests held back while answers were past their bound.
-        if (!core.AnswersFull()) {
-            std::vector<uint64_t> waiting;
-            for (auto& entry : connections)
-                if (entry.second->waitsForAnswers) waiting.push_back(entry.first);
-            for (uint64_t id : waiting) {
-                auto it = connections.find(id);
-                if (it == connections.end() || core.AnswersFull()) continue;
-                it->second->waitsForAnswers = false;
-                Advance(*it->second, now);
-            }
-        }
-        // Pipelined requests left after a turn's share of answers at once.
-        bool turnsLeft = false;
-        {
-            std::vector<uint64_t> waiting;
-            for (auto& entry : connections)
-                if (entry.second->waitsForTurn) waiting.push_back(entry.first);
-            for (uint64_t id : waiting) {
-                auto it = connections.find(id);
-                if (it == connections.end()) continue;
-                it->second->waitsForTurn = false;
-                Advance(*it->second, now);
-                if (connections.count(id) && it->second->waitsForTurn) turnsLeft = true;
-            }
-        }
-        if (turnsLeft) nearest = now;
+        // Pipelined requests held back while answers were past their bound,
+        // then those left after a turn's share of answers at once.
+        if (!core.AnswersFull()) Resume(&Connection::waitsForAnswers, true, now);
+        if (Resume(&Connection::waitsForTurn, false, now)) nearest = now;
         const bool full = core.AnswersFull();
         for (auto& entry : connections) {
             Connection& c = *entry.second;
@@ -712,6 +693,23 @@ bool Watcher::Settle(Connection& c, size_t taken, int64_t now)
         return false;
     }
     return taken != 0;
+}
+
+bool Watcher::Resume(bool Connection::*held, bool whileAnswersFit, int64_t now)
+{
+    std::vector<uint64_t> waiting;
+    for (auto& entry : connections)
+        if ((*entry.second).*held) waiting.push_back(entry.first);
+    bool again = false;
+    for (uint64_t id : waiting) {
+        auto it = connections.find(id);
+        if (it == connections.end() || (whileAnswersFit && core.AnswersFull())) continue;
+        Connection& c = *it->second;
+        c.*held = false;
+        Advance(c, now);
+        if (connections.count(id) && c.*held) again = true;
+    }
+    return again;
 }
 
 void Watcher::Dispatch(Connection& c, int64_t now)

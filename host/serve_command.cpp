@@ -237,13 +237,19 @@ void ServeStatic(ServerExchange& exchange, const std::string& file, std::unique_
     exchange.response.contentType = StaticContentType(file);
 }
 
+// Whether the request asks for the movie itself: always, unless the plug-in
+// page comes first and this is not the movie's own request.
+bool AsksForTheMovie(const ServerRequest& request, const ServeOptions& options)
+{
+    return !options.htmlFirst || KorvaneClass::QueryHasMediaMarker(WideFromUtf8(request.query).c_str());
+}
+
 // Whether a stored movie may answer the request before any page runs: the
 // cache is on, its key covers the request, and the template need not be
 // read first for the plug-in page.
 bool StoredMovieMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 {
-    if (options.cacheExpires.empty() || !CacheCovers(exchange.request)) return false;
-    return !options.htmlFirst || KorvaneClass::QueryHasMediaMarker(WideFromUtf8(exchange.request.query).c_str());
+    return !options.cacheExpires.empty() && CacheCovers(exchange.request) && AsksForTheMovie(exchange.request, options);
 }
 
 // Whether the memo of stored movies may answer the request: a GET (whose
@@ -255,9 +261,9 @@ bool MemoMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 {
     const ServerRequest& request = exchange.request;
     if (!options.storedMovies || (request.method != "GET" && request.method != "HEAD")) return false;
-    if (options.htmlFirst && !KorvaneClass::QueryHasMediaMarker(WideFromUtf8(request.query).c_str())) return false;
+    if (!AsksForTheMovie(request, options)) return false;
     std::string agent;
-    if (!exchange.request.Header("User-Agent", &agent)) return true;
+    if (!request.Header("User-Agent", &agent)) return true;
     return !AsciiContainsInsensitive(agent, "msie") && !AsciiContainsInsensitive(agent, "contype");
 }
 
@@ -342,19 +348,6 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     if (probe && (request.method != "GET" || !StoredMovieMayAnswer(exchange, options))) {
         exchange.WantPage();
         return;
-    }
-
-    // On a page worker the path is looked at again: it may have been
-    // renamed or relinked while the request waited for the worker.
-    if (!probe) {
-        std::string again;
-        std::unique_ptr<FileBody> opened;
-        if (OpenSitePath(options.canonicalRoot, options.rootFd, request.path, &again, &opened) !=
-                SitePathResult::kFile ||
-            again != file) {
-            exchange.response.SetText(404, "text/plain", "Not found\n");
-            return;
-        }
     }
 
     HttpContextScope scope(&exchange);

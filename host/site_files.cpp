@@ -31,32 +31,32 @@ bool Inside(const std::string& root, const std::string& path)
                             (root == "/" || path[root.size()] == '/'));
 }
 
-// No empty, "." or ".." segment, no backslash or zero byte, and not a folder's path.
-bool IsPlainPath(const std::string& path)
+// A backslash or a zero byte: never in a path served.
+bool HasForbiddenByte(const std::string& path)
 {
-    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return false;
-    if (path.find("//") != std::string::npos) return false;
+    return path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
+}
+
+// Whether a segment of the path (after its leading '/') is the name.
+bool HasSegment(const std::string& path, const char* name)
+{
     size_t start = 1;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        size_t length = end - start;
-        if ((length == 1 && path[start] == '.') || (length == 2 && path.compare(start, 2, "..") == 0)) return false;
+        if (path.compare(start, end - start, name) == 0) return true;
         start = end + 1;
     }
-    return true;
+    return false;
 }
 
-}  // namespace
-
-int OpenSiteRoot(const std::string& canonicalRoot)
+// No empty, "." or ".." segment, no backslash or zero byte, and not a folder's path.
+bool IsPlainPath(const std::string& path)
 {
-    if (canonicalRoot.empty()) return -1;
-    return open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    if (HasForbiddenByte(path) || path.find("//") != std::string::npos) return false;
+    return !HasSegment(path, ".") && !HasSegment(path, "..");
 }
-
-namespace {
 
 // Opens the file at the relative path beneath the root's folder, following
 // no link on the way (flags: O_RDONLY to read it, O_PATH to look at it).
@@ -69,7 +69,20 @@ int OpenBeneath(int rootFd, const char* relative, uint64_t flags)
     return int(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
 }
 
+// The regular file at the relative path, opened to be sent, or null.
+// O_NONBLOCK: a FIFO put in the file's place never blocks the open.
+std::unique_ptr<FileBody> OpenBodyBeneath(int rootFd, const char* relative)
+{
+    return FileBody::Adopt(OpenBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK));
+}
+
 }  // namespace
+
+int OpenSiteRoot(const std::string& canonicalRoot)
+{
+    if (canonicalRoot.empty()) return -1;
+    return open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 
 SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
                             std::string* file, std::unique_ptr<FileBody>* opened)
@@ -78,8 +91,7 @@ SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const 
     if (rootFd < 0) return ResolveSitePath(canonicalRoot, path, file);
     if (IsPlainPath(path)) {
         // Beneath the root, no link followed: what opens is inside.
-        // O_NONBLOCK: a FIFO put in the file's place never blocks the open.
-        std::unique_ptr<FileBody> body = FileBody::Adopt(OpenBeneath(rootFd, path.c_str() + 1, O_RDONLY | O_NONBLOCK));
+        std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, path.c_str() + 1);
         if (body) {
             *file = canonicalRoot == "/" ? path : canonicalRoot + path;
             *opened = std::move(body);
@@ -95,7 +107,7 @@ SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const 
     // the root) is never followed; the file is then not found.
     const size_t skip = canonicalRoot == "/" ? 1 : canonicalRoot.size() + 1;
     if (file->size() <= skip) return SitePathResult::kNotFound;
-    std::unique_ptr<FileBody> body = FileBody::Adopt(OpenBeneath(rootFd, file->c_str() + skip, O_RDONLY | O_NONBLOCK));
+    std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, file->c_str() + skip);
     if (!body) return SitePathResult::kNotFound;
     *opened = std::move(body);
     return SitePathResult::kFile;
@@ -128,18 +140,7 @@ SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::stri
                                std::string* file)
 {
     if (canonicalRoot.empty() || path.empty() || path[0] != '/') return SitePathResult::kRefused;
-    if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) {
-        return SitePathResult::kRefused;
-    }
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) {
-            return SitePathResult::kRefused;
-        }
-        start = end + 1;
-    }
+    if (HasForbiddenByte(path) || HasSegment(path, "..")) return SitePathResult::kRefused;
     std::string candidate = canonicalRoot + path;
     struct stat info;
     if (!Stat(candidate, &info)) return SitePathResult::kNotFound;

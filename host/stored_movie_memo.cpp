@@ -21,8 +21,7 @@ bool StoredMovieMemo::Find(const std::string& key, int64_t now, Movie* movie)
     auto it = shard.movies.find(key);
     if (it == shard.movies.end()) return false;
     if (now >= it->second.expires) {
-        shard.bytes -= BytesOf(it->first, it->second);
-        shard.movies.erase(it);
+        Drop(shard, it);
         return false;
     }
     *movie = it->second;
@@ -36,17 +35,10 @@ void StoredMovieMemo::Remember(const std::string& key, Movie movie)
     Shard& shard = ShardOf(key);
     std::lock_guard<std::mutex> hold(shard.lock);
     auto it = shard.movies.find(key);
-    if (it != shard.movies.end()) {
-        shard.bytes -= BytesOf(it->first, it->second);
-        shard.movies.erase(it);
-    }
+    if (it != shard.movies.end()) Drop(shard, it);
     // Bounded: when full, remembered movies make way (asked of the cache
     // again when next wanted).
-    while (shard.bytes + bytes > mostPerShard && !shard.movies.empty()) {
-        auto first = shard.movies.begin();
-        shard.bytes -= BytesOf(first->first, first->second);
-        shard.movies.erase(first);
-    }
+    while (shard.bytes + bytes > mostPerShard && !shard.movies.empty()) Drop(shard, shard.movies.begin());
     shard.bytes += bytes;
     shard.movies.emplace(key, std::move(movie));
 }
@@ -56,9 +48,7 @@ void StoredMovieMemo::Forget(const std::string& key)
     Shard& shard = ShardOf(key);
     std::lock_guard<std::mutex> hold(shard.lock);
     auto it = shard.movies.find(key);
-    if (it == shard.movies.end()) return;
-    shard.bytes -= BytesOf(it->first, it->second);
-    shard.movies.erase(it);
+    if (it != shard.movies.end()) Drop(shard, it);
 }
 
 }  // namespace Korvane

@@ -52,6 +52,12 @@ private:
     {
         return key.size() + movie.file.size() + movie.contentType.size() + sizeof(Movie) + 64;
     }
+    // Forgets one movie of the shard (its lock held).
+    static void Drop(Shard& shard, std::unordered_map<std::string, Movie>::iterator it)
+    {
+        shard.bytes -= BytesOf(it->first, it->second);
+        shard.movies.erase(it);
+    }
     Shard& ShardOf(const std::string& key) { return shards[std::hash<std::string>()(key) % kShards]; }
 
     Shard shards[kShards];
