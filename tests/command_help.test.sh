@@ -14,11 +14,6 @@ require_built "$program"
 
 work="$(mktemp -d /tmp/korvanix-help-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 # run ARGS...: status in $status, output in $work/out and $work/err.
 run() {
@@ -72,8 +67,4 @@ run
 check "'korvanix' alone exits 2 with the usage on standard error (got $status)" \
   bash -c "[ '$status' = 2 ] && grep -qF 'korvanix help [COMMAND]' '$work/err'"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -18,11 +18,6 @@ require_built "$program"
 
 work="$(mktemp -d /tmp/korvanix-docs-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 # --- the tag table ------------------------------------------------------------
 names="$(sed -n '/kTagTable\[\] = {/,/^};/p' "$top/markup/mml_dispatch.cpp" \
@@ -77,8 +72,4 @@ status=$?
 check "examples/greeting.mml renders (exit status $status)" [ "$status" = 0 ]
 check "examples/greeting.mml logs nothing" [ ! -s "$work/err" ]
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -320,8 +320,4 @@ wait "$server_pid"
 check "short-cache server exits with 0" [ "$?" = 0 ]
 cp "$work/movie.mml.first" "$work/site/movie.mml"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -91,8 +91,4 @@ for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 check "no download is left after the servers stopped" [ "$(find "$work/tmp" -name '____tmp*' | wc -l)" = 0 ]
 pids=()
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -104,11 +104,6 @@ arm() {  # arm SECONDS STEP
 }
 arm 900 "copying the site and the bin folder"
 
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 # The site: the example templates. The bin folder is a copy, so the server's
 # cache and log never land in the source tree; the log file is off.
@@ -451,8 +446,4 @@ check "nothing was logged to a file" [ ! -e "$work/bin/korvane.log" ]
 
 for line in "${results[@]}"; do echo "load $line"; done
 echo "load: ${connections} connections, ${requests} requests per phase, sanitized ${sanitized}"
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

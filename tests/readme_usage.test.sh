@@ -25,11 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 movie() { case "$(head -c 3 "$1" 2>/dev/null)" in FWS|CWS) true ;; *) false ;; esac; }
 
 # The commands: the indented lines of the "Using it" section.
@@ -103,8 +98,4 @@ if shows_serving; then
   server_pid=""
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

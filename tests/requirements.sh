@@ -2,6 +2,22 @@
 # the build or installed by the project's install scripts: when it is
 # missing, the test fails and says what is missing; it never skips.
 
+# The checks of a test: check DESCRIPTION CONDITION... runs the condition,
+# prints "ok" or "FAIL" with the description and counts the failures;
+# end_checks ends the test, failed when any check failed.
+failures=0
+check() {
+  local what="$1"; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+end_checks() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
 # require_built PATH: a program of the build.
 require_built() {
   if [ ! -x "$1" ]; then

@@ -5,9 +5,10 @@
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
+. "$top/tests/requirements.sh"
 program="$build/host/korvanix"
-[ -x "$program" ] || { echo "FAIL korvanix program not built: $program"; exit 1; }
-command -v curl >/dev/null || { echo "FAIL curl is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+require_built "$program"
+require_tool curl curl
 
 work="$(mktemp -d /tmp/korvanix-serve-errors-XXXXXX)"
 server_pid=""
@@ -17,11 +18,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 mkdir -p "$work/site/sub"
 cp -r "$top/bin" "$work/bin"

@@ -164,8 +164,4 @@ check "a file cut short in place ends its download short of the length" \
 
 stop_server
 check "the server stops cleanly (exit status $server_status)" test "$server_status" = 0
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

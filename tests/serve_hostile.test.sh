@@ -205,8 +205,4 @@ check "the movie's own request is the movie" bash -c "[ '$status' = 200 ] && [ \
 stop_server
 check "the html-first server exits with 0" [ "$server_status" = 0 ]
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -124,8 +124,4 @@ check "a body of 4 MiB is then read and answered" bash -c '[ "$1" = 200 ] && gre
 
 stop_server
 check "the server exits with 0" [ "$server_status" = 0 ]
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

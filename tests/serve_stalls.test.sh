@@ -144,8 +144,4 @@ answer="$(raw_answer 'GET /hello.txt HTTP/1.0\r\n\r\n' | head -n 1 | tr -d '\r')
 check "HTTP/1.0 needs no Host" [ "$answer" = "HTTP/1.1 200 OK" ]
 stop_server
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -14,11 +14,6 @@ make_work() {
   trap 'for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
 }
 
-failures=0
-check() {  # check DESCRIPTION CONDITION...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 
 # Starts a server over ${site:-$work/site} with ${bindir:-$work/bin} and the
 # given extra arguments; sets server_pid, base and port.
