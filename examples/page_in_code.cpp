@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "host/host_text.h"
 #include "host/http_context.h"
@@ -19,11 +20,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    std::error_code error;
+    const std::filesystem::path file = argc < 3 ? "" : std::filesystem::absolute(argv[1], error);
+    if (file.empty() || error) {
         std::fprintf(stderr, "usage: page_in_code TEMPLATE OUT.swf [name=value]...\n");
         return 2;
     }
-    const std::filesystem::path file = std::filesystem::absolute(argv[1]);
     const std::string name = file.filename().string();
 
     // The request: a GET of /NAME whose file is the template, in a web

@@ -122,6 +122,9 @@ CASES
 (cd "$work/clone" && "$page_program" examples/greeting.mml "$work/page.swf" name=Docs >/dev/null 2>&1)
 check "page_in_code makes the movie korvanix render makes" cmp -s "$work/page.swf" "$work/rendered.swf"
 check "page_in_code names the failing template's error" grep -q "Unknown id 'nothing'" "$work/err"
+"$page_program" "" "$work/page.swf" >/dev/null 2>&1
+status=$?
+check "page_in_code with an empty template name exits with 2 (exit status $status)" [ "$status" = 2 ]
 
 # --- the render commands of docs/generators.md -------------------------------------------
 sed -n '/^    build\/host\/korvanix render /s/^    //p' "$top/docs/generators.md" > "$work/generator-commands"
