@@ -8,7 +8,14 @@
 #     with exit status 0 and nothing logged (no error, no warning); the
 #     examples name media files as examples/..., from a folder where
 #     examples/ is the shipped one;
-#   - the README's first template is the shipped examples/greeting.mml.
+#   - the README's first template is the shipped examples/greeting.mml;
+#   - the files the docs show whole (the library's page program, the CSV
+#     data set, a chart type's bar.mml) are the shipped ones;
+#   - the library's page program, as docs/library.md runs it, makes the
+#     movie `korvanix render` makes, and tells its failures by its exit
+#     status;
+#   - the render commands of docs/generators.md work as written, from a
+#     folder laid out as a clone.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -71,5 +78,64 @@ check "the README's first template is examples/greeting.mml" cmp -s "$work/readm
 status=$?
 check "examples/greeting.mml renders (exit status $status)" [ "$status" = 0 ]
 check "examples/greeting.mml logs nothing" [ ! -s "$work/err" ]
+
+# --- files the docs show whole -------------------------------------------------------
+# block PAGE LANGUAGE N: the Nth fenced block of that language in the page.
+block() {
+  awk -v lang="$2" -v want="$3" '
+    $0 == "```" lang { n++; inside = (n == want); next }
+    inside && /^```$/ { exit }
+    inside { print }' "$1"
+}
+while read -r page lang n file; do
+  block "$top/$page" "$lang" "$n" > "$work/shown"
+  check "$page shows $file as it ships" cmp -s "$work/shown" "$top/$file"
+done <<'SHOWN'
+docs/library.md cpp 1 examples/page_in_code.cpp
+docs/mml.md text 1 examples/data/sales.csv
+docs/generators.md text 1 examples/charts/chart/column/bar.mml
+SHOWN
+
+# --- the library's page program ----------------------------------------------------------
+page_program="$build/examples/page_in_code"
+require_built "$page_program"
+mkdir -p "$work/clone"
+ln -s "$top/examples" "$work/clone/examples"
+ln -s "$build" "$work/clone/build"
+printf '<mml><Media width="100" height="50"/><Place id="nothing"/></mml>\n' > "$work/faulty.mml"
+(cd "$top" && "$program" render examples/greeting.mml -D name=Docs -o "$work/rendered.swf" 2>/dev/null)
+# template, arguments, exit status it must end with, whether a movie is written
+while read -r template arguments want movie; do
+  rm -f "$work/page.swf"
+  (cd "$work/clone" && "$page_program" "$template" "$work/page.swf" $arguments >"$work/out" 2>"$work/err")
+  status=$?
+  check "page_in_code $template $arguments exits with $want (exit status $status)" [ "$status" = "$want" ]
+  if [ "$movie" = yes ]; then
+    check "page_in_code $template writes a movie" bash -c "head -c 3 '$work/page.swf' | grep -qE '^(FWS|CWS)$'"
+  fi
+  [ "$status" = "$want" ] || head -3 "$work/err"
+done <<CASES
+examples/greeting.mml name=Docs 0 yes
+examples/missing.mml - 1 no
+$work/faulty.mml - 3 yes
+CASES
+(cd "$work/clone" && "$page_program" examples/greeting.mml "$work/page.swf" name=Docs >/dev/null 2>&1)
+check "page_in_code makes the movie korvanix render makes" cmp -s "$work/page.swf" "$work/rendered.swf"
+check "page_in_code names the failing template's error" grep -q "Unknown id 'nothing'" "$work/err"
+"$page_program" "" "$work/page.swf" >/dev/null 2>&1
+status=$?
+check "page_in_code with an empty template name exits with 2 (exit status $status)" [ "$status" = 2 ]
+
+# --- the render commands of docs/generators.md -------------------------------------------
+sed -n '/^    build\/host\/korvanix render /s/^    //p' "$top/docs/generators.md" > "$work/generator-commands"
+check "docs/generators.md shows render commands" [ -s "$work/generator-commands" ]
+while IFS= read -r line; do
+  out="$(sed -n 's/.* -o \([^ ]*\).*/\1/p' <<<"$line")"
+  (cd "$work/clone" && bash -c "$line" >"$work/out" 2>"$work/err")
+  status=$?
+  check "'$line' exits 0 (exit status $status)" [ "$status" = 0 ]
+  check "'$line' logs nothing" [ ! -s "$work/err" ]
+  check "'$line' writes a movie" bash -c "head -c 3 '$work/clone/$out' | grep -qE '^(FWS|CWS)$'"
+done < "$work/generator-commands"
 
 end_checks
