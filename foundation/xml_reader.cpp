@@ -234,6 +234,34 @@ int32_t XMLReaderClass::TagEnd(const XMLElementFrame& frame) const {
   return Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength, 0, length);
 }
 
+namespace {
+
+// The end of the value that starts at value: a quoted one runs to the next
+// quote of its kind, wherever it is (the document's end when there is none);
+// a bare one to the first character 0-32, but not past the first '>' that is
+// not escaped by a backslash, nor over a '/' right before that '>'.
+// *start receives where its text begins.
+const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, const char16_t** start) {
+  if (*value == u'"' || *value == u'\'') {
+    const char16_t* stop = value + 1;
+    while (stop < documentEnd && *stop != *value) ++stop;
+    *start = value + 1;
+    return stop;
+  }
+  const char16_t* stop = value;
+  while (*stop > 32) {
+    if (*stop == u'>' && stop[-1] != u'\\') {
+      if (stop > value && stop[-1] == u'/') --stop;
+      break;
+    }
+    ++stop;
+  }
+  *start = value;
+  return stop;
+}
+
+}  // namespace
+
 int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
                                   int32_t* valueStart, int32_t* valueEnd) {
   if (!document || !frame || !attributeName || !attributeName[0]) return 0;
@@ -242,46 +270,39 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
   const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
   if (from >= to) return 0;
   const char16_t* end = document + to;
-  const int32_t nameLength = llStrLenW(attributeName);
-  const char16_t* p = document + from;
-  const char16_t* value = nullptr;
-  while (const char16_t* match = llStrStrInsensitiveRangeW(p, attributeName, end)) {
-    p = match + 1;
-    if (match == document || !IsBlank(match[-1])) continue;
-    const char16_t* q = match + nameLength;
-    while (IsBlank(*q)) ++q;
-    if (*q != u'=') continue;
-    ++q;
-    while (IsBlank(*q)) ++q;
-    value = q;
-    break;
-  }
-  if (!value) return 0;
-
   const char16_t* documentEnd = document + length;
-  const char16_t* start;
-  const char16_t* stop;
-  if (*value == u'"' || *value == u'\'') {
-    // Quoted: to the next quote of the same kind, wherever it is.
-    start = value + 1;
-    stop = start;
-    while (stop < documentEnd && *stop != *value) ++stop;
-  } else {
-    // Bare: to the first character 0-32, but not past the first '>' that is
-    // not escaped by a backslash, nor over a '/' right before that '>'.
-    start = value;
-    stop = start;
-    while (*stop > 32) {
-      if (*stop == u'>' && stop[-1] != u'\\') {
-        if (stop > start && stop[-1] == u'/') --stop;
-        break;
-      }
-      ++stop;
+  const int32_t nameLength = llStrLenW(attributeName);
+  // The attributes are walked one after another, so that a name standing
+  // inside another attribute's value (a title that reads "a size=3", or a
+  // value that came from outside) is never taken for an attribute.
+  const char16_t* p = document + from;
+  while (p < end) {
+    if (IsBlank(*p)) {
+      ++p;
+      continue;
     }
+    const char16_t* name = p;
+    while (p < end && !IsBlank(*p) && *p != u'=') ++p;
+    const bool named = p - name == nameLength && name > document && IsBlank(name[-1]) &&
+                       llStrCmpPrefixInsensitiveW(name, attributeName);
+    const char16_t* q = p;
+    while (q < end && IsBlank(*q)) ++q;
+    if (q >= end || *q != u'=') continue;
+    ++q;
+    while (q < end && IsBlank(*q)) ++q;
+    const char16_t* start = nullptr;
+    const char16_t* stop = ValueEnd(q, documentEnd, &start);
+    if (named) {
+      if (valueStart) *valueStart = static_cast<int32_t>(start - document);
+      if (valueEnd) *valueEnd = static_cast<int32_t>(stop - document);
+      return 1;
+    }
+    // Past the value (and its closing quote); a value that runs over the
+    // tag's end ends the walk.
+    p = stop < documentEnd && start != q ? stop + 1 : stop;
+    if (p <= q) p = q + 1;
   }
-  if (valueStart) *valueStart = static_cast<int32_t>(start - document);
-  if (valueEnd) *valueEnd = static_cast<int32_t>(stop - document);
-  return 1;
+  return 0;
 }
 
 // -------------------------------------------------------------------- texts

@@ -373,8 +373,18 @@ const AttributeCase kAttributeCases[] = {
     {u"<e/>", u"v", nullptr},
     {u"<e>v=\"1\"</e>", u"v", nullptr},
     {u"<e v=\"1\"/>", u"", nullptr},
-    // Substrings: a name inside another value counts when it stands after a blank.
-    {u"<e title=\"a name=b\" name=\"c\"/>", u"name", u"b\""},
+    // A name inside another attribute's value is text of that value, with
+    // either quote, whatever it looks like.
+    {u"<e title=\"a name=b\" name=\"c\"/>", u"name", u"c"},
+    {u"<e title=\"a name=b\"/>", u"name", nullptr},
+    {u"<e t='x name=\"y\"' name='z'/>", u"name", u"z"},
+    {u"<e t=\"x=' name='y\" name=w/>", u"name", u"w"},
+    {u"<e t = \"name=1\" n\tame=2 name = 3/>", u"name", u"3"},
+    // The walk goes on after a name without a value, or a '=' without a name.
+    {u"<e flag name=1/>", u"name", u"1"},
+    {u"<e =\"name=1\" name=2/>", u"name", u"2"},
+    // A quoted value that runs past the tag's '>' hides what follows it.
+    {u"<e t=\"a>b name=1\"/>", u"name", nullptr},
     // Decoding: entities once, CDATA verbatim, comments dropped.
     {u"<e v=\"&amp;lt;\"/>", u"v", u"&lt;"},
     {u"<e v=\"&amp;amp;\"/>", u"v", u"&amp;"},
