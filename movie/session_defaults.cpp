@@ -2,6 +2,8 @@
 // media.* variables (every generation).
 #include "movie/session_defaults.h"
 
+#include <cmath>
+
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -120,5 +122,19 @@ int SetMediaDefaults(DataStoreClass* store)
         if (length > 0 && text[length - 1] >= 0xd800 && text[length - 1] <= 0xdbff) text[length - 1] = 0;
         if (!store->SetVarString(u"media.flash.codepage", text)) ok = 0;
     }
+    return ok;
+}
+
+int SetWriterDefaults(DataStoreClass* store)
+{
+    double number = 0.0;
+    int ok = 1;
+    if (!store->GetVarDouble(u"media.flash.version", &number) || !std::isfinite(number))
+        ok &= store->SetVarString(u"media.flash.version", u"4") ? 1 : 0;
+    // The writer reads a level, or a word such as "yes" or "no".
+    const char16_t* compress = store->GetVarString(u"media.compress");
+    const bool word = compress && llStrBoolW(compress, 0) == llStrBoolW(compress, 1);
+    if (!word && (!store->GetVarDouble(u"media.compress", &number) || !std::isfinite(number)))
+        ok &= store->SetVarString(u"media.compress", u"0") ? 1 : 0;
     return ok;
 }

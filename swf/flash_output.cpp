@@ -317,11 +317,18 @@ int FlashOutputClass::Finish()
         outOfMemory = 1;
         return 0;
     }
-    if (compressionLevel != 0) {
-        const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(),
-                                                             writer.output.size, compressionLevel);
-        if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
+    if (compressionLevel == 0) return 1;
+    // Players before version 6 read no compressed ("CWS") file.
+    if (writer.version < kSwfFirstCompressedVersion) {
+        if (env)
+            env->Log(kLogInfo, -1, kSwfWriterLogCode,
+                     u"Compression needs Flash version %i or later: the movie of version %i is written uncompressed",
+                     kSwfFirstCompressedVersion, static_cast<int>(writer.version));
+        return 1;
     }
+    const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(), writer.output.size,
+                                                         compressionLevel);
+    if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
     return 1;
 }
 
