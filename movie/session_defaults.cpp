@@ -9,6 +9,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/font/font_store.h"
+#include "movie/variable_numbers.h"
 
 namespace {
 
@@ -128,8 +129,9 @@ int SetMediaDefaults(DataStoreClass* store)
 int SetWriterDefaults(DataStoreClass* store)
 {
     double number = 0.0;
+    int version = 0;
     int ok = 1;
-    if (!store->GetVarDouble(u"media.flash.version", &number) || !std::isfinite(number))
+    if (!ReadFlashVersion(*store, u"media.flash.version", &version))
         ok &= store->SetVarString(u"media.flash.version", u"4") ? 1 : 0;
     // The writer reads a level, or a word such as "yes" or "no".
     const char16_t* compress = store->GetVarString(u"media.compress");

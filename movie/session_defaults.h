@@ -22,7 +22,7 @@ void SessionDefaultFontName(EnvStoreClass* env, char16_t* out, int chars);
 int SetMediaDefaults(DataStoreClass* store);
 
 // Right before the writer reads them: media.flash.version becomes "4" when
-// it is not a number, media.compress "0" when it is neither a number nor a
-// boolean word; a value the template, its tags or the page set stays. 1; 0
-// when a write fails.
+// it holds no version (ReadFlashVersion), media.compress "0" when it is
+// neither a number nor a boolean word; a value the template, its tags or the
+// page set stays. 1; 0 when a write fails.
 int SetWriterDefaults(DataStoreClass* store);

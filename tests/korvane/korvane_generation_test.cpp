@@ -81,6 +81,11 @@ TEST_F(KorvaneGeneration, VersionAndCompressionReachTheWriter)
         {u"media.flash.version", u"six", u"media.compress", u"banana", "4", "0"},
         {u"media.flash.version", u"", u"media.compress", u"", "4", "0"},
         {u"media.flash.version", u"inf", u"media.compress", u"-nan", "4", "0"},
+        // A version the header's byte cannot carry counts as none.
+        {u"media.flash.version", u"0", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"256", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"-6", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"255.9", nullptr, nullptr, "255.9", "0"},
         {u"system.compress", u"9", nullptr, nullptr, "4", "9"},
         {u"system.compress", u"3.7", nullptr, nullptr, "4", "3"},
         {u"system.compress", u"yes", nullptr, nullptr, "4", "0"},
