@@ -45,9 +45,9 @@ int KorvaneClass::Generate(int family, const uint8_t** movie, uint32_t* size)
         return 0;
     }
     AddDebugWindow(family);
-    // The writer takes the larger of media.flash.version and
-    // media.flashversion, so the page's own version still wins.
-    if (!store->SetVarString(u"media.flash.version", u"4") || !store->SetVarString(u"media.compress", u"0")) {
+    // The version the template, its tags or the page asked for stays; the
+    // writer takes the larger of it and media.flashversion.
+    if (!SetWriterDefaults(store)) {
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;
     }

@@ -100,6 +100,15 @@ const TagEntry* FindTag(const char16_t* name)
     return nullptr;
 }
 
+// The end tags of a document's root element (<mml> or <Media>) and of an
+// inline clip: a pending frame end is not carried out at them, so that a
+// timeline never ends with an empty frame.
+int EndsTheDocument(const char16_t* name)
+{
+    return llStrCmpInsensitiveW(name, u"/media") || llStrCmpInsensitiveW(name, u"/movieclip") ||
+           llStrCmpInsensitiveW(name, u"/mml");
+}
+
 }  // namespace
 
 void MMLMediaInputClass::LeaveOutElement(int32_t tagStart)
@@ -120,10 +129,7 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
 
     if (frameflush) {
         frameflush = 0;
-        const int32_t closed = !llStrCmpInsensitiveW(name, u"/media") && !llStrCmpInsensitiveW(name, u"/movieclip") &&
-                                       targetclip
-                                   ? targetclip->ShowFrame()
-                                   : 0;
+        const int32_t closed = !EndsTheDocument(name) && targetclip ? targetclip->ShowFrame() : 0;
         if (closed == MovieClipClass::kFrameLimitReached) {
             // The rest of the document goes into the last frame.
             if (!framelimitreported)

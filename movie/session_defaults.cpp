@@ -2,11 +2,14 @@
 // media.* variables (every generation).
 #include "movie/session_defaults.h"
 
+#include <cmath>
+
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/font/font_store.h"
+#include "movie/variable_numbers.h"
 
 namespace {
 
@@ -120,5 +123,20 @@ int SetMediaDefaults(DataStoreClass* store)
         if (length > 0 && text[length - 1] >= 0xd800 && text[length - 1] <= 0xdbff) text[length - 1] = 0;
         if (!store->SetVarString(u"media.flash.codepage", text)) ok = 0;
     }
+    return ok;
+}
+
+int SetWriterDefaults(DataStoreClass* store)
+{
+    double number = 0.0;
+    int version = 0;
+    int ok = 1;
+    if (!ReadFlashVersion(*store, u"media.flash.version", &version))
+        ok &= store->SetVarString(u"media.flash.version", u"4") ? 1 : 0;
+    // The writer reads a level, or a word such as "yes" or "no".
+    const char16_t* compress = store->GetVarString(u"media.compress");
+    const bool word = compress && llStrBoolW(compress, 0) == llStrBoolW(compress, 1);
+    if (!word && (!store->GetVarDouble(u"media.compress", &number) || !std::isfinite(number)))
+        ok &= store->SetVarString(u"media.compress", u"0") ? 1 : 0;
     return ok;
 }

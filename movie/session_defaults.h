@@ -20,3 +20,9 @@ void SessionDefaultFontName(EnvStoreClass* env, char16_t* out, int chars);
 
 // Fills the unset media.* variables before a generation. 1; 0 when a write fails.
 int SetMediaDefaults(DataStoreClass* store);
+
+// Right before the writer reads them: media.flash.version becomes "4" when
+// it holds no version (ReadFlashVersion), media.compress "0" when it is
+// neither a number nor a boolean word; a value the template, its tags or the
+// page set stays. 1; 0 when a write fails.
+int SetWriterDefaults(DataStoreClass* store);

@@ -34,3 +34,13 @@ double MovieFrameDuration(EnvStoreClass* env)
     if (rate <= 0.0001) rate = 12.0;
     return 1000.0 / rate;
 }
+
+int ReadFlashVersion(DataStoreClass& data, const char16_t* name, int* version)
+{
+    double value = 0.0;
+    if (!data.GetVarDouble(name, &value) || !std::isfinite(value)) return 0;
+    value = llFloor(value);
+    if (value < 1.0 || value > 255.0) return 0;
+    *version = static_cast<int>(value);
+    return 1;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class DataStoreClass;
 class EnvStoreClass;
 
 // A variable's number, floored; the fallback when unset or not a number.
@@ -15,3 +16,8 @@ uint32_t NumberToU32(double value);
 // is not a number, and a rate that is not positive counts as 12 (as the
 // writer plays it).
 double MovieFrameDuration(EnvStoreClass* env);
+
+// The Flash version a variable holds: its number, floored, when that is a
+// version the header's byte can carry (1 to 255). 1 with the version, else 0
+// (unset, not a number, or out of range).
+int ReadFlashVersion(DataStoreClass& data, const char16_t* name, int* version);

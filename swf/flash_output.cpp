@@ -13,6 +13,7 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 #include "movie/native_object.h"
+#include "movie/variable_numbers.h"
 
 // --- MediaOutputClass ---------------------------------------------------------------
 
@@ -129,12 +130,12 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
 
     // Version: the larger of the two variables; a value outside 1..255
     // cannot be written in the header's byte and is ignored.
-    double a = 0.0, b = 0.0;
-    const bool hasA = ReadFlooredNumber(data, u"media.flashversion", &a) && a >= 1.0 && a <= 255.0;
-    const bool hasB = ReadFlooredNumber(data, u"media.flash.version", &b) && b >= 1.0 && b <= 255.0;
-    if (hasA && hasB) writer.version = static_cast<int32_t>(a > b ? a : b);
-    else if (hasA) writer.version = static_cast<int32_t>(a);
-    else if (hasB) writer.version = static_cast<int32_t>(b);
+    int a = 0, b = 0;
+    const bool hasA = ReadFlashVersion(data, u"media.flashversion", &a);
+    const bool hasB = ReadFlashVersion(data, u"media.flash.version", &b);
+    if (hasA && hasB) writer.version = a > b ? a : b;
+    else if (hasA) writer.version = a;
+    else if (hasB) writer.version = b;
 
     if (const char16_t* text = data.GetVarString(u"media.compress")) {
         unsigned int level = 0;
@@ -317,11 +318,18 @@ int FlashOutputClass::Finish()
         outOfMemory = 1;
         return 0;
     }
-    if (compressionLevel != 0) {
-        const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(),
-                                                             writer.output.size, compressionLevel);
-        if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
+    if (compressionLevel == 0) return 1;
+    // Players before version 6 read no compressed ("CWS") file.
+    if (writer.version < kSwfFirstCompressedVersion) {
+        if (env)
+            env->Log(kLogInfo, -1, kSwfWriterLogCode,
+                     u"Compression needs Flash version %i or later: the movie of version %i is written uncompressed",
+                     kSwfFirstCompressedVersion, static_cast<int>(writer.version));
+        return 1;
     }
+    const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(), writer.output.size,
+                                                         compressionLevel);
+    if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
     return 1;
 }
 

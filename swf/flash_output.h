@@ -2,7 +2,8 @@
 // Flash movie in memory. Each root frame defines the characters its records
 // need right before the first record that needs them (dependencies first,
 // each once), writes the frame's control tags and queued init actions; at the
-// end the header is put in front and the movie compressed when that helps.
+// end the header is put in front and the movie compressed when its version
+// allows it (6 and later) and that helps.
 //
 // Order of use (the engine's Generate): SetDictionary, SetEnvironment(root
 // entry), ReadSettings(environment), WriteAllFrames, Finish, GetDataAndSize,

@@ -42,8 +42,11 @@ BitmapClass* PadBitmapForFlash(BitmapClass* bitmap);
 constexpr uint32_t kSwfMaxId = 65000;
 inline uint32_t SwfCapId(uint32_t value) { return value >= kSwfMaxId ? kSwfMaxId : value; }
 
-// Log code of the writer's warnings (records it had to leave out).
+// Log code of the writer's warnings (records it had to leave out) and notes.
 constexpr int kSwfWriterLogCode = 3;
+
+// The first Flash version whose players read a compressed ("CWS") movie.
+constexpr int kSwfFirstCompressedVersion = 6;
 
 // Limits of the packed fields.
 constexpr int32_t kSwfCxformTermMin = -16383;  // 15-bit terms (4-bit Nbits, sign included)

@@ -8,6 +8,8 @@
 #     with exit status 0 and nothing logged (no error, no warning); the
 #     examples name media files as examples/..., from a folder where
 #     examples/ is the shipped one;
+#   - the clip-event and <Param> examples of docs/mml.md play in the
+#     player (Ruffle, tests/player/check.mjs) with their traces;
 #   - the README's first template is the shipped examples/greeting.mml;
 #   - the files the docs show whole (the library's page program, the CSV
 #     data set, a chart type's bar.mml) are the shipped ones;
@@ -22,6 +24,10 @@ top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 . "$top/tests/requirements.sh"
 program="$build/host/korvanix"
 require_built "$program"
+if ! player_installed "$top"; then
+  echo "FAIL the player is not installed (scripts/install-player.sh installs it)"
+  exit 1
+fi
 
 work="$(mktemp -d /tmp/korvanix-docs-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -69,6 +75,27 @@ for example in "$work"/run/*.mml; do
   [ -s "$work/err" ] && head -3 "$work/err"
 done
 check "the docs hold examples ($count)" [ "$count" -ge 30 ]
+
+# --- examples that play --------------------------------------------------------------
+# Their tags need a later player than version 4: the movie's header must say
+# so, or the player runs none of their scripts.
+spinner="$(grep -l 'type="enterFrame"' "$work"/run/mml_*.mml | head -1)"
+params="$(grep -l '<Param name="level"' "$work"/run/mml_*.mml | head -1)"
+check "docs/mml.md has the clip-event example" [ -n "$spinner" ]
+check "docs/mml.md has the <Param> example" [ -n "$params" ]
+if [ -n "$spinner" ] && [ -n "$params" ]; then
+  cat > "$work/run/manifest.json" <<EOF
+[
+  {"name": "docs/mml.md clip events", "swf": "$(basename "${spinner%.mml}").swf", "ms": 1200,
+   "tracesStart": ["rot 10", "rot 20", "rot 30"]},
+  {"name": "docs/mml.md <Param>", "swf": "$(basename "${params%.mml}").swf", "ms": 1200, "traces": ["3 fuel"]}
+]
+EOF
+  node "$top/tests/player/check.mjs" "$work/run/manifest.json" > "$work/played"
+  status=$?
+  cat "$work/played"
+  check "the clip-event and <Param> examples play with their traces" [ "$status" = 0 ]
+fi
 
 # --- the README's first template -----------------------------------------------------
 awk '/^## A first template/ { on = 1 } on && /^```xml$/ { inside = 1; next }

@@ -1,5 +1,5 @@
-// Generation: family words, regeneration only after a change, the settings
-// stamps, failures of the output, files, and the debug overlay.
+// Generation: family words, regeneration only after a change, the version
+// and compression the writer reads, failures of the output, files, and the debug overlay.
 #include "tests/korvane/korvane_test_support.h"
 
 using KorvaneGeneration = KorvaneTest;
@@ -61,16 +61,46 @@ TEST_F(KorvaneGeneration, RegeneratesOnlyAfterAChange)
     EXPECT_EQ(engine->GetSlot(4).movie, nullptr);
 }
 
-TEST_F(KorvaneGeneration, VersionAndCompressionAreStamped)
+TEST_F(KorvaneGeneration, VersionAndCompressionReachTheWriter)
 {
-    KorvaneClass* engine = MakeEngine();
-    engine->SetVarString(u"media.flash.version", u"7");
-    engine->SetVarString(u"media.compress", u"1");
-    ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
-    EXPECT_EQ(Fakes().lastVersion, "4");
-    EXPECT_EQ(Fakes().lastCompress, "0");
+    // What the template, its tags or the page set reaches the writer; only a
+    // value the writer cannot read becomes 4 and 0. media.compress defaults
+    // to the floor of system.compress.
+    struct Case {
+        const char16_t* name;
+        const char16_t* value;
+        const char16_t* name2;
+        const char16_t* value2;
+        const char* version;
+        const char* compress;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"7", u"media.compress", u"1", "7", "1"},
+        {u"media.flash.version", u"6", u"media.compress", u"yes", "6", "yes"},
+        {u"media.flash.version", u"5.5", u"media.compress", u"False", "5.5", "False"},
+        {u"media.flash.version", u"six", u"media.compress", u"banana", "4", "0"},
+        {u"media.flash.version", u"", u"media.compress", u"", "4", "0"},
+        {u"media.flash.version", u"inf", u"media.compress", u"-nan", "4", "0"},
+        // A version the header's byte cannot carry counts as none.
+        {u"media.flash.version", u"0", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"256", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"-6", nullptr, nullptr, "4", "0"},
+        {u"media.flash.version", u"255.9", nullptr, nullptr, "255.9", "0"},
+        {u"system.compress", u"9", nullptr, nullptr, "4", "9"},
+        {u"system.compress", u"3.7", nullptr, nullptr, "4", "3"},
+        {u"system.compress", u"yes", nullptr, nullptr, "4", "0"},
+        {u"system.compress", u"9", u"media.compress", u"2", "4", "2"},
+    };
+    for (const Case& c : cases) {
+        KorvaneClass* engine = MakeEngine();
+        if (c.name) engine->SetVarString(c.name, c.value);
+        if (c.name2) engine->SetVarString(c.name2, c.value2);
+        ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+        EXPECT_EQ(Fakes().lastVersion, c.version) << N(c.name) << "=" << N(c.value);
+        EXPECT_EQ(Fakes().lastCompress, c.compress) << N(c.name) << "=" << N(c.value);
+    }
     // Stage defaults are filled before the writer runs.
-    EXPECT_EQ(Var(engine, u"media.width"), "3520");
+    EXPECT_EQ(Var(engines.back().get(), u"media.width"), "3520");
 }
 
 TEST_F(KorvaneGeneration, OutputFailures)
@@ -101,13 +131,51 @@ TEST_F(KorvaneGeneration, ThroughTheFlashWriter)
     ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
     ASSERT_GE(size, 20u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(movie), 3), "FWS");
-    EXPECT_EQ(movie[3], 4);  // the stamped version
+    EXPECT_EQ(movie[3], 4);  // the default version
     EXPECT_EQ(uint32_t(movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24), size);
 
-    // A page's own version wins over the stamp.
+    // The larger of media.flash.version and the page's media.flashversion.
     engine->SetVarString(u"media.flashversion", u"6");
     ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
     EXPECT_EQ(movie[3], 6);
+    engine->SetVarString(u"media.flash.version", u"7");
+    ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+    EXPECT_EQ(movie[3], 7);
+}
+
+TEST_F(KorvaneGeneration, TheHeaderKeepsTheVersionTheTagsNeed)
+{
+    // Clip actions and published data sets need version 5; the version
+    // never falls below what the template asked for.
+    const std::u16string clip = u"<MovieClip id='c' flags='define'></MovieClip>";
+    const std::u16string clipEvent = u"<Place id='c'><Script type='enterFrame'>x = 1;</Script></Place>";
+    const std::u16string param = u"<Place id='c'><Param name='level' value='3'/></Place>";
+    const std::u16string dataSet = u"<DataSet dataset='d'>&lt;a&gt;\n1\n</DataSet><PublishDataSet dataset='d'/>";
+    struct Case {
+        std::u16string markup;
+        int version;
+    } cases[] = {
+        {clip, 4},
+        {clip + clipEvent, 5},
+        {clip + param, 5},
+        {dataSet, 5},
+        {u"<Media version='6'/>" + clip + clipEvent, 6},
+        {clip + clipEvent + u"<Media version='7'/>", 7},
+        {u"<Media version='6'/><Media version='5'/>" + clip + clipEvent, 6},
+        {u"<Media version='3'/>" + clip, 3},
+    };
+    for (const Case& c : cases) {
+        KorvaneClass* engine = MakeEngine(0);
+        engine->SetVarString(u"system.logto", u"none");
+        const std::u16string text = u"<mml>" + c.markup + u"</mml>";
+        ASSERT_EQ(engine->ParseMML(text.c_str(), nullptr), 1) << N(text.c_str());
+        const uint8_t* movie = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+        ASSERT_GE(size, 8u);
+        EXPECT_EQ(Bytes(movie, 3), "FWS") << N(text.c_str());
+        EXPECT_EQ(movie[3], c.version) << N(text.c_str());
+    }
 }
 
 TEST_F(KorvaneGeneration, RealOverlayThroughTheMarkupInput)

@@ -53,17 +53,18 @@ TEST_F(KorvaneTemplates, FailuresGiveTheirErrors)
 TEST_F(KorvaneTemplates, ThroughTheMarkupInput)
 {
     KorvaneClass* engine = MakeEngine(0);
+    // The last frame end, at </MML>, leaves no empty frame after it.
     EXPECT_EQ(engine->ParseMML(u"<MML><Frame></Frame><Frame></Frame></MML>", nullptr), 1);
-    EXPECT_EQ(engine->GetNumFrames(), 3);
+    EXPECT_EQ(engine->GetNumFrames(), 2);
     // An include contributes definitions only: its frame ends are ignored.
-    WriteFile("parts/two.mml", "<MML><Frame></Frame></MML>");
+    WriteFile("parts/two.mml", "<MML><Frame></Frame><Frame></Frame></MML>");
     EXPECT_EQ(engine->Include(u"parts/two.mml"), 1);
-    EXPECT_EQ(engine->GetNumFrames(), 3);
+    EXPECT_EQ(engine->GetNumFrames(), 2);
     EXPECT_EQ(engine->LoadMedia(u"parts/two.mml", u"clip"), 1);
     EXPECT_EQ(Places(engine).size(), 1u);
-    EXPECT_EQ(engine->GetNumFrames(), 3);
+    EXPECT_EQ(engine->GetNumFrames(), 2);
     EXPECT_EQ(engine->LoadMedia(u"parts/two.mml", nullptr), 1);
-    EXPECT_EQ(engine->GetNumFrames(), 4);
+    EXPECT_EQ(engine->GetNumFrames(), 3);
 
     EXPECT_EQ(engine->Include(u"parts/none.mml"), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);

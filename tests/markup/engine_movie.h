@@ -32,8 +32,8 @@ protected:
         GlobalSettingsDiscard();
     }
 
-    // The movie of a template (uncompressed: Generate turns compression off
-    // unless the page asks for it); empty when parsing or generating fails.
+    // The movie of a template (uncompressed unless the template or the page
+    // asks for compression); empty when parsing or generating fails.
     std::vector<uint8_t> Render(const std::u16string& text)
     {
         if (engine->ParseMML(text.c_str(), nullptr) != 1) return {};

@@ -2,6 +2,8 @@
 // <Quit/>, unknown and unsupported tags, the stop tag.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "markup/mml_media_input.h"
 #include "markup_test_support.h"
 
@@ -13,18 +15,20 @@ protected:
         const char16_t* text;
         const char* timeline;
     };
-    // Each text parsed into a fresh movie gives the timeline.
+    // The text parsed into a fresh movie gives the timeline.
+    void ExpectTimeline(const char16_t* text, const char* timeline)
+    {
+        DictionaryClass fresh;
+        fresh.CreateRoot();
+        ASSERT_EQ(ParseMMLMedia(1, text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &fresh, &env),
+                  1)
+            << U8(text);
+        EXPECT_EQ(Timeline(fresh.Root()), timeline) << U8(text);
+    }
     template <size_t N>
     void ExpectTimelines(const TimelineCase (&cases)[N])
     {
-        for (const TimelineCase& c : cases) {
-            DictionaryClass fresh;
-            fresh.CreateRoot();
-            ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                    nullptr, &fresh, &env),
-                      1);
-            EXPECT_EQ(Timeline(fresh.Root()), c.timeline) << U8(c.text);
-        }
+        for (const TimelineCase& c : cases) ExpectTimeline(c.text, c.timeline);
     }
 };
 
@@ -36,9 +40,39 @@ TEST_F(MMLParser, FrameEndClosesTheFrameAtTheNextElement)
         {u"<Label name='a'/></Frame></Frame><Label name='b'/>", "L:a | | L:b"},
         {u"<Media><Label name='a'/></Frame><Label name='b'/></Frame></Media>", "L:a | L:b"},
         {u"<Label name='a'/></Frame><If test='1'></If>", "L:a"},
-        {u"<mml><Label name='a'/></Frame></mml>", "L:a |"},
     };
     ExpectTimelines(cases);
+}
+
+TEST_F(MMLParser, TheRootsEndTagLeavesNoEmptyFrame)
+{
+    // The same timelines under either root element, and with no end tag: a
+    // frame end pending at the end carries nothing out, one followed by an
+    // element still closes its frame, and a frame ended twice stays empty.
+    struct Body {
+        const char16_t* text;
+        const char* timeline;
+    } bodies[] = {
+        {u"<Label name='a'/></Frame>", "L:a"},
+        {u"<Label name='a'/></Frame><Label name='b'/></Frame>", "L:a | L:b"},
+        {u"<Frame><Label name='a'/></Frame><Frame><Label name='b'/></Frame>", "L:a | L:b"},
+        {u"<Label name='a'/></Frame><Label name='b'/>", "L:a | L:b"},
+        {u"<Label name='a'/></Frame></Frame>", "L:a |"},
+        {u"<Label name='a'/></Frame><!-- a comment -->", "L:a"},
+    };
+    struct Root {
+        const char16_t* start;
+        const char16_t* end;
+    } roots[] = {
+        {u"<mml>", u"</mml>"}, {u"<MML>", u"</MML>"}, {u"<Media>", u"</Media>"},
+        {u"<mml><Media width='10' height='10'/>", u"</mml>"}, {u"", u""}, {u"<mml>", u""},
+    };
+    for (const Root& root : roots) {
+        for (const Body& body : bodies) {
+            const std::u16string text = std::u16string(root.start) + body.text + root.end;
+            ExpectTimeline(text.c_str(), body.timeline);
+        }
+    }
 }
 
 TEST_F(MMLParser, Conditionals)

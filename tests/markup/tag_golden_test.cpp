@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_movie.h"
+#include "tests/engine/engine_test_text.h"
 #include "tests/byte_writers.h"
 #include "tests/media/video_fixtures.h"
 
@@ -181,7 +182,8 @@ Bytes ShowFrame() { return Tag(1, {}); }
 
 // The header (with the background colour) in front of the frames and the End
 // tag.
-Bytes Movie(int32_t width, int32_t height, double rate, int frames, uint32_t color, const Bytes& frameTags)
+Bytes Movie(int32_t width, int32_t height, double rate, int frames, uint32_t color, const Bytes& frameTags,
+            uint8_t version = 4)
 {
     Bytes body;
     RectRecord(body, 0, width, 0, height);
@@ -192,7 +194,7 @@ Bytes Movie(int32_t width, int32_t height, double rate, int frames, uint32_t col
     Append(body, Tag(9, background));
     Append(body, frameTags);
     Append(body, Tag(0, {}));
-    Bytes movie{'F', 'W', 'S', 4};
+    Bytes movie{'F', 'W', 'S', version};
     Put32(movie, uint32_t(body.size() + 8));
     Append(movie, body);
     return movie;
@@ -243,6 +245,88 @@ TEST_F(GoldenMovie, ShapesWithSolidAndGradientFills)
     Append(frame, ShowFrame());
     const Bytes want = Movie(2000, 1000, 12, 1, 0x336699, frame);
     EXPECT_EQ(Hex(got), Hex(want));
+}
+
+TEST_F(GoldenMovie, TheVersionAndCompressionAskedFor)
+{
+    // One shape movie under the settings of a template and its page: the
+    // header carries the version asked for, and a compression level is
+    // applied from version 6 on (below, the movie is written as it is, with
+    // an information record). Nothing asked for keeps the movie of version 4.
+    // A long label, so that compression makes the file smaller.
+    const std::string label(200, 'a');
+    const std::u16string shape =
+        u"<Shape pos='10,10'><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='20,10'/></Shape>"
+        u"<Label name='" + std::u16string(label.begin(), label.end()) + u"'/>";
+    Bytes frame;
+    Append(frame, RectangleShape(2, 400, 200, SolidFill(0xff0000)));
+    Append(frame, PlaceObject(2, 1, 200, 200));
+    Bytes labelBody(label.begin(), label.end());
+    labelBody.push_back(0);
+    Append(frame, Tag(43, labelBody));
+    Append(frame, ShowFrame());
+    struct Case {
+        const char16_t* media;  // attributes of <Media>
+        const char16_t* name;   // a page variable, or null
+        const char16_t* value;
+        uint8_t version;
+        char signature;
+        bool noted;  // compression asked for below version 6
+    } cases[] = {
+        {u"", nullptr, nullptr, 4, 'F', false},
+        {u"version='6'", nullptr, nullptr, 6, 'F', false},
+        {u"version='6' compress='9'", nullptr, nullptr, 6, 'C', false},
+        {u"version='7' compress='yes'", nullptr, nullptr, 7, 'C', false},
+        {u"version='6' compress='false'", nullptr, nullptr, 6, 'F', false},
+        {u"compress='9'", nullptr, nullptr, 4, 'F', true},
+        {u"version='5' compress='1'", nullptr, nullptr, 5, 'F', true},
+        {u"version='6'", u"media.compress", u"9", 6, 'C', false},
+        {u"version='6' compress='0'", u"media.compress", u"9", 6, 'C', false},  // the page's value wins
+        {u"", u"media.flashversion", u"6", 6, 'F', false},
+        {u"version='6'", u"media.flashversion", u"8", 8, 'F', false},
+        {u"version='6'", u"system.compress", u"9", 6, 'C', false},
+        {u"", u"system.compress", u"9", 4, 'F', true},
+        {u"", u"media.flash.version", u"6", 6, 'F', false},
+    };
+    const std::string bin = dir.path() + "/";
+    for (const Case& c : cases) {
+        KorvaneClass page(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
+        page.SetMarkupRoad(MarkupRoadForEngine());
+        page.SetVarString(u"system.logto", u"none");
+        page.SetVarString(u"system.log", u"errors,warnings,info");
+        if (c.name) page.SetVarString(c.name, c.value);
+        const std::u16string text =
+            u"<Media width='100' height='50' color='#ffffff' framerate='12' " + std::u16string(c.media) + u"/>" + shape;
+        const std::string what = U8(text.c_str()) + (c.name ? " with " + U8(c.name) + "=" + U8(c.value) : "");
+        ASSERT_EQ(page.ParseMML(text.c_str(), nullptr), 1) << what;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(page.Generate(0, &data, &size), 1) << what;
+        Bytes got(data, data + size);
+        const Bytes want = Movie(2000, 1000, 12, 1, 0xffffff, frame, c.version);
+        ASSERT_GE(got.size(), 8u) << what;
+        EXPECT_EQ(got[0], uint8_t(c.signature)) << what;
+        if (c.signature == 'C') {
+            // The length field keeps the uncompressed length; the rest inflates
+            // to the body of the uncompressed movie.
+            Bytes body(want.size() - 8);
+            uLongf bodySize = body.size();
+            ASSERT_EQ(uncompress(body.data(), &bodySize, got.data() + 8, got.size() - 8), Z_OK) << what;
+            ASSERT_EQ(bodySize, body.size()) << what;
+            got = Bytes(got.begin(), got.begin() + 8);
+            got[0] = 'F';
+            Append(got, body);
+        }
+        EXPECT_EQ(Hex(got), Hex(want)) << what;
+        EnvStoreClass* env = page.GetEnvironment();
+        uint32_t notes = 0;
+        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+            const LogRecord* record = env->GetLogRecordAt(i);
+            EXPECT_EQ(record->flags, kLogInfo) << what << ": " << U8(record->message);
+            if (U8(record->message).find("Compression needs Flash version 6") != std::string::npos) notes++;
+        }
+        EXPECT_EQ(notes, c.noted ? 1u : 0u) << what;
+    }
 }
 
 TEST_F(GoldenMovie, FramesLabelsMovesAndRemovals)

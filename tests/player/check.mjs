@@ -3,6 +3,7 @@
 // The manifest is a list of cases:
 //   { "name", "swf" (path, relative to the manifest), "width", "height", "fps", "version",
 //     "pixels": {"x,y": "rrggbb"}, "traces": ["line", ...], "ms",
+//     "tracesStart": ["line", ...] (the first traces, for a movie that goes on tracing),
 //     "refusedWarnings": "pattern" (a player warning matching it, case-insensitive, fails the case) }
 // Colours match within a small tolerance (anti-aliasing and colour conversion in the player).
 // A case that fails is tried again with waits twice and four times as long (see player.mjs for
@@ -42,6 +43,9 @@ function problems(c, out) {
   }
   if (c.traces && JSON.stringify(out.traces) !== JSON.stringify(c.traces)) {
     p.push(`traces ${JSON.stringify(out.traces)}, expected ${JSON.stringify(c.traces)}`);
+  }
+  if (c.tracesStart && JSON.stringify(out.traces.slice(0, c.tracesStart.length)) !== JSON.stringify(c.tracesStart)) {
+    p.push(`traces ${JSON.stringify(out.traces)}, expected to begin ${JSON.stringify(c.tracesStart)}`);
   }
   return p;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine_test_text.h"
 #include "tests/movie/dump_capture.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
@@ -209,24 +210,54 @@ TEST_F(FlashOutputTest, ExportsLabelsAndProtection)
 
 TEST_F(FlashOutputTest, CompressionSettings)
 {
+    // A level is applied from version 6 on (players before 6 read no "CWS"
+    // file); below 6 the movie is written as it is, with an information
+    // record that says why. The version is never changed by compression.
     for (int i = 0; i < 30; ++i) Place(Root(), uint32_t(AddSquare(0x102030u * uint32_t(i), 100 + i)), uint32_t(i + 1));
     struct Case {
+        const char16_t* version;
         const char16_t* compress;
         char signature;
-    } cases[] = {{u"9", 'C'}, {u"no", 'F'}, {u"yes", 'C'}, {u"0", 'F'}, {nullptr, 'C'}};
+        bool noted;  // the information record
+    } cases[] = {
+        {u"6", u"0", 'F', false},     {u"6", u"9", 'C', false},  {u"6", u"no", 'F', false},
+        {u"6", u"yes", 'C', false},   {u"6", nullptr, 'C', false}, {u"7", u"1", 'C', false},
+        {u"5", u"9", 'F', true},      {u"5", u"yes", 'F', true}, {u"5", u"no", 'F', false},
+        {u"4", u"6", 'F', true},      {u"4", u"0", 'F', false},  {nullptr, u"9", 'F', true},
+    };
     std::vector<uint8_t> plain;
     for (const Case& c : cases) {
+        const std::string what = U8(c.version ? c.version : u"unset") + " " + U8(c.compress ? c.compress : u"unset");
+        env.data.SetVarString(u"media.flash.version", c.version);
         env.data.SetVarString(u"media.compress", c.compress);
+        if (!c.version) env.data.DeleteVar(u"media.flash.version");
+        if (!c.compress) env.data.DeleteVar(u"media.compress");
+        const uint32_t before = env.GetLogCount();
         Movie m = Generate(dict, env);
-        ASSERT_TRUE(m.ok);
-        EXPECT_EQ(m.bytes[0], uint8_t(c.signature));
-        EXPECT_EQ(m.bytes[3], 5);  // compression does not change the version
-        if (c.signature == 'F') plain = m.bytes;
+        ASSERT_TRUE(m.ok) << what;
+        EXPECT_EQ(m.bytes[0], uint8_t(c.signature)) << what;
+        EXPECT_EQ(m.bytes[3], c.version ? std::stoi(U8(c.version)) : 5) << what;
+        if (c.signature == 'F' && plain.empty()) plain = m.bytes;
         // The length field always holds the uncompressed length.
         if (!plain.empty()) {
-            EXPECT_EQ(m.bytes[4] | (m.bytes[5] << 8), int(plain.size()));
+            EXPECT_EQ(uint32_t(m.bytes[4] | (m.bytes[5] << 8)), uint32_t(plain.size())) << what;
         }
-        EXPECT_NE(m.dump.find("DefineShape2"), std::string::npos);
+        if (c.signature == 'F') {
+            EXPECT_EQ(m.bytes.size(), plain.size()) << what;
+        } else {
+            EXPECT_LT(m.bytes.size(), plain.size()) << what;
+        }
+        EXPECT_NE(m.dump.find("DefineShape2"), std::string::npos) << what;
+        ASSERT_EQ(env.GetLogCount(), before + (c.noted ? 1u : 0u)) << what;
+        if (c.noted) {
+            const LogRecord* record = env.GetLogRecordAt(before);
+            EXPECT_EQ(record->flags, kLogInfo) << what;
+            EXPECT_NE(U8(record->message).find("Compression needs Flash version 6"), std::string::npos)
+                << U8(record->message);
+            EXPECT_NE(U8(record->message).find("version " + std::to_string(m.bytes[3]) + " is written uncompressed"),
+                      std::string::npos)
+                << U8(record->message);
+        }
     }
 }
 
@@ -425,6 +456,7 @@ TEST(SwfDumpListing, CompressedMoviesAndBadData)
                               nullptr, 0, 0, nullptr);
     }
     EnvStoreClass env;
+    env.data.SetVarString(u"media.flashversion", u"6");  // compression needs version 6
     Movie m = Generate(dict, env);
     ASSERT_TRUE(m.ok);
     ASSERT_EQ(m.bytes[0], 'C');
