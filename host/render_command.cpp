@@ -205,7 +205,7 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     char resolved[PATH_MAX];
     if (!realpath(templatePath.c_str(), resolved)) {
-        err << "korvanix render: cannot open " << templatePath << "\n";
+        err << "korvanix render: cannot open " << templatePath << ": " << std::strerror(errno) << "\n";
         return kExitFailed;
     }
     std::string absolute = resolved;
