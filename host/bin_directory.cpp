@@ -14,7 +14,7 @@ namespace Korvane {
 
 namespace {
 
-constexpr size_t kBinDirectoryChars = 260;  // terminator included
+constexpr size_t kBinDirectoryChars = kBinDirectoryMostChars + 2;  // '/' and terminator included
 
 std::mutex binLock;
 std::u16string binDirectory;

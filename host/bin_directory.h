@@ -2,6 +2,7 @@
 // cache folders), found once per process by the first component.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Korvane {
@@ -10,6 +11,11 @@ class HttpContext;
 
 // The environment variable that names the bin directory (read only).
 constexpr const char* kBinDirectoryVariable = "KORVANIX_BIN_DIRECTORY";
+
+// The longest path of a bin directory, in UTF-16 characters: with the '/'
+// appended and the terminator it fills the engine's path buffer. A longer
+// one is not used.
+constexpr size_t kBinDirectoryMostChars = 258;
 
 // Finds the bin directory: the environment variable when it is set and not
 // empty (separators normalised, '/' appended); else the folder "korvanix"

@@ -1,19 +1,11 @@
 #include "host/cli_main.h"
 
-#include <cstdlib>
 #include <iostream>
 
-#include "host/bin_directory.h"
+#include "host/command_arguments.h"
 #include "host/command_usage.h"
 
 namespace Korvane {
-
-void UseBinDirectory(const std::string& dir)
-{
-    if (dir.empty()) return;
-    setenv(kBinDirectoryVariable, dir.c_str(), 1);
-    BinDirectoryDiscard();
-}
 
 int KorvanixMain(int argc, char** argv, const char* defaultBin)
 {
@@ -42,8 +34,7 @@ int KorvanixMain(int argc, char** argv, const char* defaultBin)
         std::cout << "korvanix 1.0.500 (engine " << "7.0.500" << ")\n";
         return kExitOk;
     }
-    const char* configured = std::getenv(kBinDirectoryVariable);
-    if ((!configured || !*configured) && defaultBin && *defaultBin) UseBinDirectory(defaultBin);
+    SetDefaultBinDirectory(defaultBin ? defaultBin : "");
     args.erase(args.begin());
     if (command == "render") return RenderCommand(args, std::cout, std::cerr);
     if (command == "serve") return ServeCommand(args, std::cout, std::cerr);

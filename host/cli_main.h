@@ -23,8 +23,4 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
 int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Makes dir the process's bin directory for the components to come (through
-// KORVANIX_BIN_DIRECTORY). Call before any component and any thread exists.
-void UseBinDirectory(const std::string& dir);
-
 }  // namespace Korvane

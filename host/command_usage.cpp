@@ -3,8 +3,6 @@
 #include <cstring>
 #include <ostream>
 
-#include "host/cli_main.h"
-
 namespace Korvane {
 
 namespace {
@@ -59,13 +57,6 @@ void WriteProgramUsage(std::ostream& to)
 bool IsHelpOption(const std::string& arg)
 {
     return arg == "--help" || arg == "-h";
-}
-
-int UsageError(std::ostream& err, const CommandUsage& usage, const std::string& problem)
-{
-    err << "korvanix " << usage.name << ": " << problem << "\n";
-    WriteCommandUsage(err, usage);
-    return kExitUsage;
 }
 
 }  // namespace Korvane

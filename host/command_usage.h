@@ -1,7 +1,7 @@
 // The usage of the korvanix program and of each of its commands: a synopsis,
 // a summary and one line per option (what it does, its default). `korvanix
-// help`, `--help` and a bad argument print the same table, so the text a
-// user reads is the text the parser keeps.
+// help` and `--help` print the table, so the text a user reads is the text
+// the parser keeps (a bad argument points to it: host/command_arguments.h).
 #pragma once
 
 #include <cstddef>
@@ -39,9 +39,5 @@ void WriteProgramUsage(std::ostream& to);
 
 // True for the words that ask for help: --help, -h.
 bool IsHelpOption(const std::string& arg);
-
-// A bad argument: "korvanix NAME: PROBLEM" and the usage, on err. Returns
-// the exit status for bad arguments.
-int UsageError(std::ostream& err, const CommandUsage& usage, const std::string& problem);
 
 }  // namespace Korvane

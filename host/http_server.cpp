@@ -1061,33 +1061,45 @@ size_t HttpServer::AnswerBytes() const { return impl->core.answered.load(); }
 bool HttpServer::Bind()
 {
     if (impl->core.listenFd >= 0) return boundPort > 0;
+    bindProblem.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     std::string port = std::to_string(options.port);
-    if (getaddrinfo(options.host.empty() ? nullptr : options.host.c_str(), port.c_str(), &hints, &found) != 0)
+    const int looked = getaddrinfo(options.host.empty() ? nullptr : options.host.c_str(), port.c_str(), &hints, &found);
+    if (looked != 0) {
+        bindProblem = looked == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(looked);
         return false;
+    }
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            bindProblem = std::strerror(errno);
+            continue;
+        }
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 511) != 0) {
+            bindProblem = std::strerror(errno);
             close(fd);
             fd = -1;
         }
     }
     freeaddrinfo(found);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (bindProblem.empty()) bindProblem = "no address found";
+        return false;
+    }
     sockaddr_storage bound{};
     socklen_t size = sizeof bound;
     std::string text;
     int number = -1;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) == 0) AddressText(bound, &text, &number);
     if (number <= 0) {
+        bindProblem = "the bound address cannot be read";
         close(fd);
         return false;
     }

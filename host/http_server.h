@@ -153,8 +153,11 @@ public:
     // Hears what the server has to tell about itself (from the watching
     // thread), such as a shortage of descriptors.
     void SetNotice(std::function<void(const std::string&)> notice);
-    // Binds the listening socket; false when the address cannot be used.
+    // Binds the listening socket; false when the address cannot be used,
+    // with the reason in BindProblem.
     bool Bind();
+    // Why the last Bind failed (the system's words), else "".
+    const std::string& BindProblem() const { return bindProblem; }
     int BoundPort() const { return boundPort; }
     // Answers requests until Stop; false when it could not listen.
     bool Run();
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<Impl> impl;
     HttpServerOptions options;
     int boundPort = -1;
+    std::string bindProblem;
 };
 
 }  // namespace Korvane

@@ -20,10 +20,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
+#include "engine/data_store.h"
 #include "engine/log_record.h"
 #include "host/cli_main.h"
+#include "host/command_arguments.h"
 #include "host/command_usage.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
@@ -50,21 +53,10 @@ const UsageOption kRenderOptions[] = {
     {"-h, --help", "prints this usage and exits"},
 };
 
-int Usage(std::ostream& err, const std::string& problem)
-{
-    return UsageError(err, RenderUsage(), problem);
-}
-
 // Every family is made as a Flash movie; a file holds nothing else.
 bool IsFlashFamily(const std::string& word)
 {
     return AsciiEqualInsensitive(word, "flash") || AsciiEqualInsensitive(word, "swf");
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
@@ -165,56 +157,55 @@ const CommandUsage& RenderUsage()
 
 int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::string templatePath, outPath, family = "flash", bin;
-    int shown = kLogError | kLogWarning;
+    std::string templatePath, outPath, family = "flash";
+    std::optional<std::string> bin;
+    bool quiet = false, verbose = false;
     std::vector<std::pair<std::string, std::string>> variables;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string* target) {
-            if (i + 1 >= args.size()) return false;
-            *target = args[++i];
-            return true;
-        };
+    CommandArguments arguments(RenderUsage(), args, err);
+    while (arguments.Next()) {
+        const std::string& arg = arguments.Current();
         if (IsHelpOption(arg)) {
             WriteCommandUsage(out, RenderUsage());
             return kExitOk;
         } else if (arg == "-o" || arg == "--output") {
-            if (!value(&outPath)) return Usage(err, "-o needs a file name");
-        } else if (arg == "-D") {
-            std::string definition;
-            if (!value(&definition)) return Usage(err, "-D needs name=value");
-            size_t equals = definition.find('=');
-            if (equals == std::string::npos || equals == 0) return Usage(err, "-D needs name=value");
-            variables.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
-        } else if (arg.rfind("-D", 0) == 0 && arg.size() > 2) {
+            if (!arguments.Value("a file name", &outPath)) return kExitUsage;
+        } else if (arg == "-D" || (arg.rfind("-D", 0) == 0 && arg.size() > 2)) {
             std::string definition = arg.substr(2);
-            size_t equals = definition.find('=');
-            if (equals == std::string::npos || equals == 0) return Usage(err, "-D needs name=value");
-            variables.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
+            if (definition.empty() && !arguments.Value("name=value", &definition)) return kExitUsage;
+            const size_t equals = definition.find('=');
+            if (equals == std::string::npos || equals == 0) return arguments.Error("-D needs name=value");
+            const std::string name = definition.substr(0, equals);
+            // The store refuses a longer name: a bad argument, not a failed movie.
+            if (WideFromUtf8(name).size() > size_t(DataStoreClass::kMaxNameLength)) {
+                return arguments.Error("-D " + name + ": a variable name has at most " +
+                                       std::to_string(DataStoreClass::kMaxNameLength) + " characters");
+            }
+            variables.emplace_back(name, definition.substr(equals + 1));
         } else if (arg == "--family") {
-            if (!value(&family)) return Usage(err, "--family needs a word");
-            if (!IsFlashFamily(family)) return Usage(err, "--family " + family + ": only flash movies are made");
+            if (!arguments.Value("a word", &family)) return kExitUsage;
+            if (!IsFlashFamily(family)) return arguments.Error("--family " + family + ": only flash movies are made");
         } else if (arg == "--bin") {
-            if (!value(&bin)) return Usage(err, "--bin needs a directory");
-            if (!IsFolder(bin)) return Usage(err, "--bin " + bin + " is no folder");
-        } else if (arg == "--quiet" || arg == "-q") {
-            shown = kLogError;
-        } else if (arg == "--verbose" || arg == "-v") {
-            shown = kLogError | kLogWarning | kLogInfo;
+            if (!arguments.Value("a directory", &bin.emplace())) return kExitUsage;
+        } else if (arg == "-q" || arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "-v" || arg == "--verbose") {
+            verbose = true;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return Usage(err, "unknown option " + arg);
+            return arguments.Unexpected();
         } else if (templatePath.empty()) {
             templatePath = arg;
         } else {
-            return Usage(err, "more than one template");
+            return arguments.Error("more than one template: " + templatePath + " and " + arg);
         }
     }
-    if (templatePath.empty()) return Usage(err, "no template given");
-    UseBinDirectory(bin);
+    if (quiet && verbose) return arguments.Error("--quiet and --verbose cannot be given together");
+    if (templatePath.empty()) return arguments.Error("no template given");
+    if (!SettleBinDirectory(arguments, bin)) return kExitUsage;
+    const int shown = quiet ? kLogError : verbose ? kLogError | kLogWarning | kLogInfo : kLogError | kLogWarning;
 
     char resolved[PATH_MAX];
     if (!realpath(templatePath.c_str(), resolved)) {
-        err << "korvanix render: cannot open " << templatePath << "\n";
+        err << "korvanix render: cannot open " << templatePath << ": " << std::strerror(errno) << "\n";
         return kExitFailed;
     }
     std::string absolute = resolved;

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -58,6 +59,7 @@
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
+#include "host/command_arguments.h"
 #include "host/command_usage.h"
 #include "host/host_text.h"
 #include "host/http_server.h"
@@ -112,25 +114,6 @@ const UsageOption kServeOptions[] = {
     {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
     {"-h, --help", "prints this usage and exits"},
 };
-
-int Usage(std::ostream& err, const std::string& problem)
-{
-    return UsageError(err, ServeUsage(), problem);
-}
-
-// A whole number in [least, most]; false for anything else.
-bool ParseNumber(const std::string& text, long long least, long long most, long long* value)
-{
-    if (text.empty() || text.size() > 15) return false;
-    long long number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < least || number > most) return false;
-    *value = number;
-    return true;
-}
 
 // The limits of the server: every connection takes a descriptor, and one
 // more while it is sent a file, so the process may open enough of them (the
@@ -470,55 +453,41 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     ServeOptions options;
     options.errors = &err;
     HttpServerOptions server;
-    std::string bin;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string* target) {
-            if (i + 1 >= args.size()) return false;
-            *target = args[++i];
-            return true;
-        };
+    std::optional<std::string> bin;
+    CommandArguments arguments(ServeUsage(), args, err);
+    while (arguments.Next()) {
+        const std::string& arg = arguments.Current();
+        long long number = 0;
         if (IsHelpOption(arg)) {
             WriteCommandUsage(out, ServeUsage());
             return kExitOk;
         } else if (arg == "--root") {
-            if (!value(&options.root)) return Usage(err, "--root needs a directory");
+            if (!arguments.Value("a directory", &options.root)) return kExitUsage;
         } else if (arg == "--bin") {
-            if (!value(&bin)) return Usage(err, "--bin needs a directory");
+            if (!arguments.Value("a directory", &bin.emplace())) return kExitUsage;
         } else if (arg == "--listen") {
             std::string listen;
-            if (!value(&listen) || !ParseListen(listen, &server.host, &server.port)) {
-                return Usage(err, "--listen needs HOST:PORT");
-            }
+            if (!arguments.Value("HOST:PORT", &listen)) return kExitUsage;
+            if (!ParseListen(listen, &server.host, &server.port))
+                return arguments.Error("--listen needs HOST:PORT with a port from 0 to 65535, not '" + listen + "'");
         } else if (arg == "--server-name") {
-            if (!value(&server.serverName)) return Usage(err, "--server-name needs a name");
+            if (!arguments.Value("a name", &server.serverName)) return kExitUsage;
         } else if (arg == "--threads") {
-            std::string count;
-            if (!value(&count)) return Usage(err, "--threads needs a number");
-            server.threads = std::atoi(count.c_str());
-            if (server.threads < 1 || server.threads > 256) return Usage(err, "--threads: 1 to 256");
+            if (!arguments.Number(1, 256, &number)) return kExitUsage;
+            server.threads = int(number);
         } else if (arg == "--page-timeout") {
-            std::string text;
-            if (!value(&text) || !ParseNumber(text, 1, 3600, &options.pageTimeoutSeconds))
-                return Usage(err, "--page-timeout needs a whole number from 1 to 3600");
+            if (!arguments.Number(1, 3600, &options.pageTimeoutSeconds)) return kExitUsage;
         } else if (arg == "--max-fields") {
-            std::string text;
-            if (!value(&text) || !ParseNumber(text, 1, 1000000, &options.maxFields))
-                return Usage(err, "--max-fields needs a whole number from 1 to 1000000");
+            if (!arguments.Number(1, 1000000, &options.maxFields)) return kExitUsage;
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
                    arg == "--max-buffered" || arg == "--max-answer-bytes" || arg == "--header-timeout" || arg == "--body-timeout" ||
                    arg == "--idle-timeout" || arg == "--write-timeout") {
-            std::string text;
-            long long number = 0;
             const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered" ||
                                arg == "--max-answer-bytes";
             const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
             long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
             if (arg == "--max-buffered" || arg == "--max-answer-bytes") most = 1ll << 40;
-            if (!value(&text) || !ParseNumber(text, least, most, &number)) {
-                return Usage(err, arg + " needs a whole number from " + std::to_string(least) + " to " +
-                                      std::to_string(most));
-            }
+            if (!arguments.Number(least, most, &number)) return kExitUsage;
             if (arg == "--max-body") server.maxBodyBytes = size_t(number);
             if (arg == "--max-header") server.maxHeadBytes = size_t(number);
             if (arg == "--max-connections") server.maxConnections = int(number);
@@ -532,20 +501,18 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             options.htmlFirst = true;
         } else if (arg == "--cache") {
             std::string expires;
-            if (!value(&expires)) return Usage(err, "--cache needs EXPIRES");
+            if (!arguments.Value("EXPIRES", &expires)) return kExitUsage;
             std::string problem = CacheExpiryProblem(expires);
-            if (!problem.empty()) return Usage(err, problem);
+            if (!problem.empty()) return arguments.Error(problem);
             options.cacheExpires = WideFromUtf8(expires);
         } else {
-            return Usage(err, "unknown argument " + arg);
+            return arguments.Unexpected();
         }
     }
-    UseBinDirectory(bin);
     options.canonicalRoot = CanonicalRoot(options.root);
-    if (options.canonicalRoot.empty()) {
-        err << "korvanix serve: " << options.root << " is no folder\n";
-        return kExitFailed;
-    }
+    if (options.canonicalRoot.empty())
+        return arguments.Error("--root " + (options.root.empty() ? "''" : options.root) + " is no folder");
+    if (!SettleBinDirectory(arguments, bin)) return kExitUsage;
     options.rootFd = OpenSiteRoot(options.canonicalRoot);
     StoredMovieMemo storedMovies;
     if (!options.cacheExpires.empty()) {
@@ -572,8 +539,11 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     HttpServer http(server);
     http.SetHandler([&options](ServerExchange& exchange) { Answer(exchange, options); });
     http.SetNotice([&err](const std::string& text) { err << "korvanix serve: " << text << std::endl; });
+    const std::string shownHost =
+        server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
     if (!http.Bind()) {
-        err << "korvanix serve: cannot listen on " << server.host << ":" << server.port << "\n";
+        err << "korvanix serve: cannot listen on " << shownHost << ":" << server.port << ": " << http.BindProblem()
+            << "\n";
         return kExitFailed;
     }
     std::thread stopper([&http, stopSignals] {
@@ -581,7 +551,6 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         sigwait(&stopSignals, &received);
         http.Stop();
     });
-    std::string shownHost = server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
     out << "korvanix: serving " << options.canonicalRoot << " at http://" << shownHost << ":"
         << http.BoundPort() << "/" << std::endl;
     bool ok = http.Run();

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The help of the korvanix program: `korvanix help`, `korvanix --help`,
 # `korvanix COMMAND --help` and `korvanix help COMMAND` print the usage on
-# standard output and exit 0; an unknown option exits 2 with the usage on
-# standard error and nothing on standard output. Every option a command's
-# parser takes (each `arg == "--name"` of its source) has its line in that
-# command's usage, so a new option cannot be left out of the help.
+# standard output and exit 0; an unknown option exits 2 with one line on
+# standard error and where the usage is (the command's --help), and nothing
+# on standard output (tests/command_arguments.test.sh has every bad
+# argument). Every option a command's parser takes (each `arg == "--name"`
+# of its source) has its line in that command's usage, so a new option
+# cannot be left out of the help.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -43,8 +45,10 @@ for command in render serve info; do
   check "'korvanix $command --no-such-option' exits 2 (got $status)" [ "$status" = 2 ]
   check "'korvanix $command --no-such-option' names the option on standard error" \
     grep -qF -- "--no-such-option" "$work/err"
-  check "'korvanix $command --no-such-option' prints the usage on standard error" \
-    grep -qF "usage: korvanix $command " "$work/err"
+  printf 'korvanix %s: unknown option --no-such-option\nsee `korvanix %s --help`\n' "$command" "$command" \
+    > "$work/wanted"
+  check "'korvanix $command --no-such-option' says so in one line and points to '$command --help'" \
+    cmp -s "$work/wanted" "$work/err"
   check "'korvanix $command --no-such-option' prints nothing on standard output" [ ! -s "$work/out" ]
 
   # Every option the parser compares an argument with has a line of its own.

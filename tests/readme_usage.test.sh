@@ -7,7 +7,13 @@
 #     value reached the template);
 #   - the `build/host/korvanix serve` line, then the `curl` line after it,
 #     answers with the movie that rendering the same template gives. The
-#     server listens on a free loopback port in place of the README's.
+#     server listens on a free loopback port in place of the README's;
+#   - every transcript of a bad argument ("$ build/host/korvanix ..." with
+#     its standard error and "$ echo $?" showing 2) gives that status and
+#     exactly that standard error;
+#   - as the README says, with the shipped settings a warning is drawn over
+#     the movie (the log's overlay clip is placed), and -D system.logto=file
+#     keeps it out.
 # The bin directory is a copy of the shipped one (KORVANIX_BIN_DIRECTORY), so
 # that the runs write nothing into the source tree.
 set -uo pipefail
@@ -16,6 +22,7 @@ top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 . "$top/tests/requirements.sh"
 require_built "$build/host/korvanix"
 require_tool curl curl
+require_tool python3 python3
 
 work="$(mktemp -d /tmp/korvanix-readme-XXXXXX)"
 server_pid=""
@@ -68,6 +75,46 @@ for line in "${renders[@]}"; do
   esac
   mv "$out" "rendered-$(basename "$out")" 2>/dev/null
 done
+
+# The transcripts: "$ COMMAND", the lines it prints, "$ echo $?", the status.
+awk -v dir="$work" '
+  /^\$ echo \$\?$/ { if (inside) { getline status; print status > (dir "/transcript" n ".status") } inside = 0; next }
+  /^\$ / { n++; inside = 1; print substr($0, 3) > (dir "/transcript" n ".command"); printf "" > (dir "/transcript" n ".err"); next }
+  inside { print > (dir "/transcript" n ".err") }
+' "$work/commands"
+bad_arguments=0
+for status_file in "$work"/transcript*.status; do
+  [ -e "$status_file" ] || continue
+  [ "$(cat "$status_file")" = 2 ] || continue
+  bad_arguments=$((bad_arguments + 1))
+  shown="${status_file%.status}"
+  line="$(cat "$shown.command")"
+  bash -c "$line" >"$work/got.out" 2>"$work/got.err"
+  got=$?
+  check "'$line' exits 2 (got $got)" [ "$got" = 2 ]
+  if ! check "'$line' prints what the README shows" cmp -s "$shown.err" "$work/got.err"; then
+    diff "$shown.err" "$work/got.err"
+  fi
+done
+check "the README shows a bad argument and its status" [ "$bad_arguments" -ge 1 ]
+
+# A warning over the movie with the shipped settings, and without it when
+# the log goes to the file only.
+printf '<Media width="200" height="60"/>\n<NoSuchTag/>\n' > warned.mml
+overlay_placed() {
+  case "$(head -c 3 "$1")" in
+    FWS) grep -qa korvaneDebugWindow "$1" ;;
+    CWS) python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); sys.exit(0 if b"korvaneDebugWindow" in zlib.decompress(d[8:]) else 1)' "$1" ;;
+    *) false ;;
+  esac
+}
+build/host/korvanix render warned.mml -o warned.swf 2>"$work/warned.err"
+check "a template with a warning renders with exit 0 and shows the warning" \
+  bash -c '[ "$1" = 0 ] && grep -q "NoSuchTag" "$2"' _ "$?" "$work/warned.err"
+check "with the shipped settings the warning is drawn over the movie" overlay_placed warned.swf
+build/host/korvanix render warned.mml -D system.logto=file -o unwarned.swf 2>/dev/null
+overlay_left_out() { movie "$1" && ! overlay_placed "$1"; }
+check "with -D system.logto=file it is not" overlay_left_out unwarned.swf
 
 if shows_serving; then
   listen="$(sed -n 's/.*--listen \([^ ]*\).*/\1/p' <<<"$serve")"

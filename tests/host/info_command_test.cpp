@@ -39,13 +39,48 @@ TEST_F(InfoCommandTest, PrintsThePagesOfTheBinDirectory)
     EXPECT_EQ(fonts.str().find("Base Directory"), std::string::npos);
 }
 
-TEST_F(InfoCommandTest, BadArgumentsExitWithUsage)
+// The stage lines show what a movie of the page gets when neither the page
+// nor its template sets them: the defaults a generation fills, some of them
+// from the settings file.
+TEST_F(InfoCommandTest, TheStageLinesShowWhatAMovieGets)
 {
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--bin"}, {"--font"}, {"extra"}}) {
+    for (const bool set : {false, true}) {
+        if (set) {
+            WriteSettings("system.debug=1\nsystem.protect=2.5\nsystem.flash.codepage=sjis\n");
+            Restart();
+        }
         std::ostringstream out, err;
-        EXPECT_EQ(InfoCommand(args, out, err), kExitUsage);
-        EXPECT_NE(err.str().find("usage: korvanix info [--fonts] [--bin DIR]"), std::string::npos);
+        ASSERT_EQ(InfoCommand({"--bin", bin}, out, err), kExitOk) << err.str();
+        const std::string page = out.str();
+        const std::string wanted = std::string(" Media Settings:<br>\n") +
+                                   "Media.Width = 3520<br/>\n"
+                                   "Media.Height = 4160<br/>\n"
+                                   "Media.FrameRate = 12<br/>\n"
+                                   "Media.Color = #ffffff<br/>\n"
+                                   "Media.Flash.Version = 4<br/>\n"
+                                   "Media.Flash.CodePage = " +
+                                   (set ? "sjis" : "ansi") + "<br/>\nMedia.Debug = " + (set ? "1" : "0") +
+                                   "<br/>\nMedia.Protect = " + (set ? "2" : "0") +
+                                   "<br/>\nMedia.Script = /info<br/>\n";
+        EXPECT_NE(page.find(wanted), std::string::npos) << page;
+    }
+}
+
+TEST_F(InfoCommandTest, BadArgumentsExitWithOneLineAndThePointerToTheUsage)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--bin"}, "--bin needs a directory"},
+        {{"--font"}, "unknown option --font"},
+        {{"extra"}, "unexpected argument extra"},
+        {{"--fonts", "--bin", site + "/none"}, "--bin " + site + "/none is no folder"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(InfoCommand(c.args, out, err), kExitUsage);
+        EXPECT_EQ(err.str(), "korvanix info: " + c.problem + "\nsee `korvanix info --help`\n");
         EXPECT_TRUE(out.str().empty());
     }
 }

@@ -13,13 +13,27 @@ namespace {
 
 class RenderCommandTest : public BinDirectoryTest {};
 
-TEST_F(RenderCommandTest, BadArgumentsExitWithUsage)
+TEST_F(RenderCommandTest, BadArgumentsExitWithOneLineAndThePointerToTheUsage)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"-o"}, {"a.mml", "-D", "novalue"}, {"a.mml", "--nothing"}, {"a.mml", "b.mml"}}) {
+    const std::string name51(51, 'n');
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{}, "no template given"},
+        {{"-o"}, "-o needs a file name"},
+        {{"a.mml", "-D", "novalue"}, "-D needs name=value"},
+        {{"a.mml", "-D", name51 + "n=1"}, "-D " + name51 + "n: a variable name has at most 51 characters"},
+        {{"a.mml", "--quiet", "--verbose"}, "--quiet and --verbose cannot be given together"},
+        {{"a.mml", "--nothing"}, "unknown option --nothing"},
+        {{"a.mml", "b.mml"}, "more than one template: a.mml and b.mml"},
+        {{"a.mml", "--bin", site + "/none"}, "--bin " + site + "/none is no folder"},
+    };
+    for (const auto& c : cases) {
         std::ostringstream out, err;
-        EXPECT_EQ(kExitUsage, RenderCommand(args, out, err));
-        EXPECT_NE(std::string::npos, err.str().find("usage: korvanix render"));
+        EXPECT_EQ(kExitUsage, RenderCommand(c.args, out, err));
+        EXPECT_EQ(err.str(), "korvanix render: " + c.problem + "\nsee `korvanix render --help`\n");
+        EXPECT_TRUE(out.str().empty());
     }
 }
 

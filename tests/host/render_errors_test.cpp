@@ -142,7 +142,7 @@ TEST_F(RenderErrorsTest, NoMovieExitsOneWithTheReason)
         std::string path;
         std::vector<std::string> lines;
     } cases[] = {
-        {site + "/missing.mml", {"korvanix render: cannot open " + site + "/missing.mml\n"}},
+        {site + "/missing.mml", {"korvanix render: cannot open " + site + "/missing.mml: No such file or directory\n"}},
         {site + "/fifo.mml",
          {"[e] In  - fifo.mml: '" + site + "/fifo.mml' is not a regular file and is not read\n",
           "korvanix render: Could not load media or template\n"}},
