@@ -96,6 +96,9 @@ int ReadHeader(FILE* file, BmpHeader* h)
         h->height = magnitude > int64_t(kBitmapMaxSide) ? kBitmapMaxSide + 1 : uint32_t(magnitude);
     }
     if (planes > 1) return MEDIA_READ_UNSUPPORTED;
+    // Below the Windows header's 40 bytes only an OS/2 2.x header holds a
+    // compression, where 3 is Huffman coding (not bit fields): refused.
+    if (h->headerSize < 40 && h->compression == BMP_BITFIELDS) return MEDIA_READ_UNSUPPORTED;
     if (h->width == 0 || h->width > kBitmapMaxSide || h->height == 0 || h->height > kBitmapMaxSide)
         return MEDIA_READ_BAD_DATA;
     const uint32_t c = h->compression;

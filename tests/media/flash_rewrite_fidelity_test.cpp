@@ -164,6 +164,17 @@ TEST_F(FlashRewriteFidelity, TheRootKeepsTheFrameCountItsHeaderDeclares)
     ImportedMovie included;
     ASSERT_EQ(included.Import(movie, kIncludeFlagsTagInclude), 1);
     EXPECT_EQ(HeaderFrames(included.Write()), 1u);
+    // A library included after it adds the records of its exports: an
+    // EXPORT record for a shape, a REF for a clip.
+    const Bytes showFrame = Tag(1, Bytes{}), end = Tag(0, Bytes{});
+    const std::vector<Bytes> exported[] = {{Tag(22, SquareShape(1, 200)), Tag(56, Body().U16(1).U16(1).Str("square"))},
+                                           {SpriteOf(1, 1, {showFrame, end}), Tag(56, Body().U16(1).U16(1).Str("clip"))}};
+    for (const std::vector<Bytes>& tags : exported) {
+        ImportedMovie library;
+        ASSERT_EQ(library.Import(movie, kIncludeFlagsLoad), 1);
+        ASSERT_EQ(library.Import(Movie(tags), kIncludeFlagsTagInclude), 1);
+        EXPECT_EQ(HeaderFrames(library.Write()), 1u) << library.Timeline();
+    }
 }
 
 // The all-events field of each PlaceObject2 with clip actions, by depth.

@@ -340,6 +340,12 @@ TEST_F(ReaderTest, BmpRefusals)
     Bmp cut = good;
     cut.width = 100;
     cases.push_back({"rows cut short", cut, MEDIA_READ_BAD_DATA});
+    // Compression 3 in an OS/2 2.x header is Huffman coding, not bit fields.
+    Bmp huffman = good;
+    huffman.headerSize = 20;
+    huffman.bits = 16;
+    huffman.compression = 3;
+    cases.push_back({"OS/2 2.x Huffman", huffman, MEDIA_READ_UNSUPPORTED});
     // Depths no reader of ours takes (docs/media.md names them).
     Bmp two = good;
     two.bits = 2;
