@@ -16,7 +16,10 @@
 // The logical screen starts in the background colour when the file names
 // one (a global colour table holding the background index) and the first
 // frame has no transparent colour; otherwise it starts transparent.
-// Disposal 2 restores that start.
+// Disposal 2 restores that start; disposal 3 gives the frame's rectangle
+// back as the screen was before the frame was drawn. A block without pixels
+// or without data draws nothing, and an image without a colour table in a
+// file without a global one takes a gray ramp (index n is gray n).
 #pragma once
 
 #include <cstdint>
