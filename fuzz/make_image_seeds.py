@@ -54,6 +54,11 @@ save("bmp_reader", "fields_1_1_1", bmp(2, 1, 16, struct.pack("<HH", 5, 2), compr
 save("bmp_reader", "short_palette", bmp(3, 1, 8, bytes([0, 1, 5, 0]), gray16[:8], colors=2))
 core = b"BM" + struct.pack("<IHHI", 26 + 6 + 4, 0, 0, 32) + struct.pack("<IHHHH", 12, 2, 1, 1, 8)
 save("bmp_reader", "os2", core + b"\0\0\0\xff\xff\xff" + bytes([0x40, 0, 0, 0]))
+# The OS/2 2.x header cut after its first 16 bytes (32-bit sides, 4-byte
+# palette entries, every later field 0).
+os2v2 = struct.pack("<IiiHH", 16, 2, 1, 1, 8)
+save("bmp_reader", "os2v2_16", b"BM" + struct.pack("<IHHI", 14 + 16 + 1024 + 4, 0, 0, 14 + 16 + 1024) + os2v2 +
+     gray16 * 16 + bytes([3, 9, 0, 0]))
 
 
 # --- PNG ---------------------------------------------------------------------
@@ -165,6 +170,17 @@ save("gif_reader", "local_table", gif(4, 2, b"", [dict(left=1, top=0, w=2, h=1, 
 save("gif_reader", "code_size_11", gif(4, 1, four, [dict(left=0, top=0, w=4, h=1, code_size=11, indices=[1, 2, 3, 0])]))
 save("gif_reader", "transparent_beyond", gif(2, 1, four, [dict(left=0, top=0, w=2, h=1, delay=1, transparent=200,
                                                               indices=[0, 1])]))
+# Frames that all restore what was under them; a block of no pixels; a block
+# that ends before its data (the trailer right after its descriptor); no
+# colour table anywhere.
+save("gif_reader", "restore_chain", gif(4, 1, four, [
+    dict(left=0, top=0, w=4, h=1, delay=10, disposal=3, transparent=0, indices=[1, 0, 1, 0]),
+    dict(left=1, top=0, w=2, h=1, delay=10, disposal=3, indices=[3, 3]),
+    dict(left=3, top=0, w=1, h=1, delay=10, disposal=3, indices=[2]),
+]))
+save("gif_reader", "zero_size_block", gif(3, 1, four, [dict(left=0, top=0, w=0, h=0, indices=[])], background=2))
+save("gif_reader", "no_data", gif(3, 1, four, [dict(left=0, top=0, w=3, h=1, indices=[1, 2, 3])])[:13 + 12 + 10] + b"\x3b")
+save("gif_reader", "no_table", gif(3, 1, b"", [dict(left=0, top=0, w=3, h=1, indices=[0, 1, 3])]))
 
 
 # --- TIFF --------------------------------------------------------------------

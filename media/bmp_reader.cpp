@@ -1,4 +1,4 @@
-// BMP files: OS/2 and Windows headers; 1, 4 and 8 bits (plain and RLE) as
+// BMP files: OS/2 (1.x and 2.x) and Windows headers; 1, 4 and 8 bits (plain and RLE) as
 // 8-bit palette images; 16 and 32 bits (with or without bit-field masks)
 // and 24 bits as pixels. Bit fields may carry alpha: the alpha mask of a
 // header of 56 bytes or more (V3, V4, V5) gives an alpha plane unless it
@@ -18,7 +18,7 @@ struct BmpHeader {
     uint32_t width = 0;
     uint32_t height = 0;
     bool topDown = false;
-    bool core = false;  // the OS/2 header: 3-byte palette entries
+    bool core = false;  // the OS/2 1.x header: 3-byte palette entries
     uint32_t bits = 0;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
@@ -28,6 +28,11 @@ struct BmpHeader {
 };
 
 enum : uint32_t { BMP_RGB = 0, BMP_RLE8 = 1, BMP_RLE4 = 2, BMP_BITFIELDS = 3 };
+
+// Headers below this size are the OS/2 1.x core header (16-bit sides,
+// 3-byte palette entries); from it on the fields are 32-bit as in the
+// Windows header: an OS/2 2.x header of 16 to 64 bytes, or a Windows one.
+constexpr uint32_t kOs2InfoMinSize = 16;
 
 uint32_t U16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
@@ -66,7 +71,7 @@ int ReadHeader(FILE* file, BmpHeader* h)
     h->headerSize = U32(bytes + 14);
     if (h->headerSize < 12) return MEDIA_READ_BAD_DATA;
     uint32_t planes;
-    if (h->headerSize < 40) {
+    if (h->headerSize < kOs2InfoMinSize) {
         uint8_t core[8];
         if (!ReadExactly(file, core, 8)) return MEDIA_READ_BAD_DATA;
         h->core = true;
@@ -75,8 +80,11 @@ int ReadHeader(FILE* file, BmpHeader* h)
         planes = U16(core + 4);
         h->bits = U16(core + 6) & 0xff;
     } else {
-        uint8_t info[36];
-        if (!ReadExactly(file, info, 36)) return MEDIA_READ_BAD_DATA;
+        // The Windows header, or the OS/2 2.x one, which begins like it and
+        // may stop after any of its fields: those it lacks are 0.
+        uint8_t info[36] = {};
+        const uint32_t have = h->headerSize - 4 < 36 ? h->headerSize - 4 : 36;
+        if (!ReadExactly(file, info, have)) return MEDIA_READ_BAD_DATA;
         h->width = U32(info);
         const int64_t height = int32_t(U32(info + 4));
         planes = U16(info + 8);
@@ -88,6 +96,9 @@ int ReadHeader(FILE* file, BmpHeader* h)
         h->height = magnitude > int64_t(kBitmapMaxSide) ? kBitmapMaxSide + 1 : uint32_t(magnitude);
     }
     if (planes > 1) return MEDIA_READ_UNSUPPORTED;
+    // Below the Windows header's 40 bytes only an OS/2 2.x header holds a
+    // compression, where 3 is Huffman coding (not bit fields): refused.
+    if (h->headerSize < 40 && h->compression == BMP_BITFIELDS) return MEDIA_READ_UNSUPPORTED;
     if (h->width == 0 || h->width > kBitmapMaxSide || h->height == 0 || h->height > kBitmapMaxSide)
         return MEDIA_READ_BAD_DATA;
     const uint32_t c = h->compression;

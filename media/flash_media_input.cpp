@@ -57,7 +57,7 @@ enum ImportTagCode : uint32_t {
 }  // namespace
 
 FlashMediaInputClass::FlashMediaInputClass()
-    : firstTag(0), version(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
+    : firstTag(0), version(0), declaredFrames(0), rootIsTheFiles(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
       idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
       pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), exportedNames(nullptr), textBuffer(1024, 4096, 2.0f),
       currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
@@ -169,7 +169,7 @@ int FlashMediaInputClass::ReadHeaderVars()
     uint8_t fileVersion = 0;
     Rect frame;
     float rate = 0.0f;
-    const uint32_t first = file.ReadHeader(&fileVersion, nullptr, &frame, &rate, nullptr);
+    const uint32_t first = file.ReadHeader(&fileVersion, nullptr, &frame, &rate, &declaredFrames);
     if (first == 0) {
         Log(kLogError, 15, u"Unable to read Flash file header");
         file.Close();
@@ -229,6 +229,7 @@ void FlashMediaInputClass::ReserveRecords()
 int FlashMediaInputClass::ParseAll()
 {
     if (!file.HasFile()) return 0;
+    rootIsTheFiles = !(flags & MEDIA_INCLUDE) && targetclip && targetclip == rootclip && targetclip->records.count == 0;
     ReserveRecords();
     file.Seek(firstTag);
     int result;
@@ -314,6 +315,10 @@ int FlashMediaInputClass::Finish()
         ids.push_back(uint32_t(entry->newId));
     }
     if (rootclip) rootclip->InsertRefs(positions.data(), ids.data(), uint32_t(ids.size()));
+    // A root that holds only the file's records is written with the frame
+    // count the file declares, as players count its frames.
+    if (rootIsTheFiles && rootclip) rootclip->KeepFileForm(declaredFrames, 1, 1);
+    rootIsTheFiles = 0;
     file.Close();
     return MediaInputClass::Finish();
 }

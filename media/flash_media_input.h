@@ -120,6 +120,11 @@ public:
     SwfFileClass file;
     uint32_t firstTag;
     uint8_t version;
+    uint16_t declaredFrames;     // the frame count of the file's header
+    // The target is the movie's root and held nothing before the file: all
+    // its records are the file's, which Finish marks so that the writer
+    // keeps the declared frame count until something else is added.
+    int32_t rootIsTheFiles;
     const uint8_t* jpegTables;   // body of the last JPEGTables (owned by its raw character)
     uint32_t jpegTablesLength;
     uint8_t jpegTablesQuality;   // 255 none

@@ -2,10 +2,10 @@
 // A frame of one block that covers the screen, or any first frame of a file
 // whose screen is empty, is the block itself, decoded straight into an 8-bit
 // palette image. Any other first frame (smaller than the screen, placed at
-// an offset, reaching beyond the screen, or of several blocks) is composed
-// onto the screen as the animated-GIF source composes it, cut at the
-// screen's edges: still a palette image when one palette can show it, else
-// pixels.
+// an offset, reaching beyond the screen, of several blocks, or a block
+// without pixels or data) is composed onto the screen as the animated-GIF
+// source composes it, cut at the screen's edges: still a palette image when
+// one palette can show it, else pixels.
 #include <memory>
 
 #include "media/bitmap.h"
@@ -20,19 +20,20 @@ int OpenFirstFrame(GifReaderClass& reader, const char16_t* path, GifFrameRecord*
     if (reader.Open(path) != GIF_OK) return MEDIA_READ_CANNOT_OPEN;
     if (reader.ScanFrames(1) != GIF_OK || reader.FrameCount() == 0) return MEDIA_READ_BAD_DATA;
     *frame = reader.Frame(0);
-    // A picture needs colours: a file without any colour table has none.
-    if ((*frame)->paletteEntries == 0) return MEDIA_READ_BAD_DATA;
-    if ((*frame)->width == 0 || (*frame)->height == 0) return MEDIA_READ_BAD_DATA;
+    // A first block that draws nothing (no pixels or no data) leaves the
+    // screen as the picture; without a screen there is none.
+    if (DrawsNothing(**frame) && (!reader.screenWidth || !reader.screenHeight)) return MEDIA_READ_BAD_DATA;
     return MEDIA_READ_OK;
 }
 
 // Whether the first frame is composed onto the logical screen (a block
-// beyond the screen is cut there; one wholly outside leaves it empty).
+// beyond the screen is cut there; one wholly outside, or one that draws
+// nothing, leaves it empty).
 bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord& frame)
 {
     if (!reader.screenWidth || !reader.screenHeight) return false;
     return frame.extraBlocks || frame.left || frame.top || frame.width != reader.screenWidth ||
-           frame.height != reader.screenHeight;
+           frame.height != reader.screenHeight || DrawsNothing(frame);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kExtension = 0x21;
 constexpr uint8_t kImage = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControl = 0xF9;
 constexpr uint8_t kApplication = 0xFF;
 constexpr uint32_t kFrameGrowth = 21504;
@@ -84,6 +85,8 @@ void GifReaderClass::FreeFrame(GifFrameRecord* record)
     record->external = 0;
     if (!record->callerOwns) delete record->composed;
     record->composed = nullptr;
+    delete record->restore;
+    record->restore = nullptr;
 }
 
 void GifReaderClass::Reset()
@@ -246,11 +249,30 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl, bool join
     record.interlaced = (packed >> 6) & 1;
     record.localTable = (packed >> 7) & 1;
     record.tableBits = (packed & 7) + 1;
-    record.paletteEntries = record.localTable ? 1u << record.tableBits : paletteEntries;
     const int64_t paletteAt = llFileTell(file);
     if (paletteAt < 0 || paletteAt > INT32_MAX) return GIF_READ_ERROR;
     record.paletteOffset = uint32_t(paletteAt);
     if (record.localTable && !llFileSeek(file, 3 * (int64_t(1) << record.tableBits), 1)) return GIF_READ_ERROR;
+    // The code-size byte. An image cut off before it, by the file's end or
+    // the trailer, has no data: it draws nothing.
+    uint8_t codeSize = 0;
+    if (llFileReadByte(file, &codeSize) != 1) {
+        record.noData = 1;
+    } else if (codeSize == kTrailer) {
+        uint8_t after = 0;
+        record.noData = llFileReadByte(file, &after) != 1;
+    }
+    if (!record.noData && (codeSize == 0 || codeSize > 11)) return GIF_BAD_CODE_SIZE;
+    record.lzwCodeSize = record.noData ? 0 : codeSize;
+    // The colours: the image's own table, the global one, or (a file
+    // without either) the gray ramp that decoders commonly give it, as many
+    // entries as the codes can index.
+    if (record.localTable)
+        record.paletteEntries = 1u << record.tableBits;
+    else if (globalTableFlag)
+        record.paletteEntries = paletteEntries;
+    else
+        record.paletteEntries = !record.noData && codeSize < 8 ? 1u << codeSize : 256u;
     record.transparentIndex = -1;
     if (graphicControl) {
         record.hasGraphicControl = 1;
@@ -270,12 +292,8 @@ int GifReaderClass::ReadImageDescriptor(const uint8_t* graphicControl, bool join
         record.startTime = start > UINT32_MAX ? UINT32_MAX : uint32_t(start);
     }
     if (record.transparentIndex >= 0) hasTransparency = 1;
-    uint8_t codeSize = 0;
-    if (llFileReadByte(file, &codeSize) != 1) return GIF_READ_ERROR;
-    if (codeSize == 0 || codeSize > 11) return GIF_BAD_CODE_SIZE;
-    record.lzwCodeSize = codeSize;
     // The data sub-blocks; a file cut inside them ends the frame there.
-    for (;;) {
+    while (!record.noData) {
         const int64_t at = llFileTell(file);
         uint8_t length = 0;
         if (at < 0 || at > INT32_MAX) return GIF_READ_ERROR;
@@ -362,7 +380,7 @@ int GifReaderClass::DecodeRecord(GifFrameRecord* record)
     // A frame needs colours, and its size must be one a bitmap may have.
     BitmapClass limits;
     limits.SetPixelLimit(pixelLimit);
-    if (!record->paletteEntries || !limits.SizeAllowed(record->width, record->height)) return GIF_READ_ERROR;
+    if (DrawsNothing(*record) || !limits.SizeAllowed(record->width, record->height)) return GIF_READ_ERROR;
     if (!llFileSeek(file, record->paletteOffset, 0)) return GIF_READ_ERROR;
     const size_t pitch = BitmapIndexPitch(record->width);
     if (!record->external) {
@@ -374,7 +392,15 @@ int GifReaderClass::DecodeRecord(GifFrameRecord* record)
         const int read = ReadLocalPalette(record->paletteEntries, record->palette, record->transparentIndex);
         if (read != GIF_OK) return read;
     } else {
-        llMemCopy(record->palette, paletteStore.mgetstartpointer(), size_t(record->paletteEntries) * 4);
+        if (globalTableFlag) {
+            llMemCopy(record->palette, paletteStore.mgetstartpointer(), size_t(record->paletteEntries) * 4);
+        } else {
+            for (uint32_t k = 0; k < record->paletteEntries; ++k) {
+                uint8_t* entry = record->palette + 4u * k;
+                entry[0] = entry[1] = entry[2] = uint8_t(k);
+                entry[3] = 255;
+            }
+        }
         if (record->transparentIndex >= 0 && uint32_t(record->transparentIndex) < record->paletteEntries)
             record->palette[4u * uint32_t(record->transparentIndex) + 3] = 0;
     }
@@ -445,7 +471,7 @@ BitmapClass* GifReaderClass::BlockAsBitmap(GifFrameRecord* record, int withAlpha
 BitmapClass* GifReaderClass::FirstFrameAsPalette()
 {
     GifFrameRecord* record = Frame(0);
-    if (record->extraBlocks || !record->paletteEntries || record->paletteEntries > 256) return nullptr;
+    if (record->extraBlocks || DrawsNothing(*record) || record->paletteEntries > 256) return nullptr;
     DecodedForUse use(record);
     if (!use.wasDecoded && DecodeRecord(record) != GIF_OK) return nullptr;
     // The screen around the frame: the background's own entry, the
@@ -492,6 +518,64 @@ BitmapClass* GifReaderClass::FirstFrameAsPalette()
     return bitmap;
 }
 
+BitmapClass* GifReaderClass::CanvasBefore(uint32_t index)
+{
+    BitmapClass* canvas = new (std::nothrow) BitmapClass();
+    if (!canvas) return nullptr;
+    canvas->SetPixelLimit(pixelLimit);
+    const int opaque = ScreenStartsOpaque();
+    bool ok;
+    if (index == 0) {
+        ok = opaque ? canvas->CreateFilled(screenWidth, screenHeight, backgroundColor)
+                    : canvas->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
+    } else {
+        BitmapClass* before = Frame(index - 1)->composed;
+        ok = before && before->CopyTo(canvas);
+    }
+    if (ok && index > 0) {
+        // The frame before goes as its disposal says: 2 back to the empty
+        // screen, 3 back to what the screen held before it was drawn.
+        const GifFrameRecord* before = Frame(index - 1);
+        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2],
+                                       uint8_t(opaque ? 255 : 0)};
+        const int32_t x = before->left, y = before->top, w = before->width, h = before->height;
+        if (before->disposal == 2 || (before->disposal == 3 && index == 1)) {
+            canvas->FillRect(x, y, w, h, background);
+        } else if (before->disposal == 3 && before->restore) {
+            if (before->restore->alphaPlane && !canvas->alphaPlane) ok = canvas->SetAlphaPlane(255, nullptr);
+            if (ok) canvas->CopyRect(x, y, int32_t(before->restore->width), int32_t(before->restore->height),
+                                     before->restore, 0, 0);
+        }
+    }
+    if (!ok) {
+        delete canvas;
+        return nullptr;
+    }
+    return canvas;
+}
+
+int GifReaderClass::KeepRestore(GifFrameRecord* record, uint32_t index, BitmapClass* canvas)
+{
+    delete record->restore;
+    record->restore = nullptr;
+    // The first frame's disposal 3 goes back to the empty screen, which
+    // needs nothing kept.
+    if (record->disposal != 3 || index == 0) return 1;
+    if (record->left >= screenWidth || record->top >= screenHeight || !record->width || !record->height) return 1;
+    const uint32_t w = record->width < screenWidth - record->left ? record->width : screenWidth - record->left;
+    const uint32_t h = record->height < screenHeight - record->top ? record->height : screenHeight - record->top;
+    BitmapClass* kept = new (std::nothrow) BitmapClass();
+    if (!kept) return 0;
+    kept->SetPixelLimit(pixelLimit);
+    const int made = canvas->alphaPlane ? kept->CreateFilledAlpha(w, h, nullptr, 0) : kept->CreateFilled(w, h, nullptr);
+    if (!made || !kept->CopyRect(0, 0, int32_t(w), int32_t(h), canvas, record->left, record->top)) {
+        delete kept;
+        return 0;
+    }
+    record->restore = kept;
+    return 1;
+}
+
 BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
 {
     GifFrameRecord* record = Frame(index);
@@ -500,7 +584,16 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
     // is composed like any other).
     const bool wholeScreen =
         record->left == 0 && record->top == 0 && record->width == screenWidth && record->height == screenHeight;
-    if (wholeScreen && record->transparentIndex < 0 && !record->extraBlocks) return BlockAsBitmap(record, 0);
+    if (wholeScreen && record->transparentIndex < 0 && !record->extraBlocks && !DrawsNothing(*record)) {
+        if (record->disposal == 3 && index > 0) {
+            // What it covers comes back after it.
+            BitmapClass* canvas = CanvasBefore(index);
+            const int kept = canvas && KeepRestore(record, index, canvas);
+            delete canvas;
+            if (!kept) return nullptr;
+        }
+        return BlockAsBitmap(record, 0);
+    }
     // A smaller first frame stays a palette image where it can.
     if (index == 0 && !wholeScreen) {
         if (BitmapClass* first = FirstFrameAsPalette()) return first;
@@ -514,37 +607,16 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
     }
     if (area > (pixelLimit ? pixelLimit : kDefaultImagePixelLimit)) return nullptr;
 
-    BitmapClass* result = new (std::nothrow) BitmapClass();
+    BitmapClass* result = CanvasBefore(index);
     if (!result) return nullptr;
-    result->SetPixelLimit(pixelLimit);
-    const int opaque = ScreenStartsOpaque();
-    bool ok;
-    if (index == 0) {
-        ok = opaque ? result->CreateFilled(screenWidth, screenHeight, backgroundColor)
-                    : result->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
-    } else {
-        BitmapClass* canvas = Frame(index - 1)->composed;
-        ok = canvas && canvas->CopyTo(result);
-    }
+    bool ok = KeepRestore(record, index, result) != 0;
     if (ok && !result->alphaPlane && record->transparentIndex >= 0) ok = result->SetAlphaPlane(255, nullptr);
-    if (ok && index > 0) {
-        const GifFrameRecord* before = Frame(index - 1);
-        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2],
-                                       uint8_t(opaque ? 255 : 0)};
-        const int32_t x = before->left, y = before->top, w = before->width, h = before->height;
-        if (before->disposal == 2 || (before->disposal == 3 && index == 1)) {
-            result->FillRect(x, y, w, h, background);
-        } else if (before->disposal == 3) {
-            BitmapClass* older = Frame(index - 2)->composed;
-            if (older) result->CopyRect(x, y, w, h, older, x, y);
-        }
-    }
     // The first block with the frame's transparency, then the others over it.
     for (uint32_t k = 0; ok && k <= record->extraBlocks; ++k) {
         GifFrameRecord* block = k ? ExtraBlock(record->firstExtraBlock + k - 1) : record;
         if (!block) break;
-        // A further block without pixels or colours draws nothing.
-        if (k && (!block->width || !block->height || !block->paletteEntries)) continue;
+        // A block without pixels or data draws nothing.
+        if (DrawsNothing(*block)) continue;
         BitmapClass* frame = BlockAsBitmap(block, block->transparentIndex >= 0);
         ok = frame != nullptr;
         if (ok) {
@@ -595,5 +667,7 @@ void GifReaderClass::ReleaseComposedBefore(uint32_t index)
         if (record->callerOwns) continue;
         delete record->composed;
         record->composed = nullptr;
+        delete record->restore;
+        record->restore = nullptr;
     }
 }

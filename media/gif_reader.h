@@ -16,7 +16,10 @@
 // The logical screen starts in the background colour when the file names
 // one (a global colour table holding the background index) and the first
 // frame has no transparent colour; otherwise it starts transparent.
-// Disposal 2 restores that start.
+// Disposal 2 restores that start; disposal 3 gives the frame's rectangle
+// back as the screen was before the frame was drawn. A block without pixels
+// or without data draws nothing, and an image without a colour table in a
+// file without a global one takes a gray ramp (index n is gray n).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +45,7 @@ struct GifFrameRecord {
     uint8_t* indexRows;       // rows padded to (width + 3) & ~3; null until decoded
     int32_t external;         // indexRows and palette belong to a bitmap
     uint8_t* palette;         // paletteEntries x {R, G, B, A}
-    uint32_t paletteEntries;
+    uint32_t paletteEntries;  // the local table's, the global table's, or the default gray ramp's
     int32_t localTable;
     BitmapClass* composed;    // the composed frame, cached
     int32_t callerOwns;       // the composed bitmap is not deleted by the reader
@@ -61,9 +64,21 @@ struct GifFrameRecord {
     int32_t lzwCodeSize;      // 1..11
     int32_t hasGraphicControl;
     uint8_t graphicControl[8];
+    int32_t noData;           // the block ends before its code-size byte (file end or trailer)
     uint32_t firstExtraBlock; // the frame's further image blocks: ExtraBlock(firstExtraBlock ...)
     uint32_t extraBlocks;
+    // Disposal 3 (after the first frame): what the screen held under the
+    // frame's rectangle (cut at the screen's edges, from its corner) before
+    // the frame was drawn; made and let go with the composed bitmap.
+    BitmapClass* restore;
 };
+
+// A block that puts nothing on the screen: no pixels (a side of 0) or no
+// data at all.
+inline bool DrawsNothing(const GifFrameRecord& block)
+{
+    return !block.width || !block.height || block.noData || !block.paletteEntries;
+}
 
 // The row after `row` in the order a frame's rows are stored: top to
 // bottom, or the four interlace passes (0, 8, 16 ...; 4, 12 ...; 2, 6 ...;
@@ -164,6 +179,12 @@ private:
     // one block and a colour of its palette (or one more entry) can stand
     // for the screen around it; else null.
     BitmapClass* FirstFrameAsPalette();
+    // The screen as the frame finds it: the one before it composed and
+    // disposed of (the empty screen for the first frame). A new bitmap.
+    BitmapClass* CanvasBefore(uint32_t index);
+    // The screen under the frame's rectangle of the canvas, kept in the
+    // record when the frame restores it (disposal 3). 1, 0 on failure.
+    int KeepRestore(GifFrameRecord* record, uint32_t index, BitmapClass* canvas);
     // The composed bitmap of one frame whose predecessors are composed.
     BitmapClass* ComposeOne(uint32_t index);
 };

@@ -7,6 +7,11 @@
 
 class MFileClass;
 
+// The longest side a JPEG stream holds (libjpeg's limit): wider or higher
+// pictures cannot be JPEG at all.
+constexpr uint32_t kJpegMaxSide = 65500;
+inline bool JpegHoldsSize(uint32_t w, uint32_t h) { return w <= kJpegMaxSide && h <= kJpegMaxSide; }
+
 // w x h pixels of 3 bytes, rowStride bytes from one row's start to the
 // next; ycbcr tells the rows hold Y, Cb, Cr. The quality is 0..100 (the
 // tables are kept baseline-compatible, so the tables stream of the standard

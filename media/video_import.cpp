@@ -17,6 +17,7 @@
 #include "foundation/held_text.h"
 #include "media/bitmap.h"
 #include "media/gif_video_source.h"
+#include "media/jpeg_encode.h"
 #include "media/platform_video_sources.h"
 #include "movie/dictionary.h"
 #include "movie/markup_element_host.h"
@@ -40,10 +41,16 @@ int64_t MovieFrameOf(double t, double frameMs) { return int64_t(std::floor(t / f
 // Encodes the bitmap the way the writer will (effects first) and keeps only
 // the encoded data, marked to be written as it is. A bitmap whose encoding
 // the writer chooses at writing time, or one that cannot be encoded now,
-// keeps its pixels.
-void StoreEncoded(BitmapClass* bitmap, int zlibLevel)
+// keeps its pixels. A picture too wide or high for a JPEG stream is encoded
+// lossless instead; 1 when that happened.
+int StoreEncoded(BitmapClass* bitmap, int zlibLevel)
 {
-    if (bitmap->Prepare() < 0) return;
+    if (bitmap->Prepare() < 0) return 0;
+    int madeLossless = 0;
+    if ((bitmap->encodeFlags & IMAGE_ENCODE_JPEG) && !JpegHoldsSize(bitmap->width, bitmap->height)) {
+        bitmap->encodeFlags = (bitmap->encodeFlags & ~uint32_t(IMAGE_ENCODE_JPEG)) | IMAGE_ENCODE_ZLIB;
+        madeLossless = 1;
+    }
     const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
     const int alpha = bitmap->hasAlphaPlane ? 1 : 0;
     if (flags == IMAGE_ENCODE_ZLIB) {
@@ -53,19 +60,20 @@ void StoreEncoded(BitmapClass* bitmap, int zlibLevel)
                                   : bitmap->EncodeLosslessImage(&data, zlibLevel, &format, &paletteSize, 0);
         if (!encoded || bitmap->SetNativeZlib(bitmap->width, bitmap->height, uint32_t(alpha), format, paletteSize,
                                               data.mgetstartpointer(), data.size) != MEDIA_READ_OK)
-            return;
+            return madeLossless;
     } else if (flags == IMAGE_ENCODE_JPEG && bitmap->encodeQuality <= 100) {
         MFileClass tables(1024, 4096, 2.0f), image(32768, 32768, 2.0f), alphaData(4096, 16384, 2.0f);
-        if (!bitmap->EncodeJpegImage(&tables, &image, bitmap->encodeQuality, 0)) return;
-        if (alpha && !bitmap->EncodeJpegAlphaImage(&alphaData, zlibLevel, 0)) return;
+        if (!bitmap->EncodeJpegImage(&tables, &image, bitmap->encodeQuality, 0)) return 0;
+        if (alpha && !bitmap->EncodeJpegAlphaImage(&alphaData, zlibLevel, 0)) return 0;
         if (bitmap->SetNativeJpeg(tables.mgetstartpointer(), tables.size, bitmap->encodeQuality, 0,
                                   image.mgetstartpointer(), image.size, alpha ? alphaData.mgetstartpointer() : nullptr,
                                   alpha ? alphaData.size : 0) != MEDIA_READ_OK)
-            return;
+            return 0;
     } else {
-        return;
+        return madeLossless;
     }
     bitmap->encodeFlags |= IMAGE_ENCODE_NATIVE;
+    return madeLossless;
 }
 
 // The cursor goes back to the end of the video's first frame on every way
@@ -218,7 +226,8 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     // 9. Every video frame that falls on a movie frame.
     const double step = 1000.0 / rate;
     int64_t lastK = -1, lastIndex = 0;
-    bool haveIndex = false, haveTemplate = false;
+    int64_t lastShownK = -1;  // the movie frame of the last picture placed
+    bool haveIndex = false, haveTemplate = false, warnedLossless = false;
     ControlRecord pattern = {};
     int32_t previousBitmap = -1;
     uint32_t shown = 0;  // movie frames that got a picture
@@ -259,7 +268,12 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
             return 1;
         }
         ++added;
-        StoreEncoded(bitmap, settings.zlibLevel);
+        if (StoreEncoded(bitmap, settings.zlibLevel) && !warnedLossless) {
+            const char16_t* name = reader->GetAttributeTrim(u"src");
+            host.Warn(21, u"Video '%ls' is %u x %u pixels, more than a JPEG holds: its frames are written lossless",
+                      name ? name : u"", unsigned(bitmap->width), unsigned(bitmap->height));
+            warnedLossless = true;
+        }
 
         DictionaryEntry* shapeEntry = nullptr;
         const int32_t shape =
@@ -318,12 +332,15 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
             }
         }
         previousBitmap = bitmapId;
+        lastShownK = k;
         ++shown;
     }
 
-    // 10. The clip reaches the movie frame of the video's end.
+    // 10. The clip reaches the movie frame of the video's end: the last
+    // picture lasts until then, also when the movie frames sampled after it
+    // brought no new picture.
     const int64_t endFrame = MovieFrameOf(end, frameMs);
-    if (endFrame != lastK && endFrame >= 0 && clip->GotoFrameAdding(uint32_t(s0 + endFrame), 1) < 0) return 0;
+    if (endFrame > lastShownK && clip->GotoFrameAdding(uint32_t(s0 + endFrame), 1) < 0) return 0;
     lastFrame = endFrame > lastK ? endFrame : lastK;
     return 1;
 }

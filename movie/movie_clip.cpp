@@ -222,6 +222,7 @@ int MovieClipClass::InsertRef(int32_t position, uint32_t id)
 int MovieClipClass::InsertRefs(const uint32_t* positions, const uint32_t* ids, uint32_t count)
 {
     if (count == 0) return 1;
+    fileForm.kept = 0;
     const uint32_t old = records.count;
     if (uint64_t(old) + count > UINT32_MAX || !records.msetcount(old + count)) return 0;
     // From the back: each block of old records moves once, by the number of

@@ -25,7 +25,9 @@ struct FrameIndexEntry {
 // ones read: the declared frame count (players loop over that many frames,
 // whatever the ShowFrame tags say), whether a ShowFrame ends the tags (it
 // closes the open frame; tags after the last ShowFrame stay outside every
-// frame) and whether End does. Any record added later drops it.
+// frame) and whether End does. The root of a movie read from a file keeps
+// the declared frame count the same way (the header's count). Any record
+// added later drops it.
 struct SpriteFileForm {
     uint32_t kept;               // 1 while the records are the file's
     uint32_t frames;             // the declared frame count
@@ -153,7 +155,7 @@ public:
     ScriptClass* initScript;  // owned or null
     uint32_t initOrder;
     int32_t atEnd;
-    SpriteFileForm fileForm;  // kept 0 unless the clip is an imported sprite as read
+    SpriteFileForm fileForm;  // kept 0 unless the clip is an imported sprite (or root) as read
 
 private:
     int InsertNew(int32_t position, const ControlRecord& record);

@@ -8,6 +8,7 @@
 #include "engine/env_store.h"
 #include "foundation/mfile.h"
 #include "media/bitmap.h"
+#include "media/jpeg_encode.h"
 #include "swf/flash_output.h"
 #include "swf/flash_writer.h"
 
@@ -277,10 +278,9 @@ int FlashWriterClass::DefineBitmapSmallerAlpha(uint32_t id, uint32_t quality, in
 
 namespace {
 
-int WriteChosenTag(FlashWriterClass& writer, uint32_t id, BitmapClass* bitmap, int level)
+int WriteChosenTag(FlashWriterClass& writer, uint32_t id, BitmapClass* bitmap, int level, uint32_t flags)
 {
     const uint32_t q = bitmap->encodeQuality;
-    const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
     if (!bitmap->hasAlphaPlane) {
         if (flags == IMAGE_ENCODE_ZLIB) return writer.DefineBitmapLossless(id, level, bitmap);
         if (flags == (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB)) return writer.DefineBitmapSmaller(id, q, level, bitmap);
@@ -293,6 +293,18 @@ int WriteChosenTag(FlashWriterClass& writer, uint32_t id, BitmapClass* bitmap, i
 
 bool IsDataFailure(int result) { return result < 0 && result != MEDIA_READ_NO_MEMORY; }
 
+// The encodings the bitmap is written in (neither bit set is JPEG): JPEG
+// only where a JPEG stream can hold its size, unless the bitmap's own stored
+// JPEG data passes as it is.
+uint32_t EncodingsThatHold(BitmapClass* bitmap)
+{
+    const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
+    if (flags == IMAGE_ENCODE_ZLIB || JpegHoldsSize(bitmap->width, bitmap->height) ||
+        bitmap->CanPassNative(BITMAP_NATIVE_JPEG, bitmap->hasAlphaPlane))
+        return flags;
+    return IMAGE_ENCODE_ZLIB;
+}
+
 }  // namespace
 
 int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
@@ -300,7 +312,18 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
     if (!bitmap) return 0;
     // A file is read now at the latest; its alpha plane is known after that.
     int readResult = bitmap->EnsureLoaded();
-    int written = readResult == MEDIA_READ_OK ? WriteChosenTag(writer, id, bitmap, zlibLevel) : 0;
+    int written = 0;
+    if (readResult == MEDIA_READ_OK) {
+        // Lossless instead of the JPEG asked for is said; where lossless
+        // was allowed too it is only the other choice.
+        const uint32_t flags = EncodingsThatHold(bitmap);
+        if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
+            env->Log(kLogWarning, int(frameCounter), 21,
+                     u"Image '%ls' is %u x %u pixels, more than a JPEG holds: it is written lossless",
+                     bitmap->sourceName ? bitmap->sourceName : u"", unsigned(bitmap->width), unsigned(bitmap->height));
+        }
+        written = WriteChosenTag(writer, id, bitmap, zlibLevel, flags);
+    }
     if (!written && readResult == MEDIA_READ_OK && !writer.Failed()) readResult = bitmap->EnsurePixels();
     if (!written && IsDataFailure(readResult)) {
         // The file changed or is damaged beyond its header: the movie is

@@ -284,7 +284,10 @@ void FlashOutputClass::WriteHeader()
     if (fixed < 1) fixed = 1;
     if (fixed > 0xffff) fixed = 0xffff;
     writer.WriteU16(static_cast<uint32_t>(fixed));
-    writer.WriteU16(frameCounter > 0xffff ? 0xffffu : frameCounter);
+    // A root that is still an imported movie's own declares the file's
+    // frame count; else the frames written.
+    const uint32_t frames = rootClip && rootClip->fileForm.kept ? rootClip->fileForm.frames : frameCounter;
+    writer.WriteU16(frames > 0xffff ? 0xffffu : frames);
     // Players of version 8 and later read FileAttributes only as the first tag.
     if (fileAttributes) {
         uint32_t size = 0;

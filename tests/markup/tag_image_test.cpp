@@ -366,3 +366,78 @@ TEST_F(ImageMovie, ASecondMovieReadsTheFileAgain)
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(FirstTag(second, 20), bitmap);
 }
+
+TEST_F(ImageMovie, PicturesLargerThanAJpegHoldsAreWrittenLossless)
+{
+    // A JPEG stream holds sides of at most 65,500 pixels. A GIF 65,535
+    // pixels wide (or high) asked for as JPEG, by <Image encoding='jpeg'>
+    // or as the frames of a <Video>, is written lossless with a warning
+    // naming it; the rest of the movie is made as ever. Where lossless was
+    // allowed too it is only the other choice, said nowhere.
+    auto gif = [this](const std::string& name, uint16_t w, uint16_t h, int frames) {
+        std::vector<fixtures::GifFrame> list;
+        for (int i = 0; i < frames; ++i) {
+            fixtures::GifFrame f;
+            f.width = w;
+            f.height = h;
+            f.indices.assign(size_t(w) * h, uint8_t(1 + i % 2));
+            f.delay = 10;
+            list.push_back(f);
+        }
+        mediatest::WriteFile(dir.file(name), fixtures::BuildGif(w, h, {0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0}, list));
+        return Path(name);
+    };
+    const std::u16string wide = gif("wide.gif", 65535, 1, 2), tall = gif("tall.gif", 1, 65535, 1),
+                         widest = gif("widest.gif", 65500, 1, 1);
+    const uint32_t kLossless = 20, kJpegTags[] = {6, 8, 21, 35};
+    struct Case {
+        const char* name;
+        std::u16string markup;
+        uint32_t losslessTags;  // DefineBitsLossless
+        bool jpeg;              // any JPEG tag
+        const char* warned;     // the file a warning names, or none
+    };
+    const std::vector<Case> cases = {
+        {"image, jpeg", u"<Image src='" + wide + u"' encoding='jpeg'/>", 1, false, "wide.gif"},
+        {"image 65,535 high, jpeg", u"<Image src='" + tall + u"' encoding='jpeg'/>", 1, false, "tall.gif"},
+        {"image, jpeg or lossless", u"<Image src='" + wide + u"' encoding='jpeg,zlib'/>", 1, false, nullptr},
+        {"image 65,500 wide, jpeg", u"<Image src='" + widest + u"' encoding='jpeg'/>", 0, true, nullptr},
+        {"video, JPEG frames", u"<Video src='" + wide + u"'/>", 2, false, "wide.gif"},
+        {"video, lossless frames", u"<Video src='" + wide + u"' encoding='video(lossless)'/>", 2, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        engine.reset();
+        GlobalSettingsDiscard();
+        const std::string bin = dir.path() + "/";
+        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
+        engine->SetMarkupRoad(MarkupRoadForEngine());
+        engine->SetVarString(u"system.logto", u"none");
+        const std::vector<uint8_t> movie =
+            Render(u"<mml>" + c.markup + u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape></mml>");
+        EXPECT_FALSE(movie.empty()) << c.name;
+        if (movie.empty()) continue;
+        const std::vector<uint32_t> codes = Codes(movie);
+        EXPECT_EQ(uint32_t(std::count(codes.begin(), codes.end(), kLossless)), c.losslessTags) << c.name;
+        bool jpeg = false;
+        for (uint32_t code : kJpegTags) jpeg = jpeg || std::count(codes.begin(), codes.end(), code) > 0;
+        EXPECT_EQ(jpeg, c.jpeg) << c.name;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 2u) + std::count(codes.begin(), codes.end(), 22u) +
+                      std::count(codes.begin(), codes.end(), 32u),
+                  c.losslessTags + (c.jpeg ? 1 : 0) + 1)
+            << c.name;  // every picture's shape and the green square
+        std::vector<std::string> warnings;
+        EnvStoreClass* env = engine->GetEnvironment();
+        for (uint32_t i = 0; i < env->GetLogCount(); ++i) {
+            std::string text;
+            for (const char16_t* p = env->GetLogRecordAt(i)->message; p && *p; ++p) text += char(*p);
+            if (text.find("more than a JPEG holds") != std::string::npos) warnings.push_back(text);
+        }
+        if (!c.warned) {
+            EXPECT_TRUE(warnings.empty()) << c.name << ": " << (warnings.empty() ? "" : warnings[0]);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << c.name;
+        EXPECT_NE(warnings[0].find(c.warned), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("written lossless"), std::string::npos) << warnings[0];
+    }
+}

@@ -177,6 +177,43 @@ TEST_F(VideoTag, EveryFrameOfAVideoAtThirtyOrTwentyFourFrames)
     }
 }
 
+TEST_F(VideoTag, TheLastPictureLastsUntilTheVideosEnd)
+{
+    // GIFs whose frames last the delays given (hundredths), sampled at the
+    // shortest one in a 12 frames-a-second movie (83.3 ms a frame). The
+    // clip reaches the movie frame of the video's end also when the movie
+    // frames sampled after the last picture bring none of their own: a
+    // 10 ms frame then one of 100 s is 1,201 movie frames, not two.
+    struct Case {
+        const char* name;
+        std::vector<int> delays;
+        uint32_t frames;     // movie frames of the clip
+        std::string places;  // movie frames that get a picture
+    };
+    const std::vector<Case> cases = {
+        {"10 ms, then 100 s", {1, 10000}, 1201, "0:1 1:1"},
+        {"10 ms, then 1 s", {1, 100}, 13, "0:1 1:1"},
+        {"500 ms, 10 ms, 2 s", {50, 1, 200}, 31, "0:1 6:1 7:1"},
+        {"no frame shorter than the movie's", {10, 10}, 3, "0:1 1:1"},
+    };
+    for (const Case& c : cases) {
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        std::vector<fixtures::GifFrame> frames;
+        for (size_t i = 0; i < c.delays.size(); ++i) {
+            fixtures::GifFrame f;
+            f.indices = {uint8_t(i % 2)};
+            f.delay = c.delays[i];
+            frames.push_back(f);
+        }
+        ASSERT_EQ(ParseVideo(Save("delays.gif", fixtures::BuildGif(1, 1, {0, 0, 0, 255, 0, 0}, frames))), 1) << c.name;
+        EXPECT_TRUE(Messages().empty()) << c.name;
+        EXPECT_EQ(Root()->GetNumFrames(), c.frames) << c.name;
+        EXPECT_EQ(PerFrame(CONTROL_PLACE), c.places) << c.name;
+        EXPECT_EQ(Bitmaps().size(), c.delays.size()) << c.name;
+    }
+}
+
 TEST_F(VideoTag, LongVideoStopsAt16000Frames)
 {
     // One GIF frame without a delay shows for 20 s: 20000 frames of a

@@ -1,5 +1,6 @@
 // An imported movie written again keeps what players take from its tags:
-// the frame counts and tag order of its sprites, the all-events masks of
+// the frame count its root declares, the frame counts and tag order of its
+// sprites, the all-events masks of
 // its clip actions, its static texts without glyphs (which placements
 // name) and the export names of every kind of character.
 #include <gtest/gtest.h>
@@ -115,6 +116,65 @@ TEST_F(FlashRewriteFidelity, AClipGivenMoreRecordsAfterTheImportIsWrittenAsItsRe
     // Three frames: two closed ones and the open one, ended as always.
     EXPECT_EQ(U16At(sprites[0], 2), 3u);
     EXPECT_EQ(SpriteCodes(sprites[0]), (std::vector<uint32_t>{12, 1, 12, 1, 1, 0}));
+}
+
+// The frame count of a movie's header.
+uint32_t HeaderFrames(const Bytes& movie)
+{
+    if (movie.size() < 9) return 0xffffffffu;
+    const size_t at = 8 + (5 + 4 * size_t(movie[8] >> 3) + 7) / 8 + 2;
+    return at + 2 <= movie.size() ? U16At(movie, at) : 0xffffffffu;
+}
+
+TEST_F(FlashRewriteFidelity, TheRootKeepsTheFrameCountItsHeaderDeclares)
+{
+    // Players count a movie's frames by its header (_totalframes), whatever
+    // its ShowFrame tags say: written again, the root declares as many while
+    // its records are all the file's.
+    const struct {
+        const char* name;
+        uint32_t declared, shown;
+    } cases[] = {
+        {"more declared than shown", 2, 1},
+        {"fewer declared than shown", 1, 3},
+        {"as many as shown", 3, 3},
+        {"none declared", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes written = Rewritten(DeclaredFramesMovie(c.declared, c.shown));
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(HeaderFrames(written), c.declared) << Listing(written);
+        const std::vector<Bytes> showFrames = BodiesOf(written, 1);
+        EXPECT_EQ(showFrames.size(), c.shown) << Listing(written);
+    }
+
+    // Once the root holds something else, its header counts the frames
+    // written: a frame added after the import, a root that had a frame
+    // before the file, or a file only included.
+    const Bytes movie = DeclaredFramesMovie(5, 1);
+    ImportedMovie added;
+    ASSERT_EQ(added.Import(movie, kIncludeFlagsLoad), 1);
+    ASSERT_GE(added.Root()->ShowFrame(), 0);
+    EXPECT_EQ(HeaderFrames(added.Write()), 2u);
+    ImportedMovie before;
+    ASSERT_GE(before.Root()->ShowFrame(), 0);
+    ASSERT_EQ(before.Import(movie, kIncludeFlagsLoad, nullptr, 1), 1);
+    EXPECT_EQ(HeaderFrames(before.Write()), 2u);
+    ImportedMovie included;
+    ASSERT_EQ(included.Import(movie, kIncludeFlagsTagInclude), 1);
+    EXPECT_EQ(HeaderFrames(included.Write()), 1u);
+    // A library included after it adds the records of its exports: an
+    // EXPORT record for a shape, a REF for a clip.
+    const Bytes showFrame = Tag(1, Bytes{}), end = Tag(0, Bytes{});
+    const std::vector<Bytes> exported[] = {{Tag(22, SquareShape(1, 200)), Tag(56, Body().U16(1).U16(1).Str("square"))},
+                                           {SpriteOf(1, 1, {showFrame, end}), Tag(56, Body().U16(1).U16(1).Str("clip"))}};
+    for (const std::vector<Bytes>& tags : exported) {
+        ImportedMovie library;
+        ASSERT_EQ(library.Import(movie, kIncludeFlagsLoad), 1);
+        ASSERT_EQ(library.Import(Movie(tags), kIncludeFlagsTagInclude), 1);
+        EXPECT_EQ(HeaderFrames(library.Write()), 1u) << library.Timeline();
+    }
 }
 
 // The all-events field of each PlaceObject2 with clip actions, by depth.

@@ -196,15 +196,6 @@ TEST_F(GifTest, BadFiles)
     ASSERT_EQ(reader.FrameCount(), 1u);
     EXPECT_EQ(reader.DecodeFrame(0), GIF_OK);
     EXPECT_EQ(reader.DecodeFrame(1), GIF_NO_FRAME);
-
-    // No colour table anywhere: no picture.
-    const std::u16string noTable = Write(BuildGif(2, 1, {}, {Frame(0, 0, 2, 1, {0, 1})}));
-    ASSERT_EQ(reader.Open(noTable.c_str()), GIF_OK);
-    ASSERT_EQ(reader.ScanFrames(10), GIF_OK);
-    EXPECT_EQ(reader.DecodeFrame(0), GIF_READ_ERROR);
-    EXPECT_EQ(reader.GetFrameBitmap(0, 0), nullptr);
-    BitmapClass b;
-    EXPECT_EQ(b.Load(noTable.c_str(), 2), MEDIA_READ_BAD_DATA);
 }
 
 TEST_F(GifTest, FirstFrameAsAnImage)
@@ -395,6 +386,21 @@ std::vector<Stored> VideoPixels(GifVideoSourceClass& source, int64_t ms)
     return StoredPixels(*frame);
 }
 
+// The file as a picture: its probed size and the pixels of its load.
+void ExpectPicture(const std::u16string& path, uint32_t width, uint32_t height, const std::vector<Stored>& pixels,
+                   const std::string& name)
+{
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              MEDIA_READ_OK)
+        << name;
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(h, height) << name;
+    BitmapClass picture;
+    ASSERT_EQ(picture.Load(path.c_str(), 1), MEDIA_READ_OK) << name;
+    EXPECT_EQ(StoredPixels(picture), pixels) << name;
+}
+
 Bytes Gif87a(Bytes file)
 {
     file[4] = '7';
@@ -465,6 +471,108 @@ TEST_F(GifTest, FramesStartWhereTheFileSays)
     }
 }
 
+TEST_F(GifTest, BlocksWithoutPixelsOrDataLeaveTheScreen)
+{
+    // A 3 x 1 screen in the background colour (green: the file names it and
+    // the frame has no transparent colour). A first block of no pixels, or
+    // one that ends before its data, draws nothing: the screen is the
+    // picture, and the one frame of the video. A later such frame shows the
+    // one before it.
+    const Stored R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    const GifFrame full = Frame(0, 0, 3, 1, {1, 2, 3});
+    // The file cut right after the first image descriptor (header, global
+    // table, separator and 9 bytes), with or without the trailer.
+    auto withoutData = [&](bool trailer) {
+        Bytes file = BuildGif(3, 1, kPalette, {full}, -1, 2);
+        file.resize(13 + kPalette.size() + 10);
+        if (trailer) file.push_back(0x3B);
+        return file;
+    };
+    GifFrame first = full;
+    first.delay = 10;
+    GifFrame empty = Frame(1, 0, 0, 0, {});
+    empty.delay = 10;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<Stored> picture;
+        std::vector<std::vector<Stored>> video;  // 100 ms apart
+    };
+    const std::vector<Case> cases = {
+        {"zero width", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 1, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
+        {"zero height", BuildGif(3, 1, kPalette, {Frame(0, 0, 3, 0, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
+        {"zero size", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 0, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
+        {"no data, the file ends", withoutData(false), {G, G, G}, {{G, G, G}}},
+        {"no data, the trailer", withoutData(true), {G, G, G}, {{G, G, G}}},
+        {"a later frame of no pixels", BuildGif(3, 1, kPalette, {first, empty}, -1, 2), {R, G, B},
+         {{R, G, B}, {R, G, B}}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = Write(c.file);
+        ExpectPicture(path, 3, 1, c.picture, c.name);
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
+        EXPECT_EQ(video.frameCount, uint32_t(c.video.size())) << c.name;
+        for (size_t i = 0; i < c.video.size(); ++i)
+            EXPECT_EQ(VideoPixels(video, 100 * int64_t(i) + 50), c.video[i]) << c.name << " " << i;
+    }
+    // Without a screen a block of no pixels leaves nothing to show.
+    BitmapClass none;
+    EXPECT_EQ(none.Load(Write(BuildGif(0, 0, kPalette, {Frame(0, 0, 0, 0, {})})).c_str(), 1), MEDIA_READ_BAD_DATA);
+}
+
+TEST_F(GifTest, FilesWithoutAColourTable)
+{
+    // An image without a table of its own in a file without a global one
+    // takes the gray ramp decoders commonly give it (index i is gray i), as
+    // many entries as its code size indexes; a transparent index works in
+    // it as in any table.
+    const auto gray = [](uint8_t v) { return Opaque(v, v, v); };
+    GifFrame small = Frame(0, 0, 3, 1, {0, 1, 3});
+    GifFrame wide = Frame(0, 0, 3, 1, {0, 128, 255});
+    wide.codeSize = 8;
+    GifFrame holes = small;
+    holes.delay = 10;
+    holes.transparent = 1;
+    struct Case {
+        const char* name;
+        GifFrame frame;
+        std::vector<Stored> picture;
+    };
+    const std::vector<Case> cases = {
+        {"code size 2", small, {gray(0), gray(1), gray(3)}},
+        {"code size 8", wide, {gray(0), gray(128), gray(255)}},
+        {"a transparent index", holes, {gray(0), Stored{0, 0, 0, 0}, gray(3)}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = Write(BuildGif(3, 1, {}, {c.frame}));
+        BitmapClass picture;
+        ASSERT_EQ(picture.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(StoredPixels(picture), c.picture) << c.name;
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
+        EXPECT_EQ(VideoPixels(video, 0), c.picture) << c.name;
+    }
+
+    // A later frame without a table of its own takes the global one, or
+    // without that the gray ramp; the first frame keeps its own colours.
+    GifFrame own = Frame(0, 0, 3, 1, {1, 2, 3});
+    own.localPalette = kPalette;
+    own.delay = 10;
+    GifFrame later = Frame(0, 0, 3, 1, {3, 2, 1});
+    later.delay = 10;
+    const Bytes globalTable = {9, 9, 9, 40, 40, 40, 50, 50, 50, 60, 60, 60};
+    for (bool global : {false, true}) {
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(Write(BuildGif(3, 1, global ? globalTable : Bytes{}, {own, later})).c_str()), 1) << global;
+        EXPECT_EQ(VideoPixels(video, 50), (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255)}))
+            << global;
+        EXPECT_EQ(VideoPixels(video, 150), global ? (std::vector<Stored>{gray(60), gray(50), gray(40)})
+                                                  : (std::vector<Stored>{gray(3), gray(2), gray(1)}))
+            << global;
+    }
+}
+
 TEST_F(GifTest, BlocksBeyondTheScreenAreCut)
 {
     // A 2 x 2 screen over the background colour (black) or, with a
@@ -496,15 +604,7 @@ TEST_F(GifTest, BlocksBeyondTheScreenAreCut)
         GifFrame next = Frame(1, 0, 1, 1, {2});
         next.delay = 10;
         const std::u16string path = Write(BuildGif(2, 2, kPalette, {c.block, next}));
-        uint32_t w = 0, h = 0;
-        ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-                  MEDIA_READ_OK)
-            << c.name;
-        EXPECT_EQ(w, 2u) << c.name;
-        EXPECT_EQ(h, 2u) << c.name;
-        BitmapClass picture;
-        ASSERT_EQ(picture.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
-        EXPECT_EQ(StoredPixels(picture), c.picture) << c.name;
+        ExpectPicture(path, 2, 2, c.picture, c.name);
         GifVideoSourceClass video;
         ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
         EXPECT_EQ(VideoPixels(video, 0), c.picture) << c.name;
@@ -527,7 +627,7 @@ TEST_F(GifTest, CompositionAndDisposal)
 {
     // Screen 4 x 1 over a background index 0 (black, transparent canvas).
     // Frame 0: red over all, disposal 3. Frame 1: blue at column 1,
-    // disposal 3 (restore frame 0's picture). Frame 2: green at column 3.
+    // disposal 3 (restore what was under it). Frame 2: green at column 3.
     std::vector<GifFrame> frames;
     frames.push_back(Frame(0, 0, 4, 1, {1, 1, 1, 1}));
     frames.back().delay = 10;
@@ -553,8 +653,10 @@ TEST_F(GifTest, CompositionAndDisposal)
     EXPECT_EQ(AlphaOf(*second, 0, 0), 0);
     EXPECT_EQ(PixelOf(*second, 1, 0), (Rgb{0, 0, 255}));
     EXPECT_EQ(AlphaOf(*second, 1, 0), 255);
-    // Frame 2: frame 1's rectangle restored from frame 0's composition.
-    EXPECT_EQ(PixelOf(*third, 1, 0), (Rgb{255, 0, 0}));
+    // Frame 2: frame 1's rectangle restored to what the screen held before
+    // frame 1 was drawn: the background that frame 0's disposal left (see
+    // RestorePreviousBringsBackTheScreenUnderTheFrame).
+    EXPECT_EQ(AlphaOf(*third, 1, 0), 0);
     EXPECT_EQ(PixelOf(*third, 3, 0), (Rgb{0, 255, 0}));
     EXPECT_EQ(AlphaOf(*third, 0, 0), 0);
 
@@ -570,6 +672,65 @@ TEST_F(GifTest, CompositionAndDisposal)
     cleared.Close();  // the caller's bitmap stays
     EXPECT_EQ(PixelOf(*next, 1, 0), (Rgb{0, 0, 255}));
     delete next;
+}
+
+TEST_F(GifTest, RestorePreviousBringsBackTheScreenUnderTheFrame)
+{
+    // Disposal 3 gives the frame's rectangle back as the screen was before
+    // the frame was drawn, with the disposal of the frame before it done:
+    // never the older frame as it was shown. Screens of 4 x 1 over the
+    // palette black, red, green, blue; every frame lasts 100 ms. Each
+    // composed frame is checked whole, in order from the reader, and through
+    // the video source, which lets go of older compositions as it goes on.
+    const Stored k{0, 0, 0, 0}, R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    auto frame = [](uint16_t left, uint16_t width, Bytes indices, int disposal, int transparent = -1) {
+        GifFrame f = Frame(left, 0, width, 1, std::move(indices));
+        f.delay = 10;
+        f.disposal = disposal;
+        f.transparent = transparent;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<GifFrame> frames;
+        std::vector<std::vector<Stored>> shown;
+    };
+    const std::vector<Case> cases = {
+        // A transparent full-screen frame, then smaller ones, all disposal
+        // 3: under frame 1 lay the empty screen (frame 0 restored), which
+        // comes back after it, not frame 0's red.
+        {"every frame restores",
+         {frame(0, 4, {1, 0, 1, 0}, 3, 0), frame(1, 2, {3, 3}, 3), frame(3, 1, {2}, 3), frame(0, 1, {3}, 3)},
+         {{R, k, R, k}, {k, B, B, k}, {k, k, k, G}, {B, k, k, k}}},
+        // After a frame that stays (disposal 1) the restore brings it back.
+        {"restore over a kept frame",
+         {frame(0, 4, {1, 1, 1, 1}, 1, 0), frame(1, 1, {3}, 3), frame(3, 1, {2}, 0)},
+         {{R, R, R, R}, {R, B, R, R}, {R, R, R, G}}},
+        // An opaque frame over the whole screen restores what it covered,
+        // transparency included.
+        {"a whole-screen frame restores",
+         {frame(0, 1, {1}, 1, 0), frame(0, 4, {3, 3, 3, 3}, 3), frame(3, 1, {2}, 0)},
+         {{R, k, k, k}, {B, B, B, B}, {R, k, k, G}}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = Write(BuildGif(4, 1, kPalette, c.frames));
+        GifReaderClass reader;
+        ASSERT_EQ(reader.Open(path.c_str()), GIF_OK) << c.name;
+        ASSERT_EQ(reader.ScanFrames(100), GIF_OK) << c.name;
+        for (uint32_t i = 0; i < c.shown.size(); ++i) {
+            BitmapClass* composed = reader.GetFrameBitmap(i, -1);
+            ASSERT_NE(composed, nullptr) << c.name << " " << i;
+            EXPECT_EQ(StoredPixels(*composed), c.shown[i]) << c.name << " frame " << i;
+        }
+        GifVideoSourceClass video;
+        ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
+        for (uint32_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(VideoPixels(video, 100 * int64_t(i) + 50), c.shown[i]) << c.name << " video frame " << i;
+        // The last frame asked for first composes the ones before it.
+        GifVideoSourceClass last;
+        ASSERT_EQ(last.Open(path.c_str()), 1) << c.name;
+        EXPECT_EQ(VideoPixels(last, 100 * int64_t(c.shown.size() - 1)), c.shown.back()) << c.name;
+    }
 }
 
 TEST_F(GifTest, AFullScreenOpaqueFrameIsItsOwnPicture)

@@ -40,7 +40,8 @@ struct Bmp {
     uint32_t colorsUsed = 0;
     uint32_t planes = 1;
     bool core = false;         // the OS/2 12-byte header
-    uint32_t headerSize = 40;  // the Windows header: 40, or 52, 56, 108, 124 holding the masks
+    uint32_t headerSize = 40;  // the Windows header: 40, or 52, 56, 108, 124 holding the masks; 16 to 36:
+                               // the OS/2 2.x header cut after its first headerSize bytes
     Bytes palette;             // B, G, R(, 0) entries as the file holds them
     Bytes masks;               // bit fields: after a 40-byte header, else inside the header (zeros after them)
     Bytes pixels;              // the pixel data as the file holds it
@@ -51,7 +52,8 @@ inline Bytes BuildBmp(const Bmp& b)
     const uint32_t headerSize = b.core ? 12 : b.headerSize;
     Bytes extension = b.masks;  // what follows the 40 bytes
     if (!b.core && headerSize > 40) extension.resize(headerSize - 40, 0);
-    const uint32_t offset = 14 + (b.core ? headerSize : 40) + uint32_t(extension.size() + b.palette.size());
+    const uint32_t written = b.core || headerSize < 40 ? headerSize : 40;  // the header's bytes before the extension
+    const uint32_t offset = 14 + written + uint32_t(extension.size() + b.palette.size());
     Bytes out = {'B', 'M'};
     Put32(out, offset + uint32_t(b.pixels.size()));
     Put32(out, 0);
@@ -73,6 +75,7 @@ inline Bytes BuildBmp(const Bmp& b)
         Put32(out, 2835);
         Put32(out, b.colorsUsed);
         Put32(out, 0);
+        out.resize(14 + written);
     }
     Append(out, extension);
     Append(out, b.palette);

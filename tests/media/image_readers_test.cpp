@@ -205,6 +205,30 @@ TEST_F(ReaderTest, BmpPalettes)
         EXPECT_EQ(PixelOf(b, 1, 0), (Rgb{45, 30, 15}));
         EXPECT_EQ(PixelOf(b, 2, 0), (Rgb{6, 4, 2}));
     }
+
+    // The OS/2 2.x header: 32-bit sides and 4-byte entries like the Windows
+    // header, cut after any field (16 bytes at least: the fields it lacks
+    // are 0), or 64 bytes long. 8 bits, 256 colours, two rows bottom-up.
+    for (uint32_t size : {16u, 20u, 36u, 64u}) {
+        Bmp os2;
+        os2.headerSize = size;
+        os2.width = 3;
+        os2.height = 2;
+        os2.bits = 8;
+        for (int k = 0; k < 256; ++k) os2.palette.insert(os2.palette.end(), {uint8_t(k), uint8_t(255 - k), 7, 0});
+        os2.pixels = {1, 2, 3, 0, 200, 201, 202, 0};
+        const Bytes file = BuildBmp(os2);
+        ASSERT_EQ(file.size(), 14 + size + 256 * 4 + 8) << size;
+        int result = 0;
+        const ImageProbe probe = Probe(Write("os2.bmp", file), &result);
+        ASSERT_EQ(result, MEDIA_READ_OK) << size;
+        EXPECT_EQ(probe.width, 3u) << size;
+        EXPECT_EQ(probe.height, 2u) << size;
+        ASSERT_EQ(Load(b, dir.wide("os2.bmp")), MEDIA_READ_OK) << size;
+        EXPECT_EQ(b.paletteCount, 256) << size;
+        EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{7, 55, 200})) << size;  // the last file row is the top one
+        EXPECT_EQ(PixelOf(b, 2, 1), (Rgb{7, 252, 3})) << size;
+    }
 }
 
 TEST_F(ReaderTest, PaletteIndicesBeyondAShortPalette)
@@ -316,11 +340,31 @@ TEST_F(ReaderTest, BmpRefusals)
     Bmp cut = good;
     cut.width = 100;
     cases.push_back({"rows cut short", cut, MEDIA_READ_BAD_DATA});
+    // Compression 3 in an OS/2 2.x header is Huffman coding, not bit fields.
+    Bmp huffman = good;
+    huffman.headerSize = 20;
+    huffman.bits = 16;
+    huffman.compression = 3;
+    cases.push_back({"OS/2 2.x Huffman", huffman, MEDIA_READ_UNSUPPORTED});
+    // Depths no reader of ours takes (docs/media.md names them).
+    Bmp two = good;
+    two.bits = 2;
+    two.palette.assign(16, 0);
+    cases.push_back({"2 bits", two, MEDIA_READ_BAD_DATA});
+    Bmp sixtyFour = good;
+    sixtyFour.bits = 64;
+    sixtyFour.pixels.assign(8, 0);
+    cases.push_back({"64 bits", sixtyFour, MEDIA_READ_BAD_DATA});
     for (const Case& c : cases) {
         BitmapClass b;
         EXPECT_EQ(b.Load(Write("bad.bmp", BuildBmp(c.bmp)).c_str(), 2), c.result) << c.name;
         EXPECT_EQ(b.pixels, nullptr) << c.name;
     }
+    // An OS/2 bitmap array ("BA", a list of bitmaps) is not a BMP picture.
+    Bytes array = {'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    fixtures::Append(array, BuildBmp(good));
+    BitmapClass arrayBitmap;
+    EXPECT_LT(arrayBitmap.Load(Write("array.bmp", array).c_str(), 2), 0);
     // A header size below 12.
     Bytes small = BuildBmp(good);
     small[14] = 8;

@@ -241,6 +241,24 @@ inline Bytes Trace(const std::string& name, const std::string& member = "")
 // A DoAction that traces the text.
 inline Bytes TraceAction(const std::string& text) { return Tag(12, Body().Raw(Trace(text)).U8(0)); }
 
+// A DoAction that traces the value of a variable: trace(name).
+inline Bytes TraceVariableAction(const std::string& name)
+{
+    Body code;
+    code.U8(0x96).U16(uint32_t(name.size() + 2)).U8(0).Str(name);
+    return Tag(12, code.U8(0x1c).U8(0x26).U8(0));  // GetVariable, Trace, end of actions
+}
+
+// A root as players count its frames: the header declares `declared`
+// frames, the tags show `shown`, and the first traces _totalframes and
+// stops there.
+inline Bytes DeclaredFramesMovie(uint32_t declared = 2, uint32_t shown = 1)
+{
+    std::vector<Bytes> tags = {TraceVariableAction("_totalframes"), Tag(12, Bytes{0x07, 0x00})};
+    for (uint32_t i = 0; i < shown; ++i) tags.push_back(Tag(1, Bytes{}));
+    return Movie(tags, 6, 200, 100, 0x0c00, declared);
+}
+
 // A DefineSprite of the declared frame count and the tags as given (no End
 // added).
 inline Bytes SpriteOf(uint32_t id, uint32_t frames, const std::vector<Bytes>& tags)

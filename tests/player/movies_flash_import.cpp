@@ -6,7 +6,8 @@
 // clip whose tags end without End, a DefineShape4, FileAttributes), and two
 // movies of sprite frames and clip-event masks that players take as their
 // files have them, each played as it is and as Korvanix writes it again,
-// with the same traces.
+// with the same traces; and a movie whose header declares two frames and
+// which shows one, tracing _totalframes, as it is and written again.
 // usage: player_movies_flash_import OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +96,10 @@ int main(int argc, char** argv)
     const Bytes frames = SpriteFramesMovie(), masks = EventMaskMovie();
     const std::string framesPath = saved("sprite_frames_original", frames);
     const std::string masksPath = saved("event_mask_original", masks);
+    const Bytes declared = DeclaredFramesMovie(2, 1);
+    const std::string declaredPath = saved("declared_frames_original", declared);
+    // Players count the frames the header declares.
+    const std::vector<std::string> declaredTraces = {"2"};
     // A sprite of one frame runs its trailing action once and never loops;
     // one of two frames without End plays once.
     const std::vector<std::string> framesTraces = {"held", "open 1", "open 2", "trailing"};
@@ -110,6 +115,8 @@ int main(int argc, char** argv)
         {"sprite_frames_imported", Page(framesPath, u""), {}, 200, 100, 6, framesTraces},
         {"event_mask_original", std::string(masks.begin(), masks.end()), {}, 200, 100, 6, masksTraces},
         {"event_mask_imported", Page(masksPath, u""), {}, 200, 100, 6, masksTraces},
+        {"declared_frames_original", std::string(declared.begin(), declared.end()), {}, 200, 100, 6, declaredTraces},
+        {"declared_frames_imported", Page(declaredPath, u""), {}, 200, 100, 6, declaredTraces},
         {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
         // Included: only the definitions come in; the page places the clip
         // it exports on its own white stage.

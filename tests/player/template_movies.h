@@ -147,6 +147,7 @@ struct PixelMovie {
     std::u16string markup;  // the whole template
     std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
     std::u16string logto = u"none";                            // system.logto
+    std::vector<std::string> traces = {};                      // checked when given
 };
 
 // The manifest's "pixels" field: ", \"pixels\": {\"x,y\": \"rrggbb\", ...}".
@@ -181,7 +182,8 @@ inline int WritePixelMovies(const std::string& dir, const std::vector<PixelMovie
         if (rendered != kMovieWritten) status = 1;
         if (rendered == kMovieNotRendered) continue;
         entries.push_back("  {\"name\": " + JsonString(set.group + "/" + c.name) + ", \"swf\": " +
-                          JsonString(c.name + ".swf") + set.fields + PixelsField(c.pixels) + "}");
+                          JsonString(c.name + ".swf") + set.fields + PixelsField(c.pixels) +
+                          (c.traces.empty() ? "" : ", \"traces\": " + JsonStringList(c.traces)) + "}");
     }
     return WriteManifest(dir, entries) ? status : 1;
 }
