@@ -516,7 +516,7 @@ TEST(MovieClip, CopyOfABorrowedListStaysBorrowed)
     owner.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 5, nullptr, nullptr, nullptr, nullptr, 0, 0,
                    &actions);
     ClipActionList* owned = owner.records[0].place.clipActions;
-    ClipActionList borrowed{1, owned->items, owned->count, 0};
+    ClipActionList borrowed{1, owned->items, owned->count, 0, 0, 0};
     ControlRecord source = owner.records[0];
     source.place.clipActions = &borrowed;
     MovieClipClass clip;
