@@ -47,6 +47,11 @@ public:
     // The code of the record that sums up the records left out.
     static constexpr int kLogOverflowCode = 200;
     static constexpr int32_t kNewestCompatibility = 0x7fffffff;
+    // The last compatibility level of the older rules: the levels above it
+    // get the newer ones (an expiry already past rolls to the next unit, the
+    // default text box follows the stage, compiled text fields move their
+    // placements by the field's corner).
+    static constexpr int32_t kOlderRulesCompatibility = 70432;
 
     EnvStoreClass();
     ~EnvStoreClass();

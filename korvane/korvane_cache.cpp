@@ -30,9 +30,6 @@
 namespace {
 
 constexpr int kStampDigits = 14;
-// Compatibility levels above this one move an absolute expiry that is
-// already past to the next unit.
-constexpr int32_t kExpiryRollCompatibility = 70432;
 
 int IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -205,7 +202,7 @@ int KorvaneClass::CacheOnGenerate(const char16_t* reference, const char16_t* exp
         // The missing leading digits come from now.
         for (int i = 0; i < kStampDigits - digits; i++) expiry[i] = now[i];
         for (int i = 0; i < digits; i++) expiry[kStampDigits - digits + i] = text[i];
-        if (env.compatibility > kExpiryRollCompatibility && digits < kStampDigits &&
+        if (env.compatibility > EnvStoreClass::kOlderRulesCompatibility && digits < kStampDigits &&
             CompareStamps(expiry, now) <= 0) {
             // Already past: one unit more at the digit left of the given ones.
             char16_t unit[kStampDigits + 1];

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Compatibility level from which the default text box follows the stage.
-constexpr int32_t kCompatibilityStageTextBox = 70432;
 // Frame rates below this magnitude are written as 0.
 constexpr double kSmallestFrameRate = 0.0001;
 
@@ -107,7 +105,7 @@ int MMLMediaInputClass::ParseMedia()
         bounds.ymax = 0;
         sideY = false;
     }
-    if (env->compatibility > kCompatibilityStageTextBox && !textformat.inherited) {
+    if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility && !textformat.inherited) {
         if (sideX) textformat.box.xmax = int32_t(int64_t(bounds.xmax) * 3 / 4);
         if (sideY) textformat.box.ymax = int32_t(int64_t(bounds.ymax) * 3 / 4);
     }

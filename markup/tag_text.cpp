@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kCompatibilityTextBox = 70432;
 constexpr int32_t kUnboundedHeight = 2147483647;
 
 // The face, style, character set and colour of a text tag.
@@ -224,7 +223,7 @@ int MMLMediaInputClass::ParseText()
             int32_t width;
             if (MMLGetAttrNumber(reader, u"width", &number) == 1)
                 width = llRoundToInt32(double(number) * scale);
-            else if (env->compatibility > kCompatibilityTextBox)
+            else if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility)
                 width = textformat.box.xmax - textformat.box.xmin;
             else
                 width = llRoundToInt32(scale * 400);

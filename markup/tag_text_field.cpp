@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kCompatibilityTextBox = 70432;
-
 // Marks the glyphs of the field's initial text and of the "outlines" value
 // in one font.
 int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char16_t* initial)
@@ -199,7 +197,7 @@ int MMLMediaInputClass::ParseTextField()
     if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
         width = llRoundToInt32(double(w) * scale);
         boxHeight = llRoundToInt32(double(h) * scale);
-    } else if (env->compatibility > kCompatibilityTextBox) {
+    } else if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility) {
         width = textformat.box.xmax - textformat.box.xmin;
         boxHeight = textformat.inherited ? textformat.box.ymax - textformat.box.ymin
                                          : llTruncToInt32(double(height) * 1.5);

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The compatibility level above which the placements of a compiled text
-// field move by the field's corner.
-constexpr int32_t kCompatibilityFieldOffset = 70432;
 constexpr double kMarkupScale = 20.0;
 
 // A growable wide text of the glyphs of one glyph record.
@@ -409,7 +406,7 @@ int FlashMediaInputClass::CompileFieldMarkup(TextFieldClass* field, uint32_t old
         dictionary->ReleaseEntry(entry);
         return 0;
     }
-    if (env->compatibility > kCompatibilityFieldOffset) {
+    if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility) {
         for (uint32_t i = 0; i < clip->records.count; ++i) {
             ControlRecord* record = clip->RecordAt(i);
             if (record->type != CONTROL_PLACE) continue;
