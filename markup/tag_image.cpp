@@ -32,7 +32,7 @@ int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHe
     *width = pixelWidth;
     *height = pixelHeight;
     float w = 0, h = 0;
-    const int read = MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight));
+    const int read = MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     double rw = w, rh = h;
     if (read == 1) rh = rw * double(pixelHeight) / double(pixelWidth);
