@@ -310,7 +310,8 @@ int MMLGetAttrMatrix(XMLReaderClass* reader, const char16_t* name, FloatMatrix* 
     if (*cursor) {
         char16_t instead[kMMLQuotedValueChars + 32];
         IgnoredFrom(cursor, instead, sizeof(instead));
-        BadValue(reader, name, value, u"no matrix (a,b,c,d,tx,ty)", MMLBadValue(count ? MML_BAD_AS_READ : MML_BAD_NOT_GIVEN), instead);
+        BadValue(reader, name, value, u"no matrix (a,b,c,d,tx,ty)",
+                 MMLBadValue(count ? MML_BAD_AS_READ : MML_BAD_NOT_GIVEN), instead);
     }
     return count;
 }
@@ -400,14 +401,22 @@ int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* s
     return found == -1 ? 0 : 1;
 }
 
-void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
-                int* gray, uint32_t* smoothing)
+int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
+               int* gray, uint32_t* smoothing)
 {
-    if (!text) return;
+    if (!text) return 0;
+    int found = 0;
     const char* at = llStrStrInsensitiveA(text, "smooth");
-    if (at && smoothing) *smoothing = ReadArgument(at + 6);
-    if (llStrStrInsensitiveA(text, "gray") && gray) *gray = 1;
+    if (at) {
+        found |= MML_EFFECT_SMOOTH;
+        if (smoothing) *smoothing = ReadArgument(at + 6);
+    }
+    if (llStrStrInsensitiveA(text, "gray")) {
+        found |= MML_EFFECT_GRAY;
+        if (gray) *gray = 1;
+    }
     at = llStrStrInsensitiveA(text, "blackwhite");
+    if (at) found |= MML_EFFECT_BLACKWHITE;
     if (at && threshold) {
         const char* p = at + 10;
         SkipBlanks(&p);
@@ -437,15 +446,33 @@ void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8
         }
         unsigned int color;
         if (llStrToColorA(colorText, &color)) {
+            found |= MML_EFFECT_ALPHACOLOR;
             if (keyColor) *keyColor = color & 0xFFFFFFu;
             if (tolerance) *tolerance = tolerant;
+        } else {
+            found |= MML_EFFECT_NO_KEY_COLOUR;
         }
     }
+    return found;
 }
 
-ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
+int MMLGetAttrFx(XMLReaderClass* reader, const char16_t* name, uint32_t* keyColor, uint32_t* tolerance,
+                 uint8_t* threshold, int* gray, uint32_t* smoothing)
+{
+    const char* text = reader ? reader->GetAttributeA(name) : nullptr;
+    if (!text) return -1;
+    const int found = MMLParseFx(text, keyColor, tolerance, threshold, gray, smoothing);
+    if (!found || (found & MML_EFFECT_NO_KEY_COLOUR))
+        BadValue(reader, name, reader->GetAttributeTrim(name),
+                 u"no image effect (smooth(n), gray, blackwhite(n), alphacolor(tolerance,colour))",
+                 MMLBadValue(found ? u"its alphacolor holds no colour and is ignored" : kNotGiven), nullptr);
+    return found;
+}
+
+ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor, int* styled)
 {
     if (!text) text = "";
+    int spaced = 0;
     int hasFill = 0;
     int hasBorder = 0;
     unsigned int fill = 0;
@@ -494,8 +521,10 @@ ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
                 ++p;
             }
             if (count == 1) space[1] = space[2] = space[3] = space[0];
+            spaced = count > 0;
         }
     }
+    if (styled) *styled = hasFill || hasBorder || spaced;
     ShapeClass* shape = new (std::nothrow) ShapeClass();
     if (!shape) return nullptr;
     if (hasFill) shape->SetSolidFill(fill, 0, 1);
@@ -508,6 +537,17 @@ ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
     shape->Rectangle(clamp(int64_t(rect.xmin) - space[0]), clamp(int64_t(rect.ymin) - space[1]),
                      clamp(int64_t(rect.xmax) + space[2]), clamp(int64_t(rect.ymax) + space[3]), 1);
     return shape;
+}
+
+ShapeClass* MMLGetAttrBoxStyle(XMLReaderClass* reader, const char16_t* name, const Rect& rect, double factor)
+{
+    int styled = 0;
+    ShapeClass* box = MMLParseBoxStyle(reader ? reader->GetAttributeA(name) : nullptr, rect, factor, &styled);
+    if (box && !styled && reader)
+        BadValue(reader, name, reader->GetAttributeTrim(name),
+                 u"no background (#rrggbb, or color(rrggbb), border(rrggbb,width), space(n))",
+                 MMLBadValue(u"the box draws nothing"), nullptr);
+    return box;
 }
 
 int MMLGetAttrAlign(XMLReaderClass* reader, const char16_t* name, int32_t* out)

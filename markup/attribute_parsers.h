@@ -110,14 +110,31 @@ int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int origi
                          MMLPlacepoint* out);
 // Image effect words ("smooth(n)", "gray", "blackwhite(n)",
 // "alphacolor(tolerance,colour)") anywhere in the text; each out may be
-// null and is written only when its word is there.
-void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
-                int* gray, uint32_t* smoothing);
+// null and is written only when its word is there. The effects found
+// (MMLEffect bits).
+enum MMLEffect : int {
+    MML_EFFECT_SMOOTH = 1,
+    MML_EFFECT_GRAY = 2,
+    MML_EFFECT_BLACKWHITE = 4,
+    MML_EFFECT_ALPHACOLOR = 8,
+    MML_EFFECT_NO_KEY_COLOUR = 16,  // "alphacolor" without a colour: ignored
+};
+int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
+               int* gray, uint32_t* smoothing);
+// The same for the attribute (-1 when it is missing), with a message for a
+// value that holds no effect or an "alphacolor" without a colour.
+int MMLGetAttrFx(XMLReaderClass* reader, const char16_t* name, uint32_t* keyColor, uint32_t* tolerance,
+                 uint8_t* threshold, int* gray, uint32_t* smoothing);
 // A background box around the rectangle: "#colour", or any of
 // "color(colour)", "border(colour,width)", "space(n)" /
 // "space(left,top,right,bottom)". A new shape the caller owns, or null when
-// memory runs out.
-ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor);
+// memory runs out. *styled (may be null): 1 when a fill, a border or a
+// space was read.
+ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor, int* styled = nullptr);
+// The box of the attribute's value (a missing attribute reads as empty),
+// with a message for a value of which nothing could be read (the box then
+// draws nothing).
+ShapeClass* MMLGetAttrBoxStyle(XMLReaderClass* reader, const char16_t* name, const Rect& rect, double factor);
 
 // A colour-transform term as the writer can store it (16-bit signed).
 int16_t MMLClampTerm(double value);

@@ -189,8 +189,8 @@ public:
     // children and the closing tag of an element so reported are not
     // reported again.
     void ReportUnhandled(const char16_t* name);
-    // A closing tag the dispatcher handled: </Media> and </mml> end every
-    // element ReportUnhandled awaits the closing tag of.
+    // A closing tag the dispatcher handled: </Frame>, </Media> and </mml>
+    // end every element ReportUnhandled awaits the closing tag of.
     void EndUnhandled(const char16_t* name);
     // Reports an element met inside a drawing (<Shape>, a glyph) that is no
     // drawing tag: known elsewhere, or unknown.

@@ -66,7 +66,9 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
         else
             ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", name);
     }
-    if (reader && reader->HasContent() && count < kOpenRemembered) {
+    // A declaration (<!DOCTYPE ...>) is read as an element with content but
+    // has no closing tag.
+    if (name[0] != u'!' && reader && reader->HasContent() && count < kOpenRemembered) {
         const uint32_t hash = llHashStrInsensitiveW(name);
         unhandledopen.mseek(unhandledopen.size);
         unhandledopen.mwrite(&hash, sizeof(hash));
@@ -75,8 +77,11 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
 
 void MMLMediaInputClass::EndUnhandled(const char16_t* name)
 {
-    // The document's own end closes every element it holds.
-    if (unhandledopen.size && (llStrCmpInsensitiveW(name, u"/media") || llStrCmpInsensitiveW(name, u"/mml")))
+    // The document's own end closes every element it holds, and one whose
+    // closing tag is never written (or misspelt) keeps the unknown elements
+    // after it quiet for no longer than a frame.
+    if (unhandledopen.size && (llStrCmpInsensitiveW(name, u"/frame") || llStrCmpInsensitiveW(name, u"/media") ||
+                               llStrCmpInsensitiveW(name, u"/mml")))
         unhandledopen.mtruncate(0);
 }
 

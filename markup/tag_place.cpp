@@ -304,7 +304,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
                 if (preset.flags & PLACE_PRESET_NO_WRAP) {
                     input.ReportError(MML_ERROR, 120, u"Background attribute is not allowed for element");
                 } else {
-                    box = MMLParseBoxStyle(background, own, scale);
+                    box = MMLGetAttrBoxStyle(in, u"background", own, scale);
                     if (!box) {
                         input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
                         return 1;

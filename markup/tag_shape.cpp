@@ -17,7 +17,9 @@ namespace {
 // ParseShapeElements' answer when the element is not in the document.
 constexpr int kShapeElementMissing = -1;
 
-enum SubTagKind { ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX };
+enum SubTagKind {
+    ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX
+};
 
 struct SubTag {
     const char16_t* name;

@@ -86,8 +86,9 @@ inline std::string BadValues(const std::string& folder, uint64_t count)
 // One colour of as many characters.
 inline std::string LongBadValue(const std::string& folder, uint64_t characters)
 {
-    return Write(folder, "long-value.mml", kStage + std::string("<Shape><FillColor color=\"") +
-                                               std::string(size_t(characters), 'z') + "\"/><Rect size=\"5,5\"/></Shape>\n");
+    return Write(folder, "long-value.mml",
+                 kStage + std::string("<Shape><FillColor color=\"") + std::string(size_t(characters), 'z') +
+                     "\"/><Rect size=\"5,5\"/></Shape>\n");
 }
 
 // Shapes never closed, each inside the one before.

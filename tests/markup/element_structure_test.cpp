@@ -88,8 +88,14 @@ TEST_F(ElementStructure, KnownElementsOutOfPlaceAndUnknownOnesOnce)
          {"30 Unknown tag 'Grp' at line 2", "212 <Rect> belongs inside <Shape> or <Glyph> at line 3"}},
         // The known elements inside it still do what they do.
         {u"<Group><Label name='in'/></Group>", "L:in", {"30 Unknown tag 'Group' at line 2"}},
-        // One never closed holds no more than the document's own element.
-        {u"<mml><Shpe><Rect/></mml>\n<Bogus/>", "", {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
+        // One never closed (or closed by a misspelt tag) holds no more than
+        // the document's own element, or the frame.
+        {u"<mml><Shpe><Rect/></mml>\n<Bogus/>", "",
+         {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
+        {u"<Shpe><Rect/></Shape></Frame>\n<Bogus/>", "|",
+         {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag '/Shape' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
+        // A declaration has no closing tag.
+        {u"<!DOCTYPE mml>\n<Bogus/>", "", {"30 Unknown tag '!DOCTYPE' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
         // A closing tag that closes nothing.
         {u"</Shape>", "", {"30 Unknown tag '/Shape' at line 2"}},
         // Inside a drawing: what belongs elsewhere and what is unknown.

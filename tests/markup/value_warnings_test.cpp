@@ -15,6 +15,8 @@
 #include "tests/engine/engine_test_text.h"
 #include "tests/markup/engine_movie.h"
 #include "tests/markup/tag_test_support.h"
+#include "tests/media/image_fixtures.h"
+#include "tests/media/media_test_support.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ const std::u16string kPrelude =
     u"<Shape id='s' flags='define'><FillColor color='#ff0000'/><Rect size='20,10'/></Shape>"
     u"<Font font='Mine' ascent='800' descent='200'><Glyph char='a' advance='600'><FillColor color='#000000'/>"
     u"<Rect size='500,700'/></Glyph></Font>\n";
+
+struct BadValueCase {
+    std::u16string bad;   // a template body with one value the tag cannot use
+    std::u16string same;  // the body that writes what the warning says is used
+    std::string warning;  // without its code, kBadValueCode
+};
 
 struct Made {
     std::vector<uint8_t> movie;
@@ -48,17 +56,24 @@ protected:
         }
         return made;
     }
-};
-
-struct BadValueCase {
-    const char16_t* bad;   // a template body with one value the tag cannot use
-    const char16_t* same;  // the body that writes what the warning says is used
-    const char* warning;   // without its code, kBadValueCode
+    // One warning for the bad value, none for the other, and the same movie.
+    void ExpectAlike(const std::vector<BadValueCase>& cases)
+    {
+        for (const BadValueCase& c : cases) {
+            SCOPED_TRACE(U8(c.bad));
+            const Made bad = Make(c.bad);
+            const Made same = Make(c.same);
+            EXPECT_EQ(bad.messages, std::vector<std::string>{std::to_string(kBadValueCode) + " " + c.warning});
+            EXPECT_EQ(same.messages, std::vector<std::string>{});
+            ASSERT_FALSE(bad.movie.empty());
+            EXPECT_EQ(bad.movie, same.movie);
+        }
+    }
 };
 
 TEST_F(ValueWarnings, EachKindOfValueNamesWhatIsUsedInstead)
 {
-    const BadValueCase cases[] = {
+    ExpectAlike({
         // numbers
         {u"<Text font='Mine' size='big'>a</Text>", u"<Text font='Mine'>a</Text>",
          "<Text> size 'big' is no number: taken as not given at line 3"},
@@ -129,16 +144,27 @@ TEST_F(ValueWarnings, EachKindOfValueNamesWhatIsUsedInstead)
          u"<AutoLayout type='v' align='top left'/><Place id='s'/>",
          "<AutoLayout> align 'middle' is no placepoint (center, left, right, top, bottom): taken as the top left "
          "corner at line 3"},
-    };
-    for (const BadValueCase& c : cases) {
-        SCOPED_TRACE(U8(c.bad));
-        const Made bad = Make(c.bad);
-        const Made same = Make(c.same);
-        EXPECT_EQ(bad.messages, std::vector<std::string>{std::to_string(kBadValueCode) + " " + c.warning});
-        EXPECT_EQ(same.messages, std::vector<std::string>{});
-        ASSERT_FALSE(bad.movie.empty());
-        EXPECT_EQ(bad.movie, same.movie);
-    }
+        // background boxes
+        {u"<Place id='s' background='red'/>", u"<Place id='s' background='space(0)'/>",
+         "<Place> background 'red' is no background (#rrggbb, or color(rrggbb), border(rrggbb,width), space(n)): "
+         "the box draws nothing at line 3"},
+    });
+}
+
+TEST_F(ValueWarnings, ImageEffects)
+{
+    std::vector<fixtures::Bytes> rows(4, fixtures::Bytes(12, 0x80));
+    mediatest::WriteFile(dir.file("i.png"), fixtures::BuildPng(4, 4, 8, 2, rows));
+    const std::string path = dir.file("i.png");
+    const std::u16string image = u"<Image src='" + std::u16string(path.begin(), path.end()) + u"' ";
+    ExpectAlike({
+        {image + u"fx='blur(2)'/>", image + u"/>",
+         "<Image> fx 'blur(2)' is no image effect (smooth(n), gray, blackwhite(n), alphacolor(tolerance,colour)): "
+         "taken as not given at line 3"},
+        {image + u"fx='gray alphacolor(10,white)'/>", image + u"fx='gray'/>",
+         "<Image> fx 'gray alphacolor(10,white)' is no image effect (smooth(n), gray, blackwhite(n), "
+         "alphacolor(tolerance,colour)): its alphacolor holds no colour and is ignored at line 3"},
+    });
 }
 
 TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
@@ -147,6 +173,7 @@ TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
         u"<Place id='s' pos=' 10 , 5 ' size='50%,25%' scale='2' angle='45' matrix='1,0,0,1'/>",
         u"<Place id='s' cxform=';0,0,0,-255' alpha='50%' brightness='-20' tint='#ff0000:50'/>",
         u"<Place id='s' placepoint='center' depth='named'/><Place id='s' placepoint='origin' ratio='3'/>",
+        u"<Place id='s' background='#ff0000'/><Place id='s' background='color(#ff0000) border(#000000,1)'/>",
         u"<Place id='s' pos='' scale='' size='' matrix='' cxform='' tint='' alpha='' placepoint=''/>",
         u"<Text font='Mine' color='#80ff0000' size='12' align='centre' bounds='0 0 100 50'>a</Text>",
         u"<Text font='Mine' color='' size='' align='' bounds=''>a</Text>",
