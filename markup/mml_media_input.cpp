@@ -39,6 +39,7 @@ MMLMediaInputClass::MMLMediaInputClass()
       placedhighdepths(0),
       framelimitreported(0),
       valuewarnings(this),
+      unhandleddeeper(0),
       buttontag(),
       unclosedreported(0)
 {
@@ -107,6 +108,7 @@ int MMLMediaInputClass::Reset()
     originx = 0;
     originy = 0;
     unhandledopen.mclear();
+    unhandleddeeper = 0;
     unclosedreported = 0;
 
     const char16_t* text = env->data.GetVarString(u"System.MMLWarnUnknownTags");

@@ -338,6 +338,7 @@ public:
     // Elements with content reported by ReportUnhandled whose closing tag
     // has not come yet: hashes of their names, innermost last.
     MFileClass unhandledopen;
+    uint32_t unhandleddeeper;  // more of them, beyond those the list holds
     XMLElementFrame buttontag; // the start tag of the button being defined
     int unclosedreported;      // the unfinished button was reported
 

@@ -33,9 +33,8 @@ const char16_t* ParentsOf(const char16_t* name)
 }
 
 // Elements reported with content whose closing tag is awaited: at most this
-// many are remembered (deeper ones are not, and their closing tags are
-// reported as unknown), and a closing tag is looked for among the innermost
-// few.
+// many are remembered (deeper ones are only counted, and a closing tag among
+// them closes one), and a closing tag is looked for among the innermost few.
 constexpr uint32_t kOpenRemembered = 4096;
 constexpr uint32_t kOpenSearched = 64;
 
@@ -46,6 +45,10 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
     if (!warnunknown) return;
     const uint32_t count = unhandledopen.size / sizeof(uint32_t);
     if (name[0] == u'/') {
+        if (unhandleddeeper) {
+            unhandleddeeper--;
+            return;
+        }
         // The closing tag of an element reported with its start tag ends it
         // (and those inside it that were never closed).
         const uint32_t hash = llHashStrInsensitiveW(name + 1);
@@ -68,7 +71,11 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
     }
     // A declaration (<!DOCTYPE ...>) is read as an element with content but
     // has no closing tag.
-    if (name[0] != u'!' && reader && reader->HasContent() && count < kOpenRemembered) {
+    if (name[0] != u'!' && reader && reader->HasContent()) {
+        if (count >= kOpenRemembered) {
+            unhandleddeeper++;
+            return;
+        }
         const uint32_t hash = llHashStrInsensitiveW(name);
         unhandledopen.mseek(unhandledopen.size);
         unhandledopen.mwrite(&hash, sizeof(hash));
@@ -81,8 +88,10 @@ void MMLMediaInputClass::EndUnhandled(const char16_t* name)
     // closing tag is never written (or misspelt) keeps the unknown elements
     // after it quiet for no longer than a frame.
     if (unhandledopen.size && (llStrCmpInsensitiveW(name, u"/frame") || llStrCmpInsensitiveW(name, u"/media") ||
-                               llStrCmpInsensitiveW(name, u"/mml")))
+                               llStrCmpInsensitiveW(name, u"/mml"))) {
         unhandledopen.mtruncate(0);
+        unhandleddeeper = 0;
+    }
 }
 
 void MMLMediaInputClass::ReportNotDrawing(const char16_t* name, const char16_t* drawing)

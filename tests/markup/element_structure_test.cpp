@@ -108,6 +108,16 @@ TEST_F(ElementStructure, KnownElementsOutOfPlaceAndUnknownOnesOnce)
     };
     Expect(cases, std::size(cases));
 
+    // Nested deeper than the names of awaited closing tags are kept.
+    std::u16string deep;
+    for (int i = 0; i < 5000; i++) deep += u"<x>";
+    for (int i = 0; i < 5000; i++) deep += u"</x>";
+    deep += u"\n<Bogus/>";
+    const StructureCase nested[] = {
+        {deep.c_str(), "", {"30 Unknown tag 'x' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
+    };
+    Expect(nested, std::size(nested));
+
     // Without the generator tags a <Chart> is unknown there.
     const StructureCase plain[] = {
         {u"<Shape><Rect size='1,1'/><Chart/></Shape>", "?", {"30 Unknown tag 'Chart' at line 2"}},

@@ -177,8 +177,8 @@ TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
         u"<Place id='s' pos='' scale='' size='' matrix='' cxform='' tint='' alpha='' placepoint=''/>",
         u"<Text font='Mine' color='#80ff0000' size='12' align='centre' bounds='0 0 100 50'>a</Text>",
         u"<Text font='Mine' color='' size='' align='' bounds=''>a</Text>",
-        u"<Shape><LineStyle color='' width=''/><Circle radius='5' center='5'/><Ellipse radius='5,3' scale='2'/>"
-        u"<RectEx pos='0 0 10 10, 20 20 30 30,'/></Shape>",
+        (u"<Shape><LineStyle color='' width=''/><Circle radius='5' center='5'/><Ellipse radius='5,3' scale='2'/>"
+         u"<RectEx pos='0 0 10 10, 20 20 30 30,'/></Shape>"),
         u"<AutoLayout type='h' pos='5,5' spacing='2' align='bottom right'/><Place id='s'/>",
     };
     for (const char16_t* body : bodies) {
