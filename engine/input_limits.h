@@ -17,9 +17,12 @@ constexpr int kStageSizeCode = 203;      // warning: a negative stage side
 constexpr int kNotRegularFileCode = 204; // error: a file that is no regular file
 constexpr int kFileTooLargeCode = 205;   // error: a file larger than system.maxfilesize
 constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than system.maxtagtext
-constexpr int kUnclosedTextCode = 207;   // warning: a text tag never closed
+constexpr int kUnclosedElementCode = 207;  // warning: an element never closed (<Text>, <Shape>, ...)
 constexpr int kFlashTagLimitCode = 208;  // error: a Flash file holding more tags than system.maxflashtags
 constexpr int kOrphanRowsCode = 209;     // warning: data-set rows that met no open data set
+constexpr int kBadValueCode = 210;       // warning: an attribute value of no form the tag reads
+constexpr int kTextCutCode = 211;        // warning: a '<' that starts no tag cuts a <Text>
+constexpr int kMisplacedTagCode = 212;   // warning: a known element where it does nothing
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes

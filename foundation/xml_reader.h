@@ -42,6 +42,20 @@ struct XMLSectionRange {
   int32_t end;
 };
 
+// Told about values of the reader's current element that a reader of
+// attribute values (in a layer above) could not use. The listener is the
+// reader's user for the time it parses: what it makes of the message (a log
+// record, nothing) is its own.
+class XMLValueListener {
+ public:
+  // The message names the element, the attribute, the value and what is
+  // used instead; the attribute alone lets the listener say each once.
+  virtual void UnusableValue(const char16_t* attribute, const char16_t* message) = 0;
+
+ protected:
+  ~XMLValueListener() = default;
+};
+
 class XMLReaderClass {
  public:
   XMLReaderClass();
@@ -105,6 +119,15 @@ class XMLReaderClass {
   char16_t* GetInnerText(int decode);
   char16_t* GetLeadingText(int decode);
 
+  // The listener told about unusable values (null: none); a new document
+  // keeps it. Returns the previous one.
+  XMLValueListener* SetValueListener(XMLValueListener* listener) {
+    XMLValueListener* previous = valuelistener;
+    valuelistener = listener;
+    return previous;
+  }
+  XMLValueListener* ValueListener() const { return valuelistener; }
+
   // The getters drop the data marks (data_marks.h) from what they return,
   // unless told to keep them (readers of script text and of variables).
   // Returns the previous setting.
@@ -158,6 +181,23 @@ class XMLReaderClass {
   MVector<XMLElementFrame> frames;  // the position stack; top is current
   MFileClass scratch;               // texts returned by the getters
   int keepdatamarks = 0;
+  XMLValueListener* valuelistener = nullptr;
+};
+
+// Makes the listener the reader's for one scope (the previous one comes back).
+class XMLValueListening {
+ public:
+  XMLValueListening(XMLReaderClass* reader, XMLValueListener* listener)
+      : reader(reader), previous(reader ? reader->SetValueListener(listener) : nullptr) {}
+  ~XMLValueListening() {
+    if (reader) reader->SetValueListener(previous);
+  }
+  XMLValueListening(const XMLValueListening&) = delete;
+  XMLValueListening& operator=(const XMLValueListening&) = delete;
+
+ private:
+  XMLReaderClass* reader;
+  XMLValueListener* previous;
 };
 
 // Keeps the data marks in the reader's texts for one scope.

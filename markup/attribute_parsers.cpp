@@ -1,15 +1,18 @@
 // Readers of attribute values shared by the tag handlers.
 #include "markup/attribute_parsers.h"
 
+#include <charconv>
 #include <cmath>
 #include <new>
 
 #include "foundation/color.h"
+#include "foundation/formatter.h"
 #include "foundation/mfile.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "movie/shape.h"
+#include "movie/text/text_field.h"
 
 namespace {
 
@@ -40,21 +43,61 @@ void SkipBlanks(const C** cursor)
     while (**cursor > 0 && static_cast<unsigned>(**cursor) <= 32u) ++*cursor;
 }
 
-// One part of a pair: trimmed, read when not empty.
-bool ReadPart(char16_t* part, float* out, int* percent)
+constexpr const char16_t* kNotGiven = u"taken as not given";
+
+// The message of a value the tag cannot use, unless it is empty (nothing
+// was written: as the form reads it, without a word) or the tag speaks for
+// itself. asRead: what the tag takes with MML_BAD_AS_READ.
+void BadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, const char16_t* expected,
+              MMLBadValue use, const char16_t* asRead)
+{
+    if (use.use == MML_BAD_QUIET || !value) return;
+    const char16_t* start = value;
+    SkipBlanks(&start);
+    if (!*start) return;
+    const char16_t* instead = use.use == MML_BAD_SAID                 ? use.said
+                              : use.use == MML_BAD_AS_READ && asRead ? asRead
+                                                                     : kNotGiven;
+    MMLWarnBadValue(reader, name, value, expected, instead);
+}
+
+// "taken as N" for a number a tag takes as far as it could be read.
+void TakenAs(float value, char16_t* out, uint32_t bytes)
+{
+    char digits[32];
+    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits) - 1, value);
+    *(printed.ec == std::errc() ? printed.ptr : digits) = 0;
+    llStrFormatW(out, bytes, u"taken as %hs", digits);
+}
+
+// "ignored from 'REST' on" for a list read as far as its items could be.
+void IgnoredFrom(const char16_t* rest, char16_t* out, uint32_t bytes)
+{
+    char16_t quoted[kMMLQuotedValueChars + 4];
+    llStrCopyNW(quoted, rest, int(sizeof(quoted)));
+    llStrTrimW(quoted);
+    llStrFormatW(out, bytes, u"ignored from '%ls' on", quoted);
+}
+
+// One part of a pair: trimmed, read when not empty. *bad when it is not
+// empty and no number.
+bool ReadPart(char16_t* part, float* out, int* percent, bool* bad)
 {
     llStrTrimW(part);
     if (!part[0]) return false;
     const char16_t* cursor = part;
     double value;
-    if (!ReadNumber(&cursor, &value)) return false;
+    if (!ReadNumber(&cursor, &value)) {
+        *bad = true;
+        return false;
+    }
     *out = float(value);
     if (percent) *percent = *cursor == u'%';
     return true;
 }
 
 int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes,
-                   float referenceW, float referenceH)
+                   float referenceW, float referenceH, MMLBadValue use)
 {
     char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
@@ -63,32 +106,56 @@ int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float
     int result = 0;
     int percent = 0;
     float number;
-    if (ReadPart(value, &number, sizes ? &percent : nullptr)) {
+    bool badX = false, badY = false;
+    if (ReadPart(value, &number, sizes ? &percent : nullptr, &badX)) {
         *x = percent ? float(double(number) * referenceW * double(0.01f)) : number;
         result |= 1;
     }
-    if (second && ReadPart(second, &number, sizes ? &percent : nullptr)) {
+    if (second && ReadPart(second, &number, sizes ? &percent : nullptr, &badY)) {
         *y = percent ? float(double(number) * referenceH * double(0.01f)) : number;
         result |= 2;
+    }
+    // The message quotes the value as written (the parts above were cut
+    // and trimmed in the reader's text).
+    const bool bad = use.use == MML_BAD_AS_READ ? (badX || badY) : result != 3;
+    if (bad && use.use != MML_BAD_QUIET) {
+        const char16_t* asRead = result == 0 ? kNotGiven
+                                 : badX      ? u"its first number is taken as not given"
+                                             : u"its second number is taken as not given";
+        BadValue(reader, name, reader->GetAttributeTrim(name),
+                 sizes ? u"no size (w,h)" : u"no pair of numbers", use, asRead);
     }
     return result;
 }
 
-// Reads groups of four numbers; calls take(x1, y1, x2, y2) for each.
+// Reads groups of four numbers; calls take(x1, y1, x2, y2) for each. A
+// value whose groups do not all read is told of: use NOT_GIVEN when nothing
+// before could be read means the attribute is taken as not given.
 template <class F>
-int ReadRectGroups(XMLReaderClass* reader, const char16_t* name, F take)
+int ReadRectGroups(XMLReaderClass* reader, const char16_t* name, MMLBadValueUse use, F take)
 {
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     const char16_t* cursor = value;
+    int groups = 0;
     for (;;) {
+        SkipBlanks(&cursor);
+        if (!*cursor) return 0;
+        const char16_t* group = cursor;
         double v[4];
         for (int i = 0; i < 4; i++) {
             SkipBlanks(&cursor);
-            if (!ReadNumber(&cursor, &v[i])) return 0;
+            if (!ReadNumber(&cursor, &v[i])) {
+                char16_t instead[kMMLQuotedValueChars + 32];
+                IgnoredFrom(group, instead, sizeof(instead));
+                BadValue(reader, name, value, u"no list of rectangles (x1 y1 x2 y2 ...)",
+                         MMLBadValue(groups ? MML_BAD_AS_READ : use), instead);
+                return 0;
+            }
             if (*cursor) ++cursor;  // one separator
         }
         take(v[0], v[1], v[2], v[3]);
+        groups++;
     }
 }
 
@@ -115,6 +182,16 @@ const char* FindCall(const char* text, const char* word)
 
 uint32_t Opaque(uint32_t color, int result) { return result == 1 ? color | 0xFF000000u : color; }
 
+// A colour transform that stopped before its end: from where it stopped.
+void ReportCxformRest(XMLReaderClass* reader, const char16_t* name, const char16_t* value, const char16_t* rest,
+                      int any)
+{
+    char16_t instead[kMMLQuotedValueChars + 32];
+    IgnoredFrom(rest, instead, sizeof(instead));
+    BadValue(reader, name, value, u"no colour transform (rm,gm,bm,am;ra,ga,ba,aa)",
+             MMLBadValue(any ? MML_BAD_AS_READ : MML_BAD_NOT_GIVEN), instead);
+}
+
 }  // namespace
 
 int16_t MMLClampTerm(double value)
@@ -125,6 +202,32 @@ int16_t MMLClampTerm(double value)
     return int16_t(v);
 }
 
+void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value,
+                     const char16_t* expected, const char16_t* instead)
+{
+    XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
+    if (!listener) return;
+    const XMLElementFrame* top = reader->Top();
+    // The value's first characters (a surrogate pair is not split).
+    char16_t quoted[kMMLQuotedValueChars + 4];
+    int length = 0;
+    const char16_t* p = value ? value : u"";
+    while (p[length] && length < kMMLQuotedValueChars) length++;
+    const bool cut = p[length] != 0;
+    if (cut && length && p[length - 1] >= 0xD800 && p[length - 1] < 0xDC00) length--;
+    for (int i = 0; i < length; i++) quoted[i] = p[i];
+    if (cut) {
+        quoted[length++] = u'.';
+        quoted[length++] = u'.';
+        quoted[length++] = u'.';
+    }
+    quoted[length] = 0;
+    char16_t message[512];
+    llStrFormatW(message, sizeof(message), u"<%ls> %ls '%ls' is %ls: %ls", top ? top->name : u"", name, quoted,
+                 expected, instead);
+    listener->UnusableValue(name, message);
+}
+
 const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
 {
     if (!reader) return nullptr;
@@ -132,17 +235,20 @@ const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
     return reader->GetAttributeTrim(name);
 }
 
-int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out)
+int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, MMLBadValue use)
 {
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     if (llStrToFloatW(value, out)) return 1;
     const char16_t* cursor = value;
     *out = llParseFloatW(&cursor);
+    char16_t asRead[48];
+    TakenAs(*out, asRead, sizeof(asRead));
+    BadValue(reader, name, value, u"no number", use, asRead);
     return 0;
 }
 
-int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out)
+int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out, MMLBadValue use)
 {
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
@@ -153,28 +259,32 @@ int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out
     }
     const char16_t* cursor = value;
     *out = llParseIntW(&cursor);
+    char16_t asRead[48];
+    llStrFormatW(asRead, sizeof(asRead), u"taken as %i", int(*out));
+    BadValue(reader, name, value, u"no whole number", use, asRead);
     return 0;
 }
 
-int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out)
+int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out, MMLBadValue use)
 {
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     unsigned int color = *out;
     const int result = llStrToColorW(value, &color);
     *out = color;
+    if (!result) BadValue(reader, name, value, u"no colour (rrggbb or aarrggbb)", use, nullptr);
     return result;
 }
 
-int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y)
+int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y, MMLBadValue use)
 {
-    return ReadPairOrSize(reader, name, x, y, false, 0, 0);
+    return ReadPairOrSize(reader, name, x, y, false, 0, 0, use);
 }
 
 int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h,
-                   float referenceW, float referenceH)
+                   float referenceW, float referenceH, MMLBadValue use)
 {
-    return ReadPairOrSize(reader, name, w, h, true, referenceW, referenceH);
+    return ReadPairOrSize(reader, name, w, h, true, referenceW, referenceH, use);
 }
 
 int MMLGetAttrMatrix(XMLReaderClass* reader, const char16_t* name, FloatMatrix* out)
@@ -196,6 +306,13 @@ int MMLGetAttrMatrix(XMLReaderClass* reader, const char16_t* name, FloatMatrix* 
         SkipBlanks(&cursor);
     }
     if (count) *out = m;
+    SkipBlanks(&cursor);
+    if (*cursor) {
+        char16_t instead[kMMLQuotedValueChars + 32];
+        IgnoredFrom(cursor, instead, sizeof(instead));
+        BadValue(reader, name, value, u"no matrix (a,b,c,d,tx,ty)",
+                 MMLBadValue(count ? MML_BAD_AS_READ : MML_BAD_NOT_GIVEN), instead);
+    }
     return count;
 }
 
@@ -224,7 +341,10 @@ int MMLParseCxform(XMLReaderClass* reader, const char16_t* name, ColorTransform*
             continue;
         }
         double number;
-        if (!ReadNumber(&cursor, &number)) break;
+        if (!ReadNumber(&cursor, &number)) {
+            ReportCxformRest(reader, name, value, cursor, any);
+            break;
+        }
         if (index < 4) {
             any = 1;
             if (part == 0) {
@@ -235,6 +355,7 @@ int MMLParseCxform(XMLReaderClass* reader, const char16_t* name, ColorTransform*
                 out->flags |= index == 3 ? 6u : 2u;
             }
         } else if (part == 1) {
+            ReportCxformRest(reader, name, value, cursor, any);
             break;
         }
         SkipBlanks(&cursor);
@@ -253,7 +374,7 @@ int MMLParseCxform(XMLReaderClass* reader, const char16_t* name, ColorTransform*
 int MMLGetAttrRects(XMLReaderClass* reader, const char16_t* name, MFileClass* list, double factor)
 {
     if (!list) return 0;
-    ReadRectGroups(reader, name, [&](double x1, double y1, double x2, double y2) {
+    ReadRectGroups(reader, name, MML_BAD_NOT_GIVEN, [&](double x1, double y1, double x2, double y2) {
         Rect r;
         r.xmin = llRoundToInt32(x1 * factor);
         r.ymin = llRoundToInt32(y1 * factor);
@@ -269,7 +390,7 @@ int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* s
                      int direction, double originX, double originY, double scaleX,
                      double scaleY, double factor)
 {
-    const int found = ReadRectGroups(reader, name, [&](double x1, double y1, double x2, double y2) {
+    const int found = ReadRectGroups(reader, name, MML_BAD_AS_READ, [&](double x1, double y1, double x2, double y2) {
         const int32_t ax = llRoundToInt32(factor * scaleX * (originX + x1));
         const int32_t ay = llRoundToInt32(factor * scaleY * (originY + y1));
         const int32_t bx = llRoundToInt32(factor * scaleX * (originX + x2));
@@ -280,14 +401,22 @@ int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* s
     return found == -1 ? 0 : 1;
 }
 
-void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
-                int* gray, uint32_t* smoothing)
+int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
+               int* gray, uint32_t* smoothing)
 {
-    if (!text) return;
+    if (!text) return 0;
+    int found = 0;
     const char* at = llStrStrInsensitiveA(text, "smooth");
-    if (at && smoothing) *smoothing = ReadArgument(at + 6);
-    if (llStrStrInsensitiveA(text, "gray") && gray) *gray = 1;
+    if (at) {
+        found |= MML_EFFECT_SMOOTH;
+        if (smoothing) *smoothing = ReadArgument(at + 6);
+    }
+    if (llStrStrInsensitiveA(text, "gray")) {
+        found |= MML_EFFECT_GRAY;
+        if (gray) *gray = 1;
+    }
     at = llStrStrInsensitiveA(text, "blackwhite");
+    if (at) found |= MML_EFFECT_BLACKWHITE;
     if (at && threshold) {
         const char* p = at + 10;
         SkipBlanks(&p);
@@ -317,15 +446,33 @@ void MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8
         }
         unsigned int color;
         if (llStrToColorA(colorText, &color)) {
+            found |= MML_EFFECT_ALPHACOLOR;
             if (keyColor) *keyColor = color & 0xFFFFFFu;
             if (tolerance) *tolerance = tolerant;
+        } else {
+            found |= MML_EFFECT_NO_KEY_COLOUR;
         }
     }
+    return found;
 }
 
-ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
+int MMLGetAttrFx(XMLReaderClass* reader, const char16_t* name, uint32_t* keyColor, uint32_t* tolerance,
+                 uint8_t* threshold, int* gray, uint32_t* smoothing)
+{
+    const char* text = reader ? reader->GetAttributeA(name) : nullptr;
+    if (!text) return -1;
+    const int found = MMLParseFx(text, keyColor, tolerance, threshold, gray, smoothing);
+    if (!found || (found & MML_EFFECT_NO_KEY_COLOUR))
+        BadValue(reader, name, reader->GetAttributeTrim(name),
+                 u"no image effect (smooth(n), gray, blackwhite(n), alphacolor(tolerance,colour))",
+                 MMLBadValue(found ? u"its alphacolor holds no colour and is ignored" : kNotGiven), nullptr);
+    return found;
+}
+
+ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor, int* styled)
 {
     if (!text) text = "";
+    int spaced = 0;
     int hasFill = 0;
     int hasBorder = 0;
     unsigned int fill = 0;
@@ -374,8 +521,10 @@ ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
                 ++p;
             }
             if (count == 1) space[1] = space[2] = space[3] = space[0];
+            spaced = count > 0;
         }
     }
+    if (styled) *styled = hasFill || hasBorder || spaced;
     ShapeClass* shape = new (std::nothrow) ShapeClass();
     if (!shape) return nullptr;
     if (hasFill) shape->SetSolidFill(fill, 0, 1);
@@ -388,4 +537,52 @@ ShapeClass* MMLParseBoxStyle(const char* text, const Rect& rect, double factor)
     shape->Rectangle(clamp(int64_t(rect.xmin) - space[0]), clamp(int64_t(rect.ymin) - space[1]),
                      clamp(int64_t(rect.xmax) + space[2]), clamp(int64_t(rect.ymax) + space[3]), 1);
     return shape;
+}
+
+ShapeClass* MMLGetAttrBoxStyle(XMLReaderClass* reader, const char16_t* name, const Rect& rect, double factor)
+{
+    int styled = 0;
+    ShapeClass* box = MMLParseBoxStyle(reader ? reader->GetAttributeA(name) : nullptr, rect, factor, &styled);
+    if (box && !styled && reader)
+        BadValue(reader, name, reader->GetAttributeTrim(name),
+                 u"no background (#rrggbb, or color(rrggbb), border(rrggbb,width), space(n))",
+                 MMLBadValue(u"the box draws nothing"), nullptr);
+    return box;
+}
+
+int MMLGetAttrAlign(XMLReaderClass* reader, const char16_t* name, int32_t* out)
+{
+    const char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
+    if (!value) return -1;
+    *out = llTextAlignFromStringW(value);
+    if (*out || llStrStrInsensitiveW(value, u"lef")) return 1;
+    BadValue(reader, name, value, u"no alignment (left, right, center or justify)", MML_BAD_AS_READ,
+             u"taken as left");
+    return 0;
+}
+
+int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int originAllowed, MMLPlacepoint* out)
+{
+    const char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
+    if (!value) return -1;
+    out->origin = originAllowed && llStrStrInsensitiveW(value, u"origin");
+    out->h = llStrStrInsensitiveW(value, u"cen") ? 0 : -1;
+    out->v = out->h;
+    if (llStrStrInsensitiveW(value, u"lef"))
+        out->h = -1;
+    else if (llStrStrInsensitiveW(value, u"rig"))
+        out->h = 1;
+    if (llStrStrInsensitiveW(value, u"top"))
+        out->v = -1;
+    else if (llStrStrInsensitiveW(value, u"bot"))
+        out->v = 1;
+    static const char16_t* const kWords[] = {u"cen", u"lef", u"rig", u"top", u"bot"};
+    if (out->origin) return 1;
+    for (const char16_t* word : kWords)
+        if (llStrStrInsensitiveW(value, word)) return 1;
+    BadValue(reader, name, value,
+             originAllowed ? u"no placepoint (origin, or center, left, right, top, bottom)"
+                           : u"no placepoint (center, left, right, top, bottom)",
+             MML_BAD_AS_READ, u"taken as the top left corner");
+    return 0;
 }

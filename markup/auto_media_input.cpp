@@ -12,22 +12,47 @@
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
 
+namespace {
+
+// The generator tags, after the inherited table.
+enum GeneratorTag { GENERATOR_NONE, GENERATOR_MEDIA, GENERATOR_IMAGE, GENERATOR_MOVIECLIP, GENERATOR_CHART };
+
+GeneratorTag FindGeneratorTag(const char16_t* name)
+{
+    static const struct {
+        const char16_t* name;
+        GeneratorTag tag;
+    } kGenerators[] = {
+        {u"automedia", GENERATOR_MEDIA},
+        {u"autoimage", GENERATOR_IMAGE},
+        {u"automovieclip", GENERATOR_MOVIECLIP},
+        {u"chart", GENERATOR_CHART},
+    };
+    for (const auto& entry : kGenerators)
+        if (llStrCmpInsensitiveW(name, entry.name)) return entry.tag;
+    return GENERATOR_NONE;
+}
+
+}  // namespace
+
 int AutoMediaInputClass::DispatchTag(const char16_t* name)
 {
     const int result = MMLMediaInputClass::DispatchTag(name);
     if (result != MML_DISPATCH_UNKNOWN || name[0] == u'/') return result;
     int done;
-    if (llStrCmpInsensitiveW(name, u"automedia"))
-        done = ParseAutoMedia(AUTO_MEDIA);
-    else if (llStrCmpInsensitiveW(name, u"autoimage"))
-        done = ParseAutoMedia(AUTO_IMAGE);
-    else if (llStrCmpInsensitiveW(name, u"automovieclip"))
-        done = ParseAutoMedia(AUTO_MOVIECLIP);
-    else if (llStrCmpInsensitiveW(name, u"chart"))
-        done = ParseChart();
-    else
-        return MML_DISPATCH_UNKNOWN;
+    switch (FindGeneratorTag(name)) {
+    case GENERATOR_MEDIA: done = ParseAutoMedia(AUTO_MEDIA); break;
+    case GENERATOR_IMAGE: done = ParseAutoMedia(AUTO_IMAGE); break;
+    case GENERATOR_MOVIECLIP: done = ParseAutoMedia(AUTO_MOVIECLIP); break;
+    case GENERATOR_CHART: done = ParseChart(); break;
+    default: return MML_DISPATCH_UNKNOWN;
+    }
     return done ? MML_DISPATCH_DONE : MML_DISPATCH_ERROR;
+}
+
+int AutoMediaInputClass::KnowsTag(const char16_t* name)
+{
+    return MMLMediaInputClass::KnowsTag(name) || FindGeneratorTag(name) != GENERATOR_NONE;
 }
 
 int AutoMediaInputClass::ParseAutoMedia(int kind)

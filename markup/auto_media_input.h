@@ -36,6 +36,8 @@ public:
     // The inherited tags first; then, for an element the table does not
     // know, the generator tags: 1 done, -1 failed. Anything else stays 2.
     int DispatchTag(const char16_t* name) override;
+    // The inherited table's names and the generator tags.
+    int KnowsTag(const char16_t* name) override;
 
     // <AutoMedia>, <AutoImage>, <AutoMovieClip>: 1, or 0 when the clip
     // cannot be made, registered or parsed (logged).

@@ -32,9 +32,24 @@ void MMLMediaInputClass::SkipTextContent(const char16_t* closing)
     XMLElementFrame* top = reader ? reader->Top() : nullptr;
     if (!top || !top->content) return;
     if (reader->FindNext(nullptr, closing)) return;
-    ReportError(MML_WARNING, kUnclosedTextCode, u"<%ls> is never closed: the rest of the document is its text",
-                top->name);
+    ReportUnclosed(u"the rest of the document is its text");
     ReaderToEnd();
+}
+
+void MMLMediaInputClass::ReportUnclosed(const char16_t* what)
+{
+    const XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    ReportError(MML_WARNING, kUnclosedElementCode, u"<%ls> is never closed: %ls", top ? top->name : u"", what);
+}
+
+void MMLMediaInputClass::ReportUnclosedAt(const XMLElementFrame& start, const char16_t* what)
+{
+    XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    if (!top) return;
+    const XMLElementFrame at = *top;
+    *top = start;
+    ReportUnclosed(what);
+    *reader->Top() = at;
 }
 
 void MMLMediaInputClass::ReaderToEnd()

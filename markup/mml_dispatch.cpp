@@ -111,6 +111,8 @@ int EndsTheDocument(const char16_t* name)
 
 }  // namespace
 
+int MMLMediaInputClass::KnowsTag(const char16_t* name) { return FindTag(name) != nullptr; }
+
 void MMLMediaInputClass::LeaveOutElement(int32_t tagStart)
 {
     // Still on the element's start tag: its content goes with it.

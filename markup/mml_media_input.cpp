@@ -37,7 +37,11 @@ MMLMediaInputClass::MMLMediaInputClass()
       element(nullptr),
       placeddepthbits(kPlacedDepthBitLimit / 8),
       placedhighdepths(0),
-      framelimitreported(0)
+      framelimitreported(0),
+      valuewarnings(this),
+      unhandleddeeper(0),
+      buttontag(),
+      unclosedreported(0)
 {
     stoptag[0] = 0;
     skiplabel[0] = 0;
@@ -103,6 +107,9 @@ int MMLMediaInputClass::Reset()
     frameflush = 0;
     originx = 0;
     originy = 0;
+    unhandledopen.mclear();
+    unhandleddeeper = 0;
+    unclosedreported = 0;
 
     const char16_t* text = env->data.GetVarString(u"System.MMLWarnUnknownTags");
     warnunknown = text ? llStrBoolW(text, 1) : 1;

@@ -16,11 +16,12 @@
 #include <cstdint>
 
 #include "foundation/mfile.h"
+#include "foundation/xml_reader.h"
 #include "movie/markup_element_host.h"
 #include "movie/media_input.h"
 
-class XMLReaderClass;
 class ButtonClass;
+class MMLMediaInputClass;
 class ShapeClass;
 struct DictionaryEntry;
 struct FloatMatrix;
@@ -78,6 +79,22 @@ struct MMLInstanceRecord {
     uint32_t hash;  // llHashStrInsensitiveA of the 8-bit name
 };
 
+// The values of attributes that the attribute readers cannot use, as
+// warnings of the input (markup/mml_value_warnings.cpp): each attribute of
+// an element once, however often its tag reads it.
+class MMLValueWarnings : public XMLValueListener {
+public:
+    explicit MMLValueWarnings(MMLMediaInputClass* owner) : input(owner) {}
+    void UnusableValue(const char16_t* attribute, const char16_t* message) override;
+
+private:
+    static constexpr int kRemembered = 8;
+    MMLMediaInputClass* input;
+    int32_t element = -1;  // the tag start of the element the names are of
+    int count = 0;
+    uint32_t said[kRemembered];  // hashes of the attribute names warned about
+};
+
 class MMLMediaInputClass : public MediaInputClass {
 public:
     MMLMediaInputClass();
@@ -104,6 +121,8 @@ public:
     virtual int DispatchTag(const char16_t* name);
     // Slot 11: 1 handled, 2 not a data tag, -1 failed.
     virtual int PrePassElement(const char16_t* name, int* defined);
+    // 1 when DispatchTag has a handler for the element (its start tag).
+    virtual int KnowsTag(const char16_t* name);
 
     // Loads expanded text into the input's own reader (made when there is
     // none; a borrowed one is let go) and runs the pre-pass. The source is
@@ -157,6 +176,25 @@ public:
     // Makes the current element end where the document ends: nothing more
     // is read.
     void ReaderToEnd();
+    // Warns that the current element is never closed, with what became of
+    // the rest of the document ("the rest of the document is its drawing").
+    void ReportUnclosed(const char16_t* what);
+    // The same for the element of the start tag (the reader stays where it is).
+    void ReportUnclosedAt(const XMLElementFrame& start, const char16_t* what);
+
+    // --- elements out of place (markup/mml_misplaced.cpp) ----------------------
+    // Reports an element the dispatcher did not handle: a known element out
+    // of its place ("<Rect> belongs inside <Shape>", code kMisplacedTagCode)
+    // or an unknown one (code 30), while unknown tags are warned about. The
+    // children and the closing tag of an element so reported are not
+    // reported again.
+    void ReportUnhandled(const char16_t* name);
+    // A closing tag the dispatcher handled: </Frame>, </Media> and </mml>
+    // end every element ReportUnhandled awaits the closing tag of.
+    void EndUnhandled(const char16_t* name);
+    // Reports an element met inside a drawing (<Shape>, a glyph) that is no
+    // drawing tag: known elsewhere, or unknown.
+    void ReportNotDrawing(const char16_t* name, const char16_t* drawing);
 
     // --- attribute readers that need the input ---------------------------------
     // "matrix", "angle", "pos", "scale" into the matrix; 1 when the
@@ -296,6 +334,13 @@ public:
     MFileClass placeddepthbits;
     uint32_t placedhighdepths;
     int framelimitreported;    // the frame limit was reported once already
+    MMLValueWarnings valuewarnings;
+    // Elements with content reported by ReportUnhandled whose closing tag
+    // has not come yet: hashes of their names, innermost last.
+    MFileClass unhandledopen;
+    uint32_t unhandleddeeper;  // more of them, beyond those the list holds
+    XMLElementFrame buttontag; // the start tag of the button being defined
+    int unclosedreported;      // the unfinished button was reported
 
 protected:
     // Loads text that is not expanded yet (count characters and a

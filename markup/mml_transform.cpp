@@ -33,6 +33,7 @@ int ReadPercent(XMLReaderClass* reader, const char16_t* name, double* value)
     for (const char* p = text; p < cursor; ++p)
         if (*p >= '0' && *p <= '9') digits = true;
     *value = digits ? double(number) : 0.0;
+    if (!digits && text[0]) MMLWarnBadValue(reader, name, reader->GetAttributeTrim(name), u"no number", u"taken as 0");
     return digits ? 2 : 0;
 }
 
@@ -64,7 +65,7 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
     }
 
     float sx = 1, sy = 1;
-    const int scaled = MMLGetAttrPair(in, u"scale", &sx, &sy);
+    const int scaled = MMLGetAttrPair(in, u"scale", &sx, &sy, MML_BAD_AS_READ);
     if (scaled > 0) {
         if (scaled == 1) sy = sx;
         if (scaled == 2) sx = 1;  // only the second number: x stays unscaled
@@ -120,7 +121,11 @@ void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform*
         if (*cursor == ':') ++cursor;
         while (*cursor > 0 && *cursor <= ' ') ++cursor;
         float percent;
-        if (digits && llStrToFloatA(cursor, &percent) && percent > 0) {
+        const bool read = digits && llStrToFloatA(cursor, &percent);
+        if (!read && tint[0])
+            MMLWarnBadValue(in, u"tint", in->GetAttributeTrim(u"tint"), u"no tint (rrggbb:percent)",
+                            u"taken as not given");
+        if (read && percent > 0) {
             double p = percent > 100 ? 100.0 : double(percent);
             const double k = llRound(p * double(kPercentToMultiplier));
             const uint32_t channels[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};

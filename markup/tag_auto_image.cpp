@@ -114,8 +114,8 @@ int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
     GeneratorLayout layout;
     layout.defaultdx = GeneratorAttributeNumber(reader, u"defaultdx", GeneratorAttributeNumber(reader, u"dx", 0));
     layout.defaultdy = GeneratorAttributeNumber(reader, u"defaultdy", GeneratorAttributeNumber(reader, u"dy", 0));
-    MMLGetAttrInteger(reader, u"cols", &layout.cols);
-    MMLGetAttrInteger(reader, u"newline", &layout.newline);
+    MMLGetAttrInteger(reader, u"cols", &layout.cols, MML_BAD_AS_READ);
+    MMLGetAttrInteger(reader, u"newline", &layout.newline, MML_BAD_AS_READ);
 
     const int idColumn = data.Find(u"_id"), symbolColumn = data.Find(u"_symbol");
     const int imageColumn = data.Find(u"_imagesrc"), movieColumn = data.Find(u"_moviesrc");

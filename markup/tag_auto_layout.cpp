@@ -24,20 +24,12 @@ int MMLMediaInputClass::ParseAutoLayout()
         if (llStrStrInsensitiveW(type, u"h")) layout.type |= 2;
     }
 
-    const char16_t* align = reader->GetAttribute(u"align");
-    if (!align) align = reader->GetAttribute(u"placepoint");
-    if (align) {
-        const int32_t centre = llStrStrInsensitiveW(align, u"cen") ? 0 : -1;
-        layout.alignx = centre;
-        layout.aligny = centre;
-        if (llStrStrInsensitiveW(align, u"lef"))
-            layout.alignx = -1;
-        else if (llStrStrInsensitiveW(align, u"rig"))
-            layout.alignx = 1;
-        if (llStrStrInsensitiveW(align, u"top"))
-            layout.aligny = -1;
-        else if (llStrStrInsensitiveW(align, u"bot"))
-            layout.aligny = 1;
+    MMLPlacepoint point;
+    int pointRead = MMLGetAttrPlacepoint(reader, u"align", 0, &point);
+    if (pointRead < 0) pointRead = MMLGetAttrPlacepoint(reader, u"placepoint", 0, &point);
+    if (pointRead >= 0) {
+        layout.alignx = point.h;
+        layout.aligny = point.v;
         layout.type |= 4;
     }
     return 1;

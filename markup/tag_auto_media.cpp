@@ -58,8 +58,8 @@ int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
     GeneratorLayout layout;
     layout.defaultdx = GeneratorAttributeNumber(reader, u"defaultdx", 0);
     layout.defaultdy = GeneratorAttributeNumber(reader, u"defaultdy", 0);
-    MMLGetAttrInteger(reader, u"cols", &layout.cols);
-    MMLGetAttrInteger(reader, u"newline", &layout.newline);
+    MMLGetAttrInteger(reader, u"cols", &layout.cols, MML_BAD_AS_READ);
+    MMLGetAttrInteger(reader, u"newline", &layout.newline, MML_BAD_AS_READ);
 
     const int tagColumn = data.Find(u"_tag");
     const int valueIndex = data.Find(valueColumn);

@@ -38,6 +38,8 @@ int MMLMediaInputClass::ParseButton()
         return 0;
     }
     currentbutton = button;
+    buttontag = *reader->Top();
+    unclosedreported = 0;
     buttonlayout = timelinelayout;
     buttonlayout.cursorx = buttonlayout.cursory = 0;
     buttonlayout.startx = buttonlayout.starty = 0;

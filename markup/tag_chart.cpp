@@ -268,15 +268,14 @@ int ChartBuilder::ReadData()
 void ChartBuilder::ReadSettings()
 {
     XMLReaderClass* reader = input.reader;
-    MMLGetAttrInteger(reader, u"ymarks", &marks);
+    MMLGetAttrInteger(reader, u"ymarks", &marks, MML_BAD_AS_READ);
     if (marks > kMaxChartMarks) {
         input.ReportError(MML_WARNING, 80, u"YMarks attribute is above %i on <Chart...> tag - using %i",
                           int(kMaxChartMarks), int(kMaxChartMarks));
         marks = kMaxChartMarks;
     }
     int32_t decimals;
-    const char16_t* precisionText = reader->GetAttributeTrim(u"yprecision");
-    if (precisionText && llStrToIntW(precisionText, &decimals) && decimals >= 0)
+    if (MMLGetAttrInteger(reader, u"yprecision", &decimals) == 1 && decimals >= 0)
         precision = decimals < kMaxChartPrecision ? decimals : kMaxChartPrecision;
 
     struct {
@@ -302,7 +301,7 @@ void ChartBuilder::ReadSettings()
     depth = GeneratorAttributeNumber(reader, u"threeddepth", 10);
     depthx = depthy = depth;
     float given;
-    const int angleRead = MMLGetAttrNumber(reader, u"threedangle", &given);
+    const int angleRead = MMLGetAttrNumber(reader, u"threedangle", &given, MML_BAD_QUIET);
     if (angleRead == 1 && given >= 0 && given <= 90) {
         angle = double(given);
         const double radians = angle * 3.14159265358979323846 / 180.0;
@@ -328,7 +327,7 @@ void ChartBuilder::ReadSettings()
     if (framewidth == 0 && input.env->data.GetVarDouble(u"media.width", &stage)) framewidth = stage / scale;
     if (frameheight == 0 && input.env->data.GetVarDouble(u"media.height", &stage)) frameheight = stage / scale;
     float w = 0, h = 0;
-    const int pair = MMLGetAttrPair(reader, u"bounds", &w, &h);
+    const int pair = MMLGetAttrPair(reader, u"bounds", &w, &h, MML_BAD_AS_READ);
     if (pair > 0 && (pair & 1) && std::isfinite(w)) framewidth = w;
     if (pair > 0 && (pair & 2) && std::isfinite(h)) frameheight = h;
 }

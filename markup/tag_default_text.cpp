@@ -31,8 +31,8 @@ int MMLMediaInputClass::ParseDefaultText()
     if (colorForm == 1) format.color = color | 0xff000000u;
     else if (colorForm == 2) format.color = color;
 
-    value = reader->GetAttribute(u"align");
-    if (value) format.alignment = llTextAlignFromStringW(value);
+    int32_t alignment = 0;
+    if (MMLGetAttrAlign(reader, u"align", &alignment) >= 0) format.alignment = alignment;
     if (MMLGetAttrNumber(reader, u"leading", &number) == 1)
         format.leading = llRoundToInt32(double(number) * scale);
     if (MMLGetAttrNumber(reader, u"spacing", &number) == 1)

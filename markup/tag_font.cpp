@@ -26,6 +26,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         if (!reader->FindNext(nullptr, u"font")) return 0;
     }
     const int hasContent = reader->HasContent();
+    const XMLElementFrame start = *reader->Top();
     const char16_t* value = reader->GetAttributeTrim(u"font");
     if (!value || !value[0]) {
         input.ReportError(MML_ERROR, 46, u"Parameter font is required on tag <Font>");
@@ -39,9 +40,9 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         if (llStrStrInsensitiveA(text, "italic")) style |= FONT_STYLE_ITALIC;
     }
     int32_t ascent = 0, descent = 0, leading = 0, charset = 0;
-    MMLGetAttrInteger(reader, u"ascent", &ascent);
-    MMLGetAttrInteger(reader, u"descent", &descent);
-    MMLGetAttrInteger(reader, u"leading", &leading);
+    MMLGetAttrInteger(reader, u"ascent", &ascent, MML_BAD_AS_READ);
+    MMLGetAttrInteger(reader, u"descent", &descent, MML_BAD_AS_READ);
+    MMLGetAttrInteger(reader, u"leading", &leading, MML_BAD_AS_READ);
     if (MMLGetAttrInteger(reader, u"charset", &charset) != 1) {
         charset = -1;
         double number = 0;
@@ -52,7 +53,11 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
     if (!hasContent) return 1;  // <Font .../>: no glyphs
 
     char16_t tag[kXMLNameSize];
-    while (reader->FindNext(tag, nullptr)) {
+    for (;;) {
+        if (!reader->FindNext(tag, nullptr)) {
+            input.ReportUnclosedAt(start, u"the rest of the document is its glyphs");
+            break;
+        }
         if (input.HandleConditional(tag)) continue;
         if (llStrCmpInsensitiveW(tag, u"/font")) break;
         if (llStrCmpInsensitiveW(tag, u"kerning")) {
@@ -86,7 +91,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
             continue;
         }
         int32_t advance = 0;
-        MMLGetAttrInteger(reader, u"advance", &advance);
+        MMLGetAttrInteger(reader, u"advance", &advance, MML_BAD_AS_READ);
 
         ShapeClass outline;
         // A self-closing <Glyph/> has no outline (what follows is not its).
@@ -127,6 +132,7 @@ int MMLMediaInputClass::ParseFont()
         }
         XMLReaderClass* own = reader;
         reader = &file;
+        XMLValueListening listening(&file, &valuewarnings);
         parsed = ParseFontGlyphs(*this, &file, font);
         reader = own;
         // The element in the document has no content of its own.

@@ -130,6 +130,8 @@ int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t*
 // was not found.
 int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
                        const char16_t* name, double scale);
+// 1 when the element is one of the drawing sub-tags (<Rect>, <LineStyle...>).
+int IsDrawingTag(const char16_t* name);
 
 // When the shape holds no command yet, selects a line of the default text
 // colour, 1 twip wide.

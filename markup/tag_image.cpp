@@ -32,7 +32,8 @@ int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHe
     *width = pixelWidth;
     *height = pixelHeight;
     float w = 0, h = 0;
-    const int read = MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight));
+    const int read =
+        MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     double rw = w, rh = h;
     if (read == 1) rh = rw * double(pixelHeight) / double(pixelWidth);
@@ -88,8 +89,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     uint32_t keyColor = 0xFFFFFFFFu, tolerance = 0, gray = 0;
     int grayFlag = 0;
     uint8_t threshold = 0;
-    if (const char* fx = reader->GetAttributeA(u"fx")) {
-        MMLParseFx(fx, &keyColor, &tolerance, &threshold, &grayFlag, &smooth);
+    if (MMLGetAttrFx(reader, u"fx", &keyColor, &tolerance, &threshold, &grayFlag, &smooth) >= 0) {
         gray = grayFlag ? 1 : 0;
         if (keyColor != 0xFFFFFFFFu) {
             threshold = 0;

@@ -69,21 +69,21 @@ int MMLMediaInputClass::ParseMedia()
     // Stage size.
     float w, h;
     bool sideX = false, sideY = false;
-    const int sizeRead = MMLGetAttrPair(reader, u"size", &w, &h);
+    const int sizeRead = MMLGetAttrPair(reader, u"size", &w, &h, MML_BAD_QUIET);
     if (sizeRead == 3 && std::isfinite(w) && std::isfinite(h)) {
         bounds.xmax = llRoundToInt32(double(w) * scale);
         bounds.ymax = llRoundToInt32(double(h) * scale);
         sideX = sideY = true;
     } else {
         if (sizeRead >= 0) NoStageSide(u"size");
-        const int widthRead = MMLGetAttrNumber(reader, u"width", &w);
+        const int widthRead = MMLGetAttrNumber(reader, u"width", &w, MML_BAD_QUIET);
         if (widthRead == 1 && std::isfinite(w)) {
             bounds.xmax = llRoundToInt32(double(w) * scale);
             sideX = true;
         } else if (widthRead >= 0) {
             NoStageSide(u"width");
         }
-        const int heightRead = MMLGetAttrNumber(reader, u"height", &h);
+        const int heightRead = MMLGetAttrNumber(reader, u"height", &h, MML_BAD_QUIET);
         if (heightRead == 1 && std::isfinite(h)) {
             bounds.ymax = llRoundToInt32(double(h) * scale);
             sideY = true;

@@ -55,21 +55,6 @@ bool NeedsWrapperForName(int32_t kind)
            kind == OBJECT_TEXT;
 }
 
-// Horizontal and vertical alignment words of a placepoint text.
-void ReadAlignment(const char* text, int* h, int* v)
-{
-    *h = llStrStrInsensitiveA(text, "cen") ? 0 : -1;
-    *v = *h;
-    if (llStrStrInsensitiveA(text, "lef"))
-        *h = -1;
-    else if (llStrStrInsensitiveA(text, "rig"))
-        *h = 1;
-    if (llStrStrInsensitiveA(text, "top"))
-        *v = -1;
-    else if (llStrStrInsensitiveA(text, "bot"))
-        *v = 1;
-}
-
 // Raises media.flash.version to 5 when it is unset, not a number or lower.
 void RequireVersion5(EnvStoreClass* env)
 {
@@ -105,7 +90,7 @@ int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double 
                       int32_t* outH)
 {
     float w = 0, h = 0;
-    const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight));
+    const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     int32_t tw, th;
     if (read == 3) {
@@ -319,7 +304,7 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
                 if (preset.flags & PLACE_PRESET_NO_WRAP) {
                     input.ReportError(MML_ERROR, 120, u"Background attribute is not allowed for element");
                 } else {
-                    box = MMLParseBoxStyle(background, own, scale);
+                    box = MMLGetAttrBoxStyle(in, u"background", own, scale);
                     if (!box) {
                         input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
                         return 1;
@@ -333,11 +318,13 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
             linear.tx = 0;
             linear.ty = 0;
             int usePoint = 0, h = -1, v = -1;
-            if (const char* point = in->GetAttributeA(u"placepoint")) {
-                if (llStrStrInsensitiveA(point, "origin")) {
+            MMLPlacepoint point;
+            if (MMLGetAttrPlacepoint(in, u"placepoint", 1, &point) >= 0) {
+                if (point.origin) {
                     fixed = 1;
                 } else {
-                    ReadAlignment(point, &h, &v);
+                    h = point.h;
+                    v = point.v;
                     usePoint = 1;
                 }
             } else if (!fixed && (layout.type & 4)) {

@@ -17,29 +17,19 @@ namespace {
 // ParseShapeElements' answer when the element is not in the document.
 constexpr int kShapeElementMissing = -1;
 
-int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
-                 double scale);
+enum SubTagKind {
+    ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX
+};
 
-}  // namespace
+struct SubTag {
+    const char16_t* name;
+    int kind;
+    int argument;
+};
 
-int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
-                       const char16_t* name, double scale)
+// The drawing sub-tag of the name, null for any other name.
+const SubTag* FindSubTag(const char16_t* tag)
 {
-    const int result = DrawElements(input, reader, shape, name, scale);
-    return result == kShapeElementMissing ? 0 : result;
-}
-
-namespace {
-
-int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* tag,
-                   double scale)
-{
-    struct SubTag {
-        const char16_t* name;
-        int kind;
-        int argument;
-    };
-    enum { ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX };
     static const SubTag kSubTags[] = {
         {u"arcto", ARC, 0},          {u"arc", ARC, 1},           {u"slice", ARC, 2},
         {u"curveto", CURVE, 0},      {u"curve", CURVE, 1},       {u"circle", ELLIPSE, 1},
@@ -48,43 +38,64 @@ int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass
         {u"line", LINE, 1},          {u"lineclear", LINESTYLE, 0}, {u"moveto", MOVETO, 0},
         {u"palette", PALETTE, 0},    {u"rect", RECT, 0},         {u"rectex", RECTEX, 0},
     };
-    int kind = -1, argument = 0;
+    static const SubTag kLineStyle = {u"linestyle", LINESTYLE, 0};
     // The names are lower case: the first letter settles most of them.
     const char16_t first = llCharLowerW(tag[0]);
-    for (const SubTag& entry : kSubTags) {
-        if (entry.name[0] == first && llStrCmpInsensitiveW(tag, entry.name)) {
-            kind = entry.kind;
-            argument = entry.argument;
-            break;
-        }
-    }
-    if (kind < 0 && llStrCmpPrefixInsensitiveW(tag, u"linestyle")) kind = LINESTYLE;
-    switch (kind) {
-    case ARC: return ParseArc(input, reader, shape, scale, argument);
-    case CURVE: return ParseCurveTo(input, reader, shape, scale, argument);
-    case ELLIPSE: return ParseEllipse(input, reader, shape, scale, argument);
+    for (const SubTag& entry : kSubTags)
+        if (entry.name[0] == first && llStrCmpInsensitiveW(tag, entry.name)) return &entry;
+    if (llStrCmpPrefixInsensitiveW(tag, u"linestyle")) return &kLineStyle;
+    return nullptr;
+}
+
+int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
+                 double scale, int quiet);
+
+}  // namespace
+
+int IsDrawingTag(const char16_t* name) { return FindSubTag(name) != nullptr; }
+
+int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
+                       const char16_t* name, double scale)
+{
+    const int result = DrawElements(input, reader, shape, name, scale, 0);
+    return result == kShapeElementMissing ? 0 : result;
+}
+
+namespace {
+
+int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* tag,
+                   double scale, const char16_t* drawing, int quiet)
+{
+    const SubTag* entry = FindSubTag(tag);
+    switch (entry ? entry->kind : -1) {
+    case ARC: return ParseArc(input, reader, shape, scale, entry->argument);
+    case CURVE: return ParseCurveTo(input, reader, shape, scale, entry->argument);
+    case ELLIPSE: return ParseEllipse(input, reader, shape, scale, entry->argument);
     case FILLCOLOR: return ParseFillColor(input, reader, shape, scale);
     case FILLBITMAP: return ParseFillBitmap(input, reader, shape, scale);
     case FILLGRADIENT: return ParseFillGradient(input, reader, shape, scale);
-    case LINE: return ParseLineTo(input, reader, shape, scale, argument);
+    case LINE: return ParseLineTo(input, reader, shape, scale, entry->argument);
     case LINESTYLE: return ParseLineStyle(input, reader, shape, scale);
     case MOVETO: return ParseMoveTo(input, reader, shape, scale);
     case PALETTE: return ParsePalette(input, reader, shape, scale);
     case RECT: return ParseRect(input, reader, shape, scale);
     case RECTEX: return ParseRectEx(input, reader, shape, scale);
     default:
-        if (input.warnunknown) input.ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", tag);
+        if (!quiet) input.ReportNotDrawing(tag, drawing);
         return 1;
     }
 }
 
 int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
-                 double scale)
+                 double scale, int quiet)
 {
     const char16_t* current = reader->GetName();
     if (!current || !llStrCmpInsensitiveW(current, name)) {
         if (!reader->FindNext(nullptr, name)) return kShapeElementMissing;
     }
+    // The element as written, for the messages about what it holds.
+    char16_t drawing[kXMLNameSize];
+    llStrCopyNW(drawing, reader->GetName(), int(sizeof(drawing)));
     char16_t closing[kXMLNameSize + 1];
     closing[0] = u'/';
     llStrCopyNW(closing + 1, name, int(sizeof(closing) - sizeof(char16_t)));
@@ -100,7 +111,7 @@ int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
             }
             continue;
         }
-        if (!DispatchSubTag(input, reader, shape, tag, scale)) return 0;
+        if (!DispatchSubTag(input, reader, shape, tag, scale, drawing, quiet)) return 0;
     }
     if (shape->IsEmpty()) shape->ZeroBounds();
     return result;
@@ -114,6 +125,7 @@ int MMLMediaInputClass::ParseShape()
     if (!shape) return 0;
     const XMLElementFrame start = *reader->Top();
     const int inlineContent = reader->GetAttribute(u"src") == nullptr;
+    int unclosed = 0;
 
     if (!inlineContent) {
         HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
@@ -132,7 +144,8 @@ int MMLMediaInputClass::ParseShape()
         // The sub-tags (and their conditionals and messages) read the file.
         XMLReaderClass* own = reader;
         reader = &file;
-        const int drawn = DrawElements(*this, &file, shape, u"shape", scale);
+        XMLValueListening listening(&file, &valuewarnings);
+        const int drawn = DrawElements(*this, &file, shape, u"shape", scale, 0);
         reader = own;
         if (drawn == kShapeElementMissing) {
             ReportError(MML_WARNING, 20, u"No <shape> element in '%ls'", path);
@@ -146,14 +159,25 @@ int MMLMediaInputClass::ParseShape()
     } else {
         // An empty element draws nothing (the elements after it are not its
         // sub-tags).
-        if (!reader->HasContent() || !ParseShapeElements(*this, reader, shape, u"shape", scale)) {
+        if (!reader->HasContent()) {
             delete shape;
+            return 1;
+        }
+        // A shape that is never closed draws the rest of the document, which
+        // is then not read once more as markup (by each shape inside again).
+        XMLElementFrame closingTag;
+        unclosed = !reader->ScanTag(start.tagStart + start.tagLength, u"/shape", &closingTag);
+        if (unclosed) ReportUnclosed(u"the rest of the document is its drawing");
+        if (DrawElements(*this, reader, shape, u"shape", scale, unclosed) <= 0) {
+            delete shape;
+            if (unclosed) ReaderToEnd();
             return 1;
         }
     }
 
     if (shape->IsEmpty() || shape->IsDegenerate()) {
         delete shape;
+        if (unclosed) ReaderToEnd();
         return 1;
     }
     if (inlineContent) *reader->Top() = start;
@@ -168,6 +192,9 @@ int MMLMediaInputClass::ParseShape()
         return 0;
     }
     ParsePlace(*this, PlacePresetId(id));
-    if (inlineContent) reader->FindNext(nullptr, u"/shape");
+    if (unclosed)
+        ReaderToEnd();
+    else if (inlineContent)
+        reader->FindNext(nullptr, u"/shape");
     return 1;
 }

@@ -77,9 +77,9 @@ private:
 // 1 read, 0 none.
 int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx, float* ry)
 {
-    int read = MMLGetAttrPair(in, u"radius", rx, ry);
+    int read = MMLGetAttrPair(in, u"radius", rx, ry, MML_BAD_AS_READ);
     if (read < 0 || !(read & 1)) {
-        read = MMLGetAttrPair(in, second, rx, ry);
+        read = MMLGetAttrPair(in, second, rx, ry, MML_BAD_AS_READ);
         if (read < 0 || !(read & 1)) return 0;
         *rx /= 2;
         *ry /= 2;
@@ -92,7 +92,7 @@ int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx,
 void ApplyRadiusScale(XMLReaderClass* in, float* rx, float* ry)
 {
     float sx = 1, sy = 1;
-    const int read = MMLGetAttrPair(in, u"scale", &sx, &sy);
+    const int read = MMLGetAttrPair(in, u"scale", &sx, &sy, MML_BAD_AS_READ);
     if (read < 0 || !(read & 1)) return;
     if (!(read & 2)) sy = sx;
     *rx *= sx;
@@ -104,7 +104,7 @@ void ReadCenter(XMLReaderClass* in, float* cx, float* cy)
     *cx = 0;
     *cy = 0;
     float x = 0, y = 0;
-    const int read = MMLGetAttrPair(in, u"center", &x, &y);
+    const int read = MMLGetAttrPair(in, u"center", &x, &y, MML_BAD_AS_READ);
     if (read < 0) return;
     if (read & 1) *cx = x;
     if (read & 2) *cy = y;
@@ -112,10 +112,10 @@ void ReadCenter(XMLReaderClass* in, float* cx, float* cy)
 
 // A colour attribute with the alpha rule of the drawing tags: six digits are
 // opaque, eight keep their alpha. 0 when missing or not a colour.
-int ReadDrawColor(XMLReaderClass* in, const char16_t* name, uint32_t* color, int* hasAlpha)
+int ReadDrawColor(XMLReaderClass* in, const char16_t* name, uint32_t* color, int* hasAlpha, MMLBadValue use)
 {
     uint32_t value = 0;
-    const int digits = MMLGetAttrColor(in, name, &value);
+    const int digits = MMLGetAttrColor(in, name, &value, use);
     if (digits <= 0) return 0;
     if (digits == 1) {
         *color = value | 0xFF000000u;
@@ -223,7 +223,7 @@ int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* 
 int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
 {
     int32_t index;
-    const int read = MMLGetAttrInteger(reader, u"use", &index);
+    const int read = MMLGetAttrInteger(reader, u"use", &index, MML_BAD_QUIET);
     if (read >= 0) {
         if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
             input.ReportError(MML_WARNING, 31, u"Palette '%i' is not available", index);
@@ -366,7 +366,7 @@ int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* sha
     EnsureLineStyle(input, shape);
     float px = 0, py = 0;
     float x = 0, y = 0;
-    const int posRead = MMLGetAttrPair(reader, u"pos", &x, &y);
+    const int posRead = MMLGetAttrPair(reader, u"pos", &x, &y, MML_BAD_AS_READ);
     if (posRead > 0) {
         if (posRead & 1) px = x;
         if (posRead & 2) py = y;
@@ -400,12 +400,12 @@ int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
     const bool hasColor = reader->GetAttribute(u"color") != nullptr;
     uint32_t color = 0xFF000000u;
     int hasAlpha = 0;
-    if (hasColor && !ReadDrawColor(reader, u"color", &color, &hasAlpha)) {
+    if (hasColor && !ReadDrawColor(reader, u"color", &color, &hasAlpha, MMLBadValue(u"taken as black"))) {
         color = 0xFF000000u;
         hasAlpha = 0;
     }
     float width = 0;
-    const int widthRead = MMLGetAttrNumber(reader, u"width", &width);
+    const int widthRead = MMLGetAttrNumber(reader, u"width", &width, MML_BAD_AS_READ);
     if (!hasColor && widthRead < 0) {
         shape->ClearLineStyle();
         return 1;
@@ -427,7 +427,7 @@ int ParseFillColor(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
     }
     uint32_t color;
     int hasAlpha;
-    if (!ReadDrawColor(reader, u"color", &color, &hasAlpha)) {
+    if (!ReadDrawColor(reader, u"color", &color, &hasAlpha, MML_BAD_NOT_GIVEN)) {
         if (left || !right) shape->ClearFill(SHAPE_SIDE_LEFT);
         if (right || !left) shape->ClearFill(SHAPE_SIDE_RIGHT);
         return 1;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -56,6 +57,46 @@ void ReadCharPositions(const char* text, double scale, int32_t* positions, int c
     }
 }
 
+// The first '<' of a text's content [start, end) at which the layout cuts
+// the text: one that starts no tag (a blank, a digit or a sign follows it),
+// or one whose tag runs on over the content's end (the closing tag is then
+// part of it). -1 when there is none.
+int32_t TextCutAt(XMLReaderClass* reader, int32_t start, int32_t end)
+{
+    const char16_t* document = reader->GetDocument();
+    if (!document || start >= end) return -1;
+    const char16_t* p = document + start;
+    const char16_t* stop = document + end;
+    while (p < stop) {
+        const char16_t* open = llXMLFindTagW(p, u"<");
+        if (!open || open >= stop) return -1;
+        const char16_t c = open[1];
+        const bool tag = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' ||
+                         c == u'/' || c == u'!' || c == u'?' || c >= 0x80;
+        const char16_t* close = open + 1;
+        while (tag && close < stop && *close != u'>') ++close;
+        if (!tag || close >= stop) return int32_t(open - document);
+        p = close + 1;
+    }
+    return -1;
+}
+
+// Warns, at the line of the '<', when the content of the text element that
+// starts at `start` (length characters) is cut by a '<'.
+void WarnCutText(MMLMediaInputClass& input, const XMLElementFrame& start, uint32_t length)
+{
+    XMLReaderClass* reader = input.reader;
+    const int32_t from = start.tagStart + start.tagLength;
+    const int32_t at = TextCutAt(reader, from, int32_t(int64_t(from) + length));
+    if (at < 0) return;
+    XMLElementFrame there = start;
+    there.tagStart = at;
+    *reader->Top() = there;
+    input.ReportError(MML_WARNING, kTextCutCode,
+                      u"The text of <%ls> is cut at a '<' that starts no tag of it (write it as &lt;)", start.name);
+    *reader->Top() = start;
+}
+
 }  // namespace
 
 FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style,
@@ -104,10 +145,12 @@ int MMLMediaInputClass::ParseText()
     };
     // The text is laid out glyph by glyph: its size is bounded first (a
     // file's once it is read).
-    if (hasContent && !TagTextFits(ElementTextLength(reader, u"/text"))) {
+    const uint32_t contentLength = hasContent ? ElementTextLength(reader, u"/text") : 0;
+    if (hasContent && !TagTextFits(contentLength)) {
         skipContent();
         return 1;
     }
+    if (hasContent && !reader->GetAttribute(u"src")) WarnCutText(*this, start, contentLength);
 
     // 1. Font and colour.
     TextFontRequest request;
@@ -124,7 +167,7 @@ int MMLMediaInputClass::ParseText()
     if (!value) value = reader->GetAttribute(u"style");
     request.style = value ? llFontStyleFromStringW(value) : textformat.style;
     request.charset = textformat.charset;
-    MMLGetAttrInteger(reader, u"charset", &request.charset);
+    MMLGetAttrInteger(reader, u"charset", &request.charset, MML_BAD_AS_READ);
     request.color = textformat.color;
     uint32_t color = 0;
     const int colorForm = MMLGetAttrColor(reader, u"color", &color);
@@ -193,7 +236,7 @@ int MMLMediaInputClass::ParseText()
     } else {
         // 5. Rich text.
         int32_t alignment = textformat.alignment;
-        if (const char16_t* align = reader->GetAttribute(u"align")) alignment = llTextAlignFromStringW(align);
+        MMLGetAttrAlign(reader, u"align", &alignment);
         int html = 0;
         int firstLine = 0;
         if (const char16_t* flags = reader->GetAttribute(u"flags")) {

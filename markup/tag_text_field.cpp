@@ -66,7 +66,7 @@ int MMLMediaInputClass::ParseTextField()
     if (!value) value = reader->GetAttribute(u"style");
     const int32_t style = value ? llFontStyleFromStringW(value) : textformat.style;
     int32_t charset = textformat.charset;
-    MMLGetAttrInteger(reader, u"charset", &charset);
+    MMLGetAttrInteger(reader, u"charset", &charset, MML_BAD_AS_READ);
     uint32_t color = textformat.color;
     uint32_t given = 0;
     const int colorForm = MMLGetAttrColor(reader, u"color", &given);
@@ -167,23 +167,20 @@ int MMLMediaInputClass::ParseTextField()
     // 8. Layout.
     int layout = 0;
     int32_t align = 0;
-    if (const char16_t* a = reader->GetAttribute(u"align")) {
-        align = llTextAlignFromStringW(a);
-        layout = 1;
-    }
+    if (MMLGetAttrAlign(reader, u"align", &align) >= 0) layout = 1;
     int32_t left = 0, right = 0;
     float marginLeft = 0, marginRight = 0;
-    if (MMLGetAttrPair(reader, u"margins", &marginLeft, &marginRight) >= 0) {
+    if (MMLGetAttrPair(reader, u"margins", &marginLeft, &marginRight, MML_BAD_AS_READ) >= 0) {
         left = llRoundToInt32(double(marginLeft) * scale);
         right = llRoundToInt32(double(marginRight) * scale);
         layout = 1;
     }
     int32_t indent = 0, leading = 0;
-    if (MMLGetAttrInteger(reader, u"indent", &indent) >= 0) {
+    if (MMLGetAttrInteger(reader, u"indent", &indent, MML_BAD_AS_READ) >= 0) {
         indent = llRoundToInt32(double(indent) * scale);
         layout = 1;
     }
-    if (MMLGetAttrInteger(reader, u"leading", &leading) >= 0) {
+    if (MMLGetAttrInteger(reader, u"leading", &leading, MML_BAD_AS_READ) >= 0) {
         leading = llRoundToInt32(double(leading) * scale);
         layout = 1;
     } else {

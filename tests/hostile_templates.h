@@ -62,6 +62,47 @@ inline std::string NestedUnknown(const std::string& folder, uint64_t levels)
     return Write(folder, "unknown.mml", kStage + Repeat("<a>", levels));
 }
 
+inline std::string UnknownElements(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "unknowns.mml", kStage + Repeat("<a/>", count));
+}
+
+// Elements that belong inside a <Shape>, each holding the next one.
+inline std::string NestedMisplaced(const std::string& folder, uint64_t levels)
+{
+    return Write(folder, "misplaced.mml", kStage + Repeat("<Rect>", levels));
+}
+
+// Placements whose every transform attribute is of no form the tag reads.
+inline std::string BadValues(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "values.mml",
+                 kStage + std::string("<Shape id=\"s\" flags=\"define\"><Rect size=\"5,5\"/></Shape>\n") +
+                     Repeat("<Place id=\"s\" pos=\"x,y\" scale=\"q\" matrix=\"m\" cxform=\"c\" alpha=\"a\" "
+                            "tint=\"t\" placepoint=\"p\"/>\n",
+                            count));
+}
+
+// One colour of as many characters.
+inline std::string LongBadValue(const std::string& folder, uint64_t characters)
+{
+    return Write(folder, "long-value.mml",
+                 kStage + std::string("<Shape><FillColor color=\"") + std::string(size_t(characters), 'z') +
+                     "\"/><Rect size=\"5,5\"/></Shape>\n");
+}
+
+// Shapes never closed, each inside the one before.
+inline std::string UnclosedShapes(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "unclosed-shape.mml", kStage + Repeat("<Shape><Rect size=\"1,1\"/>\n", count));
+}
+
+// A text of '<' that start no tag, within system.maxtagtext.
+inline std::string LessThanSigns(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "less-than.mml", kStage + std::string("<Text>") + Repeat("a < ", count) + "</Text>\n");
+}
+
 inline std::string Placements(const std::string& folder, uint64_t count)
 {
     return Write(folder, "places.mml",
@@ -145,8 +186,20 @@ inline const std::vector<Case>& Cases()
     static const std::vector<Case> cases = {
         {"nested <MovieClip>", "levels", 300, 5000, NestedClips, {},
          "documents are nested more than 256 deep", 3, 1.0, 32},
-        {"nested unknown elements", "levels", 1500, 100000, NestedUnknown, {},
+        {"nested unknown elements", "levels", 1500, 100000, NestedUnknown, {}, "Unknown tag 'a' at line 2", 0, 1.0,
+         32},
+        {"unknown elements", "elements", 1500, 100000, UnknownElements, {},
          "more messages were not logged (a session keeps at most 1000)", 0, 1.0, 32},
+        {"nested misplaced elements", "levels", 5000, 100000, NestedMisplaced, {},
+         "<Rect> belongs inside <Shape> or <Glyph> at line 2", 0, 1.0, 32},
+        {"attribute values of no form", "placements", 200, 100000, BadValues, {},
+         "<Place> pos 'x,y' is no pair of numbers: taken as not given at line 3", 0, 5.0, 64},
+        {"a long attribute value of no form", "characters", 1000000, 16000000, LongBadValue, {},
+         "' is no colour (rrggbb or aarrggbb): taken as not given at line 2", 0, 2.0, 160},
+        {"unclosed <Shape>", "tags", 2000, 100000, UnclosedShapes, {},
+         "<Shape> is never closed: the rest of the document is its drawing at line 2", 0, 2.0, 64},
+        {"a <Text> full of '<'", "signs", 1000, 249000, LessThanSigns, {},
+         "The text of <Text> is cut at a '<' that starts no tag of it (write it as &lt;) at line 2", 0, 2.0, 64},
         {"placements", "placements", 65002, 624000, Placements, {},
          "is skipped: depth 65001 is past the last depth, 65000", 0, 5.0, 160},
         {"root frames", "frame ends", 65536, 100001, Frames, {},

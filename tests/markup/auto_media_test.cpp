@@ -350,10 +350,10 @@ TEST_F(AutoMediaTemplate, GeneratorsNeedTheirFlagAndNeverNest)
     ASSERT_EQ(Parse(u"<AutoMedia dataset='d'/>", kIncludeFlagsLoad & ~uint32_t(MEDIA_GENERATORS)), 1);
     EXPECT_EQ(Codes(), std::vector<int>{30});
     EXPECT_EQ(Messages()[0].message, "Unknown tag 'AutoMedia' at line 1");
-    // Generated markup is parsed without them: a row's <AutoMedia> (and its
-    // closing tag) is an unknown tag there.
+    // Generated markup is parsed without them: a row's <AutoMedia> is an
+    // unknown tag there, reported once (not again by its closing tag).
     ASSERT_EQ(Parse(u"<AutoMedia dataset='d'/>"), 1);
-    EXPECT_EQ(Codes(), (std::vector<int>{30, 30, 30}));
+    EXPECT_EQ(Codes(), (std::vector<int>{30, 30}));
     EXPECT_EQ(Messages()[1].message, "Unknown tag 'AutoMedia' at line 1");
     EXPECT_EQ(Messages()[1].source, "test - <AutoMedia> MML");
 }

@@ -196,7 +196,7 @@ TEST_F(MarkupLimits, AnUnclosedTextHoldsTheRestOfTheDocument)
         ASSERT_EQ(dictionary.CreateRoot(), 1);
         ASSERT_EQ(Parse(std::u16string(kFont) + u"\n" + c.markup), 1);
         EXPECT_EQ(Timeline().find("L:after") != std::string::npos, c.label) << Timeline();
-        ExpectWarning(kUnclosedTextCode, c.warning ? c.warning : "");
+        ExpectWarning(kUnclosedElementCode, c.warning ? c.warning : "");
     }
 }
 

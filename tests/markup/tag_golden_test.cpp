@@ -15,6 +15,7 @@
 #include "engine_movie.h"
 #include "tests/engine/engine_test_text.h"
 #include "tests/byte_writers.h"
+#include "tests/engine/engine_test_text.h"
 #include "tests/media/video_fixtures.h"
 
 namespace {
@@ -214,7 +215,20 @@ std::string Hex(const Bytes& b)
 
 // --- the engine road ------------------------------------------------------------
 
-using GoldenMovie = EngineMovie;
+// Each movie is made without a word in the log: a warning or an error there
+// would mean the template does not say what the bytes were worked out for.
+class GoldenMovie : public EngineMovie {
+protected:
+    void TearDown() override
+    {
+        EnvStoreClass* env = engine->GetEnvironment();
+        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+            const LogRecord* record = env->GetLogRecordAt(i);
+            EXPECT_EQ(record->flags & (kLogError | kLogWarning), 0) << U8(record->message);
+        }
+        EngineMovie::TearDown();
+    }
+};
 
 TEST_F(GoldenMovie, ShapesWithSolidAndGradientFills)
 {

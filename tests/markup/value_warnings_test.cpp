@@ -1,0 +1,238 @@
+// Attribute values a tag cannot use: each gets one warning naming the
+// element, the attribute, the value and what the tag uses instead, and the
+// movie is the one of the template that writes what the warning says was
+// used. Values of the forms the tags read, and empty values, get none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/input_limits.h"
+#include "engine/log_record.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+#include "markup/mml_media_input.h"
+#include "tests/engine/engine_test_text.h"
+#include "tests/markup/engine_movie.h"
+#include "tests/markup/tag_test_support.h"
+#include "tests/media/image_fixtures.h"
+#include "tests/media/media_test_support.h"
+
+namespace {
+
+// A stage, a shape to place and a font of the template's own, so that texts
+// need no system font: the cases start on line 3.
+const std::u16string kPrelude =
+    u"<Media width='200' height='100'/>\n"
+    u"<Shape id='s' flags='define'><FillColor color='#ff0000'/><Rect size='20,10'/></Shape>"
+    u"<Font font='Mine' ascent='800' descent='200'><Glyph char='a' advance='600'><FillColor color='#000000'/>"
+    u"<Rect size='500,700'/></Glyph></Font>\n";
+
+struct BadValueCase {
+    std::u16string bad;   // a template body with one value the tag cannot use
+    std::u16string same;  // the body that writes what the warning says is used
+    std::string warning;  // without its code, kBadValueCode
+};
+
+struct Made {
+    std::vector<uint8_t> movie;
+    std::vector<std::string> messages;  // warnings and errors, with their codes
+};
+
+class ValueWarnings : public EngineMovie {
+protected:
+    Made Make(const std::u16string& body)
+    {
+        engine->Reset();
+        EnvStoreClass* env = engine->GetEnvironment();
+        // The log is not drawn over the movie: the two movies compare alike.
+        env->data.SetVarString(u"system.logto", u"none");
+        Made made;
+        made.movie = Render(kPrelude + body);
+        for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+            const LogRecord* record = env->GetLogRecordAt(i);
+            if (record->flags & (kLogError | kLogWarning))
+                made.messages.push_back(std::to_string(record->code) + " " + U8(record->message));
+        }
+        return made;
+    }
+    // One warning for the bad value, none for the other, and the same movie.
+    void ExpectAlike(const std::vector<BadValueCase>& cases)
+    {
+        for (const BadValueCase& c : cases) {
+            SCOPED_TRACE(U8(c.bad));
+            const Made bad = Make(c.bad);
+            const Made same = Make(c.same);
+            EXPECT_EQ(bad.messages, std::vector<std::string>{std::to_string(kBadValueCode) + " " + c.warning});
+            EXPECT_EQ(same.messages, std::vector<std::string>{});
+            ASSERT_FALSE(bad.movie.empty());
+            EXPECT_EQ(bad.movie, same.movie);
+        }
+    }
+};
+
+TEST_F(ValueWarnings, EachKindOfValueNamesWhatIsUsedInstead)
+{
+    ExpectAlike({
+        // numbers
+        {u"<Text font='Mine' size='big'>a</Text>", u"<Text font='Mine'>a</Text>",
+         "<Text> size 'big' is no number: taken as not given at line 3"},
+        {u"<Shape><LineStyle color='#0000ff' width='thick'/><Rect size='10,10'/></Shape>",
+         u"<Shape><LineStyle color='#0000ff' width='0'/><Rect size='10,10'/></Shape>",
+         "<LineStyle> width 'thick' is no number: taken as 0 at line 3"},
+        {u"<Shape><LineStyle color='#0000ff' width='2.5px'/><Rect size='10,10'/></Shape>",
+         u"<Shape><LineStyle color='#0000ff' width='2.5'/><Rect size='10,10'/></Shape>",
+         "<LineStyle> width '2.5px' is no number: taken as 2.5 at line 3"},
+        {u"<Place id='s' alpha='half'/>", u"<Place id='s' alpha='0'/>",
+         "<Place> alpha 'half' is no number: taken as 0 at line 3"},
+        {u"<Place id='s' angle='right'/>", u"<Place id='s'/>",
+         "<Place> angle 'right' is no number: taken as not given at line 3"},
+        // whole numbers
+        {u"<Place id='s' ratio='half'/>", u"<Place id='s'/>",
+         "<Place> ratio 'half' is no whole number: taken as not given at line 3"},
+        {u"<Font font='Wide' ascent='900px'><Glyph char='a' advance='600'/></Font><Text font='Wide'>a</Text>",
+         u"<Font font='Wide' ascent='900'><Glyph char='a' advance='600'/></Font><Text font='Wide'>a</Text>",
+         "<Font> ascent '900px' is no whole number: taken as 900 at line 3"},
+        // colours
+        {u"<Shape><FillColor color='purple'/><Rect size='10,10'/></Shape>",
+         u"<Shape><FillColor/><Rect size='10,10'/></Shape>",
+         "<FillColor> color 'purple' is no colour (rrggbb or aarrggbb): taken as not given at line 3"},
+        {u"<Text font='Mine' color='#zz0000'>a</Text>", u"<Text font='Mine'>a</Text>",
+         "<Text> color '#zz0000' is no colour (rrggbb or aarrggbb): taken as not given at line 3"},
+        {u"<Shape><LineStyle color='red' width='2'/><Rect size='10,10'/></Shape>",
+         u"<Shape><LineStyle color='#000000' width='2'/><Rect size='10,10'/></Shape>",
+         "<LineStyle> color 'red' is no colour (rrggbb or aarrggbb): taken as black at line 3"},
+        // pairs
+        {u"<Place id='s' pos='ten,10'/>", u"<Place id='s'/>",
+         "<Place> pos 'ten,10' is no pair of numbers: taken as not given at line 3"},
+        {u"<Place id='s' pos='10'/>", u"<Place id='s'/>",
+         "<Place> pos '10' is no pair of numbers: taken as not given at line 3"},
+        {u"<Place id='s' scale='2,x'/>", u"<Place id='s' scale='2'/>",
+         "<Place> scale '2,x' is no pair of numbers: its second number is taken as not given at line 3"},
+        {u"<Shape><Rect size='10' pos1='5,5'/></Shape>", u"<Shape><Rect pos1='5,5'/></Shape>",
+         "<Rect> size '10' is no pair of numbers: taken as not given at line 3"},
+        // sizes
+        {u"<Place id='s' size='ten,10'/>", u"<Place id='s' size=',10'/>",
+         "<Place> size 'ten,10' is no size (w,h): its first number is taken as not given at line 3"},
+        {u"<Place id='s' size='big'/>", u"<Place id='s'/>",
+         "<Place> size 'big' is no size (w,h): taken as not given at line 3"},
+        // matrices
+        {u"<Place id='s' matrix='big'/>", u"<Place id='s'/>",
+         "<Place> matrix 'big' is no matrix (a,b,c,d,tx,ty): taken as not given at line 3"},
+        {u"<Place id='s' matrix='2 0 0 2'/>", u"<Place id='s' matrix='2'/>",
+         "<Place> matrix '2 0 0 2' is no matrix (a,b,c,d,tx,ty): ignored from '0 0 2' on at line 3"},
+        // colour transforms
+        {u"<Place id='s' cxform='half'/>", u"<Place id='s'/>",
+         "<Place> cxform 'half' is no colour transform (rm,gm,bm,am;ra,ga,ba,aa): taken as not given at line 3"},
+        {u"<Place id='s' cxform='1,0.5,x'/>", u"<Place id='s' cxform='1,0.5'/>",
+         "<Place> cxform '1,0.5,x' is no colour transform (rm,gm,bm,am;ra,ga,ba,aa): ignored from 'x' on at line 3"},
+        {u"<Place id='s' tint='red:50'/>", u"<Place id='s'/>",
+         "<Place> tint 'red:50' is no tint (rrggbb:percent): taken as not given at line 3"},
+        // rectangles
+        {u"<Shape><RectEx pos='0 0 10 10 20 20 30'/></Shape>", u"<Shape><RectEx pos='0 0 10 10'/></Shape>",
+         "<RectEx> pos '0 0 10 10 20 20 30' is no list of rectangles (x1 y1 x2 y2 ...): ignored from '20 20 30' "
+         "on at line 3"},
+        {u"<Text font='Mine' bounds='wide'>a</Text>", u"<Text font='Mine'>a</Text>",
+         "<Text> bounds 'wide' is no list of rectangles (x1 y1 x2 y2 ...): taken as not given at line 3"},
+        // words
+        {u"<Text font='Mine' align='middle'>a</Text>", u"<Text font='Mine' align='left'>a</Text>",
+         "<Text> align 'middle' is no alignment (left, right, center or justify): taken as left at line 3"},
+        {u"<Place id='s' pos='50,50' placepoint='middle'/>", u"<Place id='s' pos='50,50' placepoint='top left'/>",
+         "<Place> placepoint 'middle' is no placepoint (origin, or center, left, right, top, bottom): taken as the "
+         "top left corner at line 3"},
+        {u"<AutoLayout type='v' align='middle'/><Place id='s'/>",
+         u"<AutoLayout type='v' align='top left'/><Place id='s'/>",
+         "<AutoLayout> align 'middle' is no placepoint (center, left, right, top, bottom): taken as the top left "
+         "corner at line 3"},
+        // background boxes
+        {u"<Place id='s' background='red'/>", u"<Place id='s' background='space(0)'/>",
+         "<Place> background 'red' is no background (#rrggbb, or color(rrggbb), border(rrggbb,width), space(n)): "
+         "the box draws nothing at line 3"},
+    });
+}
+
+TEST_F(ValueWarnings, ImageEffects)
+{
+    std::vector<fixtures::Bytes> rows(4, fixtures::Bytes(12, 0x80));
+    mediatest::WriteFile(dir.file("i.png"), fixtures::BuildPng(4, 4, 8, 2, rows));
+    const std::string path = dir.file("i.png");
+    const std::u16string image = u"<Image src='" + std::u16string(path.begin(), path.end()) + u"' ";
+    ExpectAlike({
+        {image + u"fx='blur(2)'/>", image + u"/>",
+         "<Image> fx 'blur(2)' is no image effect (smooth(n), gray, blackwhite(n), alphacolor(tolerance,colour)): "
+         "taken as not given at line 3"},
+        {image + u"fx='gray alphacolor(10,white)'/>", image + u"fx='gray'/>",
+         "<Image> fx 'gray alphacolor(10,white)' is no image effect (smooth(n), gray, blackwhite(n), "
+         "alphacolor(tolerance,colour)): its alphacolor holds no colour and is ignored at line 3"},
+    });
+}
+
+TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
+{
+    const char16_t* bodies[] = {
+        u"<Place id='s' pos=' 10 , 5 ' size='50%,25%' scale='2' angle='45' matrix='1,0,0,1'/>",
+        u"<Place id='s' cxform=';0,0,0,-255' alpha='50%' brightness='-20' tint='#ff0000:50'/>",
+        u"<Place id='s' placepoint='center' depth='named'/><Place id='s' placepoint='origin' ratio='3'/>",
+        u"<Place id='s' background='#ff0000'/><Place id='s' background='color(#ff0000) border(#000000,1)'/>",
+        u"<Place id='s' pos='' scale='' size='' matrix='' cxform='' tint='' alpha='' placepoint=''/>",
+        u"<Text font='Mine' color='#80ff0000' size='12' align='centre' bounds='0 0 100 50'>a</Text>",
+        u"<Text font='Mine' color='' size='' align='' bounds=''>a</Text>",
+        (u"<Shape><LineStyle color='' width=''/><Circle radius='5' center='5'/><Ellipse radius='5,3' scale='2'/>"
+         u"<RectEx pos='0 0 10 10, 20 20 30 30,'/></Shape>"),
+        u"<AutoLayout type='h' pos='5,5' spacing='2' align='bottom right'/><Place id='s'/>",
+    };
+    for (const char16_t* body : bodies) {
+        SCOPED_TRACE(U8(body));
+        EXPECT_EQ(Make(body).messages, std::vector<std::string>{});
+    }
+}
+
+TEST(ValueWarningsOfAnInput, EachAttributeOfAnElementOnceAndOnlyWhileListened)
+{
+    EnvStoreClass env;
+    DictionaryClass dictionary;
+    dictionary.SetEnvironment(&env);
+    ASSERT_EQ(dictionary.CreateRoot(), 1);
+    auto input = InputAt<MMLMediaInputClass>(env, dictionary, u"<a n='x' c='purple'/>\n<b n='y'/>");
+    XMLReaderClass* reader = input->reader;
+    float number = 0;
+    uint32_t color = 0;
+    // Without a listener the readers answer as always and nothing is said.
+    EXPECT_EQ(MMLGetAttrNumber(reader, u"n", &number), 0);
+    EXPECT_EQ(env.GetLogCount(), 0u);
+    {
+        XMLValueListening listening(reader, &input->valuewarnings);
+        EXPECT_EQ(MMLGetAttrNumber(reader, u"n", &number), 0);
+        EXPECT_EQ(MMLGetAttrNumber(reader, u"N", &number), 0);  // a second reading of the same attribute
+        EXPECT_EQ(MMLGetAttrColor(reader, u"c", &color), 0);
+        EXPECT_EQ(MMLGetAttrNumber(reader, u"n", &number, MML_BAD_QUIET), 0);
+        ASSERT_TRUE(reader->FindNext(nullptr, nullptr));
+        EXPECT_EQ(MMLGetAttrNumber(reader, u"n", &number), 0);  // the next element's own
+    }
+    EXPECT_EQ(MMLGetAttrNumber(reader, u"n", &number), 0);
+    ASSERT_EQ(env.GetLogCount(), 3u);
+    EXPECT_EQ(U8(env.GetLogRecordAt(0)->message), "<a> n 'x' is no number: taken as not given at line 1");
+    EXPECT_EQ(U8(env.GetLogRecordAt(1)->message),
+              "<a> c 'purple' is no colour (rrggbb or aarrggbb): taken as not given at line 1");
+    EXPECT_EQ(U8(env.GetLogRecordAt(2)->message), "<b> n 'y' is no number: taken as not given at line 2");
+    EXPECT_EQ(reader->ValueListener(), nullptr);
+}
+
+TEST(ValueWarningsOfAnInput, ALongValueIsQuotedCut)
+{
+    EnvStoreClass env;
+    DictionaryClass dictionary;
+    dictionary.SetEnvironment(&env);
+    ASSERT_EQ(dictionary.CreateRoot(), 1);
+    const std::u16string value(5000, u'z');
+    auto input = InputAt<MMLMediaInputClass>(env, dictionary, u"<a c='" + value + u"'/>");
+    XMLValueListening listening(input->reader, &input->valuewarnings);
+    uint32_t color = 0;
+    EXPECT_EQ(MMLGetAttrColor(input->reader, u"c", &color), 0);
+    ASSERT_EQ(env.GetLogCount(), 1u);
+    EXPECT_EQ(U8(env.GetLogRecordAt(0)->message),
+              "<a> c '" + std::string(kMMLQuotedValueChars, 'z') +
+                  "...' is no colour (rrggbb or aarrggbb): taken as not given at line 1");
+}
+
+}  // namespace
