@@ -9,6 +9,7 @@
 
 #include "engine/data_store.h"
 #include "engine/log_record.h"
+#include "foundation/file_stream.h"
 #include "foundation/mfile.h"
 
 class FontStore;
@@ -176,6 +177,21 @@ public:
     int TimeLimitPassed() const { return timelimitpassed; }
     static constexpr int kTimeLimitCode = 230;
 
+    // A file its host looked at before the engine reads it by path (a
+    // server's template, found beneath the server's root): an input file
+    // loaded at exactly this path is read only when the file opened is that
+    // one (device and inode), else refused with an error (code
+    // kFileChangedCode), so that a path changed in between (a folder on the
+    // way swapped for a link) never reads another file. A null path
+    // forgets it. It stays across sessions, like the time limit.
+    void ExpectFile(const char16_t* path, uint64_t device, uint64_t inode);
+    // The identity a load of the path must find, or null.
+    const FileIdentity* ExpectedFile(const char16_t* path) const;
+    // Logs the refusal of the path and remembers it.
+    void RefuseChangedFile(const char16_t* path);
+    // 1 once a load was refused so since ExpectFile.
+    int ExpectedFileRefused() const { return expectedrefused; }
+
     // --- state, in the order the engine reads it ----------------------------
 
     MFileClass downloads;  // downloadpair records
@@ -220,4 +236,8 @@ private:
     uint64_t timelimitat;     // monotonic ms, 0 none
     uint32_t timelimitms;     // the limit as given, for the message
     int timelimitpassed;
+
+    char16_t expectedpath[kPathChars];  // empty: none
+    FileIdentity expectedfile;
+    int expectedrefused;
 };

@@ -20,6 +20,7 @@ constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than syste
 constexpr int kUnclosedTextCode = 207;   // warning: a text tag never closed
 constexpr int kFlashTagLimitCode = 208;  // error: a Flash file holding more tags than system.maxflashtags
 constexpr int kOrphanRowsCode = 209;     // warning: data-set rows that met no open data set
+constexpr int kFileChangedCode = 210;    // error: not the file its host checked (EnvStoreClass::ExpectFile)
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes
@@ -36,7 +37,8 @@ uint32_t TagTextLimit(EnvStoreClass* env);
 int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 
 // The text of an input file (see llTextLoadW), read only when it passes
-// the checks of CheckInputFile (reported the same way); null otherwise or
-// when it cannot be read. The file is opened once: what is checked is what
-// is read.
+// the checks of CheckInputFile (reported the same way) and, when the host
+// expects a file at this path (EnvStoreClass::ExpectFile), is that file
+// (else code 210); null otherwise or when it cannot be read. The file is
+// opened once: what is checked is what is read.
 char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count);
