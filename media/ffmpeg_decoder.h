@@ -10,9 +10,18 @@
 // files are opened: a path never selects another protocol (network,
 // pipes, sub-files), not even inside a playlist. FFmpeg is loaded with the
 // first file (media/ffmpeg_library.h), its own messages silenced.
+//
+// FFmpeg reads the file through the decoder's own input, which counts the
+// work done on it from the open on: every byte read, every read and seek
+// of the input and every seek asked for. That work is bounded by the
+// file's size (kWorkPerByte units a byte, plus kWorkSlack); a file whose
+// tables or timestamps send the demuxer over the same bytes again and
+// again runs out of it, and then nothing more is read or sought
+// (OutOfWork) until the next open.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "media/ffmpeg_library.h"
 
@@ -64,10 +73,27 @@ public:
     // name the same bytes again and again): NextPacket and NextFrame then
     // fail until the next seek or open.
     int OverBudget() const { return overBudget; }
+    // 1 once the work of the file (see above) is spent.
+    int OutOfWork() const { return workLeft < 0; }
     // FFmpeg's functions while a file is open.
     const FFmpegFunctions* Functions() const { return ff; }
 
+    // The work a file may cost: this many units a byte of it, and these
+    // on top (the probing of a small file reads it many times over); a
+    // read or seek of the input costs kCallWork more than the bytes it
+    // reads, a seek asked for (SeekBackward) kSeekWork.
+    static constexpr int64_t kWorkPerByte = 64;
+    static constexpr int64_t kWorkSlack = int64_t(4) << 20;
+    static constexpr int64_t kCallWork = 4096;
+    static constexpr int64_t kSeekWork = 16384;
+
 private:
+    static int ReadInput(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekInput(void* opaque, int64_t offset, int whence);
+    // Spends work: 1 while some is left, else 0 (and for good).
+    int Spend(int64_t units);
+    void CloseInput();
+
     const FFmpegFunctions* ff;
     AVFormatContext* format;
     AVStream* stream;
@@ -84,4 +110,9 @@ private:
     int64_t packetBudget;
     int64_t packetsRead;
     int overBudget;
+    // The file as FFmpeg reads it.
+    FILE* input;
+    int64_t inputSize;
+    AVIOContext* avio;
+    int64_t workLeft;  // below 0: spent
 };

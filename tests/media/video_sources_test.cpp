@@ -4,6 +4,7 @@
 // ffmpeg.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,67 @@ TEST_F(VideoSources, QuickTimeRoleCutsTheDurationIntoEqualFrames)
     ASSERT_EQ(source.Open(raw.c_str()), 1);
     EXPECT_EQ(source.frameCount, 125u);
     EXPECT_FALSE(source.HasSoundTrack());
+}
+
+namespace {
+
+// The read calls this process has made so far (the kernel's count).
+uint64_t ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:") return value;
+    ADD_FAILURE() << "/proc/self/io tells no read calls";
+    return 0;
+}
+
+}  // namespace
+
+// A raw MPEG-4 stream of 426 bytes whose times span fourteen hours: looking
+// for the end of the part that decodes, every step seeks and reads the whole
+// file again (over 600,000 reads). The work of a source is bounded by its
+// file's size, so it is refused after a few hundred reads; a sound-track
+// reader of the file is bounded alike; and a healthy file still opens whole.
+TEST_F(VideoSources, AFileThatSendsTheReaderOverItsBytesAgainIsRefused)
+{
+    const std::u16string healthy = Recoded(SecondsPictures(16, 16, 25, 50), 25, "healthy.mov", "-c:v mpeg4 -g 10");
+    const std::string slowPath = std::string(KORVANIX_SOURCE_DIR) + "/tests/media/data/endless_seeks.mov";
+    const std::u16string slow(slowPath.begin(), slowPath.end());
+    // FFmpeg's libraries are loaded (and read) once, before the count.
+    QTVideoSourceClass first;
+    ASSERT_EQ(first.Open(healthy.c_str()), 1);
+    EXPECT_EQ(first.frameCount, 50u);
+
+    const uint64_t before = ReadCalls();
+    QTVideoSourceClass source;
+    EXPECT_EQ(source.Open(slow.c_str()), 0);
+    EXPECT_TRUE(source.WorkSpent());
+    AVIVideoSourceClass avi;
+    EXPECT_EQ(avi.Open(slow.c_str()), 0);
+    const uint64_t reads = ReadCalls() - before;
+    EXPECT_LT(reads, 5000u) << "the file was read over and over";
+
+    FFmpegDecoder decoder;
+    ASSERT_EQ(decoder.Open(slow.c_str(), AVMEDIA_TYPE_VIDEO, 1), 1);
+    // Seeking back again and again ends when the work is spent.
+    AVPacket* packet = nullptr;
+    ASSERT_EQ(decoder.NextPacket(&packet), 1);
+    const int64_t firstTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    int seeks = 0;
+    while (decoder.SeekBackward(firstTime) && decoder.NextPacket(&packet) == 1 && seeks < 10000) ++seeks;
+    EXPECT_TRUE(decoder.OutOfWork()) << seeks << " seeks";
+    EXPECT_GT(seeks, 0);
+    EXPECT_LE(seeks, int(((426 * FFmpegDecoder::kWorkPerByte) + FFmpegDecoder::kWorkSlack) / FFmpegDecoder::kSeekWork));
+    EXPECT_EQ(decoder.NextPacket(&packet), -1);
+    // A new open starts with the work of the file again.
+    ASSERT_EQ(decoder.Open(healthy.c_str(), AVMEDIA_TYPE_VIDEO, 1), 1);
+    EXPECT_FALSE(decoder.OutOfWork());
+    int packets = 0;
+    while (decoder.NextPacket(&packet) == 1) ++packets;
+    EXPECT_EQ(packets, 50);
+    EXPECT_FALSE(decoder.OutOfWork());
 }
 
 TEST_F(VideoSources, KeyFramesApartDecodeInAnyOrder)
