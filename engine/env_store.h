@@ -241,3 +241,23 @@ private:
     FileIdentity expectedfile;
     int expectedrefused;
 };
+
+// The environment whose time limit the work on this thread answers to
+// while the scope lasts. The markup's tag loop and the Flash writer hold
+// one, so that work far below them that has no environment of its own (an
+// image's rows, a resampling, an encoder) stops with the page. Scopes nest;
+// a null environment sets no limit within.
+class EnvTimeLimitScope {
+public:
+    explicit EnvTimeLimitScope(EnvStoreClass* env);
+    ~EnvTimeLimitScope();
+    EnvTimeLimitScope(const EnvTimeLimitScope&) = delete;
+    EnvTimeLimitScope& operator=(const EnvTimeLimitScope&) = delete;
+
+private:
+    EnvStoreClass* previous;
+};
+
+// PastTimeLimit of the innermost scope's environment on this thread (which
+// logs the error once); 0 outside every scope.
+int PastThreadTimeLimit();

@@ -11,6 +11,9 @@ int MMLMediaInputClass::ParseFrames(uint32_t count)
     if (!reader || !targetclip) return -1;
     const uint32_t start = targetclip->currentFrame;
     char16_t name[kXMLNameSize];
+    // The work of the tags (an image's or a video's pixels) answers to the
+    // page's time too.
+    EnvTimeLimitScope timeLimit(env);
     while (reader->FindNext(name, nullptr)) {
         // A page past its time limit reads no further.
         if (env && env->PastTimeLimit()) return -1;
