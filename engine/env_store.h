@@ -246,7 +246,8 @@ private:
 // while the scope lasts. The markup's tag loop and the Flash writer hold
 // one, so that work far below them that has no environment of its own (an
 // image's rows, a resampling, an encoder) stops with the page. Scopes nest;
-// a null environment sets no limit within.
+// one of a null environment (a writer without a page) leaves the limit in
+// force as it is.
 class EnvTimeLimitScope {
 public:
     explicit EnvTimeLimitScope(EnvStoreClass* env);

@@ -48,7 +48,10 @@ uint64_t EnvStoreClass::TimeLimitLeftMs()
     return timelimitat - now;
 }
 
-EnvTimeLimitScope::EnvTimeLimitScope(EnvStoreClass* env) : previous(threadTimeLimitEnv) { threadTimeLimitEnv = env; }
+EnvTimeLimitScope::EnvTimeLimitScope(EnvStoreClass* env) : previous(threadTimeLimitEnv)
+{
+    if (env) threadTimeLimitEnv = env;
+}
 
 EnvTimeLimitScope::~EnvTimeLimitScope() { threadTimeLimitEnv = previous; }
 

@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/file_stream.h"
+#include "foundation/memory.h"
 #include "foundation/platform_path.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ constexpr int kInputBufferBytes = 32768;
 FFmpegDecoder::FFmpegDecoder()
     : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
       hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0), packetBudget(kPacketSlack), packetsRead(0), overBudget(0),
-      input(nullptr), inputSize(0), avio(nullptr), workLeft(0)
+      input{nullptr, nullptr, 0}, avio(nullptr), workLeft(0)
 {
 }
 
@@ -47,16 +51,29 @@ void FFmpegDecoder::Close()
     overBudget = 0;
 }
 
+AVIOContext* FFmpegDecoder::MakeInputContext(InputFile* file)
+{
+    uint8_t* buffer = static_cast<uint8_t*>(ff->av_malloc(kInputBufferBytes));
+    AVIOContext* context =
+        buffer ? ff->avio_alloc_context(buffer, kInputBufferBytes, 0, file, ReadInput, nullptr, SeekInput) : nullptr;
+    if (!context) ff->av_free(buffer);
+    return context;
+}
+
+void FFmpegDecoder::FreeInputContext(AVIOContext** context)
+{
+    if (!*context) return;
+    // FFmpeg may have put a buffer of its own in place of the first.
+    ff->av_freep(&(*context)->buffer);
+    ff->avio_context_free(context);
+}
+
 void FFmpegDecoder::CloseInput()
 {
-    if (avio) {
-        // FFmpeg may have put a buffer of its own in place of the first.
-        ff->av_freep(&avio->buffer);
-        ff->avio_context_free(&avio);
-    }
+    if (avio) FreeInputContext(&avio);
     avio = nullptr;
-    if (input) llFileClose(input);
-    input = nullptr;
+    if (input.file) llFileClose(input.file);
+    input.file = nullptr;
 }
 
 int FFmpegDecoder::Spend(int64_t units)
@@ -68,27 +85,66 @@ int FFmpegDecoder::Spend(int64_t units)
 
 int FFmpegDecoder::ReadInput(void* opaque, uint8_t* buffer, int size)
 {
-    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(opaque);
+    InputFile* in = static_cast<InputFile*>(opaque);
     if (size <= 0) return 0;
-    if (!self->Spend(kCallWork)) return AVERROR_EXIT;
+    if (!in->owner->Spend(kCallWork)) return AVERROR_EXIT;
     ssize_t got;
     do {
-        got = read(fileno(self->input), buffer, size_t(size));
+        got = read(fileno(in->file), buffer, size_t(size));
     } while (got < 0 && errno == EINTR);
     if (got < 0) return AVERROR(EIO);
     if (got == 0) return AVERROR_EOF;
     // What was read is delivered; the next call finds the work spent.
-    self->Spend(got);
+    in->owner->Spend(got);
     return int(got);
 }
 
 int64_t FFmpegDecoder::SeekInput(void* opaque, int64_t offset, int whence)
 {
-    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(opaque);
-    if (whence & AVSEEK_SIZE) return self->inputSize;
-    if (!self->Spend(kCallWork)) return AVERROR_EXIT;
-    const off_t at = lseek(fileno(self->input), off_t(offset), whence & ~AVSEEK_FORCE);
+    InputFile* in = static_cast<InputFile*>(opaque);
+    if (whence & AVSEEK_SIZE) return in->size;
+    if (!in->owner->Spend(kCallWork)) return AVERROR_EXIT;
+    const off_t at = lseek(fileno(in->file), off_t(offset), whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(EIO) : int64_t(at);
+}
+
+int FFmpegDecoder::OpenNested(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                              AVDictionary** /*options*/)
+{
+    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(context->opaque);
+    if (!self || !url || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
+    // A local file only: "file:" and a path, or a path without a protocol.
+    const char* path = std::strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+    const char* colon = std::strchr(path, ':');
+    const char* slash = std::strchr(path, '/');
+    if (!*path || (colon && (!slash || colon < slash))) return AVERROR(EPERM);
+    if (!self->Spend(kCallWork)) return AVERROR_EXIT;
+    char16_t* wide = llStrDupWU8(path);
+    FILE* file = wide ? llFileOpenInputW(wide, UINT64_MAX, nullptr) : nullptr;
+    llMemFree(wide);
+    if (!file) return AVERROR(ENOENT);
+    InputFile* in = new (std::nothrow) InputFile{self, file, llFileLength(file)};
+    AVIOContext* opened = in ? self->MakeInputContext(in) : nullptr;
+    if (!opened) {
+        delete in;
+        llFileClose(file);
+        return AVERROR(ENOMEM);
+    }
+    *pb = opened;
+    return 0;
+}
+
+int FFmpegDecoder::CloseNested(AVFormatContext* context, AVIOContext* pb)
+{
+    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(context->opaque);
+    if (!pb || !self) return 0;
+    InputFile* in = static_cast<InputFile*>(pb->opaque);
+    self->FreeInputContext(&pb);
+    if (in) {
+        llFileClose(in->file);
+        delete in;
+    }
+    return 0;
 }
 
 int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
@@ -99,12 +155,13 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     if (!path || !llPlatformPathU8(path, local, sizeof local)) return 0;
     // The file FFmpeg reads is the one opened here: a regular file (never
     // a FIFO or device waited on), whose size bounds the work.
-    input = llFileOpenInputW(path, UINT64_MAX, nullptr);
-    if (!input) return 0;
-    const int64_t length = llFileLength(input);
-    inputSize = length > 0 ? length : 0;
-    packetBudget = inputSize + kPacketSlack;
-    workLeft = inputSize * kWorkPerByte + kWorkSlack;
+    input.owner = this;
+    input.file = llFileOpenInputW(path, UINT64_MAX, nullptr);
+    if (!input.file) return 0;
+    const int64_t length = llFileLength(input.file);
+    input.size = length > 0 ? length : 0;
+    packetBudget = input.size + kPacketSlack;
+    workLeft = input.size * kWorkPerByte + kWorkSlack;
 
     failure = FFMPEG_OPEN_UNSUPPORTED;
     ff = FFmpegLibrary();
@@ -115,15 +172,17 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     failure = FFMPEG_OPEN_NO_MEMORY;
     packet = ff->av_packet_alloc();
     frame = ff->av_frame_alloc();
-    uint8_t* buffer = static_cast<uint8_t*>(ff->av_malloc(kInputBufferBytes));
-    if (buffer) avio = ff->avio_alloc_context(buffer, kInputBufferBytes, 0, this, ReadInput, nullptr, SeekInput);
-    if (!avio) ff->av_free(buffer);
+    avio = MakeInputContext(&input);
     format = avio ? ff->avformat_alloc_context() : nullptr;
     if (!packet || !frame || !format) {
         Close();
         return 0;
     }
     format->pb = avio;
+    // What a demuxer opens beside the file comes through the same input.
+    format->opaque = this;
+    format->io_open = OpenNested;
+    format->io_close2 = CloseNested;
     // The name names the file for the demuxer (a reference beside it); the
     // whitelist holds every nested open (playlists, references) to local
     // files, and "file:" keeps a name such as "concat:..." a file name.

@@ -17,7 +17,9 @@
 // file's size (kWorkPerByte units a byte, plus kWorkSlack); a file whose
 // tables or timestamps send the demuxer over the same bytes again and
 // again runs out of it, and then nothing more is read or sought
-// (OutOfWork) until the next open.
+// (OutOfWork) until the next open. The files a demuxer opens beside it (a
+// playlist's parts) are read the same way, local files only, and spend
+// the same work.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +90,21 @@ public:
     static constexpr int64_t kSeekWork = 16384;
 
 private:
+    // One file FFmpeg reads: the one opened, or one a demuxer opens beside
+    // it (a playlist's parts), all of them spending the decoder's work.
+    struct InputFile {
+        FFmpegDecoder* owner;
+        FILE* file;
+        int64_t size;
+    };
     static int ReadInput(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekInput(void* opaque, int64_t offset, int whence);
+    static int OpenNested(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options);
+    static int CloseNested(AVFormatContext* context, AVIOContext* pb);
+    // FFmpeg's reading context over the file, or null.
+    AVIOContext* MakeInputContext(InputFile* input);
+    void FreeInputContext(AVIOContext** context);
     // Spends work: 1 while some is left, else 0 (and for good).
     int Spend(int64_t units);
     void CloseInput();
@@ -111,8 +126,7 @@ private:
     int64_t packetsRead;
     int overBudget;
     // The file as FFmpeg reads it.
-    FILE* input;
-    int64_t inputSize;
+    InputFile input;
     AVIOContext* avio;
     int64_t workLeft;  // below 0: spent
 };

@@ -100,11 +100,12 @@ TEST(EnvTimeLimit, TheThreadsLimitIsTheInnermostScopes)
         {
             EnvTimeLimitScope inner(&running);
             EXPECT_EQ(0, PastThreadTimeLimit());
-            {
-                EnvTimeLimitScope none(nullptr);
-                EXPECT_EQ(0, PastThreadTimeLimit());
-            }
-            EXPECT_EQ(0, PastThreadTimeLimit());
+        }
+        EXPECT_EQ(1, PastThreadTimeLimit());
+        {
+            // Work without a page of its own leaves the page's limit in force.
+            EnvTimeLimitScope none(nullptr);
+            EXPECT_EQ(1, PastThreadTimeLimit());
         }
         EXPECT_EQ(1, PastThreadTimeLimit());
         // Another thread has scopes of its own.
