@@ -62,8 +62,10 @@ EnvStoreClass::EnvStoreClass()
       loglistenercontext(nullptr),
       timelimitat(0),
       timelimitms(0),
-      timelimitpassed(0)
+      timelimitpassed(0),
+      expectedrefused(0)
 {
+    expectedpath[0] = 0;
     baseurl[0] = 0;
     libdirectory[0] = 0;
     basedirectory[0] = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/data_store.h"
 #include "engine/log_record.h"
+#include "foundation/file_stream.h"
 #include "foundation/mfile.h"
 
 class FontStore;
@@ -181,6 +182,21 @@ public:
     int TimeLimitPassed() const { return timelimitpassed; }
     static constexpr int kTimeLimitCode = 230;
 
+    // A file its host looked at before the engine reads it by path (a
+    // server's template, found beneath the server's root): an input file
+    // loaded at exactly this path is read only when the file opened is that
+    // one (device and inode), else refused with an error (code
+    // kFileChangedCode), so that a path changed in between (a folder on the
+    // way swapped for a link) never reads another file. A null path
+    // forgets it. It stays across sessions, like the time limit.
+    void ExpectFile(const char16_t* path, uint64_t device, uint64_t inode);
+    // The identity a load of the path must find, or null.
+    const FileIdentity* ExpectedFile(const char16_t* path) const;
+    // Logs the refusal of the path and remembers it.
+    void RefuseChangedFile(const char16_t* path);
+    // 1 once a load was refused so since ExpectFile.
+    int ExpectedFileRefused() const { return expectedrefused; }
+
     // --- state, in the order the engine reads it ----------------------------
 
     MFileClass downloads;  // downloadpair records
@@ -225,4 +241,29 @@ private:
     uint64_t timelimitat;     // monotonic ms, 0 none
     uint32_t timelimitms;     // the limit as given, for the message
     int timelimitpassed;
+
+    char16_t expectedpath[kPathChars];  // empty: none
+    FileIdentity expectedfile;
+    int expectedrefused;
 };
+
+// The environment whose time limit the work on this thread answers to
+// while the scope lasts. The markup's tag loop and the Flash writer hold
+// one, so that work far below them that has no environment of its own (an
+// image's rows, a resampling, an encoder) stops with the page. Scopes nest;
+// one of a null environment (a writer without a page) leaves the limit in
+// force as it is.
+class EnvTimeLimitScope {
+public:
+    explicit EnvTimeLimitScope(EnvStoreClass* env);
+    ~EnvTimeLimitScope();
+    EnvTimeLimitScope(const EnvTimeLimitScope&) = delete;
+    EnvTimeLimitScope& operator=(const EnvTimeLimitScope&) = delete;
+
+private:
+    EnvStoreClass* previous;
+};
+
+// PastTimeLimit of the innermost scope's environment on this thread (which
+// logs the error once); 0 outside every scope.
+int PastThreadTimeLimit();

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The environment of the innermost EnvTimeLimitScope of this thread.
+thread_local EnvStoreClass* threadTimeLimitEnv = nullptr;
+
 uint64_t MonotonicMs()
 {
     using namespace std::chrono;
@@ -44,3 +47,12 @@ uint64_t EnvStoreClass::TimeLimitLeftMs()
     }
     return timelimitat - now;
 }
+
+EnvTimeLimitScope::EnvTimeLimitScope(EnvStoreClass* env) : previous(threadTimeLimitEnv)
+{
+    if (env) threadTimeLimitEnv = env;
+}
+
+EnvTimeLimitScope::~EnvTimeLimitScope() { threadTimeLimitEnv = previous; }
+
+int PastThreadTimeLimit() { return threadTimeLimitEnv ? threadTimeLimitEnv->PastTimeLimit() : 0; }

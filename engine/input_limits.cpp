@@ -27,6 +27,8 @@ void ReportRefused(EnvStoreClass* env, const char16_t* path, int problem, uint64
     if (!env) return;
     if (problem == kFileInputNotRegular)
         env->Log(kLogError, -1, kNotRegularFileCode, u"'%ls' is not a regular file and is not read", path);
+    else if (problem == kFileInputChanged)
+        env->RefuseChangedFile(path);
     else if (problem == kFileInputTooLarge)
         env->Log(kLogError, -1, kFileTooLargeCode,
                  u"'%ls' is larger than %u bytes (system.maxfilesize) and is not read", path, uint32_t(limit));
@@ -61,7 +63,7 @@ char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* coun
 {
     const uint64_t limit = InputFileSizeLimit(env);
     int problem = kFileInputOk;
-    char16_t* text = llTextLoadInputW(path, count, limit, &problem);
+    char16_t* text = llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr);
     if (!text) ReportRefused(env, path, problem, limit);
     return text;
 }

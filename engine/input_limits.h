@@ -23,6 +23,7 @@ constexpr int kOrphanRowsCode = 209;     // warning: data-set rows that met no o
 constexpr int kBadValueCode = 210;       // warning: an attribute value of no form the tag reads
 constexpr int kTextCutCode = 211;        // warning: a '<' that starts no tag cuts a <Text>
 constexpr int kMisplacedTagCode = 212;   // warning: a known element where it does nothing
+constexpr int kFileChangedCode = 213;    // error: not the file its host checked (EnvStoreClass::ExpectFile)
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes
@@ -39,7 +40,8 @@ uint32_t TagTextLimit(EnvStoreClass* env);
 int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 
 // The text of an input file (see llTextLoadW), read only when it passes
-// the checks of CheckInputFile (reported the same way); null otherwise or
-// when it cannot be read. The file is opened once: what is checked is what
-// is read.
+// the checks of CheckInputFile (reported the same way) and, when the host
+// expects a file at this path (EnvStoreClass::ExpectFile), is that file
+// (else code 213); null otherwise or when it cannot be read. The file is
+// opened once: what is checked is what is read.
 char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count);

@@ -435,7 +435,7 @@ char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count)
 
 // --- input files -------------------------------------------------------------------
 
-FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem)
+FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected)
 {
     int reason = kFileInputCannotOpen;
     FILE* stream = nullptr;
@@ -450,6 +450,9 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem)
             reason = kFileInputCannotOpen;
             if (fd >= 0 && fstat(fd, &info) == 0) {
                 if (!S_ISREG(info.st_mode)) reason = kFileInputNotRegular;
+                else if (expected && (uint64_t(info.st_dev) != expected->device ||
+                                      uint64_t(info.st_ino) != expected->inode))
+                    reason = kFileInputChanged;
                 else if (uint64_t(info.st_size) > maxBytes) reason = kFileInputTooLarge;
                 else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
             }
@@ -461,10 +464,11 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem)
     return stream;
 }
 
-char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem)
+char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
+                           const FileIdentity* expected)
 {
     int reason = kFileInputOk;
-    FILE* stream = llFileOpenInputW(path, maxBytes, &reason);
+    FILE* stream = llFileOpenInputW(path, maxBytes, &reason, expected);
     char16_t* text = nullptr;
     if (stream) {
         uint32_t n = 0;

@@ -85,14 +85,24 @@ enum FileInputProblem : int {
     kFileInputCannotOpen = 1,  // missing, not readable, or memory failed
     kFileInputNotRegular = 2,  // a directory, device, FIFO or socket
     kFileInputTooLarge = 3,    // more than the given number of bytes
+    kFileInputChanged = 4,     // another file than the one expected
+};
+// Which file a path named when it was looked at: its device and inode.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 // Opens the file for binary reading only when it is a regular file of at
-// most maxBytes bytes: a FIFO or device is never waited on or read. Null
+// most maxBytes bytes: a FIFO or device is never waited on or read. With
+// an expected identity, only when the file opened is that one (the path
+// may have been changed to name another since it was looked at). Null
 // otherwise, with the reason in *problem (which may be null).
-FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem);
+FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem,
+                       const FileIdentity* expected = nullptr);
 // llTextLoad of a file opened by llFileOpenInputW (also refused when it
 // grew past maxBytes before it was read).
-char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem);
+char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
+                           const FileIdentity* expected = nullptr);
 
 // --- names ----------------------------------------------------------------------
 // Deletes the file; 1 on success, 0 otherwise.

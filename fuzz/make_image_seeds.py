@@ -184,20 +184,28 @@ save("gif_reader", "no_table", gif(3, 1, b"", [dict(left=0, top=0, w=3, h=1, ind
 
 
 # --- TIFF --------------------------------------------------------------------
-def tiff(width, height, samples, pixels, compression=1, photometric=2, bits=8, extra=None, planar=1):
+def tiff(width, height, samples, pixels, compression=1, photometric=2, bits=8, extra=None, planar=1,
+         rows_per_strip=None, orientation=None):
     planes = samples if planar == 2 else 1
     if extra is None:
         extra = [2] if samples == 4 else []
+    # One strip per plane, or rows_per_strip rows a strip of chunky samples.
+    per_strip = height if planar == 2 or not rows_per_strip else min(rows_per_strip, height)
+    row_bytes = len(pixels) // planes // height
+    strip_bytes = [row_bytes * min(per_strip, height - row) for _ in range(planes) for row in range(0, height, per_strip)]
     entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [compression]),
-               (262, 3, [photometric]), (273, 4, None), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(pixels) // planes] * planes), (284, 3, [planar])]
+               (262, 3, [photometric]), (273, 4, None), (277, 3, [samples]), (278, 4, [per_strip]),
+               (279, 4, strip_bytes), (284, 3, [planar])]
+    if orientation:
+        entries.insert(6, (274, 3, [orientation]))
     if extra:
         entries.append((338, 3, extra))
     after = 8 + 2 + 12 * len(entries) + 4
     size = lambda kind, values: (2 if kind == 3 else 4) * len(values)
-    outside = sum(size(k, v) for t, k, v in entries if v is not None and size(k, v) > 4) + (4 * planes if planes > 1 else 0)
+    strips = len(strip_bytes)
+    outside = sum(size(k, v) for t, k, v in entries if v is not None and size(k, v) > 4) + (4 * strips if strips > 1 else 0)
     data_at = after + outside
-    offsets = [data_at + k * (len(pixels) // planes) for k in range(planes)]
+    offsets = [data_at + sum(strip_bytes[:k]) for k in range(strips)]
     out = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(entries))
     values = b""
     for tag, kind, value in entries:
@@ -220,6 +228,8 @@ save("tiff_reader", "rgba16_unassociated", tiff(1, 1, 4, struct.pack("<HHHH", 20
                                                 bits=16))
 save("tiff_reader", "gray_alpha", tiff(2, 1, 2, bytes([100, 128, 7, 255]), photometric=1, extra=[2]))
 save("tiff_reader", "rgba_planes", tiff(2, 1, 4, bytes([100, 10, 50, 20, 25, 30, 128, 255]), extra=[1], planar=2))
+# Strips of two rows, read in bands of whole strips; rows from the bottom.
+save("tiff_reader", "strips_from_bottom", tiff(3, 5, 3, bytes(range(45)), rows_per_strip=2, orientation=4))
 
 
 # --- the own bitmap container ------------------------------------------------

@@ -4,7 +4,8 @@
 # GIF), then the file. Uncompressed AVI files are built here byte by byte
 # (one with a damaged last frame); ffmpeg makes small MJPEG and MPEG-4 files
 # from them in AVI and QuickTime form; the GIF is the image seeds' animated
-# one (fuzz/make_image_seeds.py). Run again to make them anew:
+# one (fuzz/make_image_seeds.py), and a file of the media tests' data. Run
+# again to make them anew:
 #   /usr/bin/python3 fuzz/make_video_seeds.py
 import os
 import struct
@@ -107,5 +108,9 @@ save("mov_shared_chunks", 1, shared_chunks_mov(120, 200))
 save("mjpeg_avi", 0, avi(8, 8, 10, frames, b"MJPG"))
 save("mjpeg_mov", 1, ffmpeg(eight, ".mov", "-c:v", "mjpeg", "-q:v", "20"))
 save("mpeg4_gop_mov", 1, ffmpeg(eight, ".mov", "-c:v", "mpeg4", "-q:v", "20", "-g", "3", "-bf", "1"))
+# A raw MPEG-4 stream whose times span fourteen hours: the search for its
+# decodable end seeks again and again over its 426 bytes.
+with open(os.path.join(here, "..", "tests", "media", "data", "endless_seeks.mov"), "rb") as f:
+    save("endless_seeks", 1, f.read())
 with open(os.path.join(here, "corpus", "gif_reader", "animated"), "rb") as f:
     save("gif_animated", 2, f.read())

@@ -41,6 +41,8 @@ std::unique_ptr<FileBody> FileBody::Adopt(int fd)
     body->size = uint64_t(info.st_size);
     body->modifiedSeconds = int64_t(info.st_mtim.tv_sec);
     body->modifiedNanoseconds = info.st_mtim.tv_nsec;
+    body->device = uint64_t(info.st_dev);
+    body->inode = uint64_t(info.st_ino);
     return body;
 }
 

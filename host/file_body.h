@@ -24,6 +24,9 @@ public:
     uint64_t Size() const { return size; }
     int64_t ModifiedSeconds() const { return modifiedSeconds; }
     long ModifiedNanoseconds() const { return modifiedNanoseconds; }
+    // Which file it is.
+    uint64_t Device() const { return device; }
+    uint64_t Inode() const { return inode; }
 
     // Sends bytes from *offset to at most end to the socket without waiting;
     // *offset moves past what was sent. The bytes sent (0 when the socket
@@ -37,6 +40,8 @@ private:
     uint64_t size = 0;
     int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // The bytes the peer of a TCP socket has acknowledged so far (0 when the

@@ -297,8 +297,12 @@ void RememberStoredMovie(ServerExchange& exchange, const ServeOptions& options)
 // The page of a template. On the quick stage only what needs no page is
 // done (the fields refused, a stored movie served); anything else is left
 // to a page worker. The page's work is bounded by --page-timeout: past it
-// the engine stops, logs the error, and the answer is 500.
-void RunTemplatePage(ServerExchange& exchange, const std::string& file, const ServeOptions& options)
+// the engine stops, logs the error, and the answer is 500. The engine reads
+// the template only when it is still the file opened beneath the root
+// (checked, when given): a path that names another file by then is
+// answered 403.
+void RunTemplatePage(ServerExchange& exchange, const std::string& file, const FileBody* checked,
+                     const ServeOptions& options)
 {
     ServerRequest& request = exchange.request;
     request.physicalPath = file;
@@ -339,7 +343,11 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
     std::unique_ptr<Korvanix> page;
     try {
         page.reset(new Korvanix());
-        if (page->Engine()) page->Engine()->GetEnvironment()->SetTimeLimit(uint32_t(options.pageTimeoutSeconds * 1000));
+        if (page->Engine()) {
+            EnvStoreClass* env = page->Engine()->GetEnvironment();
+            env->SetTimeLimit(uint32_t(options.pageTimeoutSeconds * 1000));
+            if (checked) env->ExpectFile(WideFromUtf8(file).c_str(), checked->Device(), checked->Inode());
+        }
         echo.Attach(*page);
         for (const auto& field : fields) {
             try {
@@ -371,6 +379,10 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Se
         // the page's answer is complete
         if (request.method == "GET" && MemoMayAnswer(exchange, options)) RememberStoredMovie(exchange, options);
     } catch (const Exception& failure) {
+        if (page && page->Engine() && page->Engine()->GetEnvironment()->ExpectedFileRefused()) {
+            exchange.response.SetText(403, "text/plain", "Forbidden\n");
+            return;
+        }
         std::string text = std::string(failure.what()) + "\n";
         if (page) {
             std::string detail = Utf8FromWide(page->LastErrorFullText());
@@ -427,7 +439,7 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     }
     if (FolderWithoutSlash(exchange, file, options)) return;
     if (IsTemplatePage(file)) {
-        RunTemplatePage(exchange, file, options);
+        RunTemplatePage(exchange, file, opened.get(), options);
     } else {
         // Static files are answered on whichever stage the request is.
         ServeStatic(exchange, file, std::move(opened));

@@ -20,6 +20,9 @@ int MMLMediaInputClass::ParseFrames(uint32_t count)
     if (reading) owner = *first;
     char16_t name[kXMLNameSize];
     bool ended = true;
+    // The work of the tags (an image's or a video's pixels) answers to the
+    // page's time too.
+    EnvTimeLimitScope timeLimit(env);
     while (reader->FindNext(name, nullptr)) {
         // A page past its time limit reads no further.
         if (env && env->PastTimeLimit()) return -1;

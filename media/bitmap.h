@@ -34,6 +34,7 @@ enum MediaReadResult : int {
     MEDIA_READ_NO_MEMORY = -4,
     MEDIA_READ_JPEG_PROCESS = -5, // a JPEG coding process beyond progressive
     MEDIA_READ_JPEG_NOT_STORABLE = -6,  // not 8-bit three-component baseline or extended
+    MEDIA_READ_TIME_UP = -7,      // the page's time ran out while reading (media/pixel_time_check.h)
 };
 
 enum BitmapNativeType : uint32_t {
@@ -260,6 +261,8 @@ public:
     int LoadBag(const char16_t* path);
     // 4-byte R, G, B, A rows into the pixels (and alpha when withAlpha).
     void CopyFromRGBA(const uint8_t* rows, uint32_t rowBytes, int withAlpha, int bottomUp);
+    // One such row into the row of the pixels (and alpha).
+    void CopyRowFromRGBA(uint32_t row, const uint8_t* from, int withAlpha);
     // Inflates one band of rows of the own container. 1, 0.
     int InflateRows(const uint8_t* data, uint32_t size, uint32_t firstRow, uint32_t rowCount);
 

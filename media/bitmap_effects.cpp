@@ -4,6 +4,7 @@
 
 #include "foundation/memory.h"
 #include "media/bitmap.h"
+#include "media/pixel_time_check.h"
 #include "media/pixel_converters.h"
 
 int BitmapClass::ApplyColorKey(uint8_t defaultAlpha, uint32_t keyCount, const uint32_t* keys,
@@ -85,7 +86,9 @@ int BitmapClass::SmoothForward(double strength)
     const double c = strength * 0.01;
     const double weight = c / 3.0, divisor = 1.0 + c;
     const ptrdiff_t down = pitch;
+    PixelTimeCheck time;
     for (uint32_t row = 0; row + 1 < height; ++row) {
+        if (time.TimeUp(width)) return 0;
         uint8_t* p = pixels + size_t(pitch) * row;
         for (uint32_t i = 0; i + 1 < width; ++i, p += 3) SmoothPixel(p, 3, down, down + 3, weight, divisor);
     }
@@ -98,7 +101,9 @@ int BitmapClass::SmoothBackward(double strength)
     const double c = strength * 0.01;
     const double weight = c / 3.0, divisor = 1.0 + c;
     const ptrdiff_t up = -ptrdiff_t(pitch);
+    PixelTimeCheck time;
     for (uint32_t row = height - 1; row >= 1; --row) {
+        if (time.TimeUp(width)) return 0;
         for (uint32_t i = width - 1; i >= 1; --i) {
             uint8_t* p = pixels + size_t(pitch) * row + 3u * size_t(i);
             SmoothPixel(p, -3, up, up - 3, weight, divisor);
@@ -122,9 +127,9 @@ int BitmapClass::Smooth(double strength)
     // Passes alternate; an even count starts forward, a single pass is
     // backward.
     bool forward = passes % 2 == 0;
+    // A pass the page's time stopped ends the smoothing.
     for (uint32_t k = 0; k < passes; ++k, forward = !forward) {
-        if (forward) SmoothForward(t);
-        else SmoothBackward(t);
+        if (!(forward ? SmoothForward(t) : SmoothBackward(t))) return 0;
     }
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "media/jpeg_encode.h"
 #include "media/jpeg_stream.h"
 #include "media/pixel_converters.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -31,23 +32,99 @@ void Premultiply(uint32_t a, const uint8_t* rgb, uint8_t* out)
     out[3] = uint8_t(a >= 1 && a <= 254 ? a + 1 : a);
 }
 
-// Deflates the block into out (emptied first) at the level, in one
-// compress2 call into room for n + n / 100 + 12 bytes. 1, 0.
+// The bytes deflate takes at a time from a large block, the page's time
+// checked between them: about a megapixel of format 5.
+constexpr size_t kDeflatePiece = size_t(4) << 20;
+
+// Deflates n bytes handed over in pieces into out (emptied first) at the
+// level (as compress2 takes it), into room for n + n / 100 + 12 bytes: the
+// bytes one compress2 call over all of them makes (a deflate stream does not
+// depend on how its input is handed over, apart from stored blocks, which
+// level 0 makes in one call, as it does for a block of one piece). The
+// page's time is checked before each piece.
+class PieceDeflater {
+public:
+    PieceDeflater(MFileClass* out, size_t n, int level) : out(out), total(n), level(level)
+    {
+        uint64_t bound = uint64_t(n) + n / 100 + 12;
+        if (compressBound(uLong(n)) > bound) bound = compressBound(uLong(n));
+        if (!out || bound > 0xFFFFFFF0u) return;
+        room = uint32_t(bound);
+        out->mclear();
+        target = out->mgrow(room);
+    }
+    ~PieceDeflater()
+    {
+        if (streaming) deflateEnd(&stream);
+    }
+    PieceDeflater(const PieceDeflater&) = delete;
+    PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+    // The bytes must come as one piece of all n.
+    bool WholeOnly() const { return total <= kDeflatePiece || level == 0; }
+    // The next piece; the last one ends the stream. 1, 0 on any failure.
+    int Add(const uint8_t* bytes, size_t count)
+    {
+        if (!target || failed || added + count > total || time.TimeUp(count / 4)) return Fail();
+        added += count;
+        if (WholeOnly()) {
+            static const Bytef kNothing = 0;
+            uLongf size = room;
+            if (added != total || compress2(target, &size, count ? bytes : &kNothing, uLong(count), level) != Z_OK)
+                return Fail();
+            out->position = out->size = uint32_t(size);
+            return 1;
+        }
+        if (!streaming) {
+            if (deflateInit(&stream, level) != Z_OK) return Fail();
+            streaming = true;
+            stream.next_out = target;
+            stream.avail_out = room;
+        }
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = uInt(count);
+        const int flush = added == total ? Z_FINISH : Z_NO_FLUSH;
+        const int status = deflate(&stream, flush);
+        if (flush == Z_NO_FLUSH) return status == Z_OK && stream.avail_in == 0 ? 1 : Fail();
+        if (status != Z_STREAM_END) return Fail();
+        out->position = out->size = uint32_t(stream.total_out);
+        return 1;
+    }
+
+private:
+    int Fail()
+    {
+        failed = true;
+        return 0;
+    }
+
+    MFileClass* out;
+    size_t total;
+    int level;
+    uint32_t room = 0;
+    uint8_t* target = nullptr;
+    size_t added = 0;
+    bool failed = false;
+    bool streaming = false;
+    z_stream stream{};
+    PixelTimeCheck time;
+};
+
+// Deflates the block into out (emptied first) as PieceDeflater does. 1, 0
+// (also when the page's time ran out).
+int DeflateBlock(MFileClass* out, const uint8_t* block, size_t n, int level)
+{
+    PieceDeflater deflater(out, n, level);
+    if (deflater.WholeOnly()) return deflater.Add(block, n);
+    for (size_t at = 0; at < n; at += kDeflatePiece)
+        if (!deflater.Add(block + at, n - at < kDeflatePiece ? n - at : kDeflatePiece)) return 0;
+    return 1;
+}
+
+// DeflateBlock at the level, any level outside 0..9 taken as 6.
 int DeflateInto(MFileClass* out, const uint8_t* block, size_t n, int level)
 {
-    if (!out) return 0;
-    uint64_t room = uint64_t(n) + n / 100 + 12;
-    const uint64_t bound = compressBound(uLong(n));
-    if (bound > room) room = bound;
-    if (room > 0xFFFFFFF0u) return 0;
-    out->mclear();
-    uint8_t* target = out->mgrow(uint32_t(room));
-    if (!target) return 0;
-    uLongf size = uLongf(room);
-    static const Bytef kNothing = 0;
-    if (compress2(target, &size, n ? block : &kNothing, uLong(n), level < 0 || level > 9 ? 6 : level) != Z_OK) return 0;
-    out->position = out->size = uint32_t(size);
-    return 1;
+    return DeflateBlock(out, block, n, level < 0 || level > 9 ? 6 : level);
 }
 
 int WriteAll(MFileClass* out, const uint8_t* bytes, uint32_t n)
@@ -104,16 +181,11 @@ int BitmapClass::EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t 
     if (!block) return 0;
     for (int32_t row = 0; row < h; ++row)
         llMemCopy(block + size_t(row) * uint32_t(w), alphaPlane + size_t(y + row) * width + size_t(x), size_t(w));
-    uint32_t size = 0;
-    uint8_t* deflated = n <= 0xFFFFFFF0u ? static_cast<uint8_t*>(llCompress(block, uint32_t(n), &size, level)) : nullptr;
+    MFileClass deflated;
+    const int made = n <= 0xFFFFFFF0u ? DeflateBlock(&deflated, block, n, level) : 0;
     llMemFree(block);
-    if (!deflated || !size) {
-        llMemFree(deflated);
-        return 0;
-    }
-    const int written = out->mwrite(deflated, size) == size ? 1 : 0;
-    llMemFree(deflated);
-    return written;
+    if (!made || !deflated.size) return 0;
+    return out->mwrite(deflated.mgetstartpointer(), deflated.size) == deflated.size ? 1 : 0;
 }
 
 int BitmapClass::EncodeJpegAlphaImage(MFileClass* out, int level, int passNative)
@@ -184,16 +256,19 @@ namespace {
 int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha)
 {
     if (b.EnsurePixels() != MEDIA_READ_OK || (alpha && !b.alphaPlane) || !b.ClipRect(&x, &y, &w, &h)) return 0;
-    const size_t n = 4u * size_t(w) * uint32_t(h);
-    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(n));
+    const size_t rowBytes = 4u * size_t(w);
+    const size_t n = rowBytes * uint32_t(h);
+    PieceDeflater deflater(out, n, level < 0 || level > 9 ? 6 : level);
+    // Whole rows of about a piece at a time (all of them when the deflater
+    // takes one piece), deflated as they are made.
+    size_t pieceRows = deflater.WholeOnly() ? size_t(h) : kDeflatePiece / rowBytes;
+    if (pieceRows < 1) pieceRows = 1;
+    if (pieceRows > size_t(h)) pieceRows = size_t(h);
+    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(rowBytes * pieceRows));
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(3u * size_t(w)));
-    if (!block || !row) {
-        llMemFree(block);
-        llMemFree(row);
-        return 0;
-    }
+    int result = block && row ? 1 : 0;
     uint8_t* to = block;
-    for (int32_t j = 0; j < h; ++j) {
+    for (int32_t j = 0; j < h && result; ++j) {
         const uint8_t* from = b.pixels + size_t(y + j) * uint32_t(b.pitch) + 3u * size_t(x);
         if (b.colorSpace == BITMAP_COLOR_YCBCR) {
             llMemCopy(row, from, 3u * size_t(w));
@@ -216,9 +291,13 @@ int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t
             to[2] = premultiplied[1];
             to[3] = premultiplied[2];
         }
+        const size_t filled = size_t(to - block);
+        if (filled == rowBytes * pieceRows || j + 1 == h) {
+            result = deflater.Add(block, filled);
+            to = block;
+        }
     }
     llMemFree(row);
-    const int result = DeflateInto(out, block, n, level);
     llMemFree(block);
     return result;
 }
@@ -248,7 +327,10 @@ uint32_t BitmapClass::CountColorsUpTo(int32_t x, int32_t y, int32_t w, int32_t h
     if (!histogram || EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     histogram->mclear();
     uint32_t count = 0;
+    PixelTimeCheck time;
     for (int32_t j = 0; j < h; ++j) {
+        // Past the page's time: more colours than anyone may have.
+        if (time.TimeUp(uint64_t(w) * (count + 1))) return most == 0xFFFFFFFFu ? count : most + 1;
         const uint8_t* p = pixels + size_t(y + j) * uint32_t(pitch) + 3u * size_t(x);
         for (int32_t i = 0; i < w; ++i, p += 3) {
             HistogramEntry* entries = reinterpret_cast<HistogramEntry*>(histogram->mgetstartpointer());
@@ -369,7 +451,12 @@ int BitmapClass::EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w,
     if (!block) return 0;
     llMemCopy(block, searchPalette, size_t(size) * 3);
     uint8_t* rows = block + size_t(size) * 3;
+    PixelTimeCheck time;
     for (int32_t j = 0; j < h; ++j) {
+        if (time.TimeUp(uint64_t(w) * size)) {
+            llMemFree(block);
+            return 0;
+        }
         const uint8_t* p = pixels + size_t(y + j) * uint32_t(pitch) + 3u * size_t(x);
         for (int32_t i = 0; i < w; ++i, p += 3) {
             uint8_t rgb[3] = {p[0], p[1], p[2]};

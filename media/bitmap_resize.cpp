@@ -4,6 +4,7 @@
 #include <new>
 
 #include "media/bitmap.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -92,7 +93,13 @@ int ResizeByBlocks(BitmapClass& source, BitmapClass* target, uint32_t tw, uint32
     BoxSpans(source.width, tw, columns);
     BoxSpans(source.height, th, rows);
     int ok = 1;
+    PixelTimeCheck time;
     for (uint32_t i = 0; i < th && ok; ++i) {
+        // Each target row reads its rows of the source.
+        if (time.TimeUp(uint64_t(rows[i].count) * source.width)) {
+            ok = 0;
+            break;
+        }
         for (uint32_t j = 0; j < tw; ++j) {
             const int32_t x = int32_t(columns[j].first), y = int32_t(rows[i].first);
             const int32_t w = int32_t(columns[j].count), h = int32_t(rows[i].count);
@@ -119,7 +126,8 @@ void ResizeAlphaByBlocks(BitmapClass& source, BitmapClass* target, uint32_t tw, 
     if (columns && rows) {
         BoxSpans(source.width, tw, columns);
         BoxSpans(source.height, th, rows);
-        for (uint32_t i = 0; i < th; ++i)
+        PixelTimeCheck time;
+        for (uint32_t i = 0; i < th && !time.TimeUp(uint64_t(rows[i].count) * source.width); ++i)
             for (uint32_t j = 0; j < tw; ++j)
                 if (source.SetAlphaRegion(int32_t(columns[j].first), int32_t(rows[i].first),
                                           int32_t(columns[j].count), int32_t(rows[i].count)))
@@ -165,7 +173,9 @@ int BitmapClass::ResizeNearest(BitmapClass* target, uint32_t tw, uint32_t th)
     if (!target || !target->pixels || EnsurePixels() != MEDIA_READ_OK) return 0;
     const float stepX = float(width) / float(tw), stepY = float(height) / float(th);
     float y = 0;
+    PixelTimeCheck time;
     for (uint32_t i = 0; i < th; ++i, y += stepY) {
+        if (time.TimeUp(tw)) return 0;
         uint32_t row = uint32_t(y);
         if (row >= height) row = height - 1;
         float x = 0;
@@ -195,7 +205,9 @@ int BitmapClass::ResizeQuadratic(BitmapClass* target, uint32_t tw, uint32_t th)
     if (!target || !target->pixels || EnsurePixels() != MEDIA_READ_OK) return 0;
     if (tw < width || th < height) return ResizeByBlocks(*this, target, tw, th, &BitmapClass::WeightedAverageQuadratic);
     const double stepX = double(float(width) / float(tw)), stepY = double(float(height) / float(th));
+    PixelTimeCheck time;
     for (uint32_t i = 0; i < th; ++i) {
+        if (time.TimeUp(uint64_t(tw) * 4)) return 0;
         const double y = double(i) * stepY;
         const double y0 = std::floor(y), fy = y - y0;
         const uint32_t r0 = ClampIndex(y0, height), r1 = ClampIndex(y0 + 1, height);
@@ -221,7 +233,9 @@ int BitmapClass::ResizeCubic(BitmapClass* target, uint32_t tw, uint32_t th)
     if (!target || !target->pixels || EnsurePixels() != MEDIA_READ_OK) return 0;
     if (tw < width || th < height) return ResizeByBlocks(*this, target, tw, th, &BitmapClass::WeightedAverageCubic);
     const double stepX = double(float(width) / float(tw)), stepY = double(float(height) / float(th));
+    PixelTimeCheck time;
     for (uint32_t i = 0; i < th; ++i) {
+        if (time.TimeUp(uint64_t(tw) * 16)) return 0;
         const double y = double(i) * stepY;
         const double y0 = std::floor(y), fy = y - y0;
         double wy[4];

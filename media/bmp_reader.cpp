@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "media/bitmap.h"
 #include "media/image_readers.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -154,7 +155,12 @@ int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Ma
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(rowBytes));
     if (!row) return MEDIA_READ_NO_MEMORY;
     int result = MEDIA_READ_OK;
+    PixelTimeCheck time;
     for (uint32_t y = 0; y < h.height; ++y) {
+        if (time.TimeUp(h.width)) {
+            result = MEDIA_READ_TIME_UP;
+            break;
+        }
         if (!ReadExactly(file, row, rowBytes)) {
             result = MEDIA_READ_BAD_DATA;
             break;
@@ -176,7 +182,9 @@ int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Ma
 
 int Read24BitRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
 {
+    PixelTimeCheck time;
     for (uint32_t y = 0; y < h.height; ++y) {
+        if (time.TimeUp(h.width)) return MEDIA_READ_TIME_UP;
         uint8_t* p = bitmap.pixels + size_t(bitmap.pitch) * (h.topDown ? y : h.height - 1 - y);
         if (!ReadExactly(file, p, size_t(bitmap.pitch))) return MEDIA_READ_BAD_DATA;
         for (uint32_t x = 0; x < h.width; ++x, p += 3) {
@@ -196,7 +204,12 @@ int ReadIndexRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(fileRow));
     if (!row) return MEDIA_READ_NO_MEMORY;
     int result = MEDIA_READ_OK;
+    PixelTimeCheck time;
     for (uint32_t y = 0; y < h.height; ++y) {
+        if (time.TimeUp(h.width)) {
+            result = MEDIA_READ_TIME_UP;
+            break;
+        }
         if (!ReadExactly(file, row, fileRow)) {
             result = MEDIA_READ_BAD_DATA;
             break;
@@ -218,6 +231,7 @@ int ReadRleRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
     const bool four = h.compression == BMP_RLE4;
     const size_t indexPitch = BitmapIndexPitch(h.width);
     uint32_t x = 0, y = 0;
+    PixelTimeCheck time;
     auto put = [&](uint8_t index) {
         if (x < h.width && y < h.height) bitmap.indices[indexPitch * (h.topDown ? y : h.height - 1 - y) + x] = index;
         ++x;
@@ -234,6 +248,7 @@ int ReadRleRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
         case 0:  // end of line
             x = 0;
             if (++y >= h.height) return MEDIA_READ_OK;
+            if (time.TimeUp(h.width)) return MEDIA_READ_TIME_UP;
             break;
         case 1:  // end of bitmap
             return MEDIA_READ_OK;

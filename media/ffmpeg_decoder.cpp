@@ -1,10 +1,17 @@
 #include "media/ffmpeg_decoder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/file_stream.h"
+#include "foundation/memory.h"
 #include "foundation/platform_path.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -13,12 +20,15 @@ namespace {
 constexpr int kMaxBrokenInARow = 64;
 // Packets a walk may read beyond one for every byte of the file.
 constexpr int64_t kPacketSlack = 4096;
+// The buffer through which FFmpeg reads the input.
+constexpr int kInputBufferBytes = 32768;
 
 }  // namespace
 
 FFmpegDecoder::FFmpegDecoder()
     : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
-      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0), packetBudget(kPacketSlack), packetsRead(0), overBudget(0)
+      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0), packetBudget(kPacketSlack), packetsRead(0), overBudget(0),
+      input{nullptr, nullptr, 0}, avio(nullptr), workLeft(0)
 {
 }
 
@@ -32,6 +42,7 @@ void FFmpegDecoder::Close()
         ff->av_packet_free(&packet);
         ff->av_frame_free(&frame);
     }
+    CloseInput();
     format = nullptr;
     stream = nullptr;
     draining = 0;
@@ -40,31 +51,141 @@ void FFmpegDecoder::Close()
     overBudget = 0;
 }
 
+AVIOContext* FFmpegDecoder::MakeInputContext(InputFile* file)
+{
+    uint8_t* buffer = static_cast<uint8_t*>(ff->av_malloc(kInputBufferBytes));
+    AVIOContext* context =
+        buffer ? ff->avio_alloc_context(buffer, kInputBufferBytes, 0, file, ReadInput, nullptr, SeekInput) : nullptr;
+    if (!context) ff->av_free(buffer);
+    return context;
+}
+
+void FFmpegDecoder::FreeInputContext(AVIOContext** context)
+{
+    if (!*context) return;
+    // FFmpeg may have put a buffer of its own in place of the first.
+    ff->av_freep(&(*context)->buffer);
+    ff->avio_context_free(context);
+}
+
+void FFmpegDecoder::CloseInput()
+{
+    if (avio) FreeInputContext(&avio);
+    avio = nullptr;
+    if (input.file) llFileClose(input.file);
+    input.file = nullptr;
+}
+
+int FFmpegDecoder::Spend(int64_t units)
+{
+    if (workLeft < 0) return 0;
+    workLeft -= units;
+    return workLeft >= 0 ? 1 : 0;
+}
+
+int FFmpegDecoder::ReadInput(void* opaque, uint8_t* buffer, int size)
+{
+    InputFile* in = static_cast<InputFile*>(opaque);
+    if (size <= 0) return 0;
+    if (!in->owner->Spend(kCallWork)) return AVERROR_EXIT;
+    ssize_t got;
+    do {
+        got = read(fileno(in->file), buffer, size_t(size));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    // What was read is delivered; the next call finds the work spent.
+    in->owner->Spend(got);
+    return int(got);
+}
+
+int64_t FFmpegDecoder::SeekInput(void* opaque, int64_t offset, int whence)
+{
+    InputFile* in = static_cast<InputFile*>(opaque);
+    if (whence & AVSEEK_SIZE) return in->size;
+    if (!in->owner->Spend(kCallWork)) return AVERROR_EXIT;
+    const off_t at = lseek(fileno(in->file), off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(EIO) : int64_t(at);
+}
+
+int FFmpegDecoder::OpenNested(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                              AVDictionary** /*options*/)
+{
+    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(context->opaque);
+    if (!self || !url || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
+    // A local file only: "file:" and a path, or a path without a protocol.
+    const char* path = std::strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+    const char* colon = std::strchr(path, ':');
+    const char* slash = std::strchr(path, '/');
+    if (!*path || (colon && (!slash || colon < slash))) return AVERROR(EPERM);
+    if (!self->Spend(kCallWork)) return AVERROR_EXIT;
+    char16_t* wide = llStrDupWU8(path);
+    FILE* file = wide ? llFileOpenInputW(wide, UINT64_MAX, nullptr) : nullptr;
+    llMemFree(wide);
+    if (!file) return AVERROR(ENOENT);
+    InputFile* in = new (std::nothrow) InputFile{self, file, llFileLength(file)};
+    AVIOContext* opened = in ? self->MakeInputContext(in) : nullptr;
+    if (!opened) {
+        delete in;
+        llFileClose(file);
+        return AVERROR(ENOMEM);
+    }
+    *pb = opened;
+    return 0;
+}
+
+int FFmpegDecoder::CloseNested(AVFormatContext* context, AVIOContext* pb)
+{
+    FFmpegDecoder* self = static_cast<FFmpegDecoder*>(context->opaque);
+    if (!pb || !self) return 0;
+    InputFile* in = static_cast<InputFile*>(pb->opaque);
+    self->FreeInputContext(&pb);
+    if (in) {
+        llFileClose(in->file);
+        delete in;
+    }
+    return 0;
+}
+
 int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
 {
     Close();
     failure = FFMPEG_OPEN_UNREADABLE;
     char local[kPlatformPathMax];
     if (!path || !llPlatformPathU8(path, local, sizeof local)) return 0;
-    // The file must be readable by us before FFmpeg is asked what it is.
-    FILE* probe = llFileOpenW(path, u"rb");
-    if (!probe) return 0;
-    const int64_t length = llFileLength(probe);
-    llFileClose(probe);
-    packetBudget = (length > 0 ? length : 0) + kPacketSlack;
+    // The file FFmpeg reads is the one opened here: a regular file (never
+    // a FIFO or device waited on), whose size bounds the work.
+    input.owner = this;
+    input.file = llFileOpenInputW(path, UINT64_MAX, nullptr);
+    if (!input.file) return 0;
+    const int64_t length = llFileLength(input.file);
+    input.size = length > 0 ? length : 0;
+    packetBudget = input.size + kPacketSlack;
+    workLeft = input.size * kWorkPerByte + kWorkSlack;
 
     failure = FFMPEG_OPEN_UNSUPPORTED;
     ff = FFmpegLibrary();
-    if (!ff) return 0;
+    if (!ff) {
+        CloseInput();
+        return 0;
+    }
     failure = FFMPEG_OPEN_NO_MEMORY;
     packet = ff->av_packet_alloc();
     frame = ff->av_frame_alloc();
-    if (!packet || !frame) {
+    avio = MakeInputContext(&input);
+    format = avio ? ff->avformat_alloc_context() : nullptr;
+    if (!packet || !frame || !format) {
         Close();
         return 0;
     }
-    // "file:" keeps a name such as "concat:..." or "pipe:..." a file name;
-    // the whitelist holds every nested open (playlists) to local files too.
+    format->pb = avio;
+    // What a demuxer opens beside the file comes through the same input.
+    format->opaque = this;
+    format->io_open = OpenNested;
+    format->io_close2 = CloseNested;
+    // The name names the file for the demuxer (a reference beside it); the
+    // whitelist holds every nested open (playlists, references) to local
+    // files, and "file:" keeps a name such as "concat:..." a file name.
     const std::string url = std::string("file:") + local;
     AVDictionary* options = nullptr;
     ff->av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -72,9 +193,9 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     const int opened = ff->avformat_open_input(&format, url.c_str(), nullptr, &options);
     ff->av_dict_free(&options);
     if (opened < 0) {
+        // The context was freed by the failed open; the input is still ours.
         format = nullptr;
-        if (opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || opened == AVERROR(EIO))
-            failure = FFMPEG_OPEN_UNREADABLE;
+        if (opened == AVERROR(EIO)) failure = FFMPEG_OPEN_UNREADABLE;
         Close();
         return 0;
     }
@@ -155,7 +276,7 @@ const char* FFmpegDecoder::FormatName() const
 
 int FFmpegDecoder::SeekBackward(int64_t timestamp)
 {
-    if (!format || !stream) return 0;
+    if (!format || !stream || !Spend(kSeekWork)) return 0;
     int result = ff->av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0) result = ff->avformat_seek_file(format, stream->index, INT64_MIN, timestamp, timestamp, 0);
     if (result < 0) return 0;
@@ -177,6 +298,7 @@ int FFmpegDecoder::NextPacket(AVPacket** out)
             overBudget = 1;
             return -1;
         }
+        if (OutOfWork()) return -1;
         const int result = ff->av_read_frame(format, packet);
         if (result == AVERROR_EOF) return 0;
         if (result == AVERROR_INVALIDDATA && ++broken < kMaxBrokenInARow) continue;

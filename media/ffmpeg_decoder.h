@@ -10,9 +10,20 @@
 // files are opened: a path never selects another protocol (network,
 // pipes, sub-files), not even inside a playlist. FFmpeg is loaded with the
 // first file (media/ffmpeg_library.h), its own messages silenced.
+//
+// FFmpeg reads the file through the decoder's own input, which counts the
+// work done on it from the open on: every byte read, every read and seek
+// of the input and every seek asked for. That work is bounded by the
+// file's size (kWorkPerByte units a byte, plus kWorkSlack); a file whose
+// tables or timestamps send the demuxer over the same bytes again and
+// again runs out of it, and then nothing more is read or sought
+// (OutOfWork) until the next open. The files a demuxer opens beside it (a
+// playlist's parts) are read the same way, local files only, and spend
+// the same work.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "media/ffmpeg_library.h"
 
@@ -64,10 +75,40 @@ public:
     // name the same bytes again and again): NextPacket and NextFrame then
     // fail until the next seek or open.
     int OverBudget() const { return overBudget; }
+    // 1 once the work of the file (see above) is spent.
+    int OutOfWork() const { return workLeft < 0; }
     // FFmpeg's functions while a file is open.
     const FFmpegFunctions* Functions() const { return ff; }
 
+    // The work a file may cost: this many units a byte of it, and these
+    // on top (the probing of a small file reads it many times over); a
+    // read or seek of the input costs kCallWork more than the bytes it
+    // reads, a seek asked for (SeekBackward) kSeekWork.
+    static constexpr int64_t kWorkPerByte = 64;
+    static constexpr int64_t kWorkSlack = int64_t(4) << 20;
+    static constexpr int64_t kCallWork = 4096;
+    static constexpr int64_t kSeekWork = 16384;
+
 private:
+    // One file FFmpeg reads: the one opened, or one a demuxer opens beside
+    // it (a playlist's parts), all of them spending the decoder's work.
+    struct InputFile {
+        FFmpegDecoder* owner;
+        FILE* file;
+        int64_t size;
+    };
+    static int ReadInput(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekInput(void* opaque, int64_t offset, int whence);
+    static int OpenNested(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options);
+    static int CloseNested(AVFormatContext* context, AVIOContext* pb);
+    // FFmpeg's reading context over the file, or null.
+    AVIOContext* MakeInputContext(InputFile* input);
+    void FreeInputContext(AVIOContext** context);
+    // Spends work: 1 while some is left, else 0 (and for good).
+    int Spend(int64_t units);
+    void CloseInput();
+
     const FFmpegFunctions* ff;
     AVFormatContext* format;
     AVStream* stream;
@@ -84,4 +125,8 @@ private:
     int64_t packetBudget;
     int64_t packetsRead;
     int overBudget;
+    // The file as FFmpeg reads it.
+    InputFile input;
+    AVIOContext* avio;
+    int64_t workLeft;  // below 0: spent
 };

@@ -18,12 +18,15 @@ extern "C" {
 
 // The functions the media layer calls: the library, then the name.
 #define KORVANIX_FFMPEG_FUNCTIONS(X)               \
+    X(format, avformat_alloc_context)              \
     X(format, avformat_open_input)                 \
     X(format, avformat_find_stream_info)           \
     X(format, avformat_close_input)                \
     X(format, avformat_seek_file)                  \
     X(format, av_read_frame)                       \
     X(format, av_seek_frame)                       \
+    X(format, avio_alloc_context)                  \
+    X(format, avio_context_free)                   \
     X(codec, avcodec_find_decoder)                 \
     X(codec, avcodec_alloc_context3)               \
     X(codec, avcodec_parameters_to_context)        \
@@ -44,6 +47,8 @@ extern "C" {
     X(util, av_dict_free)                          \
     X(util, av_calloc)                             \
     X(util, av_free)                               \
+    X(util, av_malloc)                             \
+    X(util, av_freep)                              \
     X(util, av_log_set_level)                      \
     X(util, av_max_alloc)                          \
     X(util, av_rescale_q)                          \

@@ -112,7 +112,8 @@ int FFmpegVideoSourceClass::Open(const char16_t* path)
         Close();
         return 0;
     }
-    if (!CutToDecodableEnd()) {
+    // A file that spent its work before its end was found is refused.
+    if (!CutToDecodableEnd() || decoder.OutOfWork()) {
         Close();
         return 0;
     }
@@ -152,7 +153,7 @@ int FFmpegVideoSourceClass::BuildIndex(const char16_t* path)
     }
     // A file whose tables name far more packets than it has bytes is
     // refused as soon as that shows, not walked to the end of its claim.
-    if (!read || decoder.OverBudget()) return 0;
+    if (!read || decoder.OverBudget() || decoder.OutOfWork()) return 0;
     VideoIndexEntry* entries = reinterpret_cast<VideoIndexEntry*>(index.mgetstartpointer());
     std::stable_sort(entries, entries + read,
                      [](const VideoIndexEntry& a, const VideoIndexEntry& b) { return a.timestamp < b.timestamp; });

@@ -8,6 +8,7 @@
 // one palette can show it, else pixels.
 #include <memory>
 
+#include "engine/env_store.h"
 #include "media/bitmap.h"
 #include "media/gif_reader.h"
 #include "media/image_readers.h"
@@ -72,6 +73,8 @@ int BitmapClass::LoadGif(const char16_t* path)
                              : MEDIA_READ_NO_MEMORY;
             else result = picture->CopyTo(this) ? MEDIA_READ_OK : MEDIA_READ_NO_MEMORY;
         }
+        // A frame the page's time cut short (media/gif_lzw.cpp) is no picture.
+        if (result == MEDIA_READ_OK && PastThreadTimeLimit()) result = MEDIA_READ_TIME_UP;
         if (result != MEDIA_READ_OK) Clear();
         return result;
     }
@@ -88,6 +91,7 @@ int BitmapClass::LoadGif(const char16_t* path)
         const int decoded = reader.DecodeFrame(0);
         if (decoded != GIF_OK) result = decoded == GIF_NO_MEMORY ? MEDIA_READ_NO_MEMORY : MEDIA_READ_BAD_DATA;
     }
+    if (result == MEDIA_READ_OK && PastThreadTimeLimit()) result = MEDIA_READ_TIME_UP;
     if (result != MEDIA_READ_OK) Clear();
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "media/gif_reader.h"
+#include "media/pixel_time_check.h"
 
 uint32_t GifInterlaceNextRow(uint32_t row, uint32_t height, int interlaced)
 {
@@ -77,6 +78,9 @@ uint32_t GifReaderClass::DecodeLzw(const uint8_t* data, uint32_t size, uint8_t* 
     BitSource bits{data, size};
     PixelSink sink{out, pitch, width, height, interlaced, 0, 0, uint64_t(width) * height};
     uint32_t code = 0;
+    // A frame whose decoding outlasts the page's time ends there, as a
+    // damaged one does; the page stops after it.
+    PixelTimeCheck time;
     while (bits.Read(codeWidth, &code)) {
         if (code == clear) {
             nextFree = clear + 2;
@@ -113,6 +117,7 @@ uint32_t GifReaderClass::DecodeLzw(const uint8_t* data, uint32_t size, uint8_t* 
         const uint16_t first = uint16_t(c);
         stack[depth++] = first;
         bool more = true;
+        if (time.TimeUp(depth)) break;
         while (depth && more) more = sink.Put(stack[--depth]);
         if (!more) break;
         if (nextFree < limit && nextFree < kTableSize) {

@@ -96,16 +96,20 @@ int BitmapClass::Load(const char16_t* pathIn, int mode)
 void BitmapClass::CopyFromRGBA(const uint8_t* rows, uint32_t rowBytes, int withAlpha, int bottomUp)
 {
     if (!pixels || !rows) return;
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* from = rows + size_t(rowBytes) * (bottomUp ? height - 1 - row : row);
-        uint8_t* to = pixels + size_t(pitch) * row;
-        uint8_t* a = withAlpha && alphaPlane ? alphaPlane + size_t(width) * row : nullptr;
-        for (uint32_t i = 0; i < width; ++i, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            if (a) a[i] = from[3];
-        }
+    for (uint32_t row = 0; row < height; ++row)
+        CopyRowFromRGBA(row, rows + size_t(rowBytes) * (bottomUp ? height - 1 - row : row), withAlpha);
+}
+
+void BitmapClass::CopyRowFromRGBA(uint32_t row, const uint8_t* from, int withAlpha)
+{
+    if (!pixels || !from || row >= height) return;
+    uint8_t* to = pixels + size_t(pitch) * row;
+    uint8_t* a = withAlpha && alphaPlane ? alphaPlane + size_t(width) * row : nullptr;
+    for (uint32_t i = 0; i < width; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        if (a) a[i] = from[3];
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "media/bitmap.h"
 #include "media/jpeg_glue.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ int Decode(j_decompress_ptr info, BitmapClass* bitmap, FILE* stream, const uint8
     const int made = keepNative ? bitmap->Allocate(w, h, wantAlpha)
                                 : bitmap->Create(w, h, nullptr, nullptr, wantAlpha, nullptr, nullptr);
     if (!made) return MEDIA_READ_NO_MEMORY;
+    PixelTimeCheck time;
     while (info->output_scanline < h) {
+        if (time.TimeUp(w)) return MEDIA_READ_TIME_UP;
         JSAMPROW row = bitmap->pixels + size_t(bitmap->pitch) * info->output_scanline;
         if (jpeg_read_scanlines(info, &row, 1) != 1) return MEDIA_READ_BAD_DATA;
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/mfile.h"
 #include "media/jpeg_glue.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ int Encode(j_compress_ptr info, JpegDestination* destination, const uint8_t* fir
     imageOut->mclear();
     JpegDestinationSetup(info, destination, imageOut);
     jpeg_start_compress(info, FALSE);
+    PixelTimeCheck time;
     for (uint32_t row = 0; row < h; ++row) {
+        if (time.TimeUp(w)) return 0;
         JSAMPROW line = const_cast<JSAMPROW>(firstRow + size_t(rowStride) * row);
         if (jpeg_write_scanlines(info, &line, 1) != 1) return 0;
     }

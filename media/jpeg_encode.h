@@ -17,6 +17,7 @@ inline bool JpegHoldsSize(uint32_t w, uint32_t h) { return w <= kJpegMaxSide && 
 // tables are kept baseline-compatible, so the tables stream of the standard
 // tables is always 574 bytes). Each output given is emptied and then holds
 // its stream; without imageOut only the tables are made. 1, or 0 on any
-// library error or when an output cannot grow.
+// library error, when an output cannot grow or when the page's time runs
+// out (media/pixel_time_check.h).
 int JpegEncodeRows(const uint8_t* firstRow, uint32_t rowStride, uint32_t w, uint32_t h, int ycbcr,
                    int quality, MFileClass* tablesOut, MFileClass* imageOut);

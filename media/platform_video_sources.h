@@ -52,6 +52,7 @@ public:
     int CanDecodeAtTime(int64_t ms) override;
     int ContainsTime(int64_t ms) override;
     int HasSoundTrack() const override { return soundTrack; }
+    int WorkSpent() const override { return decoder.OutOfWork(); }
 
     // Pictures in the index (after Open).
     uint32_t PictureCount() const { return pictures; }

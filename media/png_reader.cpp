@@ -18,6 +18,7 @@
 #include "foundation/memory.h"
 #include "media/bitmap.h"
 #include "media/image_readers.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -54,6 +55,21 @@ void FinishJob(PngJob* job)
     llMemFree(job->rows);
     if (job->file) llFileClose(job->file);
     *job = PngJob();
+}
+
+// The image's rows, pass after pass (interlaced files have seven), as
+// png_read_image reads them, the page's time checked as they come: 1, or
+// 0 when the time ran out.
+int ReadRows(png_structp png, png_bytep* rows, uint32_t width, uint32_t height, int passes)
+{
+    PixelTimeCheck time;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < height; ++y) {
+            if (time.TimeUp(width)) return 0;
+            png_read_row(png, rows[y], nullptr);
+        }
+    }
+    return 1;
 }
 
 // Row pointers into a block of height rows, stride bytes apart.
@@ -108,7 +124,7 @@ int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
         png_set_gray_to_rgb(png);
         type = PNG_COLOR_TYPE_RGB_ALPHA;
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
 
@@ -116,14 +132,28 @@ int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
         if (rowBytes > size_t(BitmapPitch(width))) return MEDIA_READ_BAD_DATA;
         if (!bitmap->Allocate(width, height, 0)) return MEDIA_READ_NO_MEMORY;
         if (!PointRows(job, bitmap->pixels, height, size_t(bitmap->pitch))) return MEDIA_READ_NO_MEMORY;
-        png_read_image(png, job->rows);
+        return ReadRows(png, job->rows, width, height, passes) ? MEDIA_READ_OK : MEDIA_READ_TIME_UP;
+    }
+    if (type == PNG_COLOR_TYPE_RGB_ALPHA && passes == 1) {
+        // Row by row through one row of R, G, B, A into pixels and alpha.
+        if (rowBytes != size_t(width) * 4) return MEDIA_READ_BAD_DATA;
+        if (!bitmap->Allocate(width, height, 1)) return MEDIA_READ_NO_MEMORY;
+        job->scratch = static_cast<uint8_t*>(llMemAlloc(rowBytes));
+        if (!job->scratch) return MEDIA_READ_NO_MEMORY;
+        PixelTimeCheck time;
+        for (uint32_t y = 0; y < height; ++y) {
+            if (time.TimeUp(width)) return MEDIA_READ_TIME_UP;
+            png_read_row(png, job->scratch, nullptr);
+            bitmap->CopyRowFromRGBA(y, job->scratch, 1);
+        }
         return MEDIA_READ_OK;
     }
     if (type == PNG_COLOR_TYPE_RGB_ALPHA) {
+        // Interlaced: every pass adds to the rows read before.
         if (rowBytes != size_t(width) * 4) return MEDIA_READ_BAD_DATA;
         job->scratch = static_cast<uint8_t*>(llMemAlloc(rowBytes * height));
         if (!job->scratch || !PointRows(job, job->scratch, height, rowBytes)) return MEDIA_READ_NO_MEMORY;
-        png_read_image(png, job->rows);
+        if (!ReadRows(png, job->rows, width, height, passes)) return MEDIA_READ_TIME_UP;
         if (!bitmap->Allocate(width, height, 1)) return MEDIA_READ_NO_MEMORY;
         bitmap->CopyFromRGBA(job->scratch, uint32_t(rowBytes), 1, 0);
         return MEDIA_READ_OK;
@@ -156,8 +186,7 @@ int ReadPng(PngJob* job, BitmapClass* bitmap, ImageProbe* probe)
     if (!bitmap->SetNativeBitmap8(width, height, nullptr, 0, 0, entries, count, hasTrns ? 1 : 0))
         return MEDIA_READ_NO_MEMORY;
     if (!PointRows(job, bitmap->indices, height, BitmapIndexPitch(width))) return MEDIA_READ_NO_MEMORY;
-    png_read_image(png, job->rows);
-    return MEDIA_READ_OK;
+    return ReadRows(png, job->rows, width, height, passes) ? MEDIA_READ_OK : MEDIA_READ_TIME_UP;
 }
 
 // The library's limits for this file: chunks no longer than the file, sides

@@ -68,10 +68,28 @@ int TIFFRGBAImageOK(TIFF* tif, char message[1024])
     return real ? real(tif, message) : 0;
 }
 
-int TIFFReadRGBAImage(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster, int stop)
+int TIFFRGBAImageBegin(TIFFRGBAImage* image, TIFF* tif, int stop, char message[1024])
 {
-    KORVANIX_LAZY_FUNCTION(libtiff, TIFFReadRGBAImage);
-    return real ? real(tif, width, height, raster, stop) : 0;
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFRGBAImageBegin);
+    return real ? real(image, tif, stop, message) : 0;
+}
+
+int TIFFRGBAImageGet(TIFFRGBAImage* image, uint32_t* raster, uint32_t width, uint32_t height)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFRGBAImageGet);
+    return real ? real(image, raster, width, height) : 0;
+}
+
+void TIFFRGBAImageEnd(TIFFRGBAImage* image)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFRGBAImageEnd);
+    if (real) real(image);
+}
+
+int TIFFIsTiled(TIFF* tif)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFIsTiled);
+    return real ? real(tif) : 0;
 }
 
 }  // extern "C"

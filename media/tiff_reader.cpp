@@ -18,6 +18,7 @@
 #include "foundation/platform_path.h"
 #include "media/bitmap.h"
 #include "media/image_readers.h"
+#include "media/pixel_time_check.h"
 
 namespace {
 
@@ -92,6 +93,50 @@ int OpenTiff(const char16_t* path, TIFF** tiff, TiffHeader* header)
     return MEDIA_READ_OK;
 }
 
+// The picture into the raster as TIFFReadRGBAImage puts it (the bottom row
+// first), in bands of whole strips (or rows of tiles) of about a megapixel
+// or more, the page's time checked before each: each band is placed where
+// the whole read would put its rows (libtiff turns a band upright in
+// itself when the file's rows run from the top).
+int ReadRaster(TIFF* tiff, uint32_t width, uint32_t height, uint32_t* raster)
+{
+    char message[1024];
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) return MEDIA_READ_BAD_DATA;
+    uint32_t unit = 0;
+    if (TIFFIsTiled(tiff)) {
+        if (!TIFFGetField(tiff, TIFFTAG_TILELENGTH, &unit)) unit = 0;
+    } else if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &unit)) {
+        unit = 0;
+    }
+    if (unit == 0 || unit > height) unit = height;
+    const uint64_t wanted = PixelTimeCheck::kPixelsPerLook / width + 1;
+    const uint64_t units = (wanted + unit - 1) / unit;
+    const uint32_t band = units * unit >= height ? height : uint32_t(units * unit);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation)) orientation = ORIENTATION_TOPLEFT;
+    const bool fromTop = orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_TOPRIGHT ||
+                         orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+    PixelTimeCheck time;
+    int result = MEDIA_READ_OK;
+    for (uint32_t y = 0; y < height; y += band) {
+        const uint32_t rows = height - y < band ? height - y : band;
+        if (time.TimeUp(uint64_t(width) * rows)) {
+            result = MEDIA_READ_TIME_UP;
+            break;
+        }
+        image.row_offset = int(y);
+        image.col_offset = 0;
+        uint32_t* at = raster + size_t(fromTop ? height - y - rows : y) * width;
+        if (!TIFFRGBAImageGet(&image, at, width, rows)) {
+            result = MEDIA_READ_BAD_DATA;
+            break;
+        }
+    }
+    TIFFRGBAImageEnd(&image);
+    return result;
+}
+
 }  // namespace
 
 int ProbeTiff(const char16_t* path, ImageProbe* probe)
@@ -120,8 +165,7 @@ int BitmapClass::LoadTiff(const char16_t* path)
         raster = static_cast<uint32_t*>(llMemAlloc(size_t(header.width) * header.height * 4));
         if (!raster) result = MEDIA_READ_NO_MEMORY;
     }
-    if (result == MEDIA_READ_OK && !TIFFReadRGBAImage(tiff, header.width, header.height, raster, 0))
-        result = MEDIA_READ_BAD_DATA;
+    if (result == MEDIA_READ_OK) result = ReadRaster(tiff, header.width, header.height, raster);
     if (result == MEDIA_READ_OK && !Allocate(header.width, header.height, header.alpha)) result = MEDIA_READ_NO_MEMORY;
     // The library's raster starts with the bottom row; each pixel's bytes
     // are R, G, B, A in memory.

@@ -39,17 +39,17 @@ uint32_t VideoSourceClass::FindDecodableEnd(uint32_t durationMs)
     const int64_t d = durationMs;
     // Back from the end in half seconds to a time whose frame decodes.
     int64_t b = d;
-    while (b >= 2 && !CanDecodeAtTime(b - 1)) b -= 500;
+    while (b >= 2 && !WorkSpent() && !CanDecodeAtTime(b - 1)) b -= 500;
     if (b == d) return durationMs;
     // Forward in steps of 40 ms while frames decode, then back one
     // millisecond at a time to the last time that decodes.
     int64_t i = b < 2 ? 1 : b;
     while (i < d && CanDecodeAtTime(i)) i += 40;
     i -= 1;
-    while (i > 0 && !CanDecodeAtTime(i)) i -= 1;
+    while (i > 0 && !WorkSpent() && !CanDecodeAtTime(i)) i -= 1;
     // The start of the last frame that decodes.
     int64_t n = TimeToFrame(i);
-    for (; n >= 0; --n) {
+    for (; n >= 0 && !WorkSpent(); --n) {
         i = FrameToTime(n);
         if (CanDecodeAtTime(i)) break;
     }

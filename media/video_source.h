@@ -60,6 +60,10 @@ public:
     // 1 when the file holds a sound track beside the frames (known after a
     // successful Open).
     virtual int HasSoundTrack() const { return 0; }
+    // 1 once the source may read no more of its file (its work is spent):
+    // every frame fails from then on, and the search for the decodable end
+    // stops.
+    virtual int WorkSpent() const { return 0; }
 
     // --- fields, in order ----------------------------------------------------
     uint32_t width;      // pixels; 0 until known

@@ -325,6 +325,15 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
         written = WriteChosenTag(writer, id, bitmap, zlibLevel, flags);
     }
     if (!written && readResult == MEDIA_READ_OK && !writer.Failed()) readResult = bitmap->EnsurePixels();
+    // The page's time ran out while the picture was read, prepared or
+    // encoded: the movie is not finished, and the picture says why.
+    if (!written && env && env->TimeLimitPassed()) {
+        env->Log(kLogError, int(frameCounter), EnvStoreClass::kTimeLimitCode,
+                 u"Image '%ls' was not written: the page ran past its time limit",
+                 bitmap->sourceName ? bitmap->sourceName : u"");
+        bitmap->ReleaseAfterWriting();
+        return 0;
+    }
     if (!written && IsDataFailure(readResult)) {
         // The file changed or is damaged beyond its header: the movie is
         // made without the picture.

@@ -194,6 +194,9 @@ int FlashOutputClass::WriteFrame()
     pendingCount = 0;
     uint32_t first = 0, count = 0;
     if (!rootClip->GetFrameRange(frameCounter, &first, &count)) return -1;
+    // The characters' work (reading, preparing and encoding a bitmap)
+    // answers to the page's time too.
+    EnvTimeLimitScope timeLimit(env);
     for (uint32_t i = first; i < first + count; ++i) {
         ControlRecord* record = rootClip->RecordAt(i);
         if (!record) break;

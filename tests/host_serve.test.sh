@@ -279,6 +279,13 @@ etag="$(header ETag)"
 status="$(fetch "$base/movie.mml?v=again" -I)"
 check "HEAD of it has GET's head ($status, $(header ETag))" \
   bash -c "[ '$status' = 200 ] && [ -n '$etag' ] && [ \"\$1\" = '$etag' ]" _ "$(header ETag)"
+# Its date in each of the three forms a client may send.
+modified="$(header Last-Modified)"
+for form in '%a, %d %b %Y %H:%M:%S GMT' '%A, %d-%b-%y %H:%M:%S GMT' '%a %b %e %H:%M:%S %Y'; do
+  since="$(LC_ALL=C date -u -d "$modified" +"$form")"
+  status="$(fetch "$base/movie.mml?v=again" -H "If-Modified-Since: $since")"
+  check "a stored movie not modified since '$since' answers 304 ($status)" [ "$status" = 304 ]
+done
 rm -f "$cache"/*.swf
 status="$(fetch "$base/movie.mml?v=again")"
 check "a stored movie removed is rendered again ($status)" \

@@ -2,7 +2,8 @@
 # `korvanix serve` against clients and pages that would stall it, on free
 # loopback ports: pages that include a URL trickling a byte at a time (the
 # page's time limit stops their work and answers 500, while static files and
-# stored movies are answered at once), requests whose clients left before a
+# stored movies are answered at once; one huge picture's work stops there
+# too), requests whose clients left before a
 # worker took them, connections filling every slot with heads they never
 # finish (reopened when closed), and heads a peer in front could read
 # otherwise (bare line feeds, folded fields, no Host), and chunk sizes with
@@ -77,6 +78,35 @@ sleep 1.5
 opened="$(count 'open /slow.xml')"
 closed="$(count 'closed /slow.xml')"
 check "each slow download was stopped ($opened opened, $closed closed)" bash -c "[ $opened = 7 ] && [ $closed = 7 ]"
+stop_server
+check "the server exits with 0" [ "$server_status" = 0 ]
+
+# 1b. One picture's work stops at the page's time limit too: a PNG of
+#     4000 x 4000 pixels smoothed a hundred times over would take minutes.
+python3 - "$work/site/huge.png" <<'EOF2'
+import struct, sys, zlib
+w = h = 4000
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+row = bytes(range(256)) * (3 * w // 256) + bytes(3 * w % 256)
+packer = zlib.compressobj(1)
+data = b"".join(packer.compress(b"\0" + row) for _ in range(h)) + packer.flush()
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+EOF2
+cat > "$work/site/huge.mml" <<'EOF2'
+<Media width="100" height="100">
+<Image src="huge.png" size="100,100" fx="smooth(1000)"/>
+</Media>
+EOF2
+start_server --page-timeout 1 || exit 1
+result="$(curl -s --max-time 60 -o "$work/b" -w '%{http_code} %{time_total}' "$base/huge.mml")"
+echo "a page of one huge smoothed picture under --page-timeout 1: $result"
+check "the page of one huge picture is answered 500 (${result% *})" [ "${result% *}" = 500 ]
+check "at its time limit, not when the picture is done (${result#* } s)" awk -v t="${result#* }" 'BEGIN { exit !(t < 9) }'
+check "the picture says why it is missing" \
+  grep -q "Image '.*huge.png' was not written: the page ran past its time limit" "$work/serve-$serve_count.log"
 stop_server
 check "the server exits with 0" [ "$server_status" = 0 ]
 

@@ -83,3 +83,37 @@ TEST(EnvTimeLimit, DownloadsEndWithIt)
     env.Clear();
     EXPECT_TRUE(temporary.Files().empty());
 }
+
+// Work below the tag loop and the writer answers to the limit of the
+// innermost scope on its own thread, and to none outside every scope.
+TEST(EnvTimeLimit, TheThreadsLimitIsTheInnermostScopes)
+{
+    EnvStoreClass passed, running;
+    passed.SetTimeLimit(1);
+    while (passed.TimeLimitLeftMs() > 0) {
+    }
+    running.SetTimeLimit(600000);
+    EXPECT_EQ(0, PastThreadTimeLimit());
+    {
+        EnvTimeLimitScope outer(&passed);
+        EXPECT_EQ(1, PastThreadTimeLimit());
+        {
+            EnvTimeLimitScope inner(&running);
+            EXPECT_EQ(0, PastThreadTimeLimit());
+        }
+        EXPECT_EQ(1, PastThreadTimeLimit());
+        {
+            // Work without a page of its own leaves the page's limit in force.
+            EnvTimeLimitScope none(nullptr);
+            EXPECT_EQ(1, PastThreadTimeLimit());
+        }
+        EXPECT_EQ(1, PastThreadTimeLimit());
+        // Another thread has scopes of its own.
+        int elsewhere = -1;
+        std::thread([&] { elsewhere = PastThreadTimeLimit(); }).join();
+        EXPECT_EQ(0, elsewhere);
+    }
+    EXPECT_EQ(0, PastThreadTimeLimit());
+    EXPECT_EQ(1, CountCode(passed, EnvStoreClass::kTimeLimitCode)) << LogText(passed);
+    EXPECT_EQ(0, CountCode(running, EnvStoreClass::kTimeLimitCode)) << LogText(running);
+}

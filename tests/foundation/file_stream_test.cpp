@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -297,4 +298,47 @@ TEST_F(FileStreamTest, InputFilesAreRegularAndBounded)
         llMemFree(text);
     }
     EXPECT_EQ(llFileOpenInputW(nullptr, 10, nullptr), nullptr);
+}
+
+TEST_F(FileStreamTest, InputFilesExpectedAreReadOnlyAsThatFile)
+{
+    writeFile(dir.file("page.mml"), "<mml/>");
+    writeFile(dir.file("other.mml"), "<other/>");
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("page.mml").c_str(), &info), 0);
+    FileIdentity page;
+    page.device = uint64_t(info.st_dev);
+    page.inode = uint64_t(info.st_ino);
+    FileIdentity otherDevice = page;
+    otherDevice.device += 1;
+    FileIdentity otherInode = page;
+    otherInode.inode += 1;
+    const std::u16string path = dir.wide("page.mml");
+    const struct {
+        const char* name;
+        const FileIdentity* expected;
+        int problem;
+    } cases[] = {
+        {"the file expected", &page, kFileInputOk},
+        {"nothing expected", nullptr, kFileInputOk},
+        {"another device", &otherDevice, kFileInputChanged},
+        {"another inode", &otherInode, kFileInputChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int problem = -1;
+        FILE* stream = llFileOpenInputW(path.c_str(), 1000, &problem, c.expected);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(stream != nullptr, c.problem == kFileInputOk);
+        llFileClose(stream);
+        char16_t* text = llTextLoadInputW(path.c_str(), nullptr, 1000, &problem, c.expected);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(text != nullptr, c.problem == kFileInputOk);
+        llMemFree(text);
+    }
+    // Another file renamed over the path is not the one expected.
+    std::rename(dir.file("other.mml").c_str(), dir.file("page.mml").c_str());
+    int problem = -1;
+    EXPECT_EQ(llTextLoadInputW(path.c_str(), nullptr, 1000, &problem, &page), nullptr);
+    EXPECT_EQ(problem, kFileInputChanged);
 }

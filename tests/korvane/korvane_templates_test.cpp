@@ -1,4 +1,8 @@
 // Templates, the timeline, variables and the last-error rules.
+#include <sys/stat.h>
+
+#include "engine/env_store.h"
+#include "engine/input_limits.h"
 #include "tests/korvane/korvane_test_support.h"
 
 using KorvaneTemplates = KorvaneTest;
@@ -243,4 +247,79 @@ TEST_F(KorvaneTemplates, DataSetForwarders)
     EXPECT_EQ(engine->LoadXMLDataSet(u"xs", u"row", u"x", u"data/rows.xml"), 1);
     EXPECT_EQ(N(engine->GetDataSetValue(u"xs", u"x", 0)), "7");
     EXPECT_EQ(engine->GetDataSetRowCount(u"nothing"), -1);
+}
+
+namespace {
+
+FileIdentity IdentityOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
+    FileIdentity identity;
+    identity.device = uint64_t(info.st_dev);
+    identity.inode = uint64_t(info.st_ino);
+    return identity;
+}
+
+int CountCode(KorvaneClass* engine, int code)
+{
+    EnvStoreClass* env = engine->GetEnvironment();
+    int count = 0;
+    for (uint32_t i = 0; i < env->GetLogCount(); i++)
+        if (env->GetLogRecordAt(i)->code == code) count++;
+    return count;
+}
+
+}  // namespace
+
+// A host that looked at a template (a server, beneath its root) has the
+// engine read that file only: a path that names another file by the time
+// the engine opens it is refused, whatever changed on the way.
+TEST_F(KorvaneTemplates, AnExpectedTemplateLoadsOnlyAsTheFileChecked)
+{
+    const struct {
+        const char* name;
+        // Changes the site after the page's file was looked at.
+        void (*change)(const std::string& site);
+        bool loads;
+    } cases[] = {
+        {"unchanged", [](const std::string&) {}, true},
+        {"the same file written again in place",
+         [](const std::string& site) { std::ofstream(site + "/in/page.mml", std::ios::binary) << "<MML/>"; }, true},
+        {"another file renamed over it",
+         [](const std::string& site) {
+             std::ofstream(site + "/other.mml", std::ios::binary) << "<MML><Frame/></MML>";
+             std::filesystem::rename(site + "/other.mml", site + "/in/page.mml");
+         },
+         false},
+        {"its folder swapped for a link to another folder",
+         [](const std::string& site) {
+             std::filesystem::rename(site + "/in", site + "/was");
+             std::filesystem::create_directory_symlink(site + "/outside", site + "/in");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string site = dir.file(std::string("site-") + std::to_string(&c - cases));
+        WriteFile(site.substr(dir.path().size() + 1) + "/in/page.mml", "<MML/>");
+        WriteFile(site.substr(dir.path().size() + 1) + "/outside/page.mml", "<MML><Frame/><Frame/></MML>");
+        const std::string page = site + "/in/page.mml";
+        const FileIdentity checked = IdentityOf(page);
+        c.change(site);
+
+        KorvaneClass* engine = MakeEngine(0);
+        engine->GetEnvironment()->ExpectFile(W(page).c_str(), checked.device, checked.inode);
+        EXPECT_EQ(c.loads ? 1 : 0, engine->LoadMedia(W(page).c_str(), nullptr));
+        EXPECT_EQ(c.loads ? 0 : 1, engine->GetEnvironment()->ExpectedFileRefused());
+        EXPECT_EQ(c.loads ? 0 : 1, CountCode(engine, kFileChangedCode));
+        EXPECT_EQ(1, engine->GetNumFrames()) << "frames of another template were read";
+        // Other files of the page are read as they are.
+        WriteFile("part.mml", "<MML/>");
+        EXPECT_EQ(1, engine->Include(u"part.mml"));
+        // Forgotten, the path loads whatever it names.
+        engine->GetEnvironment()->ExpectFile(nullptr, 0, 0);
+        EXPECT_EQ(1, engine->LoadMedia(W(page).c_str(), nullptr));
+        EXPECT_EQ(0, engine->GetEnvironment()->ExpectedFileRefused());
+    }
 }

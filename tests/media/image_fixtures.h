@@ -240,6 +240,8 @@ struct Tiff {
     std::vector<uint16_t> extra;  // the ExtraSamples types: 0 unspecified, 1 associated, 2 unassociated alpha
     uint16_t planar = 1;          // 2: each sample in a plane (strip) of its own
     Bytes pixels;                 // the strips as the file holds them, one after the other (16 bits little-endian)
+    uint32_t rowsPerStrip = 0;    // chunky samples: rows of one strip (0: all of them)
+    uint16_t orientation = 0;     // 0: none written (the rows run from the top)
 };
 
 inline Bytes BuildTiff(const Tiff& t)
@@ -261,18 +263,28 @@ inline Bytes BuildTiff(const Tiff& t)
     };
     const uint32_t planes = t.planar == 2 ? t.samples : 1;
     const uint32_t planeBytes = uint32_t(t.pixels.size()) / planes;
+    // The strips: one per plane, or rowsPerStrip rows each of chunky samples.
+    const uint32_t perStrip = t.planar == 2 || !t.rowsPerStrip || t.rowsPerStrip > t.height ? t.height : t.rowsPerStrip;
+    const uint32_t rowBytes = t.height ? planeBytes / t.height : 0;
+    std::vector<uint32_t> stripBytes;
+    for (uint32_t k = 0; k < planes; ++k) {
+        for (uint32_t row = 0; row < t.height; row += perStrip)
+            stripBytes.push_back(rowBytes * (t.height - row < perStrip ? t.height - row : perStrip));
+    }
+    const uint32_t strips = uint32_t(stripBytes.size());
     std::vector<Entry> entries = {
         {256, 4, 1, longs({t.width})},
         {257, 4, 1, longs({t.height})},
         {258, 3, t.samples, shorts(std::vector<uint32_t>(t.samples, t.bits))},
         {259, 3, 1, shorts({1})},
         {262, 3, 1, shorts({t.photometric})},
-        {273, 4, planes, {}},  // strip offsets, filled in below
+        {273, 4, strips, {}},  // strip offsets, filled in below
         {277, 3, 1, shorts({t.samples})},
-        {278, 4, 1, longs({t.height})},
-        {279, 4, planes, longs(std::vector<uint32_t>(planes, planeBytes))},
+        {278, 4, 1, longs({perStrip})},
+        {279, 4, strips, longs(stripBytes)},
         {284, 3, 1, shorts({t.planar})},
     };
+    if (t.orientation) entries.insert(entries.begin() + 6, {274, 3, 1, shorts({t.orientation})});
     if (!t.extra.empty())
         entries.push_back({338, 3, uint32_t(t.extra.size()), shorts(std::vector<uint32_t>(t.extra.begin(), t.extra.end()))});
     const uint32_t ifd = 8;
@@ -280,12 +292,12 @@ inline Bytes BuildTiff(const Tiff& t)
     // The values that do not fit an entry, then the pixels.
     uint32_t outside = 0;
     for (const Entry& e : entries) {
-        const size_t size = e.tag == 273 ? 4 * size_t(planes) : e.value.size();
+        const size_t size = e.tag == 273 ? 4 * size_t(strips) : e.value.size();
         if (size > 4) outside += uint32_t(size);
     }
     const uint32_t dataAt = afterIfd + outside;
     std::vector<uint32_t> offsets;
-    for (uint32_t k = 0; k < planes; ++k) offsets.push_back(dataAt + k * planeBytes);
+    for (uint32_t k = 0, at = dataAt; k < strips; at += stripBytes[k], ++k) offsets.push_back(at);
     entries[5].value = longs(offsets);
     Bytes out = {'I', 'I', 42, 0};
     Put32(out, ifd);

@@ -4,7 +4,13 @@
 // ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -240,6 +246,104 @@ TEST_F(VideoSources, QuickTimeRoleCutsTheDurationIntoEqualFrames)
     ASSERT_EQ(source.Open(raw.c_str()), 1);
     EXPECT_EQ(source.frameCount, 125u);
     EXPECT_FALSE(source.HasSoundTrack());
+}
+
+namespace {
+
+// The read calls this process has made so far (the kernel's count).
+uint64_t ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:") return value;
+    ADD_FAILURE() << "/proc/self/io tells no read calls";
+    return 0;
+}
+
+}  // namespace
+
+// A raw MPEG-4 stream of 426 bytes whose times span fourteen hours: looking
+// for the end of the part that decodes, every step seeks and reads the whole
+// file again (over 600,000 reads). The work of a source is bounded by its
+// file's size, so it is refused after a few hundred reads; a sound-track
+// reader of the file is bounded alike; and a healthy file still opens whole.
+TEST_F(VideoSources, AFileThatSendsTheReaderOverItsBytesAgainIsRefused)
+{
+    const std::u16string healthy = Recoded(SecondsPictures(16, 16, 25, 50), 25, "healthy.mov", "-c:v mpeg4 -g 10");
+    const std::string slowPath = std::string(KORVANIX_SOURCE_DIR) + "/tests/media/data/endless_seeks.mov";
+    const std::u16string slow(slowPath.begin(), slowPath.end());
+    // FFmpeg's libraries are loaded (and read) once, before the count.
+    QTVideoSourceClass first;
+    ASSERT_EQ(first.Open(healthy.c_str()), 1);
+    EXPECT_EQ(first.frameCount, 50u);
+
+    const uint64_t before = ReadCalls();
+    QTVideoSourceClass source;
+    EXPECT_EQ(source.Open(slow.c_str()), 0);
+    EXPECT_TRUE(source.WorkSpent());
+    AVIVideoSourceClass avi;
+    EXPECT_EQ(avi.Open(slow.c_str()), 0);
+    const uint64_t reads = ReadCalls() - before;
+    EXPECT_LT(reads, 5000u) << "the file was read over and over";
+
+    FFmpegDecoder decoder;
+    ASSERT_EQ(decoder.Open(slow.c_str(), AVMEDIA_TYPE_VIDEO, 1), 1);
+    // Seeking back again and again ends when the work is spent.
+    AVPacket* packet = nullptr;
+    ASSERT_EQ(decoder.NextPacket(&packet), 1);
+    const int64_t firstTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    int seeks = 0;
+    while (decoder.SeekBackward(firstTime) && decoder.NextPacket(&packet) == 1 && seeks < 10000) ++seeks;
+    EXPECT_TRUE(decoder.OutOfWork()) << seeks << " seeks";
+    EXPECT_GT(seeks, 0);
+    EXPECT_LE(seeks, int(((426 * FFmpegDecoder::kWorkPerByte) + FFmpegDecoder::kWorkSlack) / FFmpegDecoder::kSeekWork));
+    EXPECT_EQ(decoder.NextPacket(&packet), -1);
+    // A new open starts with the work of the file again.
+    ASSERT_EQ(decoder.Open(healthy.c_str(), AVMEDIA_TYPE_VIDEO, 1), 1);
+    EXPECT_FALSE(decoder.OutOfWork());
+    int packets = 0;
+    while (decoder.NextPacket(&packet) == 1) ++packets;
+    EXPECT_EQ(packets, 50);
+    EXPECT_FALSE(decoder.OutOfWork());
+}
+
+// A playlist's parts are read through the same bounded input: one part
+// plays, the same part named thousands of times is refused after a few
+// hundred reads, and a part that is no regular file is never opened.
+TEST_F(VideoSources, APlaylistsPartsSpendTheWorkOfThePlaylist)
+{
+    Recoded(SecondsPictures(16, 16, 25, 25), 25, "part.ts", "-c:v mpeg2video -q:v 2 -f mpegts");
+    auto playlist = [&](const std::string& name, const std::string& part, int times) {
+        std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
+        for (int i = 0; i < times; ++i) text += "#EXTINF:1.0,\n" + part + "\n";
+        text += "#EXT-X-ENDLIST\n";
+        return Save(name, Bytes(text.begin(), text.end()));
+    };
+    QTVideoSourceClass one;
+    ASSERT_EQ(one.Open(playlist("one.m3u8", "part.ts", 1).c_str()), 1);
+    EXPECT_EQ(one.frameCount, 25u);
+    one.Close();
+
+    const std::u16string many = playlist("many.m3u8", "part.ts", 3000);
+    const uint64_t before = ReadCalls();
+    QTVideoSourceClass source;
+    EXPECT_EQ(source.Open(many.c_str()), 0);
+    EXPECT_LT(ReadCalls() - before, 5000u) << "the part was read over and over";
+
+    // A part that is a FIFO is never waited on (the open would wait for a
+    // writer that never comes): the wait here is bounded.
+    ASSERT_EQ(mkfifo(dir.file("fifo.ts").c_str(), 0600), 0);
+    const std::u16string fifo = playlist("fifo.m3u8", "fifo.ts", 1);
+    auto opened = std::make_shared<std::promise<int>>();
+    std::future<int> result = opened->get_future();
+    std::thread([fifo, opened] {
+        QTVideoSourceClass other;
+        opened->set_value(other.Open(fifo.c_str()));
+    }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the FIFO was waited on";
+    EXPECT_EQ(result.get(), 0);
 }
 
 TEST_F(VideoSources, KeyFramesApartDecodeInAnyOrder)
