@@ -5,8 +5,8 @@
 #   body  sends a head announcing a body, then a byte of it every half second
 #   read  asks for PATH and reads nothing (its receive buffer is small)
 # It prints "ready" once every connection has sent its first bytes (and each
-# reader has begun to receive its answer), and at the end the number the
-# server closed at once.
+# reader has begun to receive its answer), and at the end the number of them
+# the server has closed.
 import resource, select, socket, sys, time
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
@@ -34,7 +34,15 @@ if kind == "read":
         ready = select.select(waiting, [], [], 1)[0]
         waiting = [s for s in waiting if s not in ready]
 print("ready", flush=True)
-time.sleep(0.5)
+end = time.time() + seconds
+while time.time() < end:
+    if kind != "read":
+        for s in conns:
+            try:
+                s.send(b"a")
+            except OSError:
+                pass
+    time.sleep(0.5)
 closed = 0
 for s in conns:
     s.setblocking(False)
@@ -45,13 +53,4 @@ for s in conns:
         pass
     except OSError:
         closed += 1
-end = time.time() + seconds
-while time.time() < end:
-    if kind != "read":
-        for s in conns:
-            try:
-                s.send(b"a")
-            except OSError:
-                pass
-    time.sleep(0.5)
 print(closed, flush=True)

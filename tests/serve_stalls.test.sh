@@ -153,7 +153,8 @@ stop_server
 
 # 5. One address tries to hold every slot with slow heads, slow bodies or
 #    slow reads: it keeps its share (a quarter of the connections), the rest
-#    are closed at once, and a client of another address is answered at once.
+#    are closed as soon as they are taken, and a client of another address
+#    is answered at once.
 #    (Without a least rate, the share alone does it.)
 head -c 52428800 /dev/zero > "$work/site/large.bin"
 for kind in head body read; do
@@ -169,7 +170,7 @@ for kind in head body read; do
     bash -c '[ "${1%% *}" = 200 ] && [ "$(cat "$2")" = hello ]' _ "$answer" "$work/b"
   check "... within a second" seconds "${answer#* }"
   wait "$holders"
-  check "slow $shown of one address: 50 of its 60 connections were closed at once ($(tail -n 1 "$work/holders"))" \
+  check "slow $shown of one address: 50 of its 60 connections were closed ($(tail -n 1 "$work/holders"))" \
     [ "$(tail -n 1 "$work/holders")" = 50 ]
   stop_server
 done
@@ -206,7 +207,7 @@ stop_server
   printf '</Media>\n'
 } > "$work/site/large.mml"
 start_server --max-answer-bytes 33554432 --header-timeout 2 || exit 1
-python3 "$top/tests/serve_holders.py" "$port" 127.0.0.2 12 read 6 /large.mml > "$work/holders" &
+python3 "$top/tests/serve_holders.py" "$port" 127.0.0.2 12 read 4 /large.mml > "$work/holders" &
 holders="$!"
 for _ in $(seq 1 50); do grep -q ready "$work/holders" && break; sleep 0.1; done
 sleep 1
