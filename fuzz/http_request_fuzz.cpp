@@ -11,6 +11,7 @@
 
 #include "host/http_request_parser.h"
 #include "host/multipart_form.h"
+#include "host/posted_form.h"
 #include "host/url_encoding.h"
 
 namespace {
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Korvane::ParseMultipartFormFields(header.second, request.body, &fields, 8);
                 Check(fields.size() <= 8);
             }
+            // A page's split keeps no more fields than it may.
+            fields.clear();
+            Korvane::SplitPostedForm("POST", header.second, request.body, 3, &fields);
+            Check(fields.size() <= 3);
         }
         Korvane::ParseUrlEncodedFields(request.body);
         parser.Reset();

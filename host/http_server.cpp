@@ -22,11 +22,12 @@
 #include <mutex>
 #include <thread>
 
+#include "host/connection_slots.h"
 #include "host/file_answer.h"
 #include "host/host_text.h"
 #include "host/http_answer.h"
 #include "host/http_request_parser.h"
-#include "host/multipart_form.h"
+#include "host/posted_form.h"
 #include "host/url_encoding.h"
 
 namespace Korvane {
@@ -154,15 +155,24 @@ struct Connection {
     uint64_t fileAt = 0, fileEnd = 0;
     uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
     bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
-    bool waitsForAnswers = false;  // a pipelined request not taken while answers are past their bound
+    uint64_t bytesIn = 0;       // bytes read from the client
+    RateWindow rate;            // the body being received, or the file being sent, judged by its rate
+    bool waitsForRoom = false;  // its page waits until answers are within their bound (the deadline its limit)
     bool waitsForTurn = false;  // pipelined requests left for the watching thread's next turn
     bool advancing = false;     // its pipelined requests are being taken (see Advance)
     bool resumed = false;       // answered at once while advancing: the next may be taken
     bool closeAfterWrite = false;
     bool keptAlive = false;     // waiting for a request after an answer
     bool continueSent = false;  // "100 Continue" written for this request
+    // While its request is with a page: the client's end was seen closed,
+    // so the start of the answer went out to tell a half-close (the client
+    // still reads) from a client gone (its system refuses the bytes).
+    bool probed = false;
+    size_t probeSent = 0;       // the bytes of the answer's start sent so
+    bool hungUp = false;        // the connection broke: nothing more to watch until its answer
     int64_t deadline = 0;       // ms on the steady clock
     int64_t headSince = 0;      // when its head began: accepted, or a kept-alive one's first byte
+    int64_t idleSince = 0;      // when it was last kept alive after an answer
     HttpRequestParser::State seen = HttpRequestParser::State::kIdle;
     std::string localAddress, remoteAddress;
     int localPort = 0, remotePort = 0;
@@ -182,12 +192,18 @@ struct Job {
     std::unique_ptr<ServerExchange> exchange;
 };
 
-// True when the client has closed its end (or the connection broke): its
-// request is not worth running.
+// Every answer begins so: a client whose end is closed is sent these bytes
+// early (see Connection::probed).
+constexpr char kAnswerStart[] = "HTTP/1.1 ";
+constexpr size_t kAnswerStartSize = sizeof kAnswerStart - 1;
+
+// True when the connection broke (a reset, also the client's answer to the
+// start of an answer sent after it had gone): its request is not worth
+// running. A client that only closed its sending end still reads.
 bool ClientGone(int fd)
 {
-    pollfd p{fd, POLLRDHUP, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    pollfd p{fd, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 struct Finished {
@@ -198,9 +214,9 @@ struct Finished {
     uint64_t fileFirst = 0, fileEnd = 0;
 };
 
-// The request as a page sees it: the target split and decoded, the posted
-// form's fields, the CGI server variables. False (with a 400 answer in
-// *problem) when the target or the form is malformed.
+// The request as a handler sees it: the target split and decoded, the CGI
+// server variables (the posted form is split later, for a page only). False
+// (with a 400 answer in *problem) when the target is malformed.
 bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out, std::string* problem)
 {
     ParsedHttpRequest& in = job.request;
@@ -232,14 +248,6 @@ bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out,
 
     std::string contentType;
     out->Header("Content-Type", &contentType);
-    if (in.method == "POST" && AsciiLower(contentType).rfind("application/x-www-form-urlencoded", 0) == 0) {
-        out->form = ParseUrlEncodedFields(out->body);
-    } else if (in.method == "POST" && IsMultipartForm(contentType)) {
-        if (!ParseMultipartFormFields(contentType, out->body, &out->form)) {
-            *problem = "Bad request: malformed multipart form\n";
-            return false;
-        }
-    }
 
     auto& v = out->variables;
     v["SERVER_PROTOCOL"] = in.version;
@@ -269,27 +277,42 @@ bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out,
     return true;
 }
 
+// On a page worker: the posted form's fields into the request, no more than
+// it may carry beside its query's. False, with the refusal in done, when
+// there are more or the form is malformed.
+bool SplitRequestForm(ServerRequest& request, size_t maxFields, Finished* done)
+{
+    const size_t inQuery = CountUrlEncodedFields(request.query);
+    std::string contentType;
+    request.Header("Content-Type", &contentType);
+    const FormSplit split = inQuery > maxFields ? FormSplit::kTooMany
+                                                : SplitPostedForm(request.method, contentType, request.body,
+                                                                  maxFields - inQuery, &request.form);
+    if (split == FormSplit::kDone) return true;
+    std::vector<std::pair<std::string, std::string>>().swap(request.form);
+    done->close = true;
+    done->bytes = split == FormSplit::kTooMany ? HttpTextAnswerBytes(413, TooManyFieldsText(maxFields))
+                                               : HttpTextAnswerBytes(400, "Bad request: malformed multipart form\n");
+    return false;
+}
+
 // What the watching threads and the page workers share.
 struct ServerCore {
-    explicit ServerCore(const HttpServerOptions& options) : options(options)
+    explicit ServerCore(const HttpServerOptions& options)
+        : options(options), slots(options.maxConnections, options.maxConnectionsPerAddress)
     {
         limits.maxBodyBytes = options.maxBodyBytes;
         limits.maxHeadBytes = options.maxHeadBytes;
+        rate.bytesPerSecond = options.minRate;
+        rate.windowMs = std::max(1, options.rateWindowMs);
     }
 
-    // Past the bound of answers no new request is taken.
+    // Past the bound of answers no new page is run.
     bool AnswersFull() const { return answered.load(std::memory_order_relaxed) >= options.maxAnswerBytes; }
-    // Takes a place for a new connection; false when every place is taken.
-    bool TakePlace()
-    {
-        int now = open.load(std::memory_order_relaxed);
-        while (now < options.maxConnections)
-            if (open.compare_exchange_weak(now, now + 1, std::memory_order_relaxed)) return true;
-        return false;
-    }
-    // Tells that accept() found no descriptor, at most once a minute
+    // What the server has to tell, at most once a minute for each kind
     // whichever watching thread finds it.
-    void TellStall(int error, int64_t now);
+    enum Notice { kNoDescriptor, kShareTaken, kNotices };
+    void Tell(Notice kind, const std::string& text, int64_t now);
 
     // A page worker.
     void Work();
@@ -300,6 +323,8 @@ struct ServerCore {
 
     HttpServerOptions options;
     HttpRequestLimits limits;
+    TransferRule rate;                // the least a body or a file must move
+    ConnectionSlots slots;            // the connections open, or being taken
     HttpServer::Handler handler;
     std::function<void(const std::string&)> notice;
     int listenFd = -1;
@@ -307,9 +332,8 @@ struct ServerCore {
     std::atomic<uint64_t> nextId{1};
     std::atomic<size_t> buffered{0};  // the request bytes all connections hold
     std::atomic<size_t> answered{0};  // the answer bytes all connections hold
-    std::atomic<int> open{0};         // the connections open, or being taken
     std::mutex noticeLock;
-    int64_t lastStallNotice = 0;      // when a shortage of descriptors was last told
+    int64_t lastNotice[kNotices] = {};  // when each kind was last told
 
     std::mutex lock;                  // the pages' queue
     std::condition_variable pageWanted;
@@ -335,12 +359,11 @@ struct Watcher {
     void Accept(int64_t now);
     // Makes room for a new connection when the connections are full; false
     // when no connection of this thread may give way.
-    bool Evict();
-    // The connection that gives way to a new one: the kept-alive one idle
-    // longest, else the one longest in a head it has not finished (fewer
-    // bytes of it first); null when every one is busy, in a body or
-    // answering.
-    Connection* EvictionCandidate();
+    bool Evict(int64_t now);
+    // The connection of this thread that gives way to a new one now (0:
+    // none may; see GiveWayChoice), and when the first head still in its
+    // grace may (0: none is).
+    uint64_t GiveWay(int64_t now, int64_t* graceEnds = nullptr);
     // accept() found no descriptor: new connections wait a while, or until
     // one of ours is closed (said once while it lasts).
     void AcceptStalled(int error, int64_t now);
@@ -361,22 +384,32 @@ struct Watcher {
     // Brings the connection's count in the total up to date.
     void Recount(Connection& c);
     void Dispatch(Connection& c, int64_t now);
-    // Takes up the pipelined requests of the connections the flag holds
-    // back (while answers are within their bound, when so asked); true when
-    // one is held back by it again.
-    bool Resume(bool Connection::*held, bool whileAnswersFit, int64_t now);
+    // The request goes to a page worker, or waits (at most the head time)
+    // while answers are past their bound.
+    void QueuePage(Connection& c, Job job, int64_t now);
+    // Pages that waited go to the workers while answers are within their bound.
+    void ResumeWaitingPages();
+    // Takes up the pipelined requests left for this turn; true when one
+    // is left again.
+    bool ResumeTurns(int64_t now);
+    // What the socket of a connection whose request is with a page shows:
+    // a client that closed its end is sent the start of the answer (see
+    // Connection::probed).
+    void Watch(Connection& c, short revents);
     void Answer(Connection& c, std::string bytes, bool close, int64_t now);
     void Answer(Connection& c, Finished& done, int64_t now);
     // Counts the connection's answer bytes in memory anew.
     void HoldAnswer(Connection& c, size_t bytes);
     void Write(Connection& c, int64_t now);
     // When a file first waits for the socket: what the client has
-    // acknowledged then (a file sent at once never asks).
-    void NoteAcknowledged(Connection& c)
+    // acknowledged then (a file sent at once never asks), where its rate's
+    // first window begins.
+    void NoteAcknowledged(Connection& c, int64_t now)
     {
         if (!c.file || c.ackedKnown) return;
         c.fileAcked = SocketAcknowledgedBytes(c.fd);
         c.ackedKnown = true;
+        c.rate.Begin(core.rate, now, c.fileAcked);
     }
     void BeginClose(Connection& c, int64_t now);
     void Drain(Connection& c);
@@ -384,6 +417,9 @@ struct Watcher {
     void Close(uint64_t id, bool keepPlace = false);
     void CloseAll();
     void Expire(Connection& c, int64_t now);
+    // The end of a window of the connection's rate: false when it ended
+    // the connection.
+    bool JudgeRate(Connection& c, int64_t now);
     void TakeFinished(int64_t now);
     // An answer of a page worker, for the watching thread (from any thread).
     void Post(Finished done);
@@ -399,6 +435,7 @@ struct Watcher {
     const HttpServerOptions& options;
     int wakeFd = -1;
     std::map<uint64_t, std::unique_ptr<Connection>> connections;
+    std::deque<Job> waitingPages;   // pages waiting for answers to drain, in their order
     uint64_t bodiesBegun = 0;
     uint64_t firstBody = 0;         // the connection whose body being received began first
     int64_t acceptPausedUntil = 0;  // the listener is not polled until then (0: polled)
@@ -416,13 +453,20 @@ void Watcher::Loop()
         polled.clear();
         ids.clear();
         polled.push_back({wakeFd, POLLIN, 0});
+        if (!waitingPages.empty() && !core.AnswersFull()) ResumeWaitingPages();
         // The listener is polled while a new connection can be taken: there
-        // is room, or a connection that may give way to it.
+        // is room, or a connection that may give way to it. Otherwise new
+        // connections wait in the listen queue; it is looked at again when a
+        // head has had its grace (or a connection of this thread is closed).
         if (acceptPausedUntil && now >= acceptPausedUntil) acceptPausedUntil = 0;
-        bool listening = !acceptPausedUntil &&
-                         (core.open.load(std::memory_order_relaxed) < options.maxConnections || EvictionCandidate());
-        polled.push_back({core.listenFd, short(listening ? POLLIN : 0), 0});
         int64_t nearest = acceptPausedUntil ? std::min(now + 1000, acceptPausedUntil) : now + 1000;
+        bool listening = false;
+        if (!acceptPausedUntil) {
+            int64_t graceEnds = 0;
+            listening = !core.slots.Full() || GiveWay(now, &graceEnds);
+            if (!listening && graceEnds && graceEnds < nearest) nearest = graceEnds;
+        }
+        polled.push_back({core.listenFd, short(listening ? POLLIN : 0), 0});
         // The body begun first may always be read, so that bodies end one
         // after another however many wait.
         firstBody = 0;
@@ -434,28 +478,33 @@ void Watcher::Loop()
                 firstBody = entry.first;
             }
         }
-        // Pipelined requests held back while answers were past their bound,
-        // then those left after a turn's share of answers at once.
-        if (!core.AnswersFull()) Resume(&Connection::waitsForAnswers, true, now);
-        if (Resume(&Connection::waitsForTurn, false, now)) nearest = now;
-        const bool full = core.AnswersFull();
+        // Pipelined requests left after a turn's share of answers at once.
+        if (ResumeTurns(now)) nearest = now;
         for (auto& entry : connections) {
             Connection& c = *entry.second;
-            if (c.phase == Phase::kBusy) continue;
+            if (c.phase == Phase::kBusy) {
+                // With a page: only the client's closing is watched, and the
+                // limit of a page's wait for answers to drain.
+                if (c.waitsForRoom && c.deadline < nearest) nearest = c.deadline;
+                if (c.hungUp) continue;
+                polled.push_back({c.fd, short(c.probed ? 0 : POLLRDHUP), 0});
+                ids.push_back(entry.first);
+                continue;
+            }
             // A connection that waits for bytes to be given back is not
-            // read; a failure of its socket still shows.
-            // Past the bound of answers, a connection between requests is
-            // not read either.
+            // read (a failure of its socket still shows), and its rate is
+            // not judged meanwhile.
             short events = POLLIN;
             if (c.phase == Phase::kWriting) {
                 events = POLLOUT;
-            } else if (c.phase == Phase::kReading &&
-                       (!Allowance(c) || (full && c.parser.GetState() == HttpRequestParser::State::kIdle))) {
+            } else if (c.phase == Phase::kReading && !Allowance(c)) {
                 events = 0;
+                c.rate.Excuse();
             }
             polled.push_back({c.fd, events, 0});
             ids.push_back(entry.first);
             if (c.deadline < nearest) nearest = c.deadline;
+            if (c.rate.EndsAt() && c.rate.EndsAt() < nearest) nearest = c.rate.EndsAt();
         }
         int timeout = nearest > now ? int(nearest - now) : 0;
         int ready = poll(polled.data(), polled.size(), timeout);
@@ -469,7 +518,9 @@ void Watcher::Loop()
             auto it = connections.find(ids[i]);
             if (it == connections.end()) continue;
             Connection& c = *it->second;
-            if (c.phase == Phase::kWriting) {
+            if (c.phase == Phase::kBusy) {
+                Watch(c, revents);
+            } else if (c.phase == Phase::kWriting) {
                 Write(c, now);
             } else if (c.phase == Phase::kReading) {
                 if (polled[i + 2].events) {
@@ -481,12 +532,13 @@ void Watcher::Loop()
                 Drain(c);
             }
         }
-        // Deadlines.
+        // Deadlines and the ends of rate windows.
         now = NowMs();
         std::vector<uint64_t> late;
         for (auto& entry : connections) {
             Connection& c = *entry.second;
-            if (c.phase != Phase::kBusy && c.deadline <= now) late.push_back(entry.first);
+            const bool timed = c.phase != Phase::kBusy || c.waitsForRoom;
+            if ((timed && c.deadline <= now) || (c.rate.EndsAt() && c.rate.EndsAt() <= now)) late.push_back(entry.first);
         }
         for (uint64_t id : late) {
             auto it = connections.find(id);
@@ -501,19 +553,34 @@ void Watcher::Accept(int64_t now)
     // are made to give way never hold the watching thread here.
     for (int taken = 0; taken < 64; taken++) {
         // When full, a connection gives way only to one that is there.
-        const bool placed = core.TakePlace();
-        if (!placed && !EvictionCandidate()) return;
+        const bool placed = core.slots.TakePlace();
+        if (!placed && !GiveWay(now)) return;
         sockaddr_storage remote{};
         socklen_t size = sizeof remote;
         int fd = accept4(core.listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (placed) core.open.fetch_sub(1, std::memory_order_relaxed);
+            if (placed) core.slots.GivePlace();
             // Another watching thread took it, or none is waiting.
             if (errno != EAGAIN && errno != EWOULDBLOCK) AcceptStalled(errno, now);
             return;
         }
         acceptStalled = false;
-        if (!placed && !Evict()) {
+        std::string address;
+        int port = 0;
+        AddressText(remote, &address, &port);
+        // Past its address's share it is closed at once, and nothing gives
+        // way to it.
+        if (!core.slots.TakeShare(address)) {
+            if (placed) core.slots.GivePlace();
+            close(fd);
+            core.Tell(ServerCore::kShareTaken,
+                      "connections from " + address + " past the " + std::to_string(options.maxConnectionsPerAddress) +
+                          " one address may hold are closed",
+                      now);
+            continue;
+        }
+        if (!placed && !Evict(now)) {
+            core.slots.GiveShare(address);
             close(fd);
             return;
         }
@@ -526,7 +593,8 @@ void Watcher::Accept(int64_t now)
         c->id = core.nextId.fetch_add(1, std::memory_order_relaxed);
         c->deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
         c->headSince = now;
-        AddressText(remote, &c->remoteAddress, &c->remotePort);
+        c->remoteAddress = std::move(address);
+        c->remotePort = port;
         sockaddr_storage local{};
         size = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
@@ -535,41 +603,43 @@ void Watcher::Accept(int64_t now)
     }
 }
 
-Connection* Watcher::EvictionCandidate()
+uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds)
 {
     using State = HttpRequestParser::State;
-    Connection* idle = nullptr;
-    Connection* head = nullptr;
+    GiveWayChoice choice(now);
     for (auto& entry : connections) {
-        Connection& c = *entry.second;
+        const Connection& c = *entry.second;
         if (c.phase != Phase::kReading) continue;
         const State state = c.parser.GetState();
+        SlotHolder holder;
         if (c.keptAlive && state == State::kIdle && c.pending.empty()) {
-            if (!idle || c.deadline < idle->deadline) idle = &c;
+            holder.stage = SlotHolder::Stage::kIdle;
+            holder.since = c.idleSince;
         } else if (state == State::kIdle || state == State::kHead) {
-            if (!head || c.headSince < head->headSince ||
-                (c.headSince == head->headSince && c.parser.HeldBytes() < head->parser.HeldBytes()))
-                head = &c;
+            holder.stage = SlotHolder::Stage::kHead;
+            holder.since = c.headSince;
+            holder.headBytes = c.parser.HeldBytes();
         }
+        choice.Consider(entry.first, holder);
     }
-    return idle ? idle : head;
+    if (graceEnds) *graceEnds = choice.GraceEnds();
+    return choice.Chosen();
 }
 
-bool Watcher::Evict()
+bool Watcher::Evict(int64_t now)
 {
-    Connection* c = EvictionCandidate();
-    if (!c) return false;
-    Close(c->id, true);
+    const uint64_t id = GiveWay(now);
+    if (!id) return false;
+    Close(id, true);
     return true;
 }
 
-void ServerCore::TellStall(int error, int64_t now)
+void ServerCore::Tell(Notice kind, const std::string& text, int64_t now)
 {
     std::lock_guard<std::mutex> hold(noticeLock);
-    if (!notice || (lastStallNotice && now - lastStallNotice < 60000)) return;
-    lastStallNotice = now;
-    notice(std::string("no descriptor for a new connection (") + std::strerror(error) +
-           "): new connections wait until one is freed");
+    if (!notice || (lastNotice[kind] && now - lastNotice[kind] < 60000)) return;
+    lastNotice[kind] = now;
+    notice(text);
 }
 
 void Watcher::AcceptStalled(int error, int64_t now)
@@ -581,7 +651,10 @@ void Watcher::AcceptStalled(int error, int64_t now)
     acceptPausedUntil = now + 1000;
     if (acceptStalled) return;
     acceptStalled = true;
-    core.TellStall(error, now);
+    core.Tell(ServerCore::kNoDescriptor,
+              std::string("no descriptor for a new connection (") + std::strerror(error) +
+                  "): new connections wait until one is freed",
+              now);
 }
 
 size_t Watcher::Allowance(const Connection& c) const
@@ -620,6 +693,7 @@ void Watcher::Read(Connection& c, int64_t now)
         return;
     }
     if (n < 0) return;
+    c.bytesIn += uint64_t(n);
     Take(c, buffer, size_t(n), now);
 }
 
@@ -672,8 +746,12 @@ bool Watcher::Settle(Connection& c, size_t taken, int64_t now)
     if (c.seen != State::kBody && state == State::kBody) {
         c.deadline = now + int64_t(options.bodyTimeoutSeconds) * 1000;
         c.bodyOrder = ++bodiesBegun;
+        c.rate.Begin(core.rate, now, c.bytesIn);
     }
-    if (state != State::kBody) c.bodyOrder = 0;
+    if (state != State::kBody) {
+        c.bodyOrder = 0;
+        c.rate.Stop();
+    }
     c.seen = state;
     Recount(c);
     if (state == State::kFailed) {
@@ -695,19 +773,19 @@ bool Watcher::Settle(Connection& c, size_t taken, int64_t now)
     return taken != 0;
 }
 
-bool Watcher::Resume(bool Connection::*held, bool whileAnswersFit, int64_t now)
+bool Watcher::ResumeTurns(int64_t now)
 {
     std::vector<uint64_t> waiting;
     for (auto& entry : connections)
-        if ((*entry.second).*held) waiting.push_back(entry.first);
+        if (entry.second->waitsForTurn) waiting.push_back(entry.first);
     bool again = false;
     for (uint64_t id : waiting) {
         auto it = connections.find(id);
-        if (it == connections.end() || (whileAnswersFit && core.AnswersFull())) continue;
+        if (it == connections.end()) continue;
         Connection& c = *it->second;
-        c.*held = false;
+        c.waitsForTurn = false;
         Advance(c, now);
-        if (connections.count(id) && c.*held) again = true;
+        if (connections.count(id) && c.waitsForTurn) again = true;
     }
     return again;
 }
@@ -729,7 +807,7 @@ void Watcher::Dispatch(Connection& c, int64_t now)
     c.phase = Phase::kBusy;
     Recount(c);
     if (!options.quickStage) {
-        core.QueuePage(std::move(job));
+        QueuePage(c, std::move(job), now);
         return;
     }
     // The quick stage: answered here, unless the handler wants a page.
@@ -738,10 +816,55 @@ void Watcher::Dispatch(Connection& c, int64_t now)
     bool deferred = false;
     core.RunPage(job, true, &done, &deferred);
     if (deferred) {
-        core.QueuePage(std::move(job));
+        QueuePage(c, std::move(job), now);
         return;
     }
     Answer(c, done, now);
+}
+
+void Watcher::QueuePage(Connection& c, Job job, int64_t now)
+{
+    // Past the bound of answers a page waits, its head read: it is answered
+    // 503 if answers have not drained within the time a head may take.
+    if (core.AnswersFull()) {
+        c.waitsForRoom = true;
+        c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
+        waitingPages.push_back(std::move(job));
+        return;
+    }
+    core.QueuePage(std::move(job));
+}
+
+void Watcher::ResumeWaitingPages()
+{
+    while (!waitingPages.empty() && !core.AnswersFull()) {
+        Job job = std::move(waitingPages.front());
+        waitingPages.pop_front();
+        auto it = connections.find(job.connection);
+        if (it == connections.end()) continue;
+        it->second->waitsForRoom = false;
+        core.QueuePage(std::move(job));
+    }
+}
+
+void Watcher::Watch(Connection& c, short revents)
+{
+    if (revents & (POLLHUP | POLLERR)) {
+        c.hungUp = true;
+        return;
+    }
+    if (!(revents & POLLRDHUP) || c.probed) return;
+    // The client closed its end: the start of the answer, which every
+    // answer has, goes out now. A client gone refuses it (its system
+    // resets the connection, which the page worker sees); one that only
+    // half-closed takes it and gets the rest with its answer.
+    c.probed = true;
+    ssize_t n = send(c.fd, kAnswerStart, kAnswerStartSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        c.probeSent = size_t(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        c.hungUp = true;
+    }
 }
 
 void Watcher::Answer(Connection& c, std::string bytes, bool close, int64_t now)
@@ -756,6 +879,20 @@ void Watcher::Answer(Connection& c, Finished& done, int64_t now)
 {
     c.out = std::move(done.bytes);
     c.sent = 0;
+    c.waitsForRoom = false;
+    c.probed = c.hungUp = false;
+    c.rate.Stop();
+    if (c.probeSent) {
+        // The answer's start went out already; an answer without it (a
+        // request dropped) only closes.
+        const size_t sent = c.probeSent;
+        c.probeSent = 0;
+        if (c.out.compare(0, sent, kAnswerStart, sent) != 0) {
+            Close(c.id);
+            return;
+        }
+        c.sent = sent;
+    }
     c.file = std::move(done.file);
     c.fileAt = done.fileFirst;
     c.fileEnd = c.file ? done.fileEnd : 0;
@@ -781,7 +918,7 @@ void Watcher::Write(Connection& c, int64_t now)
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            NoteAcknowledged(c);
+            NoteAcknowledged(c, now);
             return;
         }
         Close(c.id);
@@ -799,13 +936,14 @@ void Watcher::Write(Connection& c, int64_t now)
             return;
         }
         if (n == 0) {
-            NoteAcknowledged(c);
+            NoteAcknowledged(c, now);
             return;
         }
         // A client taking a file has its time anew.
         c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
     }
     c.file.reset();
+    c.rate.Stop();
     std::string().swap(c.out);
     c.sent = 0;
     if (c.closeAfterWrite || core.stopping.load()) {
@@ -817,13 +955,10 @@ void Watcher::Write(Connection& c, int64_t now)
     c.seen = HttpRequestParser::State::kIdle;
     c.continueSent = false;
     c.keptAlive = true;
+    c.idleSince = now;
     c.phase = Phase::kReading;
     c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
     Recount(c);
-    if (core.AnswersFull() && !c.pending.empty()) {
-        c.waitsForAnswers = true;
-        return;
-    }
     // Answered at once while its pipelined requests are being taken: the
     // taking goes on there.
     if (c.advancing) {
@@ -859,7 +994,8 @@ void Watcher::Close(uint64_t id, bool keepPlace)
     acceptPausedUntil = 0;  // a descriptor is free for a waiting connection
     if (c.held) core.buffered.fetch_sub(c.held, std::memory_order_relaxed);
     if (c.answerHeld) core.answered.fetch_sub(c.answerHeld, std::memory_order_relaxed);
-    if (!keepPlace) core.open.fetch_sub(1, std::memory_order_relaxed);
+    core.slots.GiveShare(c.remoteAddress);
+    if (!keepPlace) core.slots.GivePlace();
     connections.erase(it);
 }
 
@@ -872,13 +1008,27 @@ void Watcher::CloseAll()
 
 void Watcher::Expire(Connection& c, int64_t now)
 {
-    // A pipelined request held back while answers are past their bound
-    // waits for them (they end within their write time), never closed for
-    // the server's own wait.
-    if (c.waitsForAnswers) {
-        c.deadline = now + int64_t(options.idleTimeoutSeconds) * 1000;
+    // A page that waited for answers to drain goes to a worker if they
+    // have by now, else it is told to come back later.
+    if (c.waitsForRoom) {
+        if (!core.AnswersFull()) {
+            ResumeWaitingPages();
+            return;
+        }
+        for (auto it = waitingPages.begin(); it != waitingPages.end(); ++it) {
+            if (it->connection != c.id) continue;
+            waitingPages.erase(it);
+            break;
+        }
+        // Every answer held now has ended within the write time.
+        Answer(c,
+               HttpTextAnswerBytes(503, "Busy: too many answers wait for their clients; try again later\n",
+                                   {{"Retry-After", std::to_string(options.writeTimeoutSeconds)}}),
+               true, now);
         return;
     }
+    if (c.rate.EndsAt() && c.rate.EndsAt() <= now && !JudgeRate(c, now)) return;
+    if (c.deadline > now) return;
     // A file's time runs anew while the client takes bytes of it: what
     // was sent waits in the socket's buffer, so the client's acknowledgements
     // tell, not the server's sends.
@@ -897,6 +1047,21 @@ void Watcher::Expire(Connection& c, int64_t now)
         return;
     }
     Close(c.id);
+}
+
+bool Watcher::JudgeRate(Connection& c, int64_t now)
+{
+    // A body counts the bytes read from the client; a file the bytes the
+    // client has acknowledged (what was sent may still wait in the socket).
+    const bool body = c.phase == Phase::kReading;
+    const uint64_t moved = body ? c.bytesIn : SocketAcknowledgedBytes(c.fd);
+    if (!c.rate.TooSlow(core.rate, now, moved)) return true;
+    if (body) {
+        Answer(c, HttpTextAnswerBytes(408, "Request timeout: the body came too slowly\n"), true, now);
+    } else {
+        Close(c.id);
+    }
+    return false;
 }
 
 void Watcher::TakeFinished(int64_t now)
@@ -981,6 +1146,9 @@ void ServerCore::RunPage(Job& job, bool quickStage, Finished* done, bool* deferr
     }
     ServerExchange& exchange = *job.exchange;
     exchange.quickStage = quickStage;
+    // A page worker splits the posted form, never a watching thread; a
+    // request whose handler answers on the quick stage never has it split.
+    if (!quickStage && !SplitRequestForm(exchange.request, options.maxFields, done)) return;
     ServerResponse& response = exchange.response;
     try {
         if (handler) {

@@ -8,15 +8,17 @@
 // stored movie, a refusal) is answered by the watching thread itself. So a
 // slow or idle client holds a connection, never a worker. Every request
 // is bounded: its head in size and in time, its body (sent with a length or
-// in chunks) in size and in time; a kept-alive connection waits a while for
-// its next request; an answer must be taken within a time; the connections
-// are capped (when they are full, the longest idle kept-alive one gives way
-// to a new one, else the one longest in a head it has not finished, so that
-// clients trickling heads cannot keep others out). A request that breaks a
-// bound or a rule gets a short text answer and the connection is closed
-// after it. A request whose client has closed its end is dropped when a
-// worker would take it. When accept() finds no descriptor, the listener
-// rests until a connection is closed or a second has passed (told once).
+// in chunks) in size, in time and in rate; a kept-alive connection waits a
+// while for its next request; an answer must be taken within a time, a file
+// at a least rate; the connections are capped, in all and for each client
+// address (who takes a slot and who gives way: connection_slots.h). A
+// request that breaks a bound or a rule gets a short text answer and the
+// connection is closed after it. A request whose client has gone (its
+// connection reset, also when the client refuses the start of the answer
+// sent once it closed its end) is dropped when a worker would take it; a
+// client that only half-closed gets its answer. When accept() finds no
+// descriptor, the listener rests until a connection is closed or a second
+// has passed (told once).
 //
 // The bytes held for requests (heads, bodies, pipelined bytes, and a request
 // while a worker runs it) are bounded in total: past maxBufferedBytes a
@@ -29,11 +31,14 @@
 //
 // The answers held in memory (rendered movies and pages waiting to be sent,
 // error texts, heads) are bounded in total too: past maxAnswerBytes no new
-// request is taken off any connection until answers drain, and an answer
-// in memory must be taken within the write time, so memory stays bounded
-// whatever the clients do. A file (a static file, a cached movie) is no
-// answer in memory: it is sent from its open descriptor as the socket takes
-// it, and its time runs anew whenever the client takes some of it.
+// page is run until answers drain (a request the quick stage answers, such
+// as a file or a refusal, is still taken and answered; a page waits, and is
+// answered 503 with Retry-After if answers have not drained within the head
+// time), and an answer in memory must be taken within the write time, so
+// memory stays bounded whatever the clients do. A file (a static file, a
+// cached movie) is no answer in memory: it is sent from its open descriptor
+// as the socket takes it, and its time runs anew whenever the client takes
+// some of it.
 //
 // Each request becomes a ServerExchange, an HttpContext whose request carries
 // the CGI server variables and whose response is sent when the handler
@@ -126,8 +131,9 @@ struct HttpServerOptions {
     // watching thread that read it, and only one whose handler calls
     // WantPage waits for a page worker, so that static files and stored
     // answers never wait behind pages. The handler must then answer the
-    // quick stage without waiting on anything slow. Off: the page workers
-    // take every request.
+    // quick stage without waiting on anything slow; the posted form is not
+    // split there (request.form stays empty until a page worker runs the
+    // handler). Off: the page workers take every request.
     bool quickStage = false;
     size_t maxBodyBytes = 8u << 20;   // a request body, sent with a length or in chunks
     size_t maxHeadBytes = 16u << 10;  // request line and header fields (and a chunked body's trailers)
@@ -136,8 +142,21 @@ struct HttpServerOptions {
     int idleTimeoutSeconds = 5;       // a kept-alive connection waiting for its next request
     int writeTimeoutSeconds = 30;     // for the client to take a whole answer
     int maxConnections = 1000;        // open connections at once
+    // Connections one client address may hold at once (0: no cap). Past
+    // it a new connection of the address is closed as soon as it is taken.
+    int maxConnectionsPerAddress = 0;
+    // Bytes per second a body being received and a file being sent must
+    // move over each window of rateWindowMs, or the connection ends (408 for
+    // a body); 0: no least. A window in which the server held a body back
+    // (past maxBufferedBytes) is not judged.
+    size_t minRate = 0;
+    int rateWindowMs = 10000;
+    // Fields a request may carry, its query's and its posted form's
+    // together: a page worker splits the form (only there, never the quick
+    // stage) and stops at the first field past them (413).
+    size_t maxFields = 1000;
     size_t maxBufferedBytes = 256u << 20;  // request bytes held by all connections (past each one's first 64 KiB)
-    size_t maxAnswerBytes = 256u << 20;    // answer bytes held by all connections, past which no request is taken
+    size_t maxAnswerBytes = 256u << 20;    // answer bytes held by all connections, past which no new page is run
 };
 
 class HttpServer {

@@ -1,5 +1,7 @@
 #include "host/multipart_form.h"
 
+#include <cstdint>
+
 #include "host/host_text.h"
 
 namespace Korvane {
@@ -63,29 +65,37 @@ bool IsMultipartForm(const std::string& contentType)
 bool ParseMultipartFormFields(const std::string& contentType, const std::string& body,
                               std::vector<std::pair<std::string, std::string>>* fields, size_t maxParts)
 {
+    return ReadMultipartFormFields(contentType, body, fields, SIZE_MAX, maxParts) == FormSplit::kDone;
+}
+
+FormSplit ReadMultipartFormFields(const std::string& contentType, const std::string& body,
+                                  std::vector<std::pair<std::string, std::string>>* fields, size_t maxFields,
+                                  size_t maxParts)
+{
+    constexpr FormSplit kMalformed = FormSplit::kMalformed;
     std::string boundary;
     if (!FieldParameter(contentType, "boundary", &boundary) || boundary.empty() || boundary.size() > 200)
-        return false;
+        return kMalformed;
     const std::string delimiter = "--" + boundary;
     // The first delimiter starts the body or a line after the preamble.
     size_t at = body.compare(0, delimiter.size(), delimiter) == 0 ? 0 : body.find("\r\n" + delimiter);
-    if (at == std::string::npos) return false;
+    if (at == std::string::npos) return kMalformed;
     if (at) at += 2;
-    size_t parts = 0;
+    size_t parts = 0, kept = 0;
     for (;;) {
         size_t after = at + delimiter.size();
-        if (body.compare(after, 2, "--") == 0) return true;  // the closing delimiter
+        if (body.compare(after, 2, "--") == 0) return FormSplit::kDone;  // the closing delimiter
         // Blanks may follow a delimiter before its line end.
         while (after < body.size() && (body[after] == ' ' || body[after] == '\t')) after++;
-        if (body.compare(after, 2, "\r\n") != 0) return false;
+        if (body.compare(after, 2, "\r\n") != 0) return kMalformed;
         size_t headStart = after + 2;
         // The part's header lines end at an empty line (at once when it has none).
         size_t headEnd = body.compare(headStart, 2, "\r\n") == 0 ? headStart : body.find("\r\n\r\n", headStart);
-        if (headEnd == std::string::npos) return false;
+        if (headEnd == std::string::npos) return kMalformed;
         size_t contentStart = headEnd == headStart ? headStart + 2 : headEnd + 4;
         size_t next = body.find("\r\n" + delimiter, contentStart);
-        if (next == std::string::npos) return false;
-        if (++parts > maxParts) return false;
+        if (next == std::string::npos) return kMalformed;
+        if (++parts > maxParts) return kMalformed;
 
         std::string name, filename;
         bool named = false, hasFile = false;
@@ -103,7 +113,10 @@ bool ParseMultipartFormFields(const std::string& contentType, const std::string&
             }
             line = end + 2;
         }
-        if (named && !hasFile) fields->emplace_back(name, body.substr(contentStart, next - contentStart));
+        if (named && !hasFile) {
+            if (++kept > maxFields) return FormSplit::kTooMany;
+            fields->emplace_back(name, body.substr(contentStart, next - contentStart));
+        }
         at = next + 2;
     }
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/posted_form.h"
+
 namespace Korvane {
 
 // True when the content type is multipart/form-data.
@@ -16,5 +18,10 @@ bool IsMultipartForm(const std::string& contentType);
 bool ParseMultipartFormFields(const std::string& contentType, const std::string& body,
                               std::vector<std::pair<std::string, std::string>>* fields,
                               size_t maxParts = 1024);
+// The same, stopping with kTooMany at the field past maxFields (the fields
+// before it stay appended); kMalformed where the above is false.
+FormSplit ReadMultipartFormFields(const std::string& contentType, const std::string& body,
+                                  std::vector<std::pair<std::string, std::string>>* fields, size_t maxFields,
+                                  size_t maxParts = 1024);
 
 }  // namespace Korvane

@@ -27,11 +27,16 @@
 // --max-body BYTES and --max-header BYTES bound a request, --header-timeout,
 // --body-timeout, --idle-timeout and --write-timeout (seconds) its head, its
 // body, the wait of a kept-alive connection and the taking of an answer,
-// --max-connections the connections open at once, --max-buffered BYTES the
-// request bytes all connections hold at once (past it the server stops
-// reading bodies until bytes are given back), --max-answer-bytes BYTES the
-// answer bytes held in memory at once (past it no new request is taken until
-// answers drain); --max-fields (1000) the variables one request may set;
+// --max-connections the connections open at once and
+// --max-connections-per-address those of one client address (a quarter of
+// them unless given; 0 for no cap, behind a proxy), --min-rate BYTES/S
+// (1024) the least a body and a file answer must move over each 10 s,
+// --max-buffered BYTES the request bytes all connections hold at once (past
+// it the server stops reading bodies until bytes are given back),
+// --max-answer-bytes BYTES the answer bytes held in memory at once (past it
+// no new page is run until answers drain; a page waits at most the head
+// time, then is answered 503); --max-fields (1000) the variables one request
+// may set (a posted form is split only for a page, and no further);
 // --page-timeout (30 seconds) the work of one page, after which the engine
 // stops and the answer is 500. Static files, stored movies and refused
 // requests are answered by the threads watching the connections, never
@@ -66,6 +71,7 @@
 #include "host/korvanix_component.h"
 #include "host/log_echo.h"
 #include "host/page_variables.h"
+#include "host/posted_form.h"
 #include "host/recording_host.h"
 #include "host/site_files.h"
 #include "host/stored_movie_memo.h"
@@ -105,6 +111,10 @@ const UsageOption kServeOptions[] = {
     {"--max-header BYTES", "largest request line and header fields, at least 1024 (default: 16384)"},
     {"--max-fields N", "variables one request may set (default: 1000)"},
     {"--max-connections N", "connections open at once (default: 1000)"},
+    {"--max-connections-per-address N", "connections one client address may hold at once; 0 for no cap, as behind"
+                                        " a proxy (default: a quarter of --max-connections)"},
+    {"--min-rate BYTES/S", "bytes per second a request body and a file answer must move over each 10 s; 0 for"
+                         " no least (default: 1024)"},
     {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
     {"--max-answer-bytes BYTES", "answer bytes held in memory by all connections at once (default: 268435456)"},
     {"--page-timeout S", "seconds one page may work before it is stopped and answered 500 (default: 30)"},
@@ -308,22 +318,23 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
     request.physicalPath = file;
     request.applicationPath = options.canonicalRoot;
 
-    // The page's variables: the query's fields, then the posted ones.
-    PageFields fields = FieldsOfQuery(request.query);
-    fields.insert(fields.end(), request.form.begin(), request.form.end());
-    // Every field becomes a variable of the page's engine: their number is
-    // bounded as the body's size is.
-    if ((long long)fields.size() > options.maxFields) {
-        exchange.response.SetText(413, "text/plain; charset=utf-8",
-                                  "Too many fields: a request sets at most " + std::to_string(options.maxFields) +
-                                      " variables\n");
+    // The page's variables: the query's fields, then the posted ones (the
+    // server split the form on a page worker, no further than --max-fields;
+    // on the quick stage there is none yet). Every field becomes a variable
+    // of the page's engine: their number is bounded as the body's size is.
+    const PageFields queryFields = FieldsOfQuery(request.query);
+    const PageFields* const lists[] = {&queryFields, &request.form};
+    if ((long long)(queryFields.size() + request.form.size()) > options.maxFields) {
+        exchange.response.SetText(413, "text/plain; charset=utf-8", TooManyFieldsText(size_t(options.maxFields)));
         return;
     }
-    for (const auto& field : fields) {
-        std::string problem = RequestFieldProblem(field.first);
-        if (!problem.empty()) {
-            exchange.response.SetText(400, "text/plain; charset=utf-8", problem + "\n");
-            return;
+    for (const PageFields* list : lists) {
+        for (const auto& field : *list) {
+            std::string problem = RequestFieldProblem(field.first);
+            if (!problem.empty()) {
+                exchange.response.SetText(400, "text/plain; charset=utf-8", problem + "\n");
+                return;
+            }
         }
     }
 
@@ -349,13 +360,15 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
             if (checked) env->ExpectFile(WideFromUtf8(file).c_str(), checked->Device(), checked->Inode());
         }
         echo.Attach(*page);
-        for (const auto& field : fields) {
-            try {
-                page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
-            } catch (const Exception& refused) {
-                exchange.response.SetText(400, "text/plain; charset=utf-8",
-                                          std::string(refused.what()) + ": " + field.first + "\n");
-                return;
+        for (const PageFields* list : lists) {
+            for (const auto& field : *list) {
+                try {
+                    page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
+                } catch (const Exception& refused) {
+                    exchange.response.SetText(400, "text/plain; charset=utf-8",
+                                              std::string(refused.what()) + ": " + field.first + "\n");
+                    return;
+                }
             }
         }
         // The plug-in page embeds the movie at its stage's size and colour,
@@ -465,6 +478,8 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     ServeOptions options;
     options.errors = &err;
     HttpServerOptions server;
+    server.minRate = 1024;
+    int perAddress = -1;  // not given: a quarter of the connections
     std::optional<std::string> bin;
     CommandArguments arguments(ServeUsage(), args, err);
     while (arguments.Next()) {
@@ -489,6 +504,11 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             server.threads = int(number);
         } else if (arg == "--page-timeout") {
             if (!arguments.Number(1, 3600, &options.pageTimeoutSeconds)) return kExitUsage;
+        } else if (arg == "--max-connections-per-address" || arg == "--min-rate") {
+            const long long most = arg == "--min-rate" ? (1ll << 40) : 100000;
+            if (!arguments.Number(0, most, &number)) return kExitUsage;
+            if (arg == "--min-rate") server.minRate = size_t(number);
+            if (arg == "--max-connections-per-address") perAddress = int(number);
         } else if (arg == "--max-fields") {
             if (!arguments.Number(1, 1000000, &options.maxFields)) return kExitUsage;
         } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
@@ -546,6 +566,8 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     signal(SIGPIPE, SIG_IGN);
 
     FitConnectionsToDescriptors(&server, err);
+    server.maxConnectionsPerAddress = perAddress >= 0 ? perAddress : std::max(1, server.maxConnections / 4);
+    server.maxFields = size_t(options.maxFields);
     server.quickStage = true;
     server.watchers = std::max(1, std::min(kMostWatchers, int(std::thread::hardware_concurrency())));
     HttpServer http(server);

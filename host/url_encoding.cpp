@@ -1,5 +1,8 @@
 #include "host/url_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Korvane {
 
 namespace {
@@ -46,16 +49,15 @@ std::string UrlEncode(const std::string& text)
 
 namespace {
 
-std::string Decode(const std::string& text, bool plusIsSpace)
+std::string Decode(const char* text, size_t size, bool plusIsSpace)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
+    out.reserve(size);
+    for (size_t i = 0; i < size; i++) {
         char c = text[i];
         if (c == '+' && plusIsSpace) {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < size && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
             out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
@@ -67,29 +69,50 @@ std::string Decode(const std::string& text, bool plusIsSpace)
 
 }  // namespace
 
-std::string UrlDecode(const std::string& text) { return Decode(text, true); }
+std::string UrlDecode(const std::string& text) { return Decode(text.data(), text.size(), true); }
 
-std::string UrlDecodePath(const std::string& text) { return Decode(text, false); }
+std::string UrlDecodePath(const std::string& text) { return Decode(text.data(), text.size(), false); }
+
+size_t CountUrlEncodedFields(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) count++;
+        start = end + 1;
+    }
+    return count;
+}
+
+bool ParseUrlEncodedFields(const std::string& text, size_t most,
+                           std::vector<std::pair<std::string, std::string>>* fields)
+{
+    // Counted first, so that a form of too many fields costs nothing more
+    // and the rest are stored without growing the list twice.
+    const size_t count = CountUrlEncodedFields(text);
+    if (count > most) return false;
+    fields->reserve(fields->size() + count);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const char* part = text.data() + start;
+            const size_t size = end - start;
+            const char* equals = static_cast<const char*>(memchr(part, '=', size));
+            const size_t nameSize = equals ? size_t(equals - part) : size;
+            fields->emplace_back(Decode(part, nameSize, true),
+                                 equals ? Decode(equals + 1, size - nameSize - 1, true) : std::string());
+        }
+        start = end + 1;
+    }
+    return true;
+}
 
 std::vector<std::pair<std::string, std::string>> ParseUrlEncodedFields(const std::string& text)
 {
     std::vector<std::pair<std::string, std::string>> fields;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        std::string part = text.substr(start, end - start);
-        if (!part.empty()) {
-            size_t equals = part.find('=');
-            if (equals == std::string::npos) {
-                fields.emplace_back(UrlDecode(part), std::string());
-            } else {
-                fields.emplace_back(UrlDecode(part.substr(0, equals)),
-                                    UrlDecode(part.substr(equals + 1)));
-            }
-        }
-        start = end + 1;
-    }
+    ParseUrlEncodedFields(text, SIZE_MAX, &fields);
     return fields;
 }
 

@@ -4,11 +4,14 @@
 #   1. 500 connections each send a head announcing a body of --max-body minus
 #      one byte, and nothing more;
 #   2. 40 connections each announce such a body and send 2 MiB of it, 80 MiB
-#      in all, past the total bound (--max-buffered 16 MiB).
+#      in all, past the total bound (--max-buffered 16 MiB);
+#   3. a form of 4,194,304 one-letter fields (8 MiB) is posted to a static
+#      file and to a page.
 # Meanwhile a page, a static file and a small form are answered; the server's
-# peak resident memory stays within a stated bound above its idle size; and
-# every stalled body ends with 408 after the body time. Raw requests go
-# through bash's /dev/tcp.
+# peak resident memory stays within a stated bound above its idle size;
+# every stalled body ends with 408 after the body time; and the large form
+# is split only for the page, no further than --max-fields (413). Raw
+# requests go through bash's /dev/tcp.
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -59,8 +62,9 @@ usage_status=$?
 check "--max-buffered refuses what is not a number (exit status $usage_status)" \
   bash -c '[ "$1" = 2 ] && grep -q -- "--max-buffered needs a whole number" "$2"' _ "$usage_status" "$work/usage"
 
+# Every client comes from one address: no cap on its share of the connections.
 start_server --max-body "$max_body" --max-buffered "$max_buffered" --body-timeout "$body_seconds" \
-  --max-connections 1000 || exit 1
+  --max-connections 1000 --max-connections-per-address 0 || exit 1
 # The first page of a process reads the fonts: idle is measured after it.
 fetch "$base/form.mml?name=first" >/dev/null
 idle="$(rss_kb)"
@@ -121,6 +125,24 @@ normal_requests "after the 40"
 head -c 4194304 /dev/zero > "$work/large"
 status="$(fetch "$base/hello.txt" --data-binary @"$work/large")"
 check "a body of 4 MiB is then read and answered" bash -c '[ "$1" = 200 ] && grep -qx hello "$2"' _ "$status" "$work/b"
+
+# 3. A form of 4,194,304 fields: a static file is answered without it split,
+#    a page refuses it at the field past --max-fields, and neither holds more
+#    than the body (split whole, its fields took about 66 bytes a byte).
+before="$(peak_kb)"
+head -c $((max_body / 2)) /dev/zero | tr '\0' a | sed 's/a/a\&/g' > "$work/fields"
+form_type='Content-Type: application/x-www-form-urlencoded'
+status="$(fetch "$base/hello.txt" --data-binary @"$work/fields" -H "$form_type")"
+check "a large form posted to a static file is answered ($status)" \
+  bash -c '[ "$1" = 200 ] && grep -qx hello "$2"' _ "$status" "$work/b"
+status="$(fetch "$base/form.mml" --data-binary @"$work/fields" -H "$form_type")"
+check "a large form posted to a page is refused with 413 ($status)" \
+  bash -c '[ "$1" = 413 ] && grep -q "Too many fields" "$2"' _ "$status" "$work/b"
+peak="$(peak_kb)"
+echo "a form of 4,194,304 fields to a static file and to a page: peak resident memory ${peak} kB" \
+  "(${before} kB before)"
+check "a large form: the peak grows by less than 64 MiB ($((peak - before)) kB)" [ $((peak - before)) -lt 65536 ]
+normal_requests "after the large forms"
 
 stop_server
 check "the server exits with 0" [ "$server_status" = 0 ]

@@ -5,10 +5,14 @@
 # stored movies are answered at once; one huge picture's work stops there
 # too), requests whose clients left before a
 # worker took them, connections filling every slot with heads they never
-# finish (reopened when closed), and heads a peer in front could read
-# otherwise (bare line feeds, folded fields, no Host), and chunk sizes with
-# leading zeros. The slow server and the clients holding heads are small
-# Python programs; raw requests go through bash's /dev/tcp.
+# finish (reopened when closed), heads a peer in front could read otherwise
+# (bare line feeds, folded fields, no Host), chunk sizes with leading zeros,
+# one address holding its share of the connections with slow heads, bodies
+# or reads while other addresses are answered, a burst of clients to a full
+# server, answers held past --max-answer-bytes, a body slower than
+# --min-rate, and a client that half-closes after its request. The slow
+# server and the clients holding connections are small Python programs; raw
+# requests go through bash's /dev/tcp.
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -128,15 +132,18 @@ check "the pages of clients gone never ran ($(count 'open /gone.xml') downloads)
 stop_server
 
 # 3. Every slot held by clients that send a head a byte at a time and
-#    reconnect when closed: a new client is still answered at once.
-start_server --max-connections 100 --header-timeout 10 || exit 1
+#    reconnect when closed: a new client is still answered at once. All come
+#    from one address, which has no cap on its share here: the heads give way.
+start_server --max-connections 100 --header-timeout 10 --max-connections-per-address 0 || exit 1
 python3 "$top/tests/serve_partial_heads.py" "$port" 150 6 > "$work/reopened" &
 heads="$!"
 sleep 2
 worst=0
 for i in 1 2 3; do
-  t="$(curl -s --max-time 10 -o "$work/b" -w '%{time_total}' "$base/hello.txt")"
-  check "a new client is answered (${t} s)" [ "$(cat "$work/b")" = hello ]
+  rm -f "$work/b"
+  answer="$(curl -s --max-time 10 -o "$work/b" -w '%{http_code} %{time_total}' "$base/hello.txt")"
+  t="${answer#* }"
+  check "a new client is answered (${answer})" bash -c '[ "${1%% *}" = 200 ] && [ "$(cat "$2")" = hello ]' _ "$answer" "$work/b"
   worst="$(awk -v a="$worst" -v b="$t" 'BEGIN { print (b > a ? b : a) }')"
   sleep 0.5
 done
@@ -172,6 +179,126 @@ check "chunk sizes with leading zeros are read by their value" bash -c '[[ "$1" 
 check "the chunks reached the page" bash -c 'LC_ALL=C grep -q -a -F zeroing <<<"$1"' _ "$answer"
 answer="$(raw_answer 'GET /hello.txt HTTP/1.0\r\n\r\n' | head -n 1 | tr -d '\r')"
 check "HTTP/1.0 needs no Host" [ "$answer" = "HTTP/1.1 200 OK" ]
+stop_server
+
+# 5. One address tries to hold every slot with slow heads, slow bodies or
+#    slow reads: it keeps its share (a quarter of the connections), the rest
+#    are closed as soon as they are taken, and a client of another address
+#    is answered at once.
+#    (Without a least rate, the share alone does it.)
+head -c 52428800 /dev/zero > "$work/site/large.bin"
+for kind in head body read; do
+  shown="$(case "$kind" in head) echo heads ;; body) echo bodies ;; read) echo reads ;; esac)"
+  start_server --max-connections 40 --min-rate 0 || exit 1
+  python3 "$top/tests/serve_holders.py" "$port" 127.0.0.2 60 "$kind" 3 /large.bin > "$work/holders" &
+  holders="$!"
+  for _ in $(seq 1 50); do grep -q ready "$work/holders" && break; sleep 0.1; done
+  rm -f "$work/b"
+  answer="$(curl -s --interface 127.0.0.3 --max-time 10 -o "$work/b" -w '%{http_code} %{time_total}' "$base/hello.txt")"
+  echo "60 connections of one address sending slow $shown: another address answered ($answer)"
+  check "slow $shown of one address: another address is answered" \
+    bash -c '[ "${1%% *}" = 200 ] && [ "$(cat "$2")" = hello ]' _ "$answer" "$work/b"
+  check "... within a second" seconds "${answer#* }"
+  wait "$holders"
+  check "slow $shown of one address: 50 of its 60 connections were closed ($(tail -n 1 "$work/holders"))" \
+    [ "$(tail -n 1 "$work/holders")" = 50 ]
+  stop_server
+done
+
+# 6. A burst of 50 clients to a server with one free slot, the others held by
+#    slow readers of four addresses: each client waits its turn, none is lost.
+start_server --max-connections 40 --min-rate 0 || exit 1
+for source in 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5; do
+  count=10; [ "$source" = 127.0.0.5 ] && count=9
+  python3 "$top/tests/serve_holders.py" "$port" "$source" "$count" read 8 /large.bin > "$work/holders-$source" &
+  pids+=("$!")
+done
+for source in 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5; do
+  for _ in $(seq 1 50); do grep -q ready "$work/holders-$source" && break; sleep 0.1; done
+done
+burst=()
+for i in $(seq 1 50); do
+  curl -s --max-time 20 -o "$work/burst-$i" -w '%{http_code}\n' "$base/hello.txt" > "$work/burst-$i.status" &
+  burst+=("$!")
+done
+wait "${burst[@]}"
+answered="$(cat "$work"/burst-*.status | grep -c '^200$')"
+check "a burst of 50 clients to a full server: all answered ($answered)" [ "$answered" = 50 ]
+stop_server
+
+# 7. Past --max-answer-bytes (12 clients of a 3.7 MB page that never read
+#    it, 32 MiB bound): a static file is still answered at once, and a page
+#    waits, then is told to come back (503, Retry-After) after the head time.
+{
+  printf '<Media width="100" height="100" compress="false">\n'
+  for i in $(seq 1 62); do
+    printf '<Frame><Script>var s%d = "%s";</Script></Frame>\n' "$i" "$(head -c 60000 /dev/zero | tr '\0' x)"
+  done
+  printf '</Media>\n'
+} > "$work/site/large.mml"
+start_server --max-answer-bytes 33554432 --header-timeout 2 || exit 1
+python3 "$top/tests/serve_holders.py" "$port" 127.0.0.2 12 read 4 /large.mml > "$work/holders" &
+holders="$!"
+for _ in $(seq 1 50); do grep -q ready "$work/holders" && break; sleep 0.1; done
+sleep 1
+rm -f "$work/b"
+answer="$(curl -s --max-time 10 -o "$work/b" -w '%{http_code} %{time_total}' "$base/hello.txt")"
+echo "with 12 clients not reading a 3.7 MB page: a static file ($answer)"
+check "past the bound of answers a static file is answered" \
+  bash -c '[ "${1%% *}" = 200 ] && [ "$(cat "$2")" = hello ]' _ "$answer" "$work/b"
+check "... within a second" seconds "${answer#* }"
+status="$(fetch "$base/banner.mml?past=bound")"
+echo "with 12 clients not reading a 3.7 MB page: a page $status, Retry-After $(header Retry-After)"
+check "past the bound of answers a page is told to come back ($status)" \
+  bash -c '[ "$1" = 503 ] && [ -n "$2" ]' _ "$status" "$(header Retry-After)"
+wait "$holders"
+stop_server
+
+# 8. A body slower than --min-rate (the default, 1 KiB a second over 10 s)
+#    ends with 408 long before --body-timeout; a client that half-closes
+#    after its request, as a one-shot client does, gets its page.
+start_server --body-timeout 60 || exit 1
+python3 - "$port" > "$work/slow-body" <<'EOF2' &
+import socket, sys, time
+s = socket.socket()
+s.connect(("127.0.0.1", int(sys.argv[1])))
+s.sendall(b"POST /hello.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n")
+s.setblocking(False)
+start = time.time()
+answer = b""
+while time.time() - start < 40 and not answer:
+    try:
+        s.send(b"x")
+        answer = s.recv(4096)
+    except BlockingIOError:
+        pass
+    except OSError:
+        break
+    time.sleep(2)
+print(answer.split(b"\r\n")[0].decode(), round(time.time() - start))
+EOF2
+slow_body="$!"
+python3 - "$port" > "$work/half" <<'EOF2'
+import socket, sys
+s = socket.socket()
+s.connect(("127.0.0.1", int(sys.argv[1])))
+s.sendall(b"GET /banner.mml HTTP/1.0\r\n\r\n")
+s.shutdown(socket.SHUT_WR)
+s.settimeout(10)
+answer = b""
+while True:
+    part = s.recv(65536)
+    if not part:
+        break
+    answer += part
+head, _, body = answer.partition(b"\r\n\r\n")
+print(head.split(b"\r\n")[0].decode(), body[:3].decode(errors="replace"))
+EOF2
+check "a half-closed client gets its page ($(cat "$work/half"))" [ "$(cat "$work/half")" = "HTTP/1.1 200 OK FWS" ]
+wait "$slow_body"
+echo "a body sent a byte every 2 s: $(cat "$work/slow-body") s"
+check "a body slower than the least rate ends with 408 ($(cat "$work/slow-body"))" \
+  awk '$1 == "HTTP/1.1" && $2 == 408 && $NF <= 30 { ok = 1 } END { exit !ok }' "$work/slow-body"
 stop_server
 
 end_checks

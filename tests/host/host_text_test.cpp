@@ -55,6 +55,22 @@ TEST(UrlEncodingTest, DecodesFields)
     EXPECT_EQ("a=1&b=x+y", BuildQuery({{"a", "1"}, {"b", "x y"}}));
 }
 
+TEST(UrlEncodingTest, FieldsAreCountedAsSplitAndSplitNoFurtherThanAllowed)
+{
+    for (const char* text : {"", "&", "&&&", "a", "a&", "&a", "a=1&b=x+y&&c&d=%41%2&e=%zz=", "=&=x&y="}) {
+        const size_t count = ParseUrlEncodedFields(text).size();
+        EXPECT_EQ(count, CountUrlEncodedFields(text)) << text;
+        // At most as many as it holds: all of them; one fewer: none.
+        std::vector<std::pair<std::string, std::string>> fields = {{"kept", "1"}};
+        EXPECT_TRUE(ParseUrlEncodedFields(text, count, &fields)) << text;
+        EXPECT_EQ(count + 1, fields.size()) << text;
+        if (!count) continue;
+        fields.resize(1);
+        EXPECT_FALSE(ParseUrlEncodedFields(text, count - 1, &fields)) << text;
+        EXPECT_EQ(1u, fields.size()) << text;
+    }
+}
+
 TEST(PageVariablesTest, ReservedNames)
 {
     for (const char* name : {"system.log", "System.LogTo", "media.width", "MEDIA.x", "{media.width}",

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/http_server.h"
+#include "tests/host/http_gated_server.h"
 #include "tests/host/http_test_client.h"
 
 using namespace Korvane;
@@ -36,69 +37,9 @@ using test::NewClientSocket;
 using test::ReadToClose;
 using test::SendAll;
 
-std::string Request(const std::string& path)
-{
-    return "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-}
+std::string Request(const std::string& path) { return test::ClosingGet(path); }
 
-// A server whose "/page..." paths are pages (left to a page worker by the
-// quick stage, held until the gate opens) and whose other paths are quick;
-// it counts the requests its handler ran on each stage.
-class StallServer {
-public:
-    explicit StallServer(HttpServerOptions options)
-    {
-        options.port = 0;
-        server.reset(new HttpServer(options));
-        server->SetHandler([this](ServerExchange& exchange) {
-            const std::string& path = exchange.request.path;
-            if (path.rfind("/page", 0) == 0) {
-                if (exchange.quickStage) {
-                    exchange.WantPage();
-                    return;
-                }
-                pages++;
-                gate.Wait();
-            } else {
-                quick++;
-            }
-            exchange.response.SetText(200, "text/plain", "answer " + path + "\n");
-        });
-        server->SetNotice([this](const std::string& text) {
-            std::lock_guard<std::mutex> hold(lock);
-            notices.push_back(text);
-        });
-        EXPECT_TRUE(server->Bind());
-        runner = std::thread([this] { server->Run(); });
-    }
-    ~StallServer()
-    {
-        gate.Open();
-        server->Stop();
-        runner.join();
-    }
-    int Connect(int receiveSeconds = 5)
-    {
-        int fd = NewClientSocket(receiveSeconds);
-        EXPECT_TRUE(ConnectClient(fd, server->BoundPort()));
-        return fd;
-    }
-    // True once the count reaches the number (false after ten seconds).
-    static bool Reaches(const std::atomic<int>& count, int number)
-    {
-        for (int i = 0; i < 1000 && count.load() < number; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return count.load() >= number;
-    }
-
-    Gate gate;
-    std::atomic<int> pages{0};
-    std::atomic<int> quick{0};
-    std::mutex lock;
-    std::vector<std::string> notices;
-    std::unique_ptr<HttpServer> server;
-    std::thread runner;
-};
+using StallServer = test::GatedServer;
 
 TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
 {
@@ -135,6 +76,9 @@ TEST(HttpServerStallTest, QuickRequestsNeverWaitBehindPages)
 
 TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
 {
+    // A client that only closed its sending end after its request, as a
+    // one-shot client ("nc -N") does, is no client gone: its page runs and
+    // it gets the answer, whether its page waited for the worker or not.
     for (bool quickStage : {false, true}) {
         HttpServerOptions options;
         options.threads = 1;
@@ -143,22 +87,93 @@ TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
         int held = server.Connect(30);
         SendAll(held, Request("/page-held"));
         ASSERT_TRUE(StallServer::Reaches(server.pages, 1));
-        // Three more pages queue behind it, and their clients leave.
+        // Three more pages queue behind it, and their clients leave; one
+        // more client only half-closes.
         for (int i = 0; i < 3; i++) {
             int fd = server.Connect();
             SendAll(fd, Request("/page-gone"));
             close(fd);
         }
+        int half = server.Connect(10);
+        SendAll(half, "GET /page-half HTTP/1.0\r\n\r\n");
+        shutdown(half, SHUT_WR);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         server.gate.Open();
         EXPECT_NE(std::string::npos, ReadToClose(held).find("answer /page-held"));
         close(held);
+        bool closed = false;
+        const std::string answer = ReadToClose(half, &closed);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK")) << "quick stage " << quickStage << ": " << answer;
+        EXPECT_NE(std::string::npos, answer.find("answer /page-half")) << "quick stage " << quickStage;
+        EXPECT_TRUE(closed);
+        close(half);
         int last = server.Connect();
-        SendAll(last, Request("/page-last"));
+        SendAll(last, "GET /page-last HTTP/1.0\r\n\r\n");
+        shutdown(last, SHUT_WR);
         EXPECT_NE(std::string::npos, ReadToClose(last).find("answer /page-last"));
         close(last);
-        EXPECT_EQ(2, server.pages.load()) << "quick stage " << quickStage;
+        EXPECT_EQ(3, server.pages.load()) << "quick stage " << quickStage;
     }
+}
+
+TEST(HttpServerStallTest, PastTheBoundOfAnswersQuickAnswersGoOnAndPagesWait)
+{
+    HttpServerOptions options;
+    options.port = 0;
+    options.quickStage = true;
+    options.maxAnswerBytes = 1u << 20;
+    options.headerTimeoutSeconds = 1;
+    options.writeTimeoutSeconds = 30;
+    HttpServer server(options);
+    server.SetHandler([](ServerExchange& exchange) {
+        const std::string& path = exchange.request.path;
+        if (path.rfind("/page", 0) == 0 && exchange.quickStage) {
+            exchange.WantPage();
+            return;
+        }
+        exchange.response.SetText(200, "text/plain",
+                                  path == "/page-large" ? std::string(4u << 20, 'x') : "answer " + path + "\n");
+    });
+    ASSERT_TRUE(server.Bind());
+    std::thread runner([&server] { server.Run(); });
+    // A client that asks for 4 MiB and reads nothing holds the answers past
+    // their bound for its whole write time.
+    int slow = test::ConnectSlowReader(server.BoundPort());
+    SendAll(slow, "GET /page-large HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (int i = 0; i < 3000 && server.AnswerBytes() < (4u << 20); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(server.AnswerBytes(), size_t(4u << 20));
+    // What needs no answer held in memory is taken and answered: a new
+    // client, and pipelined requests of a kept-alive one (the head time of
+    // one second would close them unanswered).
+    int fd = test::ConnectLoopback(server.BoundPort(), 5);
+    SendAll(fd, Request("/quick"));
+    EXPECT_NE(std::string::npos, ReadToClose(fd).find("answer /quick"));
+    close(fd);
+    fd = test::ConnectLoopback(server.BoundPort(), 5);
+    SendAll(fd, "GET /one HTTP/1.1\r\nHost: x\r\n\r\n" + Request("/two"));
+    const std::string both = ReadToClose(fd);
+    EXPECT_NE(std::string::npos, both.find("answer /one")) << both;
+    EXPECT_NE(std::string::npos, both.find("answer /two")) << both;
+    close(fd);
+    // A page waits, and is told to come back when answers do not drain
+    // within the head time.
+    fd = test::ConnectLoopback(server.BoundPort(), 10);
+    SendAll(fd, Request("/page-waits"));
+    const std::string busy = ReadToClose(fd);
+    EXPECT_EQ(0u, busy.find("HTTP/1.1 503 Service Unavailable")) << busy;
+    EXPECT_NE(std::string::npos, busy.find("Retry-After: 30\r\n")) << busy;
+    close(fd);
+    // Once they drain, pages are run again.
+    close(slow);
+    for (int i = 0; i < 1000 && server.AnswerBytes() > 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fd = test::ConnectLoopback(server.BoundPort(), 5);
+    SendAll(fd, Request("/page-after"));
+    EXPECT_NE(std::string::npos, ReadToClose(fd).find("answer /page-after"));
+    close(fd);
+    server.Stop();
+    runner.join();
 }
 
 TEST(HttpServerStallTest, UnfinishedHeadsGiveWayToNewClients)

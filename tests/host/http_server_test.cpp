@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -159,6 +160,77 @@ TEST_F(HttpServerTest, MultipartFormFieldsAreRead)
                                   "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
                                   std::to_string(form.size()) + "\r\n\r\n" + form);
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
+}
+
+struct FormCase {
+    const char* name;
+    std::string target;
+    std::string type;
+    std::string body;
+    std::string answer;  // the status line's start, or the body of a page's answer
+};
+
+TEST(HttpServerFormTest, FormsAreSplitOnlyOnPageWorkersAndNoFurtherThanTheFieldsAllowed)
+{
+    HttpServerOptions options;
+    options.port = 0;
+    options.quickStage = true;
+    options.maxFields = 3;
+    HttpServer server(options);
+    std::atomic<size_t> quickFields{0};
+    server.SetHandler([&quickFields](ServerExchange& exchange) {
+        const ServerRequest& request = exchange.request;
+        if (exchange.quickStage) quickFields += request.form.size();
+        if (request.path == "/page" && exchange.quickStage) {
+            exchange.WantPage();
+            return;
+        }
+        std::string text = exchange.quickStage ? "quick:" : "page:";
+        for (const auto& field : request.form) text += field.first + "=" + field.second + ";";
+        exchange.response.SetText(200, "text/plain", text);
+    });
+    ASSERT_TRUE(server.Bind());
+    std::thread runner([&server] { server.Run(); });
+    const std::string form = "application/x-www-form-urlencoded";
+    const std::string multipart = "multipart/form-data; boundary=b";
+    auto part = [](const std::string& name, const std::string& value) {
+        return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    };
+    const std::string file = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"f.txt\"\r\n\r\nbytes\r\n";
+    const FormCase cases[] = {
+        {"a form posted to what the quick stage answers is never split", "/quick", form, "a=1&b=2", "quick:"},
+        {"a page gets its fields", "/page", form, "a=1&b=2&&c=3&", "page:a=1;b=2;c=3;"},
+        {"one field too many", "/page", form, "a=1&b=2&c=3&d", "HTTP/1.1 413"},
+        {"the query's fields count too", "/page?x=1&y=2", form, "a=1&b=2", "HTTP/1.1 413"},
+        {"with the query's, as many as allowed", "/page?x=1", form, "a=1&b=2", "page:a=1;b=2;"},
+        {"a query alone of too many fields", "/page?w=1&x=1&y=2&z=3", "", "", "HTTP/1.1 413"},
+        {"multipart fields (a file is no field)", "/page", multipart,
+         part("a", "1") + file + part("b", "2") + part("c", "3") + "--b--\r\n", "page:a=1;b=2;c=3;"},
+        {"a multipart field too many, the split stopped before what follows it", "/page", multipart,
+         part("a", "1") + part("b", "2") + part("c", "3") + part("d", "4") + "--b\r\nbroken", "HTTP/1.1 413"},
+        {"a malformed multipart form", "/page", multipart, part("a", "1") + "--b\r\nbroken", "HTTP/1.1 400"},
+    };
+    for (const FormCase& c : cases) {
+        std::string request = (c.body.empty() ? "GET " : "POST ") + c.target +
+                              " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+        if (!c.type.empty()) request += "Content-Type: " + c.type + "\r\n";
+        if (!c.body.empty()) request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n";
+        int fd = ConnectLoopback(server.BoundPort(), 5);
+        test::SendAll(fd, request + "\r\n" + c.body);
+        const std::string answer = test::ReadToClose(fd);
+        close(fd);
+        if (c.answer.rfind("HTTP/", 0) == 0) {
+            EXPECT_EQ(0u, answer.find(c.answer)) << c.name << ": " << answer;
+            if (c.answer == "HTTP/1.1 413")
+                EXPECT_NE(std::string::npos, answer.find("Too many fields: a request sets at most 3")) << c.name;
+        } else {
+            const size_t body = answer.find("\r\n\r\n");
+            EXPECT_EQ(c.answer, body == std::string::npos ? answer : answer.substr(body + 4)) << c.name;
+        }
+    }
+    EXPECT_EQ(0u, quickFields.load());
+    server.Stop();
+    runner.join();
 }
 
 TEST_F(HttpServerTest, OtherMethodsAreRefused)

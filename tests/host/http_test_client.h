@@ -45,6 +45,34 @@ inline int ConnectLoopback(int port, int receiveSeconds)
     return fd;
 }
 
+// A connection to the port on the loopback address from another loopback
+// address ("127.0.0.2"), as a client of another machine would be; a receive
+// buffer of that many bytes (0: the system's) makes a slow reader, whose
+// answer waits in the server's socket.
+inline int ConnectFrom(const char* source, int port, int receiveSeconds, int receiveBuffer = 0)
+{
+    int fd = NewClientSocket(receiveSeconds);
+    if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    EXPECT_EQ(1, inet_pton(AF_INET, source, &from.sin_addr));
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from));
+    EXPECT_TRUE(ConnectClient(fd, port));
+    return fd;
+}
+
+// A slow reader on the loopback address.
+inline int ConnectSlowReader(int port, int receiveSeconds = 5)
+{
+    return ConnectFrom("127.0.0.1", port, receiveSeconds, 4096);
+}
+
+// A GET of the path on a connection closed after its answer.
+inline std::string ClosingGet(const std::string& path)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
 inline void SendAll(int fd, const std::string& bytes)
 {
     EXPECT_EQ(ssize_t(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));

@@ -1,0 +1,122 @@
+// Who may take one of the server's connection slots, who gives way to a new
+// connection when they are all taken, and which transfers are too slow to
+// keep theirs. The watching threads share one ConnectionSlots; each chooses
+// among its own connections with a GiveWayChoice and judges their bodies and
+// files with a RateWindow each.
+//
+// - The slots are capped (maxConnections), and so is the share of one client
+//   address (maxPerAddress; 0: no share, as behind a proxy whose address
+//   every client has). A connection past its address's share is closed as
+//   soon as it is taken, and no other connection gives way to it.
+// - When every slot is taken, a kept-alive connection waiting for its next
+//   request gives way (the one idle longest), else the one longest in a head
+//   it has not finished, but only once that head has had kHeadGraceMs to
+//   arrive: a connection just taken never gives way to the next one. When
+//   none may, a new connection waits in the listen queue (the kernel keeps
+//   it) until a slot is free.
+// - A body being received and a file being sent must move at least the
+//   minimum rate over each window of their own, or the connection ends; a
+//   window in which the server itself held the transfer back is not judged.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Korvane {
+
+// How long a head may take before its connection may give way to a new one.
+constexpr int64_t kHeadGraceMs = 500;
+
+class ConnectionSlots {
+public:
+    ConnectionSlots(int maxConnections, int maxPerAddress) : most(maxConnections), mostPerAddress(maxPerAddress) {}
+
+    // Takes a free slot; false when every one is taken.
+    bool TakePlace();
+    void GivePlace() { open.fetch_sub(1, std::memory_order_relaxed); }
+    bool Full() const { return open.load(std::memory_order_relaxed) >= most; }
+    // Counts a connection of the address; false (nothing counted) when the
+    // address holds its share already.
+    bool TakeShare(const std::string& address);
+    void GiveShare(const std::string& address);
+    // The connections the address holds now.
+    int Share(const std::string& address) const;
+
+private:
+    const int most;
+    const int mostPerAddress;
+    std::atomic<int> open{0};
+    mutable std::mutex lock;  // shares
+    std::unordered_map<std::string, int> shares;
+};
+
+// One connection as the choice of who gives way sees it.
+struct SlotHolder {
+    enum class Stage {
+        kIdle,  // kept alive after an answer, no byte of its next request yet
+        kHead,  // in a head not finished yet (or none begun since it was taken)
+        kHeld,  // in a body, with a page, answering or closing: never gives way
+    };
+    Stage stage = Stage::kHeld;
+    int64_t since = 0;     // kIdle: when it became idle; kHead: when its head began
+    size_t headBytes = 0;  // kHead: the bytes of its head so far
+};
+
+// Chooses, among the connections considered, the one that gives way to a new
+// connection now.
+class GiveWayChoice {
+public:
+    explicit GiveWayChoice(int64_t now) : now(now) {}
+
+    void Consider(uint64_t id, const SlotHolder& holder);
+    // The connection that gives way (0: none may): the one idle longest,
+    // else the one longest in a head past its grace (with fewer bytes of it
+    // first).
+    uint64_t Chosen() const { return idle ? idle : head; }
+    // When the first head still in its grace has had it (0: none is), so
+    // that a full server looks at new connections again then.
+    int64_t GraceEnds() const { return graceEnds; }
+
+private:
+    const int64_t now;
+    uint64_t idle = 0, head = 0;
+    int64_t idleSince = 0, headSince = 0;
+    size_t headBytes = 0;
+    int64_t graceEnds = 0;
+};
+
+// The least a transfer must move: bytes per second judged over a window
+// (no least when bytesPerSecond is 0).
+struct TransferRule {
+    size_t bytesPerSecond = 0;
+    int64_t windowMs = 10000;
+};
+
+// The minimum rate of one transfer (a body received, a file sent), judged at
+// the end of each of its windows.
+class RateWindow {
+public:
+    // Begins a window at now, the transfer having moved `bytes` so far (no
+    // window under a rule without a least).
+    void Begin(const TransferRule& rule, int64_t now, uint64_t bytes);
+    void Stop() { endsAt = 0; }
+    // When the window ends (0: none runs).
+    int64_t EndsAt() const { return endsAt; }
+    // The server held the transfer back during this window: it is not judged.
+    void Excuse() { excused = true; }
+    // Once the window has ended: true when the transfer moved fewer bytes in
+    // it than the rule asks (the window stops); otherwise the next window
+    // begins at now.
+    bool TooSlow(const TransferRule& rule, int64_t now, uint64_t bytes);
+
+private:
+    int64_t endsAt = 0;
+    uint64_t atStart = 0;
+    bool excused = false;
+};
+
+}  // namespace Korvane
