@@ -221,8 +221,9 @@ TEST(HttpServerFormTest, FormsAreSplitOnlyOnPageWorkersAndNoFurtherThanTheFields
         close(fd);
         if (c.answer.rfind("HTTP/", 0) == 0) {
             EXPECT_EQ(0u, answer.find(c.answer)) << c.name << ": " << answer;
-            if (c.answer == "HTTP/1.1 413")
+            if (c.answer == "HTTP/1.1 413") {
                 EXPECT_NE(std::string::npos, answer.find("Too many fields: a request sets at most 3")) << c.name;
+            }
         } else {
             const size_t body = answer.find("\r\n\r\n");
             EXPECT_EQ(c.answer, body == std::string::npos ? answer : answer.substr(body + 4)) << c.name;
