@@ -377,7 +377,8 @@ int GifReaderClass::DecodeFrame(uint32_t index)
 
 int GifReaderClass::DecodeRecord(GifFrameRecord* record)
 {
-    // A frame needs colours, and its size must be one a bitmap may have.
+    // A frame needs pixels and data, and its size must be one a bitmap may
+    // have.
     BitmapClass limits;
     limits.SetPixelLimit(pixelLimit);
     if (DrawsNothing(*record) || !limits.SizeAllowed(record->width, record->height)) return GIF_READ_ERROR;
