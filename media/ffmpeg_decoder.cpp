@@ -183,12 +183,14 @@ int FFmpegDecoder::Open(const char16_t* path, AVMediaType type, int withDecoder)
     format->opaque = this;
     format->io_open = OpenNested;
     format->io_close2 = CloseNested;
-    // The name names the file for the demuxer (a reference beside it); the
-    // whitelist holds every nested open (playlists, references) to local
-    // files, and "file:" keeps a name such as "concat:..." a file name.
+    // The name names the file for the demuxer (a reference beside it), and
+    // "file:" keeps a name such as "concat:..." a file name. The whitelist
+    // names no protocol: a demuxer that opens files on its own instead of
+    // through io_open (the parts of an "ffconcat" list) opens none, so
+    // nothing is read past the input, and no FIFO is waited on.
     const std::string url = std::string("file:") + local;
     AVDictionary* options = nullptr;
-    ff->av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff->av_dict_set(&options, "protocol_whitelist", "", 0);
     failure = FFMPEG_OPEN_UNSUPPORTED;
     const int opened = ff->avformat_open_input(&format, url.c_str(), nullptr, &options);
     ff->av_dict_free(&options);

@@ -19,7 +19,8 @@
 // again runs out of it, and then nothing more is read or sought
 // (OutOfWork) until the next open. The files a demuxer opens beside it (a
 // playlist's parts) are read the same way, local files only, and spend
-// the same work.
+// the same work; a demuxer that would open them past that input (a concat
+// list's parts) opens none.
 #pragma once
 
 #include <cstdint>

@@ -377,7 +377,8 @@ int GifReaderClass::DecodeFrame(uint32_t index)
 
 int GifReaderClass::DecodeRecord(GifFrameRecord* record)
 {
-    // A frame needs colours, and its size must be one a bitmap may have.
+    // A frame needs pixels and data, and its size must be one a bitmap may
+    // have.
     BitmapClass limits;
     limits.SetPixelLimit(pixelLimit);
     if (DrawsNothing(*record) || !limits.SizeAllowed(record->width, record->height)) return GIF_READ_ERROR;
@@ -586,11 +587,11 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
         record->left == 0 && record->top == 0 && record->width == screenWidth && record->height == screenHeight;
     if (wholeScreen && record->transparentIndex < 0 && !record->extraBlocks && !DrawsNothing(*record)) {
         if (record->disposal == 3 && index > 0) {
-            // What it covers comes back after it.
-            BitmapClass* canvas = CanvasBefore(index);
-            const int kept = canvas && KeepRestore(record, index, canvas);
-            delete canvas;
-            if (!kept) return nullptr;
+            // What it covers, the whole screen as the frame finds it, comes
+            // back after it.
+            delete record->restore;
+            record->restore = CanvasBefore(index);
+            if (!record->restore) return nullptr;
         }
         return BlockAsBitmap(record, 0);
     }

@@ -74,11 +74,8 @@ struct GifFrameRecord {
 };
 
 // A block that puts nothing on the screen: no pixels (a side of 0) or no
-// data at all.
-inline bool DrawsNothing(const GifFrameRecord& block)
-{
-    return !block.width || !block.height || block.noData || !block.paletteEntries;
-}
+// data at all. (Every block has colours: a table, or the gray ramp.)
+inline bool DrawsNothing(const GifFrameRecord& block) { return !block.width || !block.height || block.noData; }
 
 // The row after `row` in the order a frame's rows are stored: top to
 // bottom, or the four interlace passes (0, 8, 16 ...; 4, 12 ...; 2, 6 ...;

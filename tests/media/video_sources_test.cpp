@@ -311,39 +311,54 @@ TEST_F(VideoSources, AFileThatSendsTheReaderOverItsBytesAgainIsRefused)
 
 // A playlist's parts are read through the same bounded input: one part
 // plays, the same part named thousands of times is refused after a few
-// hundred reads, and a part that is no regular file is never opened.
+// hundred reads, and a part that is no regular file is never opened. A
+// concat list, whose demuxer would open its parts past that input, opens
+// none of them: neither a part named thousands of times nor a FIFO is read.
 TEST_F(VideoSources, APlaylistsPartsSpendTheWorkOfThePlaylist)
 {
     Recoded(SecondsPictures(16, 16, 25, 25), 25, "part.ts", "-c:v mpeg2video -q:v 2 -f mpegts");
-    auto playlist = [&](const std::string& name, const std::string& part, int times) {
-        std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
-        for (int i = 0; i < times; ++i) text += "#EXTINF:1.0,\n" + part + "\n";
-        text += "#EXT-X-ENDLIST\n";
-        return Save(name, Bytes(text.begin(), text.end()));
+    const struct {
+        const char* name;
+        const char* head;
+        const char* entry;  // before each part's name
+        const char* tail;
+        uint32_t onePartFrames;  // 0: a list of one part is refused
+    } forms[] = {
+        {"m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n", "#EXTINF:1.0,\n", "#EXT-X-ENDLIST\n", 25},
+        {"ffconcat", "ffconcat version 1.0\n", "file ", "", 0},
     };
-    QTVideoSourceClass one;
-    ASSERT_EQ(one.Open(playlist("one.m3u8", "part.ts", 1).c_str()), 1);
-    EXPECT_EQ(one.frameCount, 25u);
-    one.Close();
-
-    const std::u16string many = playlist("many.m3u8", "part.ts", 3000);
-    const uint64_t before = ReadCalls();
-    QTVideoSourceClass source;
-    EXPECT_EQ(source.Open(many.c_str()), 0);
-    EXPECT_LT(ReadCalls() - before, 5000u) << "the part was read over and over";
-
-    // A part that is a FIFO is never waited on (the open would wait for a
-    // writer that never comes): the wait here is bounded.
     ASSERT_EQ(mkfifo(dir.file("fifo.ts").c_str(), 0600), 0);
-    const std::u16string fifo = playlist("fifo.m3u8", "fifo.ts", 1);
-    auto opened = std::make_shared<std::promise<int>>();
-    std::future<int> result = opened->get_future();
-    std::thread([fifo, opened] {
-        QTVideoSourceClass other;
-        opened->set_value(other.Open(fifo.c_str()));
-    }).detach();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the FIFO was waited on";
-    EXPECT_EQ(result.get(), 0);
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        auto playlist = [&](const std::string& name, const std::string& part, int times) {
+            std::string text = form.head;
+            for (int i = 0; i < times; ++i) text += form.entry + part + "\n";
+            text += form.tail;
+            return Save(name + "." + form.name, Bytes(text.begin(), text.end()));
+        };
+        QTVideoSourceClass one;
+        ASSERT_EQ(one.Open(playlist("one", "part.ts", 1).c_str()), form.onePartFrames ? 1 : 0);
+        EXPECT_EQ(one.frameCount, form.onePartFrames);
+        one.Close();
+
+        const std::u16string many = playlist("many", "part.ts", 3000);
+        const uint64_t before = ReadCalls();
+        QTVideoSourceClass source;
+        EXPECT_EQ(source.Open(many.c_str()), 0);
+        EXPECT_LT(ReadCalls() - before, 5000u) << "the part was read over and over";
+
+        // A part that is a FIFO is never waited on (the open would wait for a
+        // writer that never comes): the wait here is bounded.
+        const std::u16string fifo = playlist("fifo", "fifo.ts", 1);
+        auto opened = std::make_shared<std::promise<int>>();
+        std::future<int> result = opened->get_future();
+        std::thread([fifo, opened] {
+            QTVideoSourceClass other;
+            opened->set_value(other.Open(fifo.c_str()));
+        }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the FIFO was waited on";
+        EXPECT_EQ(result.get(), 0);
+    }
 }
 
 TEST_F(VideoSources, KeyFramesApartDecodeInAnyOrder)
