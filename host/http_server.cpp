@@ -812,11 +812,14 @@ void Watcher::Dispatch(Connection& c, int64_t now)
 void Watcher::QueuePage(Connection& c, Job job, int64_t now)
 {
     // Past the bound of answers a page waits, its head read: it is answered
-    // 503 if answers have not drained within the time a head may take.
-    if (core.AnswersFull()) {
+    // 503 if answers have not drained within the time a head may take. It
+    // never goes before pages waiting already, which the answers may have
+    // made room for since this thread last looked.
+    if (core.AnswersFull() || !waitingPages.empty()) {
         c.waitsForRoom = true;
         c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
         waitingPages.push_back(std::move(job));
+        ResumeWaitingPages();
         return;
     }
     core.QueuePage(std::move(job));
