@@ -46,6 +46,15 @@ std::u16string Normalise(const std::u16string& path)
 
 }  // namespace
 
+std::string BinDirectoryProblem(const std::string& dir)
+{
+    if (!IsDirectory(dir)) return " is no folder";
+    if (WideFromUtf8(dir).size() > kBinDirectoryMostChars) {
+        return ": the path of a bin directory has at most " + std::to_string(kBinDirectoryMostChars) + " characters";
+    }
+    return std::string();
+}
+
 std::u16string KorvanixASPNETGetBinDirectory(HttpContext* context)
 {
     const char* configured = std::getenv(kBinDirectoryVariable);

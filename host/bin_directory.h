@@ -17,6 +17,11 @@ constexpr const char* kBinDirectoryVariable = "KORVANIX_BIN_DIRECTORY";
 // one is not used.
 constexpr size_t kBinDirectoryMostChars = 258;
 
+// What keeps dir from being used as the bin directory, said as the end of a
+// sentence that names it (" is no folder", or that its path is longer than
+// kBinDirectoryMostChars), else "".
+std::string BinDirectoryProblem(const std::string& dir);
+
 // Finds the bin directory: the environment variable when it is set and not
 // empty (separators normalised, '/' appended); else the folder "korvanix"
 // under the web application's physical root when it exists, else the folder

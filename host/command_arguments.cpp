@@ -1,35 +1,16 @@
 #include "host/command_arguments.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <ostream>
 
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
-#include "host/host_text.h"
 
 namespace Korvane {
 
 namespace {
 
 std::string defaultBinDirectory;
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// What keeps the folder from being the bin directory, or "".
-std::string BinDirectoryProblem(const std::string& dir)
-{
-    if (!IsFolder(dir)) return " is no folder";
-    if (WideFromUtf8(dir).size() > kBinDirectoryMostChars) {
-        return ": the path of a bin directory has at most " + std::to_string(kBinDirectoryMostChars) + " characters";
-    }
-    return std::string();
-}
 
 }  // namespace
 

@@ -357,9 +357,6 @@ struct Watcher {
 
     void Loop();
     void Accept(int64_t now);
-    // Makes room for a new connection when the connections are full; false
-    // when no connection of this thread may give way.
-    bool Evict(int64_t now);
     // The connection of this thread that gives way to a new one now (0:
     // none may; see GiveWayChoice), and when the first head still in its
     // grace may (0: none is).
@@ -554,7 +551,8 @@ void Watcher::Accept(int64_t now)
     for (int taken = 0; taken < 64; taken++) {
         // When full, a connection gives way only to one that is there.
         const bool placed = core.slots.TakePlace();
-        if (!placed && !GiveWay(now)) return;
+        const uint64_t givesWay = placed ? 0 : GiveWay(now);
+        if (!placed && !givesWay) return;
         sockaddr_storage remote{};
         socklen_t size = sizeof remote;
         int fd = accept4(core.listenFd, reinterpret_cast<sockaddr*>(&remote), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -579,11 +577,8 @@ void Watcher::Accept(int64_t now)
                       now);
             continue;
         }
-        if (!placed && !Evict(now)) {
-            core.slots.GiveShare(address);
-            close(fd);
-            return;
-        }
+        // It takes the place of the one that gives way.
+        if (givesWay) Close(givesWay, true);
         // An answer goes out as one write; without this, a kept-alive
         // connection's answers wait for the client's delayed acknowledgement.
         int on = 1;
@@ -624,14 +619,6 @@ uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds)
     }
     if (graceEnds) *graceEnds = choice.GraceEnds();
     return choice.Chosen();
-}
-
-bool Watcher::Evict(int64_t now)
-{
-    const uint64_t id = GiveWay(now);
-    if (!id) return false;
-    Close(id, true);
-    return true;
 }
 
 void ServerCore::Tell(Notice kind, const std::string& text, int64_t now)
@@ -825,11 +812,14 @@ void Watcher::Dispatch(Connection& c, int64_t now)
 void Watcher::QueuePage(Connection& c, Job job, int64_t now)
 {
     // Past the bound of answers a page waits, its head read: it is answered
-    // 503 if answers have not drained within the time a head may take.
-    if (core.AnswersFull()) {
+    // 503 if answers have not drained within the time a head may take. It
+    // never goes before pages waiting already, which the answers may have
+    // made room for since this thread last looked.
+    if (core.AnswersFull() || !waitingPages.empty()) {
         c.waitsForRoom = true;
         c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
         waitingPages.push_back(std::move(job));
+        ResumeWaitingPages();
         return;
     }
     core.QueuePage(std::move(job));

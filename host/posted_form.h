@@ -1,8 +1,9 @@
 // The fields of a posted form (application/x-www-form-urlencoded or
 // multipart/form-data), split from a request's body only when a page needs
-// them and never past the fields a request may carry: the split stops at the
-// first field too many, so that what it costs follows the fields it keeps,
-// never the size of the body.
+// them and never past the fields a request may carry: a url-encoded form is
+// counted before any field of it is stored, a multipart one stops at the
+// first field too many, so that a form of too many fields costs at most a
+// pass over its body, never a stored field for each of them.
 #pragma once
 
 #include <cstddef>

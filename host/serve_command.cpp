@@ -49,6 +49,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -123,6 +125,13 @@ const UsageOption kServeOptions[] = {
     {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
     {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
     {"-h, --help", "prints this usage and exits"},
+};
+
+// An option that takes a whole number: its range, and where the number goes.
+struct NumberOption {
+    const char* name;
+    long long least, most;
+    std::function<void(long long)> set;
 };
 
 // The limits of the server: every connection takes a descriptor, and one
@@ -481,10 +490,28 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     server.minRate = 1024;
     int perAddress = -1;  // not given: a quarter of the connections
     std::optional<std::string> bin;
+    const long long kMostBytes = 1ll << 31, kMostTotalBytes = 1ll << 40;
+    const NumberOption numbers[] = {
+        {"--threads", 1, 256, [&](long long n) { server.threads = int(n); }},
+        {"--page-timeout", 1, 3600, [&](long long n) { options.pageTimeoutSeconds = n; }},
+        {"--max-fields", 1, 1000000, [&](long long n) { options.maxFields = n; }},
+        {"--max-connections", 1, 100000, [&](long long n) { server.maxConnections = int(n); }},
+        {"--max-connections-per-address", 0, 100000, [&](long long n) { perAddress = int(n); }},
+        {"--min-rate", 0, kMostTotalBytes, [&](long long n) { server.minRate = size_t(n); }},
+        {"--max-body", 0, kMostBytes, [&](long long n) { server.maxBodyBytes = size_t(n); }},
+        {"--max-header", 1024, kMostBytes, [&](long long n) { server.maxHeadBytes = size_t(n); }},
+        {"--max-buffered", 0, kMostTotalBytes, [&](long long n) { server.maxBufferedBytes = size_t(n); }},
+        {"--max-answer-bytes", 0, kMostTotalBytes, [&](long long n) { server.maxAnswerBytes = size_t(n); }},
+        {"--header-timeout", 1, 3600, [&](long long n) { server.headerTimeoutSeconds = int(n); }},
+        {"--body-timeout", 1, 3600, [&](long long n) { server.bodyTimeoutSeconds = int(n); }},
+        {"--idle-timeout", 1, 3600, [&](long long n) { server.idleTimeoutSeconds = int(n); }},
+        {"--write-timeout", 1, 3600, [&](long long n) { server.writeTimeoutSeconds = int(n); }},
+    };
     CommandArguments arguments(ServeUsage(), args, err);
     while (arguments.Next()) {
         const std::string& arg = arguments.Current();
-        long long number = 0;
+        const NumberOption* const number = std::find_if(std::begin(numbers), std::end(numbers),
+                                                        [&arg](const NumberOption& o) { return arg == o.name; });
         if (IsHelpOption(arg)) {
             WriteCommandUsage(out, ServeUsage());
             return kExitOk;
@@ -499,36 +526,10 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
                 return arguments.Error("--listen needs HOST:PORT with a port from 0 to 65535, not '" + listen + "'");
         } else if (arg == "--server-name") {
             if (!arguments.Value("a name", &server.serverName)) return kExitUsage;
-        } else if (arg == "--threads") {
-            if (!arguments.Number(1, 256, &number)) return kExitUsage;
-            server.threads = int(number);
-        } else if (arg == "--page-timeout") {
-            if (!arguments.Number(1, 3600, &options.pageTimeoutSeconds)) return kExitUsage;
-        } else if (arg == "--max-connections-per-address" || arg == "--min-rate") {
-            const long long most = arg == "--min-rate" ? (1ll << 40) : 100000;
-            if (!arguments.Number(0, most, &number)) return kExitUsage;
-            if (arg == "--min-rate") server.minRate = size_t(number);
-            if (arg == "--max-connections-per-address") perAddress = int(number);
-        } else if (arg == "--max-fields") {
-            if (!arguments.Number(1, 1000000, &options.maxFields)) return kExitUsage;
-        } else if (arg == "--max-body" || arg == "--max-header" || arg == "--max-connections" ||
-                   arg == "--max-buffered" || arg == "--max-answer-bytes" || arg == "--header-timeout" || arg == "--body-timeout" ||
-                   arg == "--idle-timeout" || arg == "--write-timeout") {
-            const bool bytes = arg == "--max-body" || arg == "--max-header" || arg == "--max-buffered" ||
-                               arg == "--max-answer-bytes";
-            const long long least = arg == "--max-header" ? 1024 : (bytes ? 0 : 1);
-            long long most = bytes ? (1ll << 31) : (arg == "--max-connections" ? 100000 : 3600);
-            if (arg == "--max-buffered" || arg == "--max-answer-bytes") most = 1ll << 40;
-            if (!arguments.Number(least, most, &number)) return kExitUsage;
-            if (arg == "--max-body") server.maxBodyBytes = size_t(number);
-            if (arg == "--max-header") server.maxHeadBytes = size_t(number);
-            if (arg == "--max-connections") server.maxConnections = int(number);
-            if (arg == "--max-buffered") server.maxBufferedBytes = size_t(number);
-            if (arg == "--max-answer-bytes") server.maxAnswerBytes = size_t(number);
-            if (arg == "--header-timeout") server.headerTimeoutSeconds = int(number);
-            if (arg == "--body-timeout") server.bodyTimeoutSeconds = int(number);
-            if (arg == "--idle-timeout") server.idleTimeoutSeconds = int(number);
-            if (arg == "--write-timeout") server.writeTimeoutSeconds = int(number);
+        } else if (number != std::end(numbers)) {
+            long long value = 0;
+            if (!arguments.Number(number->least, number->most, &value)) return kExitUsage;
+            number->set(value);
         } else if (arg == "--html-first") {
             options.htmlFirst = true;
         } else if (arg == "--cache") {

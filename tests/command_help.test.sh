@@ -5,8 +5,9 @@
 # standard error and where the usage is (the command's --help), and nothing
 # on standard output (tests/command_arguments.test.sh has every bad
 # argument). Every option a command's parser takes (each `arg == "--name"`
-# of its source) has its line in that command's usage, so a new option
-# cannot be left out of the help.
+# of its source, and each row `{"--name", LEAST, MOST, ...}` of its table of
+# options that take a number) has its line in that command's usage, so a new
+# option cannot be left out of the help.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -53,7 +54,8 @@ for command in render serve info; do
 
   # Every option the parser compares an argument with has a line of its own.
   source_file="$top/host/${command}_command.cpp"
-  options="$(grep -o 'arg[s]*\(\[i\]\)\? == "-[-a-zA-Z]*"' "$source_file" | sed 's/.*"\(.*\)"/\1/' | sort -u)"
+  options="$({ grep -o 'arg[s]*\(\[i\]\)\? == "-[-a-zA-Z]*"' "$source_file"
+               grep -o '{"-[-a-zA-Z]*", [0-9]' "$source_file"; } | sed 's/[^"]*"\([^"]*\)".*/\1/' | sort -u)"
   check "the $command parser's options are found in its source" [ -n "$options" ]
   for option in $options; do
     check "'korvanix $command --help' has a line for $option" \

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,43 @@ TEST_F(BinDirectoryLookupTest, WithoutContextTheCurrentDirectory)
     char resolved[4096];
     ASSERT_NE(nullptr, realpath(root.c_str(), resolved));
     EXPECT_EQ(std::string(resolved) + "/bin/", found);
+}
+
+// A folder of the path length asked for (in UTF-16 characters), of the
+// letter repeated under root, made with every folder on its way.
+std::string MakeFolderOfChars(const std::string& root, size_t chars, const std::string& letter)
+{
+    std::string path = root;
+    while (WideFromUtf8(path).size() + 1 < chars) {
+        mkdir(path.c_str(), 0700);
+        path += '/';
+        for (int i = 0; i < 100 && WideFromUtf8(path).size() < chars; i++) path += letter;
+    }
+    while (WideFromUtf8(path).size() < chars) path += letter;
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+TEST_F(BinDirectoryLookupTest, AFolderIsRefusedExactlyWhenTheLookupWouldNotTakeIt)
+{
+    // The longest path a lookup takes, and one character more; counted in
+    // UTF-16 characters, not in bytes ("é" is two bytes of UTF-8).
+    for (const char* letter : {"b", "\xc3\xa9"}) {
+        for (size_t chars : {kBinDirectoryMostChars, kBinDirectoryMostChars + 1}) {
+            const std::string path = MakeFolderOfChars(root, chars, letter);
+            ASSERT_EQ(chars, WideFromUtf8(path).size());
+            setenv(kBinDirectoryVariable, path.c_str(), 1);
+            const bool taken = Lookup() == path + "/";
+            EXPECT_EQ(chars == kBinDirectoryMostChars, taken) << path;
+            EXPECT_EQ(taken, BinDirectoryProblem(path).empty()) << path << ": " << BinDirectoryProblem(path);
+        }
+    }
+    const std::string file = root + "/file";
+    FILE* made = fopen(file.c_str(), "w");
+    ASSERT_NE(nullptr, made);
+    fclose(made);
+    for (const std::string& path : {file, root + "/missing", std::string()})
+        EXPECT_EQ(" is no folder", BinDirectoryProblem(path)) << path;
 }
 
 }  // namespace

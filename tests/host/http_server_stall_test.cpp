@@ -116,6 +116,26 @@ TEST(HttpServerStallTest, RequestsOfClientsGoneAreDroppedBeforeTheyRun)
     }
 }
 
+// The text a path is answered: 4 MiB for "/page-large", which a client that
+// reads nothing holds past a bound of answers of 1 MiB.
+std::string AnswerText(const std::string& path)
+{
+    return path == "/page-large" ? std::string(4u << 20, 'x') : "answer " + path + "\n";
+}
+
+// A client that asks for "/page-large" and reads nothing; -1 when its
+// answer is not held within 30 s.
+int HoldAnswersPastTheirBound(HttpServer& server)
+{
+    int slow = test::ConnectSlowReader(server.BoundPort());
+    SendAll(slow, "GET /page-large HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (int i = 0; i < 3000 && server.AnswerBytes() < (4u << 20); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (server.AnswerBytes() >= (4u << 20)) return slow;
+    close(slow);
+    return -1;
+}
+
 TEST(HttpServerStallTest, PastTheBoundOfAnswersQuickAnswersGoOnAndPagesWait)
 {
     HttpServerOptions options;
@@ -131,18 +151,14 @@ TEST(HttpServerStallTest, PastTheBoundOfAnswersQuickAnswersGoOnAndPagesWait)
             exchange.WantPage();
             return;
         }
-        exchange.response.SetText(200, "text/plain",
-                                  path == "/page-large" ? std::string(4u << 20, 'x') : "answer " + path + "\n");
+        exchange.response.SetText(200, "text/plain", AnswerText(path));
     });
     ASSERT_TRUE(server.Bind());
     std::thread runner([&server] { server.Run(); });
-    // A client that asks for 4 MiB and reads nothing holds the answers past
-    // their bound for its whole write time.
-    int slow = test::ConnectSlowReader(server.BoundPort());
-    SendAll(slow, "GET /page-large HTTP/1.1\r\nHost: x\r\n\r\n");
-    for (int i = 0; i < 3000 && server.AnswerBytes() < (4u << 20); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(server.AnswerBytes(), size_t(4u << 20));
+    // A client that reads nothing holds the answers past their bound for
+    // its whole write time.
+    int slow = HoldAnswersPastTheirBound(server);
+    ASSERT_GE(slow, 0);
     // What needs no answer held in memory is taken and answered: a new
     // client, and pipelined requests of a kept-alive one (the head time of
     // one second would close them unanswered).
@@ -172,6 +188,72 @@ TEST(HttpServerStallTest, PastTheBoundOfAnswersQuickAnswersGoOnAndPagesWait)
     SendAll(fd, Request("/page-after"));
     EXPECT_NE(std::string::npos, ReadToClose(fd).find("answer /page-after"));
     close(fd);
+    server.Stop();
+    runner.join();
+}
+
+TEST(HttpServerStallTest, PagesThatWaitedForAnswersToDrainGoBeforeLaterOnes)
+{
+    // A page waits while a slow reader holds the answers past their bound.
+    // The reader goes away in the same turn of the watching thread in which
+    // a later page arrives (the thread was busy on the quick stage
+    // meanwhile): the page that waited runs first.
+    HttpServerOptions options;
+    options.port = 0;
+    options.quickStage = true;
+    options.threads = 1;
+    options.maxAnswerBytes = 1u << 20;
+    options.headerTimeoutSeconds = 10;
+    HttpServer server(options);
+    Gate hold;
+    std::atomic<bool> holding{false};
+    std::mutex lock;
+    std::vector<std::string> ran;
+    server.SetHandler([&](ServerExchange& exchange) {
+        const std::string& path = exchange.request.path;
+        if (path == "/hold") {
+            holding = true;
+            hold.Wait();
+        } else if (exchange.quickStage) {
+            exchange.WantPage();
+            return;
+        } else {
+            std::lock_guard<std::mutex> keep(lock);
+            ran.push_back(path);
+        }
+        exchange.response.SetText(200, "text/plain", AnswerText(path));
+    });
+    ASSERT_TRUE(server.Bind());
+    std::thread runner([&server] { server.Run(); });
+    int slow = HoldAnswersPastTheirBound(server);
+    ASSERT_GE(slow, 0);
+    int first = test::ConnectLoopback(server.BoundPort(), 10);
+    SendAll(first, Request("/page-first"));
+    int later = test::ConnectLoopback(server.BoundPort(), 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int quick = test::ConnectLoopback(server.BoundPort(), 10);
+    SendAll(quick, Request("/hold"));
+    for (int i = 0; i < 1000 && !holding.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(holding.load());
+    // While the watching thread is on the quick stage: the reader resets its
+    // connection and the later page comes.
+    linger reset{1, 0};
+    setsockopt(slow, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(slow);
+    SendAll(later, Request("/page-later"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    hold.Open();
+    EXPECT_NE(std::string::npos, ReadToClose(quick).find("answer /hold"));
+    const std::string firstAnswer = ReadToClose(first);
+    EXPECT_EQ(0u, firstAnswer.find("HTTP/1.1 200 OK")) << firstAnswer;
+    EXPECT_NE(std::string::npos, ReadToClose(later).find("answer /page-later"));
+    {
+        std::lock_guard<std::mutex> keep(lock);
+        EXPECT_EQ((std::vector<std::string>{"/page-large", "/page-first", "/page-later"}), ran);
+    }
+    close(quick);
+    close(first);
+    close(later);
     server.Stop();
     runner.join();
 }
