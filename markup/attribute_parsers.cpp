@@ -561,21 +561,13 @@ int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int origi
 {
     const char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
-    out->origin = originAllowed && llStrStrInsensitiveW(value, u"origin");
-    out->h = llStrStrInsensitiveW(value, u"cen") ? 0 : -1;
-    out->v = out->h;
-    if (llStrStrInsensitiveW(value, u"lef"))
-        out->h = -1;
-    else if (llStrStrInsensitiveW(value, u"rig"))
-        out->h = 1;
-    if (llStrStrInsensitiveW(value, u"top"))
-        out->v = -1;
-    else if (llStrStrInsensitiveW(value, u"bot"))
-        out->v = 1;
-    static const char16_t* const kWords[] = {u"cen", u"lef", u"rig", u"top", u"bot"};
-    if (out->origin) return 1;
-    for (const char16_t* word : kWords)
-        if (llStrStrInsensitiveW(value, word)) return 1;
+    auto has = [value](const char16_t* word) { return llStrStrInsensitiveW(value, word) != nullptr; };
+    const bool centre = has(u"cen"), left = has(u"lef"), right = has(u"rig"), top = has(u"top"),
+               bottom = has(u"bot");
+    out->origin = originAllowed && has(u"origin");
+    out->h = left ? -1 : right ? 1 : centre ? 0 : -1;
+    out->v = top ? -1 : bottom ? 1 : centre ? 0 : -1;
+    if (out->origin || centre || left || right || top || bottom) return 1;
     BadValue(reader, name, value,
              originAllowed ? u"no placepoint (origin, or center, left, right, top, bottom)"
                            : u"no placepoint (center, left, right, top, bottom)",
