@@ -199,35 +199,53 @@ int32_t XMLReaderClass::GetLineNumber() {
   return top ? CountLines(top->tagStart) : -1;
 }
 
+namespace {
+
+inline bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// The lines that the breaks of [from, to) start; *open is the break before
+// from that could still pair with the next character (0 none), and becomes
+// the one before to.
+int32_t CountBreaks(const char16_t* document, int32_t from, int32_t to, char16_t* open) {
+  int32_t lines = 0;
+  for (int32_t i = from; i < to; ++i) {
+    const char16_t c = document[i];
+    // CR LF and LF CR count once.
+    if (*open && c == (*open == u'\r' ? u'\n' : u'\r')) {
+      *open = 0;
+      continue;
+    }
+    *open = 0;
+    if (!IsLineBreak(c)) continue;
+    ++lines;
+    *open = c;
+  }
+  return lines;
+}
+
+}  // namespace
+
 int32_t XMLReaderClass::CountLines(int32_t offset) {
   if (!document || offset <= 0 || offset >= length) return 0;
   // Messages ask for lines further and further into the document: go on
   // from the last count instead of starting again (a document of many
-  // messages would take quadratic time).
-  int32_t i = 0;
-  int32_t lines = 0;
-  char16_t open = 0;
-  if (offset >= countedOffset) {
-    i = countedOffset;
-    lines = countedLines;
-    open = countedBreak;
+  // messages would take quadratic time). One a little before the last (an
+  // element's, after a word about its content) goes back from there: to the
+  // start of the line breaks right before the offset, where no break is
+  // open, taking off the lines counted from there on; from the document's
+  // start when that is nearer.
+  if (offset < countedOffset) {
+    int32_t back = offset;
+    while (back > 0 && IsLineBreak(document[back - 1])) --back;
+    const bool fromHere = countedOffset - back <= back;
+    char16_t open = 0;
+    countedLines = fromHere ? countedLines - CountBreaks(document, back, countedOffset, &open) : 0;
+    countedOffset = fromHere ? back : 0;
+    countedBreak = 0;
   }
-  for (; i < offset; ++i) {
-    const char16_t c = document[i];
-    // CR LF and LF CR count once.
-    if (open && c == (open == u'\r' ? u'\n' : u'\r')) {
-      open = 0;
-      continue;
-    }
-    open = 0;
-    if (c != u'\r' && c != u'\n') continue;
-    ++lines;
-    open = c;
-  }
+  countedLines += CountBreaks(document, countedOffset, offset, &countedBreak);
   countedOffset = offset;
-  countedLines = lines;
-  countedBreak = open;
-  return lines;
+  return countedLines;
 }
 
 int32_t XMLReaderClass::TagEnd(const XMLElementFrame& frame) const {

@@ -7,7 +7,9 @@
 //  - a tag ends at the first '>' after its name, also inside a quoted value
 //    (templates write '>' in values as "&gt;");
 //  - tag and attribute names compare without regard to case; attributes are
-//    found as substrings that stand after a blank and are followed by '=';
+//    found by walking the tag's attributes in turn (a name that stands after
+//    a blank and is followed by '='), so that text inside a value is never
+//    taken for a name;
 //  - processing instructions and declarations are elements with content;
 //  - CDATA sections and comments are skipped when looking for tags;
 //  - CR, LF, CR LF and LF CR each count as one line break.

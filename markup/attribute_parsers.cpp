@@ -70,13 +70,23 @@ void TakenAs(float value, char16_t* out, uint32_t bytes)
     llStrFormatW(out, bytes, u"taken as %hs", digits);
 }
 
+// A value as a message quotes it: its first kMMLQuotedValueChars characters
+// (a surrogate pair is not split), then "..." when there is more.
+struct QuotedValue {
+    explicit QuotedValue(const char16_t* value)
+    {
+        if (!value) value = u"";
+        const int copied = llStrCopyWholeNW(text, value, int(sizeof(char16_t)) * (kMMLQuotedValueChars + 1));
+        if (value[copied]) llStrCatW(text, u"...");
+    }
+    char16_t text[kMMLQuotedValueChars + 4];
+};
+
 // "ignored from 'REST' on" for a list read as far as its items could be.
 void IgnoredFrom(const char16_t* rest, char16_t* out, uint32_t bytes)
 {
-    char16_t quoted[kMMLQuotedValueChars + 4];
-    llStrCopyNW(quoted, rest, int(sizeof(quoted)));
-    llStrTrimW(quoted);
-    llStrFormatW(out, bytes, u"ignored from '%ls' on", quoted);
+    SkipBlanks(&rest);
+    llStrFormatW(out, bytes, u"ignored from '%ls' on", QuotedValue(rest).text);
 }
 
 // One part of a pair: trimmed, read when not empty. *bad when it is not
@@ -208,23 +218,9 @@ void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_
     XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
     if (!listener) return;
     const XMLElementFrame* top = reader->Top();
-    // The value's first characters (a surrogate pair is not split).
-    char16_t quoted[kMMLQuotedValueChars + 4];
-    int length = 0;
-    const char16_t* p = value ? value : u"";
-    while (p[length] && length < kMMLQuotedValueChars) length++;
-    const bool cut = p[length] != 0;
-    if (cut && length && p[length - 1] >= 0xD800 && p[length - 1] < 0xDC00) length--;
-    for (int i = 0; i < length; i++) quoted[i] = p[i];
-    if (cut) {
-        quoted[length++] = u'.';
-        quoted[length++] = u'.';
-        quoted[length++] = u'.';
-    }
-    quoted[length] = 0;
     char16_t message[512];
-    llStrFormatW(message, sizeof(message), u"<%ls> %ls '%ls' is %ls: %ls", top ? top->name : u"", name, quoted,
-                 expected, instead);
+    llStrFormatW(message, sizeof(message), u"<%ls> %ls '%ls' is %ls: %ls", top ? top->name : u"", name,
+                 QuotedValue(value).text, expected, instead);
     listener->UnusableValue(name, message);
 }
 
@@ -565,21 +561,13 @@ int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int origi
 {
     const char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
-    out->origin = originAllowed && llStrStrInsensitiveW(value, u"origin");
-    out->h = llStrStrInsensitiveW(value, u"cen") ? 0 : -1;
-    out->v = out->h;
-    if (llStrStrInsensitiveW(value, u"lef"))
-        out->h = -1;
-    else if (llStrStrInsensitiveW(value, u"rig"))
-        out->h = 1;
-    if (llStrStrInsensitiveW(value, u"top"))
-        out->v = -1;
-    else if (llStrStrInsensitiveW(value, u"bot"))
-        out->v = 1;
-    static const char16_t* const kWords[] = {u"cen", u"lef", u"rig", u"top", u"bot"};
-    if (out->origin) return 1;
-    for (const char16_t* word : kWords)
-        if (llStrStrInsensitiveW(value, word)) return 1;
+    auto has = [value](const char16_t* word) { return llStrStrInsensitiveW(value, word) != nullptr; };
+    const bool centre = has(u"cen"), left = has(u"lef"), right = has(u"rig"), top = has(u"top"),
+               bottom = has(u"bot");
+    out->origin = originAllowed && has(u"origin");
+    out->h = left ? -1 : right ? 1 : centre ? 0 : -1;
+    out->v = top ? -1 : bottom ? 1 : centre ? 0 : -1;
+    if (out->origin || centre || left || right || top || bottom) return 1;
     BadValue(reader, name, value,
              originAllowed ? u"no placepoint (origin, or center, left, right, top, bottom)"
                            : u"no placepoint (center, left, right, top, bottom)",

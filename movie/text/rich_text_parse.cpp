@@ -159,6 +159,15 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
     // A self-closing element has no content.
     if (!start || !start->content) return 1;
     const XMLElementFrame saved = *start;
+    // The content ends at the element's closing tag (the document's end when
+    // there is none). A tag that runs on over it (a '<' that starts no tag,
+    // whose '>' is the closing tag's) ends the text there too, so that the
+    // text never takes in what follows the element.
+    int32_t contentEnd = reader->GetLength();
+    XMLElementFrame closing;
+    const int64_t contentStart = int64_t(saved.tagStart) + saved.tagLength;
+    if (closingName && contentStart < contentEnd && reader->ScanTag(int32_t(contentStart), closingName, &closing))
+        contentEnd = closing.tagStart;
     FormatStack formats(first);
     int result = 1;
 
@@ -169,8 +178,9 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
             break;
         }
         char16_t name[kXMLNameSize];
-        if (!reader->FindNext(name, nullptr)) break;
-        if (closingName && NameIs(name, closingName)) break;
+        // The closing tag, or one that runs on over it, ends the text.
+        const XMLElementFrame* tag = reader->FindNext(name, nullptr);
+        if (!tag || int64_t(tag->tagStart) + tag->tagLength > contentEnd) break;
 
         int ok = 1;
         if (name[0] == u'/') {

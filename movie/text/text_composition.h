@@ -42,8 +42,9 @@ int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass*
                      DictionaryClass* dictionary, EnvStoreClass* environment);
 
 // Fills the run list from the reader's current element (the text after the
-// current tag, up to the closing tag named closingName, e.g. u"/text"). The
-// reader's current frame is restored afterwards. 1, 0 when memory runs out.
+// current tag, up to the closing tag named closingName, e.g. u"/text", or up
+// to a tag that runs on over that closing tag). The reader's current frame is
+// restored afterwards. 1, 0 when memory runs out.
 int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
                   const TextFormat& initial, int htmlSizes, double scale,
                   DictionaryClass* dictionary, EnvStoreClass* environment);

@@ -522,6 +522,13 @@ TEST(XMLReader, LineNumbersInAnyOrder) {
   for (int32_t i = 1; i < length; ++i) offsets.push_back(i);  // forwards
   for (int32_t i = length - 1; i > 0; --i) offsets.push_back(i);  // backwards
   for (int32_t i = 1; i < length; i += 3) offsets.push_back(i);  // jumps
+  // Every step back, short or long, and forth again.
+  for (int32_t far = 1; far < length; ++far) {
+    for (int32_t near = 1; near <= far; ++near) {
+      offsets.push_back(far);
+      offsets.push_back(near);
+    }
+  }
   for (int32_t offset : offsets) EXPECT_EQ(r.CountLines(offset), naive(offset)) << offset;
   // A new document starts counting afresh.
   ASSERT_EQ(r.SetText(u"\n<x/>"), 1);

@@ -9,6 +9,7 @@
 
 #include "engine/input_limits.h"
 #include "engine/log_record.h"
+#include "foundation/geometry.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
@@ -233,6 +234,38 @@ TEST(ValueWarningsOfAnInput, ALongValueIsQuotedCut)
     EXPECT_EQ(U8(env.GetLogRecordAt(0)->message),
               "<a> c '" + std::string(kMMLQuotedValueChars, 'z') +
                   "...' is no colour (rrggbb or aarrggbb): taken as not given at line 1");
+}
+
+// The rest of a list that is ignored is quoted as the value is: cut, never
+// between the halves of a surrogate pair.
+TEST(ValueWarningsOfAnInput, ALongRestIsQuotedCutAsTheValue)
+{
+    EnvStoreClass env;
+    DictionaryClass dictionary;
+    dictionary.SetEnvironment(&env);
+    ASSERT_EQ(dictionary.CreateRoot(), 1);
+    const std::u16string pair = u"\U0001F600";
+    const std::u16string rest = std::u16string(kMMLQuotedValueChars - 1, u'x') + pair + u"yyy";
+    const std::u16string longer = std::u16string(kMMLQuotedValueChars + 2, u'x') + pair + u"yyy";
+    const struct {
+        std::u16string rest;
+        std::string quoted;
+    } cases[] = {
+        {rest, std::string(kMMLQuotedValueChars - 1, 'x') + "..."},
+        {longer, std::string(kMMLQuotedValueChars, 'x') + "..."},
+        {u"x" + pair, "x\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        env.Clear();
+        auto input = InputAt<MMLMediaInputClass>(env, dictionary, u"<a m='2 " + c.rest + u"'/>");
+        XMLValueListening listening(input->reader, &input->valuewarnings);
+        FloatMatrix matrix;
+        EXPECT_EQ(MMLGetAttrMatrix(input->reader, u"m", &matrix), 1);
+        ASSERT_EQ(env.GetLogCount(), 1u);
+        const std::string message = U8(env.GetLogRecordAt(0)->message);
+        EXPECT_NE(message.find("ignored from '" + c.quoted + "' on at line 1"), std::string::npos) << message;
+    }
 }
 
 }  // namespace

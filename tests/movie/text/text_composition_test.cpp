@@ -213,6 +213,35 @@ TEST_F(CompositionTest, FirstLineFlagPutsBaselineAtZero)
     EXPECT_EQ(measured.ymax, 1000);
 }
 
+// The text is the element's content: a tag that runs on over the element's
+// closing tag (a '<' that starts no tag, whose '>' is the closing tag's) ends
+// it there, and never takes in what follows the element.
+TEST_F(CompositionTest, ATextEndsAtItsClosingTag)
+{
+    const struct {
+        const char16_t* markup;
+        const char* runs;
+    } cases[] = {
+        {u"<text>a</text><text>b</text>", "a@0,800 "},
+        {u"<text>a < b</text><text>c</text>", "a@0,800 "},
+        {u"<text>a <b c</text><text>d</text>", "a@0,800 "},
+        {u"<text>a <br</text>\n<text>d</text>e", "a@0,800 "},
+        // A tag that ends inside the content is read as always.
+        {u"<text>a < b > c</text><text>d</text>", "a@0,800 c@1000,800 "},
+        {u"<text>a <b>b</b></text><text>c</text>", "a@0,800 b@750,800 "},
+        // Never closed: the rest of the document is its content.
+        {u"<text>a < b> c <text>d", "a@0,800 c@1000,800 d@1750,800 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.runs));
+        TextClass text;
+        ASSERT_EQ(Layout(c.markup, &text, Format(), 99999), 1);
+        EXPECT_EQ(Show(Runs(text)), c.runs);
+        // The reader is back on the element.
+        EXPECT_EQ(reader.Top()->tagStart, 0);
+    }
+}
+
 TEST_F(CompositionTest, InlineFormats)
 {
     TextClass text;
