@@ -103,6 +103,13 @@ inline std::string LessThanSigns(const std::string& folder, uint64_t count)
     return Write(folder, "less-than.mml", kStage + std::string("<Text>") + Repeat("a < ", count) + "</Text>\n");
 }
 
+// Texts that a '<' cuts, each with a value of no form after its cut: each
+// is laid out up to its own closing tag, and the messages go back a line.
+inline std::string CutTexts(const std::string& folder, uint64_t count)
+{
+    return Write(folder, "cut-texts.mml", kStage + Repeat("<Text charset='x'>A < A</Text>\n", count));
+}
+
 inline std::string Placements(const std::string& folder, uint64_t count)
 {
     return Write(folder, "places.mml",
@@ -200,6 +207,8 @@ inline const std::vector<Case>& Cases()
          "<Shape> is never closed: the rest of the document is its drawing at line 2", 0, 2.0, 64},
         {"a <Text> full of '<'", "signs", 1000, 249000, LessThanSigns, {},
          "The text of <Text> is cut at a '<' that starts no tag of it (write it as &lt;) at line 2", 0, 2.0, 64},
+        {"texts cut by '<'", "texts", 1000, 8000, CutTexts, {},
+         "<Text> charset 'x' is no whole number: taken as 0 at line 2", 0, 2.0, 64},
         {"placements", "placements", 65002, 624000, Placements, {},
          "is skipped: depth 65001 is past the last depth, 65000", 0, 5.0, 160},
         {"root frames", "frame ends", 65536, 100001, Frames, {},

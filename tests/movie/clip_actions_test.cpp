@@ -44,6 +44,6 @@ TEST(ClipActionList, AddAndFree)
     EXPECT_EQ(list.count, 0u);
     EXPECT_EQ(list.items, nullptr);
 
-    ClipActionList borrowed{1, nullptr, 0, 0};
+    ClipActionList borrowed{1, nullptr, 0, 0, 0, 0};
     EXPECT_EQ(ClipActionListAdd(&borrowed, 1, 0, nullptr), 0);
 }
