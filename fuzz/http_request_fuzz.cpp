@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (header.first != "Content-Type") continue;
             std::vector<std::pair<std::string, std::string>> fields;
             if (Korvane::IsMultipartForm(header.second)) {
-                Korvane::ParseMultipartFormFields(header.second, request.body, &fields, 8);
+                Korvane::ReadMultipartFormFields(header.second, request.body, &fields, SIZE_MAX, 8);
                 Check(fields.size() <= 8);
             }
             // A page's split keeps no more fields than it may.

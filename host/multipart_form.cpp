@@ -62,12 +62,6 @@ bool IsMultipartForm(const std::string& contentType)
     return AsciiLower(Trim(contentType.substr(0, contentType.find(';')))) == "multipart/form-data";
 }
 
-bool ParseMultipartFormFields(const std::string& contentType, const std::string& body,
-                              std::vector<std::pair<std::string, std::string>>* fields, size_t maxParts)
-{
-    return ReadMultipartFormFields(contentType, body, fields, SIZE_MAX, maxParts) == FormSplit::kDone;
-}
-
 FormSplit ReadMultipartFormFields(const std::string& contentType, const std::string& body,
                                   std::vector<std::pair<std::string, std::string>>* fields, size_t maxFields,
                                   size_t maxParts)

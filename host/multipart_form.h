@@ -13,13 +13,10 @@ namespace Korvane {
 // True when the content type is multipart/form-data.
 bool IsMultipartForm(const std::string& contentType);
 
-// Appends the body's fields to fields. False when the body is malformed,
-// has no boundary, or holds more than maxParts parts.
-bool ParseMultipartFormFields(const std::string& contentType, const std::string& body,
-                              std::vector<std::pair<std::string, std::string>>* fields,
-                              size_t maxParts = 1024);
-// The same, stopping with kTooMany at the field past maxFields (the fields
-// before it stay appended); kMalformed where the above is false.
+// Appends the body's fields to fields (parts that carry a file are
+// skipped): kMalformed when the body is malformed, has no boundary, or holds
+// more than maxParts parts; kTooMany at the field past maxFields (the fields
+// before it stay appended).
 FormSplit ReadMultipartFormFields(const std::string& contentType, const std::string& body,
                                   std::vector<std::pair<std::string, std::string>>* fields, size_t maxFields,
                                   size_t maxParts = 1024);

@@ -2,6 +2,7 @@
 // pipelined requests), bounds, and the answers to malformed requests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "host/http_request_parser.h"
@@ -234,7 +235,7 @@ TEST(MultipartFormTest, ReadsFieldsInTheirOrderAndSkipsFiles)
         "--b;1--\r\n";
     ASSERT_TRUE(IsMultipartForm(type));
     std::vector<std::pair<std::string, std::string>> fields;
-    ASSERT_TRUE(ParseMultipartFormFields(type, body, &fields));
+    ASSERT_EQ(FormSplit::kDone, ReadMultipartFormFields(type, body, &fields, SIZE_MAX));
     ASSERT_EQ(3u, fields.size());
     EXPECT_EQ("z", fields[0].first);
     EXPECT_EQ("last name first", fields[0].second);
@@ -261,13 +262,17 @@ TEST(MultipartFormTest, RefusesMalformedBodies)
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> fields;
-        EXPECT_FALSE(ParseMultipartFormFields(c.type, c.body, &fields)) << c.name;
+        EXPECT_EQ(FormSplit::kMalformed, ReadMultipartFormFields(c.type, c.body, &fields, SIZE_MAX)) << c.name;
     }
     std::string many;
     for (int i = 0; i < 5; i++) many += part;
     std::vector<std::pair<std::string, std::string>> fields;
-    EXPECT_FALSE(ParseMultipartFormFields(type, many + "--b--\r\n", &fields, 4));
-    EXPECT_TRUE(ParseMultipartFormFields(type, many + "--b--\r\n", &fields, 5));
+    EXPECT_EQ(FormSplit::kMalformed, ReadMultipartFormFields(type, many + "--b--\r\n", &fields, SIZE_MAX, 4));
+    EXPECT_EQ(FormSplit::kDone, ReadMultipartFormFields(type, many + "--b--\r\n", &fields, SIZE_MAX, 5));
+    // Past the fields it may keep, the split stops at the first one too many.
+    fields.clear();
+    EXPECT_EQ(FormSplit::kTooMany, ReadMultipartFormFields(type, many + "--b--\r\n", &fields, 3));
+    EXPECT_EQ(3u, fields.size());
 }
 
 }  // namespace
