@@ -8,11 +8,19 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 
+int ReadFlooredNumber(DataStoreClass& data, const char16_t* name, double* out)
+{
+    double value = 0.0;
+    if (!data.GetVarDouble(name, &value) || !std::isfinite(value)) return 0;
+    *out = llFloor(value);
+    return 1;
+}
+
 double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback)
 {
-    double value = 0;
-    if (!env || !env->data.GetVarDouble(name, &value) || !std::isfinite(value)) return fallback;
-    return llFloor(value);
+    double value = fallback;
+    if (env) ReadFlooredNumber(env->data, name, &value);
+    return value;
 }
 
 uint32_t NumberToU32(double value)
@@ -38,9 +46,7 @@ double MovieFrameDuration(EnvStoreClass* env)
 int ReadFlashVersion(DataStoreClass& data, const char16_t* name, int* version)
 {
     double value = 0.0;
-    if (!data.GetVarDouble(name, &value) || !std::isfinite(value)) return 0;
-    value = llFloor(value);
-    if (value < 1.0 || value > 255.0) return 0;
+    if (!ReadFlooredNumber(data, name, &value) || value < 1.0 || value > 255.0) return 0;
     *version = static_cast<int>(value);
     return 1;
 }

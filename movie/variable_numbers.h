@@ -7,6 +7,9 @@
 class DataStoreClass;
 class EnvStoreClass;
 
+// A variable's number, floored: 1 with it, 0 (nothing written) when the
+// variable is unset or holds no finite number.
+int ReadFlooredNumber(DataStoreClass& data, const char16_t* name, double* out);
 // A variable's number, floored; the fallback when unset or not a number.
 double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
 // 0 for what is not positive, at most 0xFFFFFFFF.

@@ -53,17 +53,6 @@ float SaneFrameRate(float rate)
     return rate;
 }
 
-// A number variable, floored; 0 when missing or not a number.
-int ReadFlooredNumber(DataStoreClass& data, const char16_t* name, double* out)
-{
-    const char16_t* text = data.GetVarString(name);
-    double value = 0.0;
-    if (!text || !llStrToDoubleW(text, &value)) return 0;
-    if (!std::isfinite(value)) return 0;
-    *out = llFloor(value);
-    return 1;
-}
-
 }  // namespace
 
 FlashOutputClass::FlashOutputClass()
