@@ -16,7 +16,7 @@ packages=(
   libfreetype-dev libfontconfig-dev
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg sox python3
   wrk
   curl
