@@ -5,6 +5,7 @@
 //   as raw PCM (handed out in place);
 // - 60 s of 48 kHz and of 8 kHz stereo PCM brought to 44.1 and 11.025 kHz
 //   by the feed's resampler, in the 8 KB pieces of the WAV reader;
+// - the 60 s of 44.1 kHz stereo encoded as MP3 (LAME, 128 kbit/s);
 // - a 5-minute MP3 (44.1 kHz, 128 kbit/s, 4.8 MB) read from a file and cut
 //   into stream blocks, next to a plain read of the same file; its peak
 //   memory is compared with the file's size (import_MiB: how far a child's resident size rises
@@ -125,6 +126,25 @@ void BM_Resample60s(benchmark::State& state)
     state.counters["to_Hz"] = stored;
 }
 BENCHMARK(BM_Resample60s)->Arg(48000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mp3Encode60s(benchmark::State& state)
+{
+    const std::vector<uint8_t>& pcm = Pcm();
+    double bytes = 0;
+    for (auto _ : state) {
+        AudioClass sound;
+        sound.SetFormat(AUDIO_ENCODING_RAW, kRate, 16, 2);
+        sound.Feed(pcm.data(), uint32_t(pcm.size()), -1);
+        if (!sound.SetOutputEncoding(AUDIO_ENCODING_MP3)) {
+            state.SkipWithError("the MP3 encoder could not be loaded");
+            return;
+        }
+        bytes = double(sound.mp3Output->samples.size);
+    }
+    Realtime(state, kSeconds);
+    state.counters["out_KiB"] = bytes / 1024.0;
+}
+BENCHMARK(BM_Mp3Encode60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 5-minute MP3 in a file of its own (frames of 417 or 418 bytes).
 const std::string& Mp3Path()
