@@ -11,7 +11,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/steps.sh"
 
 packages=(
-  g++ cmake make ccache pkg-config
+  g++ binutils cmake make ccache pkg-config
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfreetype-dev libfontconfig-dev
   bison
