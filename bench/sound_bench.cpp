@@ -3,6 +3,9 @@
 //   event sound), with x_realtime, the sound's length over the time taken;
 // - the same sound cut into stream blocks for a 12 fps movie, as ADPCM and
 //   as raw PCM (handed out in place);
+// - 60 s of 48 kHz and of 8 kHz stereo PCM brought to 44.1 and 11.025 kHz
+//   by the feed's resampler, in the 8 KB pieces of the WAV reader;
+// - the 60 s of 44.1 kHz stereo encoded as MP3 (LAME, 128 kbit/s);
 // - a 5-minute MP3 (44.1 kHz, 128 kbit/s, 4.8 MB) read from a file and cut
 //   into stream blocks, next to a plain read of the same file; its peak
 //   memory is compared with the file's size (import_MiB: how far a child's resident size rises
@@ -11,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -90,6 +94,57 @@ void BM_StreamBlocks60s(benchmark::State& state)
     state.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_StreamBlocks60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 60 s at a rate Flash cannot play, fed as the WAV reader feeds it.
+void BM_Resample60s(benchmark::State& state)
+{
+    const uint32_t rate = uint32_t(state.range(0));
+    std::vector<uint8_t> pcm;
+    pcm.reserve(size_t(rate) * kSeconds * 4);
+    for (uint32_t k = 0; k < rate * kSeconds; ++k)
+        for (int c = 0; c < 2; ++c) {
+            const double t = double(k) / rate;
+            const int16_t v = int16_t(14000 * std::sin(2 * 3.14159265358979 * 440 * t + c) +
+                                      14000 * std::sin(2 * 3.14159265358979 * 1500 * t));
+            pcm.push_back(uint8_t(v));
+            pcm.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+    uint32_t stored = 0;
+    for (auto _ : state) {
+        AudioClass sound;
+        stored = uint32_t(sound.SetFormat(AUDIO_ENCODING_RAW, rate, 16, 2));
+        sound.SetFormat(AUDIO_ENCODING_RAW, stored, 16, 2);
+        for (size_t at = 0; at < pcm.size(); at += 8192)
+            sound.Feed(pcm.data() + at, uint32_t(std::min<size_t>(8192, pcm.size() - at)), int32_t(rate));
+        if (sound.FinishFeed() != 1) {
+            state.SkipWithError("resampling failed");
+            return;
+        }
+        benchmark::DoNotOptimize(sound.samples.mgetstartpointer());
+    }
+    Realtime(state, kSeconds);
+    state.counters["to_Hz"] = stored;
+}
+BENCHMARK(BM_Resample60s)->Arg(48000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mp3Encode60s(benchmark::State& state)
+{
+    const std::vector<uint8_t>& pcm = Pcm();
+    double bytes = 0;
+    for (auto _ : state) {
+        AudioClass sound;
+        sound.SetFormat(AUDIO_ENCODING_RAW, kRate, 16, 2);
+        sound.Feed(pcm.data(), uint32_t(pcm.size()), -1);
+        if (!sound.SetOutputEncoding(AUDIO_ENCODING_MP3)) {
+            state.SkipWithError("the MP3 encoder could not be loaded");
+            return;
+        }
+        bytes = double(sound.mp3Output->samples.size);
+    }
+    Realtime(state, kSeconds);
+    state.counters["out_KiB"] = bytes / 1024.0;
+}
+BENCHMARK(BM_Mp3Encode60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 5-minute MP3 in a file of its own (frames of 417 or 418 bytes).
 const std::string& Mp3Path()

@@ -56,8 +56,7 @@ void ChooseEncoding(MMLMediaInputClass& input, AudioClass* sound, const char* te
 {
     sound->SetOutputEncoding(AUDIO_ENCODING_SOURCE);
     if (!text) {
-        if (sound->sourceEncoding == AUDIO_ENCODING_RAW && sound->SetOutputEncoding(AUDIO_ENCODING_ADPCM))
-            sound->adpcmBits = 5;
+        sound->SetDefaultOutputEncoding();
         return;
     }
     if (llStrStrInsensitiveA(text, "raw")) {
@@ -78,9 +77,13 @@ void ChooseEncoding(MMLMediaInputClass& input, AudioClass* sound, const char* te
             input.ReportError(MML_WARNING, 110, u"ADPCM encoding not supported in '%ls' - using native encoding",
                               sound->sourceName);
     } else if (llStrStrInsensitiveA(text, "mp3")) {
-        if (!sound->SetOutputEncoding(AUDIO_ENCODING_MP3))
+        if (!sound->SetOutputEncoding(AUDIO_ENCODING_MP3)) {
             input.ReportError(MML_WARNING, 111, u"MP3 encoding not supported in '%ls' - using native encoding",
                               sound->sourceName);
+            // PCM that cannot become MP3 (no encoder, a 5512 Hz sound) is
+            // written as by default.
+            sound->SetDefaultOutputEncoding();
+        }
     }
 }
 
@@ -212,7 +215,7 @@ int MMLMediaInputClass::ParseAudio()
         }
         const double frameMs = MovieFrameDuration(env);
         const uint32_t start = targetclip->currentFrame;
-        double blocks = std::floor(double(sound->totalDuration) / frameMs);
+        double blocks = std::floor(double(sound->PlayedDuration()) / frameMs);
         if (start + blocks >= kMaxMovieFrames) {
             const uint32_t last = start < kMaxMovieFrames ? kMaxMovieFrames - 1 - start : 0;
             ReportError(MML_WARNING, 104, u"The stream of '%ls' is cut to %u frames", sound->sourceName,

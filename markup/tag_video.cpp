@@ -112,7 +112,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
 
     // The output encoding: a PCM source is compressed to 5-bit ADPCM unless
     // something else is asked for; one the sound cannot give falls back to
-    // the source's own.
+    // that default.
     uint32_t wanted = choice.encoding;
     int bits = choice.adpcmBits;
     if (wanted == AUDIO_ENCODING_SOURCE && sound->sourceEncoding == AUDIO_ENCODING_RAW) {
@@ -126,7 +126,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
             input.ReportError(MML_WARNING, 105, u"ADPCM encoding not supported in '%ls'", path);
         else if (wanted == AUDIO_ENCODING_MP3)
             input.ReportError(MML_WARNING, 106, u"MP3 encoding not supported in '%ls'", path);
-        sound->SetOutputEncoding(AUDIO_ENCODING_SOURCE);
+        sound->SetDefaultOutputEncoding();
     } else if (wanted == AUDIO_ENCODING_ADPCM) {
         sound->adpcmBits = bits;
     }
@@ -143,7 +143,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
     MovieClipClass* clip = input.targetclip;
     const uint32_t start = clip->currentFrame;
     const double frameMs = MovieFrameDuration(input.env);
-    double blocks = std::floor(double(sound->totalDuration) / frameMs);
+    double blocks = std::floor(double(sound->PlayedDuration()) / frameMs);
     if (blocks > double(lastFrame)) blocks = double(lastFrame);
     const uint32_t n = uint32_t(blocks);
     int ok = clip->GotoFrameAdding(start, 1) >= 0 && clip->AddAudio(uint32_t(id), AUDIO_TYPE_STREAM, nullptr);

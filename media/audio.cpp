@@ -9,6 +9,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "media/audio_internal.h"
+#include "media/audio_resampler.h"
 
 AudioClass::AudioClass()
     : samples(32768, 32768, 1.5f),
@@ -24,15 +25,32 @@ AudioClass::AudioClass()
       sourceName{},
       outputEncoding(AUDIO_ENCODING_RAW),
       adpcmBits(0),
+      leadSamples(0),
+      trailSamples(0),
+      mp3Output(nullptr),
       resampledIn(0),
       resampledOut(0),
+      resampledFrom(0),
+      resampler(nullptr),
+      resampleNearest(0),
       mp3Skip(0),
       mp3Resync(0)
 {
     kind = OBJECT_AUDIO;
 }
 
-AudioClass::~AudioClass() = default;
+AudioClass::~AudioClass()
+{
+    DropResampler();
+    delete mp3Output;
+}
+
+void AudioClass::DropResampler()
+{
+    delete resampler;
+    resampler = nullptr;
+    resampleNearest = 0;
+}
 
 void AudioClass::Empty()
 {
@@ -48,6 +66,12 @@ void AudioClass::Empty()
     totalDuration = 0;
     resampledIn = 0;
     resampledOut = 0;
+    resampledFrom = 0;
+    DropResampler();
+    leadSamples = 0;
+    trailSamples = 0;
+    delete mp3Output;
+    mp3Output = nullptr;
     mp3Skip = 0;
     mp3Resync = 0;
 }

@@ -81,7 +81,8 @@ public:
     // than 8 and 16 or channels other than 1 and 2 (nothing changes).
     int SetFormat(uint32_t encoding, uint32_t rate, uint32_t bits, uint32_t channels);
     // Appends bytes and cuts what is whole into frames. sourceRate > 0 with a
-    // PCM sound resamples the whole sample frames to the sound's rate. A
+    // PCM sound resamples the whole sample frames to the sound's rate
+    // (FinishFeed then gives the filter's last frames). A
     // positive result when something was added (also when junk was skipped),
     // 0 when the bytes hold no whole frame yet, -1 for an unknown source
     // encoding, -3 for an MP3 variant the format cannot carry, -2 for a
@@ -92,6 +93,10 @@ public:
     // address is valid until the next call.
     uint8_t* ReserveFeed(uint32_t size);
     int FeedPending(uint32_t size);
+    // The end of a resampled feed: the frames the resampler still holds,
+    // so that the sound has ceil(source frames x rate / source rate)
+    // frames. 1; nothing to do without resampling; -4 when memory runs out.
+    int FinishFeed();
     // Adds a frame of size bytes with that many samples (data null: the space
     // is reserved). The frame's index or the frame count, or -4.
     int32_t AddFrame(const void* data, uint32_t size, uint32_t samples);
@@ -116,9 +121,14 @@ public:
 
     // --- output (audio_output.cpp) ---------------------------------------------
     // Chooses the output encoding (AUDIO_ENCODING_SOURCE: the source's own):
-    // PCM sources give anything but MP3 and Nellymoser, MP3 and Nellymoser
-    // sources only their own, melodies anything. 1 accepted, 0 refused.
+    // PCM sources give anything but Nellymoser (MP3 only when the MP3
+    // encoder can be loaded and takes the sound: it is encoded then, once),
+    // MP3 and Nellymoser sources only their own, melodies anything. 1
+    // accepted, 0 refused.
     int SetOutputEncoding(uint32_t encoding);
+    // The default: 5-bit ADPCM for a PCM source, the source's own for
+    // every other.
+    void SetDefaultOutputEncoding();
     // Starts cutting blocks of frameDurationMs each (negative: the whole
     // sound as one block, never padded). 1.
     int BeginStream(AudioStreamState* state, double frameDurationMs, int pad);
@@ -127,6 +137,13 @@ public:
     // give or when memory runs out.
     int NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
                         uint32_t* samplesOut, int32_t* seekSamples);
+
+    // The samples the sound plays: the total less an MP3's lead and trail.
+    uint32_t PlayedSamples() const;
+    // Their duration, ms.
+    uint32_t PlayedDuration() const;
+    // The seek samples of a stream's head: the lead of MP3 output, else 0.
+    int32_t LatencySeek() const;
 
     uint32_t FrameCount() const { return frameCount; }
     // 1 when there is nothing to play (a reader found no samples): the
@@ -149,11 +166,22 @@ public:
     char16_t sourceName[kAudioSourceNameChars];
     uint32_t outputEncoding;
     int32_t adpcmBits;
+    // An MP3 sound: decoded samples before the sound starts (the encoder's
+    // delay and the decoder's: the seek samples of the movie) and after it
+    // ends (the encoder's padding).
+    uint32_t leadSamples;
+    uint32_t trailSamples;
+    // The MP3 frames of a PCM sound whose output is MP3 (owned).
+    AudioClass* mp3Output;
 
     // Work state of the feed. Resampling counts source and target frames over
-    // the whole sound, so no piece loses the fraction of a frame.
+    // the whole sound, so no piece loses the fraction of a frame; the
+    // resampler lives from the first resampled piece to FinishFeed.
     uint64_t resampledIn;
     uint64_t resampledOut;
+    uint32_t resampledFrom;  // the source rate
+    class AudioResampler* resampler;
+    int32_t resampleNearest;  // 1: FFmpeg's resampler could not be had
     uint32_t mp3Skip;    // bytes of an ID3 tag still to skip
     int32_t mp3Resync;   // 1 while junk is being skipped
 
@@ -165,6 +193,10 @@ private:
     int FeedNellymoser();
     int FeedDeviceSound(uint32_t size);
     int AppendResampled(const uint8_t* data, uint32_t size, uint32_t sourceRate);
+    void DropResampler();
+    // The MP3 frames encoded from the samples, made on the first call; null
+    // when the encoder cannot be loaded or refuses the sound.
+    AudioClass* EncodedMp3();
     int NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
                      uint32_t* samplesOut);
     int NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
@@ -173,6 +205,7 @@ private:
 
 // Nearest-earlier resampling of one block: target frame i takes source frame
 // floor(i * sourceFrames / targetFrames), frameBytes bytes each, appended to
-// out. 1, 0 when memory runs out.
+// out. 1, 0 when memory runs out. The feed falls back to it only where
+// FFmpeg's resampler cannot be loaded.
 int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out,
                     uint32_t targetFrames, uint32_t frameBytes);

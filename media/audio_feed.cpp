@@ -1,9 +1,11 @@
 // The sound character's format and feed: bytes come in pieces of any size
 // and are cut into PCM runs, MP3 frames, Nellymoser blocks or one melody.
 #include <cstring>
+#include <new>
 
 #include "media/audio.h"
 #include "media/audio_internal.h"
+#include "media/audio_resampler.h"
 #include "media/mp3_frame.h"
 
 namespace {
@@ -65,6 +67,8 @@ int AudioClass::SetFormat(uint32_t encoding, uint32_t rate, uint32_t bits, uint3
     channels = channelCount;
     resampledIn = 0;
     resampledOut = 0;
+    resampledFrom = 0;
+    DropResampler();
     return result;
 }
 
@@ -73,16 +77,63 @@ int AudioClass::AppendResampled(const uint8_t* data, uint32_t size, uint32_t sou
     const uint32_t frameBytes = sampleBits / 8 * channels;
     const uint32_t n = size / frameBytes;
     if (!n) return 1;
-    // Over the whole sound: every target frame whose source frame is in
-    // this piece, so the fraction of a frame carries into the next piece.
+    // Over the whole sound: the sound ends with ceil(in x rate / sourceRate)
+    // frames, and no piece gives more than its share of them.
     const uint64_t in = resampledIn + n;
     const uint64_t targetEnd = (in * sampleRate + sourceRate - 1) / sourceRate;
-    if (!AppendNearest(data, n, resampledIn, resampledOut, targetEnd - resampledOut, sourceRate,
-                       sampleRate, frameBytes, work))
-        return 0;
+    resampledFrom = sourceRate;
+    if (!resampler && !resampleNearest) {
+        resampler = new (std::nothrow) AudioResampler();
+        if (!resampler) return 0;
+        if (!resampler->Open(sourceRate, sampleRate, sampleBits, channels)) {
+            delete resampler;
+            resampler = nullptr;
+            resampleNearest = 1;
+        }
+    }
+    if (!resampler) {
+        if (!AppendNearest(data, n, resampledIn, resampledOut, targetEnd - resampledOut, sourceRate,
+                           sampleRate, frameBytes, work))
+            return 0;
+        resampledIn = in;
+        resampledOut = targetEnd;
+        return 1;
+    }
+    const uint32_t before = work.size;
+    const int64_t got = resampler->Convert(data, n, work);
+    if (got < 0) return 0;
+    const uint64_t room = targetEnd - resampledOut;
+    const uint64_t kept = uint64_t(got) < room ? uint64_t(got) : room;
+    work.size = before + static_cast<uint32_t>(kept) * frameBytes;
+    work.position = work.size;
     resampledIn = in;
-    resampledOut = targetEnd;
+    resampledOut += kept;
     return 1;
+}
+
+int AudioClass::FinishFeed()
+{
+    if (!resampler) return 1;
+    const uint32_t frameBytes = sampleBits / 8 * channels;
+    const uint64_t targetEnd = (resampledIn * sampleRate + resampledFrom - 1) / resampledFrom;
+    const uint32_t before = work.size;
+    const int64_t got = resampler->Finish(work);
+    DropResampler();
+    if (got < 0) return AUDIO_LOAD_NO_MEMORY;
+    const uint64_t room = targetEnd - resampledOut;
+    const uint64_t kept = uint64_t(got) < room ? uint64_t(got) : room;
+    work.size = before + static_cast<uint32_t>(kept) * frameBytes;
+    work.position = work.size;
+    // A filter that gave fewer frames than the sound's length: silence.
+    const uint64_t missing = room - kept;
+    if (missing) {
+        if (missing * frameBytes > 0xffffffffu) return AUDIO_LOAD_NO_MEMORY;
+        uint8_t* at = AudioAppendRoom(work, static_cast<uint32_t>(missing * frameBytes));
+        if (!at) return AUDIO_LOAD_NO_MEMORY;
+        std::memset(at, sampleBits == 8 ? 0x80 : 0, size_t(missing) * frameBytes);
+    }
+    resampledOut = targetEnd;
+    return FeedPcm() < 0 ? AUDIO_LOAD_NO_MEMORY : 1;
 }
 
 int AudioClass::Feed(const void* data, uint32_t size, int32_t sourceRate)

@@ -103,6 +103,7 @@ int AudioClass::LoadViaSource(AudioSourceClass* source, const char16_t* path)
         }
         if (static_cast<uint32_t>(got) < kSourcePiece) break;
     }
+    if (result == AUDIO_LOAD_OK && FinishFeed() < 0) result = AUDIO_LOAD_NO_MEMORY;
     source->Close();
     return result;
 }

@@ -2,10 +2,12 @@
 // it is cut into (one per movie frame, or the whole sound at once).
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "media/audio.h"
 #include "media/audio_internal.h"
 #include "media/flash_adpcm.h"
+#include "media/mp3_encoder.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ int AudioClass::SetOutputEncoding(uint32_t encoding)
     int accepted;
     switch (sourceEncoding) {
     case AUDIO_ENCODING_RAW:
-        accepted = encoding == AUDIO_ENCODING_RAW || encoding == AUDIO_ENCODING_ADPCM;
+        accepted = encoding == AUDIO_ENCODING_RAW || encoding == AUDIO_ENCODING_ADPCM ||
+                   (encoding == AUDIO_ENCODING_MP3 && EncodedMp3());
         break;
     default:
         // Compressed sounds and melodies are written as they are.
@@ -30,9 +33,51 @@ int AudioClass::SetOutputEncoding(uint32_t encoding)
     return accepted;
 }
 
+void AudioClass::SetDefaultOutputEncoding()
+{
+    if (sourceEncoding == AUDIO_ENCODING_RAW && SetOutputEncoding(AUDIO_ENCODING_ADPCM))
+        adpcmBits = kDefaultAdpcmBits;
+    else
+        SetOutputEncoding(AUDIO_ENCODING_SOURCE);
+}
+
+AudioClass* AudioClass::EncodedMp3()
+{
+    if (mp3Output) return mp3Output;
+    AudioClass* encoded = new (std::nothrow) AudioClass();
+    if (!encoded) return nullptr;
+    if (EncodeMp3Sound(*this, encoded) != 1 || !encoded->SetOutputEncoding(AUDIO_ENCODING_MP3)) {
+        delete encoded;
+        return nullptr;
+    }
+    mp3Output = encoded;
+    return mp3Output;
+}
+
+uint32_t AudioClass::PlayedSamples() const
+{
+    const uint64_t cut = uint64_t(leadSamples) + trailSamples;
+    const uint32_t total = static_cast<uint32_t>(totalSamples);
+    return cut < total ? static_cast<uint32_t>(total - cut) : 0;
+}
+
+uint32_t AudioClass::PlayedDuration() const
+{
+    return sampleRate ? static_cast<uint32_t>(uint64_t(PlayedSamples()) * 1000u / sampleRate) : 0;
+}
+
+int32_t AudioClass::LatencySeek() const
+{
+    if (outputEncoding != AUDIO_ENCODING_MP3) return 0;
+    const AudioClass* mp3 = sourceEncoding == AUDIO_ENCODING_RAW ? mp3Output : this;
+    return mp3 ? static_cast<int32_t>(mp3->leadSamples) : 0;
+}
+
 int AudioClass::BeginStream(AudioStreamState* state, double frameDurationMs, int pad)
 {
-    state->outputBits = outputEncoding == AUDIO_ENCODING_ADPCM ? 16 : static_cast<int32_t>(sampleBits);
+    state->outputBits = outputEncoding == AUDIO_ENCODING_ADPCM || outputEncoding == AUDIO_ENCODING_MP3
+                            ? 16
+                            : static_cast<int32_t>(sampleBits);
     if (frameDurationMs >= 0.0) {
         // The small term keeps a whole number of samples per frame whole
         // (44100 Hz at 12 frames per second is 3675, not 3674.99...).
@@ -56,6 +101,9 @@ int AudioClass::NextStreamBlock(AudioStreamState* state, const uint8_t** data, u
     *seekSamples = 0;
     switch (sourceEncoding) {
     case AUDIO_ENCODING_RAW:
+        // MP3 output: the frames encoded from the samples.
+        if (outputEncoding == AUDIO_ENCODING_MP3)
+            return mp3Output ? mp3Output->NextStreamBlock(state, data, size, samplesOut, seekSamples) : -1;
         return NextPcmBlock(state, data, size, samplesOut);
     case AUDIO_ENCODING_FLASHLITE: {
         if (!frameCount) return 0;
@@ -129,13 +177,20 @@ int AudioClass::NextCompressedBlock(AudioStreamState* state, const uint8_t** dat
     const uint32_t first = state->frameIndex;
     uint32_t count = 0;
     if (state->samplesPerBlock == kAudioWholeSound) {
+        // The samples played, after the lead the player skips.
         state->frameIndex = frameCount;
-        count = static_cast<uint32_t>(totalSamples);
+        count = PlayedSamples();
+        *seekSamples = static_cast<int32_t>(leadSamples);
     } else {
-        // How far the frames delivered so far run ahead of the frame's time.
-        if (state->frameIndex > 0)
+        // How far the frames delivered so far run ahead of the frame's time;
+        // the first movie frame starts after the lead.
+        if (state->frameIndex > 0) {
             *seekSamples = static_cast<int32_t>(state->cursor + FrameAt(state->frameIndex - 1).samples -
                                                 state->consumed);
+        } else {
+            state->cursor = leadSamples;
+            *seekSamples = static_cast<int32_t>(leadSamples);
+        }
         const uint64_t cursor = uint64_t(state->cursor) + state->samplesPerBlock;
         state->cursor = cursor > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(cursor);
         while (state->consumed < state->cursor && state->frameIndex < frameCount) {

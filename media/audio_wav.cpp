@@ -27,6 +27,8 @@ int AudioClass::LoadWav(FILE* file)
     const uint64_t end = uint64_t(AudioU32LE(riff)) + 8;
     if (end < 13) return AUDIO_LOAD_OK;  // an empty sound
 
+    // A resampled sound ends with the frames the filter still holds.
+    auto finished = [this] { return FinishFeed() < 0 ? AUDIO_LOAD_NO_MEMORY : AUDIO_LOAD_OK; };
     int32_t sourceRate = -1;
     int haveFormat = 0;
     int haveData = 0;
@@ -75,8 +77,8 @@ int AudioClass::LoadWav(FILE* file)
         }
         // A chunk that runs past the end of the file ends the walk; the file
         // is broken unless its samples were read already.
-        if (body + size > uint64_t(fileSize)) return haveData ? AUDIO_LOAD_OK : AUDIO_LOAD_BAD_DATA;
+        if (body + size > uint64_t(fileSize)) return haveData ? finished() : AUDIO_LOAD_BAD_DATA;
         offset = body + size + (size & 1);
     }
-    return AUDIO_LOAD_OK;
+    return finished();
 }

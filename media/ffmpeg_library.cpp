@@ -18,7 +18,8 @@ const FFmpegFunctions* Load()
     void* codec = dlopen(KORVANIX_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
     void* format = dlopen(KORVANIX_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
     void* scale = dlopen(KORVANIX_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    if (!util || !codec || !format || !scale) return nullptr;
+    void* resample = dlopen(KORVANIX_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    if (!util || !codec || !format || !scale || !resample) return nullptr;
     static FFmpegFunctions functions;
 #define KORVANIX_FFMPEG_LOAD(library, name)                                               \
     functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, KORVANIX_STRING(name))); \

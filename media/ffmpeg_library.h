@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -28,12 +29,15 @@ extern "C" {
     X(format, avio_alloc_context)                  \
     X(format, avio_context_free)                   \
     X(codec, avcodec_find_decoder)                 \
+    X(codec, avcodec_find_encoder_by_name)         \
     X(codec, avcodec_alloc_context3)               \
     X(codec, avcodec_parameters_to_context)        \
     X(codec, avcodec_open2)                        \
     X(codec, avcodec_free_context)                 \
     X(codec, avcodec_send_packet)                  \
     X(codec, avcodec_receive_frame)                \
+    X(codec, avcodec_send_frame)                   \
+    X(codec, avcodec_receive_packet)               \
     X(codec, avcodec_flush_buffers)                \
     X(codec, av_packet_alloc)                      \
     X(codec, av_packet_free)                       \
@@ -41,6 +45,8 @@ extern "C" {
     X(codec, av_new_packet)                        \
     X(codec, av_get_bits_per_sample)               \
     X(util, av_frame_alloc)                        \
+    X(util, av_frame_get_buffer)                   \
+    X(util, av_frame_make_writable)                \
     X(util, av_frame_free)                         \
     X(util, av_dict_set)                           \
     X(util, av_dict_set_int)                       \
@@ -62,7 +68,12 @@ extern "C" {
     X(util, av_channel_layout_default)             \
     X(scale, sws_getCachedContext)                 \
     X(scale, sws_scale)                            \
-    X(scale, sws_freeContext)
+    X(scale, sws_freeContext)                      \
+    X(resample, swr_alloc_set_opts2)               \
+    X(resample, swr_init)                          \
+    X(resample, swr_convert)                       \
+    X(resample, swr_get_out_samples)               \
+    X(resample, swr_free)
 
 struct FFmpegFunctions {
 #define KORVANIX_FFMPEG_POINTER(library, name) decltype(&::name) name;

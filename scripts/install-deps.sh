@@ -11,12 +11,12 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/steps.sh"
 
 packages=(
-  g++ cmake make ccache pkg-config
+  g++ binutils cmake make ccache pkg-config
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfreetype-dev libfontconfig-dev
   bison
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg sox python3
   wrk
   curl

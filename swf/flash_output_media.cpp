@@ -136,7 +136,7 @@ int FlashOutputClass::BeginSoundStream(const AudioRecord& record)
     currentStream->soundId = static_cast<int32_t>(record.id);
     writer.SoundStreamHead(static_cast<int>(sound->outputEncoding), static_cast<int>(sound->sampleRate),
                            state.outputBits, static_cast<int>(sound->channels),
-                           CapU16(state.samplesPerBlock), 0);
+                           CapU16(state.samplesPerBlock), sound->LatencySeek());
     return 1;
 }
 

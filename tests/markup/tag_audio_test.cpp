@@ -150,13 +150,17 @@ TEST_F(SoundTag, Encodings)
         {"click.wav", u"adpcm(med)", AUDIO_ENCODING_ADPCM, 4, 0},
         {"click.wav", u"adpcm (low)", AUDIO_ENCODING_ADPCM, 5, 0},
         {"click.wav", u" raw ", AUDIO_ENCODING_RAW, 0, 0},
-        {"click.wav", u"mp3", AUDIO_ENCODING_RAW, 0, 111},
+        {"click.wav", u"mp3", AUDIO_ENCODING_MP3, 0, 0},
+        // MP3 cannot carry 5512 Hz: the warning, and the default ADPCM.
+        {"slow.wav", u"mp3", AUDIO_ENCODING_ADPCM, 5, 111},
+        {"slow.wav", u"raw", AUDIO_ENCODING_RAW, 0, 0},
         {"click.wav", u"other", AUDIO_ENCODING_RAW, 0, 0},
         {"tune.mp3", nullptr, AUDIO_ENCODING_MP3, 0, 0},
         {"tune.mp3", u"mp3", AUDIO_ENCODING_MP3, 0, 0},
         {"tune.mp3", u"raw", AUDIO_ENCODING_MP3, 0, 109},
         {"tune.mp3", u"adpcm(low)", AUDIO_ENCODING_MP3, 0, 110},
     };
+    SaveFile(dir.file("slow.wav"), WavFile(5512, 16, 1, SignalPcm(500, 16, 1)));
     for (const auto& c : cases) {
         dictionary.Clear();
         ASSERT_EQ(dictionary.CreateRoot(), 1);

@@ -383,24 +383,31 @@ TEST_F(VideoTag, SoundTrackStreamsOverTheVideosFrames)
     EXPECT_EQ(PerFrame(CONTROL_AUDIO), blocks);
     EXPECT_EQ(Root()->GetNumFrames(), 25u);
 
-    // Encodings asked for, and one the sound cannot give.
+    // Encodings asked for, and one the sound cannot give: MP3 cannot carry
+    // 5512 Hz, and the sound is written as by default.
+    Save("raw-slow.avi", vf::RawAvi(vf::SecondsPictures(16, 16, 10, 20), 10));
+    ASSERT_TRUE(vf::Recode(dir.file("raw-slow.avi"), dir.file("slow.avi"), "-c:v mjpeg -q:v 3",
+                           "-c:a pcm_s16le -ar 5512", 3.0))
+        << "ffmpeg (scripts/install-deps.sh installs it)";
     const struct {
+        const char* file;
         const char16_t* encoding;
         uint32_t output;
         int bits;
         std::vector<int> codes;
     } cases[] = {
-        {u"raw", AUDIO_ENCODING_RAW, 5, {}},
-        {u"adpcm(low)", AUDIO_ENCODING_ADPCM, 3, {}},
-        {u"ADPCM(verylow)", AUDIO_ENCODING_ADPCM, 2, {}},
-        {u"adpcm", AUDIO_ENCODING_ADPCM, 5, {}},
-        {u"mp3", AUDIO_ENCODING_RAW, -1, {106}},
+        {"tone.avi", u"raw", AUDIO_ENCODING_RAW, 5, {}},
+        {"tone.avi", u"adpcm(low)", AUDIO_ENCODING_ADPCM, 3, {}},
+        {"tone.avi", u"ADPCM(verylow)", AUDIO_ENCODING_ADPCM, 2, {}},
+        {"tone.avi", u"adpcm", AUDIO_ENCODING_ADPCM, 5, {}},
+        {"tone.avi", u"mp3", AUDIO_ENCODING_MP3, -1, {}},
+        {"slow.avi", u"mp3", AUDIO_ENCODING_ADPCM, 5, {106}},
     };
     for (const auto& c : cases) {
         dictionary.Clear();
         env.Clear();
         ASSERT_EQ(dictionary.CreateRoot(), 1);
-        ASSERT_EQ(ParseVideo(dir.wide("tone.avi"), u"encoding='" + std::u16string(c.encoding) + u"'"), 1);
+        ASSERT_EQ(ParseVideo(dir.wide(c.file), u"encoding='" + std::u16string(c.encoding) + u"'"), 1);
         AudioClass* s = OnlySound();
         ASSERT_TRUE(s) << U8(c.encoding);
         EXPECT_EQ(s->outputEncoding, c.output) << U8(c.encoding);

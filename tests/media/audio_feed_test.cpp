@@ -1,6 +1,7 @@
 // The sound character's format, feed and resampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/audio.h"
@@ -60,41 +61,47 @@ TEST(AudioFeed, PcmInOddPiecesKeepsWholeFramesAndTheHalfFrameWaits)
     EXPECT_EQ(sound.Feed(pcm.data(), 3, -1), 0);  // no whole frame yet
 }
 
-TEST(AudioFeed, ResamplingRepeatsTheNearestEarlierSample)
-{
-    // 8000 Hz is stored at 11025 Hz: 11025 / 8000 as many frames, each the
-    // source frame at or before its own time.
-    AudioClass sound;
-    ASSERT_EQ(sound.SetFormat(AUDIO_ENCODING_RAW, 8000, 8, 1), 11025);
-    const Bytes pcm = SignalPcm(8000, 8, 1);
-    ASSERT_EQ(sound.Feed(pcm.data(), uint32_t(pcm.size()), 8000), 1);
-    ASSERT_EQ(sound.totalSamples, 11025);
-    const Bytes stored = Stored(sound);
-    for (uint32_t j = 0; j < 11025; ++j) ASSERT_EQ(stored[j], pcm[uint64_t(j) * 8000 / 11025]) << j;
-}
-
 TEST(AudioFeed, ResampledPiecesCarryTheirFractionSoA48kHzSoundStaysInTime)
 {
     // Pieces of 8 KB used to be cut to whole milliseconds each: 2048 frames
     // of 48 kHz became 42 ms, 1852 frames instead of 1881.6, and the sound
-    // played 1.6 % fast.
-    AudioClass sound;
-    ASSERT_EQ(sound.SetFormat(AUDIO_ENCODING_RAW, 48000, 16, 2), 44100);
+    // played 1.6 % fast. (How well the filter keeps the signal:
+    // audio_resampling_test.cpp.)
     const uint32_t frames = 48000 * 3 + 17;
     const Bytes pcm = SignalPcm(frames, 16, 2);
-    for (size_t at = 0; at < pcm.size(); at += 8192) {
-        const uint32_t n = uint32_t(std::min<size_t>(8192, pcm.size() - at));
-        ASSERT_GT(sound.Feed(pcm.data() + at, n, 48000), 0);
+    AudioClass whole;
+    ASSERT_EQ(whole.SetFormat(AUDIO_ENCODING_RAW, 48000, 16, 2), 44100);
+    ASSERT_GT(whole.Feed(pcm.data(), uint32_t(pcm.size()), 48000), 0);
+    ASSERT_EQ(whole.FinishFeed(), 1);
+    for (uint32_t piece : {8192u, 4u, 1000u}) {
+        AudioClass sound;
+        ASSERT_EQ(sound.SetFormat(AUDIO_ENCODING_RAW, 48000, 16, 2), 44100);
+        for (size_t at = 0; at < pcm.size(); at += piece) {
+            const uint32_t n = uint32_t(std::min<size_t>(piece, pcm.size() - at));
+            ASSERT_GE(sound.Feed(pcm.data() + at, n, 48000), 0);
+        }
+        ASSERT_EQ(sound.FinishFeed(), 1);
+        // Every target frame of the sound's time, and no more.
+        EXPECT_EQ(uint64_t(sound.totalSamples), (uint64_t(frames) * 44100 + 47999) / 48000) << piece;
+        EXPECT_EQ(sound.totalDuration, 3000u);
+        // Across piece boundaries the frames are those of the whole sound.
+        EXPECT_EQ(Stored(sound), Stored(whole)) << piece;
+        EXPECT_EQ(sound.FinishFeed(), 1);  // once finished, nothing more comes
+        EXPECT_EQ(Stored(sound), Stored(whole));
     }
-    // Every target frame whose nearest earlier source frame is in the sound.
-    EXPECT_EQ(uint64_t(sound.totalSamples), (uint64_t(frames) * 44100 + 47999) / 48000);
-    EXPECT_EQ(sound.totalDuration, 3000u);
-    // Across piece boundaries the mapping is the one of the whole sound.
-    const Bytes stored = Stored(sound);
-    for (uint32_t j : {0u, 1881u, 1882u, 3763u, 100000u, 132315u}) {
-        const uint64_t source = uint64_t(j) * 48000 / 44100;
-        ASSERT_EQ(std::memcmp(&stored[j * 4], &pcm[source * 4], 4), 0) << j;
-    }
+}
+
+TEST(AudioFeed, ResampledEightBitSoundsStayEightBit)
+{
+    // 8-bit samples are unsigned: silence (128) stays silence through the
+    // filter, and so does the length.
+    AudioClass sound;
+    ASSERT_EQ(sound.SetFormat(AUDIO_ENCODING_RAW, 8000, 8, 1), 11025);
+    const Bytes silence(8000, 0x80);
+    ASSERT_EQ(sound.Feed(silence.data(), uint32_t(silence.size()), 8000), 1);
+    ASSERT_EQ(sound.FinishFeed(), 1);
+    ASSERT_EQ(sound.totalSamples, 11025);
+    EXPECT_EQ(Stored(sound), Bytes(11025, 0x80));
 }
 
 TEST(AudioFeed, ResampleNearestOfOneBlock)

@@ -44,6 +44,8 @@ TEST(AudioOutput, EncodingsEachSourceCanGive)
         uint32_t source;
         int accepted[6];  // for the requests above
     } matrix[] = {
+        // MP3 from PCM needs samples to encode (mp3_encoder_test.cpp): these
+        // sounds have none.
         {AUDIO_ENCODING_RAW, {1, 1, 0, 0, 1, 0}},
         {AUDIO_ENCODING_MP3, {0, 0, 1, 0, 1, 0}},
         {AUDIO_ENCODING_NELLYMOSER, {0, 0, 0, 1, 1, 0}},

@@ -219,6 +219,99 @@ TEST_F(AudioReaders, JunkBetweenMp3FramesIsSkippedNotTheRestOfTheFile)
     EXPECT_EQ(Stored(sound), Mp3Frames(42));
 }
 
+TEST_F(AudioReaders, Mp3InformationFramesAreLeftOutAndTheirDelayAndPaddingKept)
+{
+    // 20 frames of 1152 (or 576) samples after the information frame; the
+    // sound plays from the encoder's delay plus the decoder's 529 samples
+    // to the padding less those 529.
+    Mp3Spec stereo;
+    stereo.bitIndex = 14;  // 320 kbit/s: the longest extension fits a frame of any form
+    Mp3Spec mono22;
+    mono22.version = 2;
+    mono22.mono = 1;
+    mono22.bitIndex = 14;
+    const uint32_t all = 1 | 2 | 4 | 8;
+    const struct {
+        const char* name;
+        Mp3Spec spec;
+        Bytes first;
+        uint32_t lead, trail;
+        uint32_t frames;  // kept
+        uint32_t count = 20;  // after the first
+    } cases[] = {
+        {"LAME Info, every field", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 1500), 1105, 971, 20},
+        {"Xing, no field", stereo, Mp3InfoFrame(stereo, "Xing", 0, "LAME3.99r", 1105, 2000), 1634, 1471, 20},
+        {"FFmpeg's tag", mono22, Mp3InfoFrame(mono22, "Info", 1 | 2 | 4, "Lavc59.37", 576, 700), 1105, 171, 20},
+        {"with a checksum", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 300, true), 1105, 0, 20},
+        {"padding below the decoder's delay", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 100), 1105,
+         0, 20},
+        // Without the extension the frame is left out and nothing more known.
+        {"no extension", stereo, Mp3InfoFrame(stereo, "Xing", all, nullptr, 0, 0), 0, 0, 20},
+        {"another vendor", stereo, Mp3InfoFrame(stereo, "Info", all, "GOGO", 576, 1500), 0, 0, 20},
+        // A tag that claims more than the frames hold is not believed.
+        {"a delay past the sound", mono22, Mp3InfoFrame(mono22, "Info", 0, "LAME3.100", 4095, 4095), 0, 0, 10, 10},
+        // A plain first frame stays.
+        {"no information frame", stereo, Mp3Frame(stereo), 0, 0, 21},
+    };
+    for (const auto& c : cases) {
+        Bytes file = Id3Tag(30);
+        Append(file, c.first);
+        const Bytes frames = Mp3Frames(int(c.count), c.spec);
+        Append(file, frames);
+        AudioClass sound;
+        ASSERT_EQ(Load(sound, "gapless.mp3", file), AUDIO_LOAD_OK) << c.name;
+        ASSERT_EQ(sound.FrameCount(), c.frames) << c.name;
+        if (c.frames == c.count) {
+            EXPECT_EQ(Stored(sound), frames) << c.name;
+        }
+        EXPECT_EQ(sound.leadSamples, c.lead) << c.name;
+        EXPECT_EQ(sound.trailSamples, c.trail) << c.name;
+        const uint32_t perFrame = c.spec.version == 3 ? 1152 : 576;
+        EXPECT_EQ(sound.PlayedSamples(), c.frames * perFrame - c.lead - c.trail) << c.name;
+    }
+}
+
+TEST_F(AudioReaders, Mp3FromLameKeepsItsExactLength)
+{
+    // Half a second at 11,025 Hz made by ffmpeg with LAME: 13 frames of 576
+    // samples with the information frame. Played whole they were 7,488
+    // samples, 2,000 more than the sound, which started late.
+    ASSERT_TRUE(RunTool("ffmpeg -y -f lavfi -i sine=frequency=440:sample_rate=11025:duration=0.5 -c:a libmp3lame "
+                        "-b:a 32k '" + dir.file("half.mp3") + "'"));
+    // ffmpeg itself decodes it to the sound's own samples.
+    ASSERT_TRUE(RunTool("ffmpeg -y -i '" + dir.file("half.mp3") + "' -f s16le -c:a pcm_s16le '" +
+                        dir.file("half.raw") + "'"));
+    const uint32_t exact = uint32_t(LoadFile(dir.file("half.raw")).size() / 2);
+    ASSERT_NEAR(exact, 5512, 1);
+    AudioClass sound;
+    ASSERT_EQ(sound.LoadFile(dir.wide("half.mp3").c_str()), AUDIO_LOAD_OK);
+    EXPECT_EQ(sound.sampleRate, 11025u);
+    EXPECT_EQ(sound.FrameCount(), 12u);  // the information frame left out
+    EXPECT_EQ(sound.leadSamples, 576u + 529u);  // LAME's delay and the decoder's
+    EXPECT_EQ(sound.PlayedSamples(), exact);
+    EXPECT_LE(sound.PlayedSamples(), 7193u);
+    EXPECT_EQ(sound.PlayedDuration(), exact * 1000 / 11025);
+
+    // As an event sound: that sample count, and the lead as its seek.
+    ASSERT_EQ(sound.SetOutputEncoding(AUDIO_ENCODING_SOURCE), 1);
+    AudioStreamState whole;
+    sound.BeginStream(&whole, -1.0, 0);
+    const uint8_t* data = nullptr;
+    uint32_t size = 0, samples = 0;
+    int32_t seek = 0;
+    ASSERT_EQ(sound.NextStreamBlock(&whole, &data, &size, &samples, &seek), 1);
+    EXPECT_EQ(samples, exact);
+    EXPECT_EQ(seek, 1105);
+    EXPECT_EQ(size, sound.samples.size);
+    // As a stream: the head's latency and the first block's seek.
+    EXPECT_EQ(sound.LatencySeek(), 1105);
+    AudioStreamState stream;
+    sound.BeginStream(&stream, 1000.0 / 12, 1);
+    ASSERT_EQ(sound.NextStreamBlock(&stream, &data, &size, &samples, &seek), 1);
+    EXPECT_EQ(seek, 1105);
+    EXPECT_EQ(samples, 4u * 576);  // through the lead and the first movie frame (918 samples)
+}
+
 TEST_F(AudioReaders, Mp3FormsAMovieCannotCarry)
 {
     Mp3Spec at48;

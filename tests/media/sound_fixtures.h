@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,41 @@ inline Bytes SignalPcm(uint32_t frames, uint32_t bits, uint32_t channels)
                 Put16(b, uint16_t(Signal16(k, c)));
         }
     return b;
+}
+
+// The two-tone test signal (440 Hz and 1500 Hz, each at 0.45 of full
+// scale; the second channel a quarter turn later) at time t seconds, as a
+// fraction of full scale.
+inline double TwoTone(double t, uint32_t c)
+{
+    const double pi = 3.14159265358979323846;
+    const double shift = c * pi / 2;
+    return 0.45 * std::sin(2 * pi * 440 * t + shift) + 0.45 * std::sin(2 * pi * 1500 * t + shift);
+}
+// frames of it at the rate, 16-bit interleaved.
+inline Bytes TwoTonePcm(uint32_t rate, uint32_t frames, uint32_t channels)
+{
+    Bytes b;
+    for (uint32_t k = 0; k < frames; ++k)
+        for (uint32_t c = 0; c < channels; ++c)
+            Put16(b, uint16_t(int16_t(std::lround(32767 * TwoTone(double(k) / rate, c)))));
+    return b;
+}
+// SINAD in dB of 16-bit interleaved samples against the analytic two-tone
+// signal at the rate, over the frames [first, end) (the rest of the signal
+// and the error of every kind: noise, distortion, delay).
+inline double TwoToneSinad(const uint8_t* pcm, uint32_t rate, uint32_t channels, uint32_t first, uint32_t end)
+{
+    double signal = 0, error = 0;
+    for (uint32_t k = first; k < end; ++k)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const uint8_t* at = pcm + (size_t(k) * channels + c) * 2;
+            const double got = double(int16_t(uint16_t(at[0] | at[1] << 8)));
+            const double want = 32767 * TwoTone(double(k) / rate, c);
+            signal += want * want;
+            error += (got - want) * (got - want);
+        }
+    return error > 0 ? 10 * std::log10(signal / error) : 200;
 }
 
 // A RIFF WAVE file: "fmt " (format tag, channels, rate, bits) and "data".
@@ -99,6 +135,31 @@ inline Bytes Mp3Frames(int count, const Mp3Spec& s = Mp3Spec())
     for (int i = 0; i < count; ++i) Append(b, Mp3Frame(s));
     return b;
 }
+// An encoder's information frame as LAME and FFmpeg write it first in a
+// file: a frame of no sound whose zero side information is followed by id
+// ("Info" or "Xing"), the flags of its fields (frames, bytes, table of
+// contents, quality) and those fields, and, with a vendor ("LAME3.100",
+// "Lavc59.37"), the extension with the 12-bit delay and padding at its
+// byte 21. crc: the header says a checksum follows it.
+inline Bytes Mp3InfoFrame(const Mp3Spec& s, const char* id, uint32_t flags, const char* vendor, uint32_t delay,
+                          uint32_t padding, bool crc = false)
+{
+    Bytes b = Mp3Frame(s);
+    if (crc) b[1] &= 0xfe;
+    const size_t side = s.version == 3 ? (s.mono ? 17 : 32) : (s.mono ? 9 : 17);
+    size_t at = 4 + (crc ? 2 : 0) + side;
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(id[i]);
+    for (int i = 0; i < 4; ++i) b[at + 4 + i] = uint8_t(flags >> (24 - 8 * i));
+    at += 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    if (vendor) {
+        for (size_t i = 0; vendor[i] && i < 9; ++i) b[at + i] = uint8_t(vendor[i]);
+        b[at + 21] = uint8_t(delay >> 4);
+        b[at + 22] = uint8_t((delay & 0x0f) << 4 | (padding >> 8 & 0x0f));
+        b[at + 23] = uint8_t(padding);
+    }
+    return b;
+}
+
 // An ID3v2 tag with a body of the given size (28-bit synch-safe size).
 inline Bytes Id3Tag(uint32_t body)
 {

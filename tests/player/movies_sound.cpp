@@ -1,6 +1,6 @@
 // Writes movies with sounds made by the engine from templates: event sounds
-// (ADPCM, raw PCM, MP3), stops, streams (ADPCM, raw, MP3, inside a clip)
-// and button sounds, with the manifest.json that tests/player/check.mjs
+// (ADPCM, raw PCM, MP3 kept and encoded, resampled PCM), stops, streams
+// (ADPCM, raw, MP3 kept and encoded, inside a clip) and button sounds, with the manifest.json that tests/player/check.mjs
 // plays them from. The player must load them without errors and without a
 // warning about their sound data. The WAV files are written here; the MP3
 // files are made by ffmpeg (a missing ffmpeg fails the program).
@@ -76,8 +76,9 @@ int main(int argc, char** argv)
     if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     const std::string tone = dir + "/tone.wav", low = dir + "/low.wav", mp3 = dir + "/tone.mp3",
-                      mono = dir + "/mono.mp3";
+                      mono = dir + "/mono.mp3", high = dir + "/high.wav", phone = dir + "/phone.wav";
     if (!WriteTone(tone, 22050, 16, 1, 1.5, 440) || !WriteTone(low, 11025, 8, 2, 1.0, 330) ||
+        !WriteTone(high, 48000, 16, 2, 1.0, 440) || !WriteTone(phone, 8000, 16, 1, 1.0, 440) ||
         !MakeMp3(mp3, 44100, 2, 2.0) || !MakeMp3(mono, 22050, 1, 1.0)) {
         std::fprintf(stderr, "the sound files could not be made (ffmpeg is installed by scripts/install-deps.sh)\n");
         return 1;
@@ -100,6 +101,13 @@ int main(int argc, char** argv)
         {"sound-stream-raw", u"<Sound " + src(low) + u" type='stream' encoding='raw'/>" + trace, {"started"}},
         {"sound-stream-mp3", u"<Sound " + src(mp3) + u" type='stream' fx='loop(0)'/>" + trace, {"started"}},
         {"sound-stream-mp3-mono", u"<Sound " + src(mono) + u" type='stream'/>" + trace, {"started"}},
+        {"sound-event-mp3-encoded", u"<Sound " + src(tone) + u" encoding='mp3'/>" + trace, {"started"}},
+        {"sound-stream-mp3-encoded", u"<Sound " + src(low) + u" type='stream' encoding='mp3'/>" + trace,
+         {"started"}},
+        {"sound-stream-mp3-encoded-44k", u"<Sound " + src(high) + u" type='stream' encoding='mp3'/>" + trace,
+         {"started"}},
+        {"sound-event-resampled", u"<Sound " + src(high) + u"/><Sound " + src(phone) + u" encoding='raw'/>" + trace,
+         {"started"}},
         {"sound-stream-in-clip",
          u"<MovieClip instance='c'><Sound " + src(tone) + u" type='stream'/></MovieClip>" + trace, {"started"}},
         {"sound-button",
