@@ -386,7 +386,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
     if (!probe) TellFieldsLeftOut(request.path, leftOut, options);
     HttpContextScope scope(&exchange);
     // Before the page: it hears the page's records until the engine is gone.
-    LogEcho echo(*options.errors, kLogError, "korvanix serve: " + request.path + ": ");
+    LogEcho echo(*options.errors, kLogError, "korvanix serve: " + OneLineText(request.path) + ": ");
     std::unique_ptr<Korvanix> page;
     try {
         page.reset(new Korvanix());

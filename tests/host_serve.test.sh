@@ -123,6 +123,18 @@ status="$(fetch "$base/movie.mml?$(printf 'a%%0Ab%%24=1&%.0s' $(seq 1 20))x=1")"
 check "twenty fields left out answer 200 ($status)" [ "$status" = 200 ]
 check "twenty fields left out make one line that names a few, escaped" \
   grep -q -F "/movie.mml: left out of the page's variables, as field names are letters, digits, '_' and '.': a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$ (and 12 more)" "$serve_log"
+# A page whose name holds a line end: what is echoed of it, on standard
+# error and in the log file, cannot start a line of its own.
+printf '<Media width="20" height="20">\n<Frame><Image src="gone.png"/></Frame>\n</Media>\n' \
+  > "$work/site/$(printf 'line\nFORGED.mml')"
+status="$(fetch "$base/line%0AFORGED.mml")"
+check "a page whose name holds a line end answers ($status)" [ "$status" = 200 ]
+check "its errors are echoed on standard error with the line end escaped" \
+  grep -q -F '/line\nFORGED.mml: ' "$serve_log"
+check "no line of standard error starts with what followed the line end" bash -c "! grep -q '^FORGED' '$serve_log'"
+check "the log file names the page with the line end escaped" grep -q -F 'line\nFORGED.mml on frame 0' "$work/bin/korvane.log"
+check "no line of the log file starts with what followed the line end" \
+  bash -c "! grep -q '^FORGED' '$work/bin/korvane.log'"
 status="$(fetch "$base/movie.mml?$(printf 'n%.0s' $(seq 1 60))=1")"
 check "a variable name that is too long is refused" [ "$status" = 400 ]
 check "the refusal names the reason" grep -q "Variable name is too big" "$work/b"
