@@ -145,6 +145,7 @@ check "the template renders on the command line" \
 status="$(fetch "$base/movie.mml?name=x")"
 check "template page answers 200" [ "$status" = 200 ]
 check "movie content type" [ "$(header Content-Type)" = "application/x-shockwave-flash" ]
+check "a page's answer is dated ($(header Date))" bash -c '[[ "$1" =~ ^[A-Z][a-z][a-z],\ [0-9]{2}\ [A-Z][a-z][a-z]\ [0-9]{4}\ [0-9:]{8}\ GMT$ ]]' _ "$(header Date)"
 check "movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
 check "HTTP/1.1 answer has no Content-length from the page" bash -c "! tr -d '\r' < '$work/h' | grep -q '^Content-length: '"
 status="$(fetch "$base/movie.mml" -0)"
