@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/control_escape.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
@@ -16,6 +17,18 @@ std::u16string WideFromUtf8(const std::string& text)
     if (!wide) return std::u16string();
     std::u16string result(wide);
     llMemFree(wide);
+    return result;
+}
+
+std::string OneLineText(const std::string& text)
+{
+    // Plain printable ASCII, the common case, as it is.
+    bool plain = true;
+    for (char c : text) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+    if (plain) return text;
+    char16_t* escaped = llStrEscapeControlsDupW(WideFromUtf8(text).c_str());
+    std::string result = Utf8FromWide(escaped);
+    llMemFree(escaped);
     return result;
 }
 

@@ -1,6 +1,9 @@
 #include "host/http_answer.h"
 
+#include <ctime>
+
 #include "host/host_text.h"
+#include "host/http_date.h"
 #include "host/http_request_parser.h"
 
 namespace Korvane {
@@ -52,9 +55,10 @@ std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close,
                                                                    : (unsigned long long)body.size());
     const bool statesLength = answer.status != 304;
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + HttpReasonPhrase(answer.status) + "\r\n";
-    bool lengthWritten = false;
+    bool lengthWritten = false, dated = false;
     for (const auto& header : answer.headers) {
         if (!IsHttpToken(header.first) || !IsHeaderValue(header.second)) continue;
+        if (AsciiEqualInsensitive(header.first, "Date")) dated = true;
         if (AsciiEqualInsensitive(header.first, "Content-Length")) {
             if (lengthWritten || header.second != size || !statesLength) continue;
             lengthWritten = true;
@@ -65,6 +69,8 @@ std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close,
         }
         head += header.first + ": " + header.second + "\r\n";
     }
+    // Every answer is dated (a file's answer brings its own Date).
+    if (!dated) head += "Date: " + HttpDateText(int64_t(std::time(nullptr))) + "\r\n";
     if (!answer.contentType.empty() && IsHeaderValue(answer.contentType))
         head += "Content-Type: " + answer.contentType + "\r\n";
     if (!lengthWritten && statesLength) head += "Content-Length: " + size + "\r\n";

@@ -28,6 +28,7 @@ const char* HttpReasonPhrase(int status);
 // Without a body (a HEAD request) the length still tells the body's size;
 // a 304 has no length (it tells nothing of a body). With a file length only
 // the head is made.
+// Every answer carries a Date (the page's own, else the time now).
 // close: "Connection: close"; keepAlive10: "Connection: keep-alive" for an
 // HTTP/1.0 client that keeps the connection.
 std::string HttpAnswerBytes(const HttpAnswer& answer, bool withBody, bool close, bool keepAlive10);

@@ -18,6 +18,12 @@ std::mutex echoLock;
 
 }  // namespace
 
+void EchoLine(std::ostream& out, const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(echoLock);
+    out << line << std::flush;
+}
+
 LogEcho::LogEcho(std::ostream& outIn, int maskIn, std::string prefixIn)
     : out(outIn), mask(maskIn), prefix(std::move(prefixIn))
 {
@@ -45,8 +51,7 @@ void LogEcho::Show(const EnvStoreClass& env, const LogRecord& record)
     env.PrintLogLine(&record, &line);
     if (!line.mputwc(0)) return;
     const std::string text = Utf8FromWide(reinterpret_cast<const char16_t*>(line.mgetstartpointer()));
-    std::lock_guard<std::mutex> hold(echoLock);
-    out << prefix << text << std::flush;
+    EchoLine(out, prefix + text);
 }
 
 }  // namespace Korvane

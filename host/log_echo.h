@@ -17,6 +17,10 @@ namespace Korvane {
 
 class Korvanix;
 
+// Writes one whole line (its end included) to out, never inside another
+// host thread's line.
+void EchoLine(std::ostream& out, const std::string& line);
+
 class LogEcho {
 public:
     // mask: the severity bits shown (1 errors, 2 warnings, 4 information).

@@ -23,16 +23,31 @@ bool IsReservedVariableName(const std::string& name)
     return bare.rfind(u"system.", 0) == 0 || bare.rfind(u"media.", 0) == 0;
 }
 
-std::string RequestFieldProblem(const std::string& name)
+namespace {
+
+bool IsPlainFieldName(const std::string& name)
 {
     bool plain = !name.empty();
     for (char c : name) {
         plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                           c == '_' || c == '.');
     }
-    if (!plain) return "A request field name holds only letters, digits, '_' and '.': " + name;
+    return plain;
+}
+
+}  // namespace
+
+std::string RequestFieldProblem(const std::string& name)
+{
     if (IsReservedVariableName(name)) return "A request may not set the variable " + name;
+    if (!IsPlainFieldName(name)) return "A request field name holds only letters, digits, '_' and '.': " + name;
     return std::string();
+}
+
+FieldFate RequestFieldFate(const std::string& name)
+{
+    if (IsReservedVariableName(name)) return FieldFate::kRefused;
+    return IsPlainFieldName(name) ? FieldFate::kTaken : FieldFate::kLeftOut;
 }
 
 std::u16string RequestFieldValue(const std::string& value)

@@ -19,9 +19,16 @@ PageFields FieldsOfQuery(const std::string& query);
 bool IsReservedVariableName(const std::string& name);
 
 // Why a request may not set a variable of this name, or "" when it may: the
-// name must be a plain one (ASCII letters, digits, '_' and '.'; so no data
-// set's row count "#set" or cell "set$column.row") and not reserved.
+// name must not be reserved and must be a plain one (ASCII letters, digits,
+// '_' and '.'; so no data set's row count "#set" or cell "set$column.row").
 std::string RequestFieldProblem(const std::string& name);
+
+// What becomes of a request's field: a variable of the page; left out of
+// the page's variables, the request still answered (a name that is not
+// plain, as the "$version" that every player adds to what a movie sends);
+// or the request refused (a reserved name: no accident).
+enum class FieldFate { kTaken, kLeftOut, kRefused };
+FieldFate RequestFieldFate(const std::string& name);
 
 // A request field's value as it is handed to the page's variable: between
 // data marks, so that the engine keeps it as a value from outside, as it was

@@ -6,11 +6,9 @@
 // The session's log records are shown on standard error as they are logged
 // (errors and warnings; --quiet errors only, --verbose information too), and
 // the exit status tells a clean movie (0) from one made while errors were
-// logged (3), no movie (1) and bad arguments (2). OUT is written under a
-// temporary name in its folder and then renamed, so that a reader never sees
-// half a movie.
-#include <fcntl.h>
-#include <sys/stat.h>
+// logged (3), no movie (1) and bad arguments (2). OUT is written as
+// host/movie_output_file.h says: a file is replaced whole, never written in
+// place, a FIFO or a device as a stream.
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +29,7 @@
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
 #include "host/log_echo.h"
+#include "host/movie_output_file.h"
 #include "host/recording_host.h"
 
 namespace Korvane {
@@ -44,7 +43,7 @@ public:
 
 // One line per option, in the order the usage shows them.
 const UsageOption kRenderOptions[] = {
-    {"-o, --output OUT", "the movie's file; '-' or none: standard output"},
+    {"-o, --output OUT", "the movie's file (see above); '-' or none: standard output"},
     {"-D name=value", "sets a page variable before the template is loaded (repeatable)"},
     {"--family WORD", "the movie family: flash (or swf), the only one (default: flash)"},
     {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
@@ -57,18 +56,6 @@ const UsageOption kRenderOptions[] = {
 bool IsFlashFamily(const std::string& word)
 {
     return AsciiEqualInsensitive(word, "flash") || AsciiEqualInsensitive(word, "swf");
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 // What looks wrong with a template the engine read without a word: "" when
@@ -110,37 +97,6 @@ std::string TemplateWarning(const std::string& path)
     return blank ? " is empty: so is the movie" : std::string();
 }
 
-// The movie into a new file of the target's folder, then renamed over the
-// target: readers see the old file or the whole new one. The reason of a
-// failure in *problem.
-bool WriteMovieFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    // The mode a new file of this process gets (mkostemp makes 0600).
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0644 & ~mask) == 0 && WriteAll(fd, bytes);
-    if (!ok) *problem = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
-        *problem = std::strerror(errno);
-        ok = false;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        *problem = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) unlink(temporary.c_str());
-    return ok;
-}
-
 }  // namespace
 
 const CommandUsage& RenderUsage()
@@ -150,7 +106,10 @@ const CommandUsage& RenderUsage()
         "Makes the movie of an MML template (or a Flash file). The log's errors and warnings\n"
         "are shown on standard error. Exit status: 0 the movie was written and no error was\n"
         "logged; 3 the movie was written but errors were logged; 1 no movie could be made;\n"
-        "2 bad arguments.",
+        "2 bad arguments.\n"
+        "OUT, a file or a free name, is replaced whole by rename, keeping the old file's\n"
+        "mode (and owner where it may); a symbolic link is followed to its target; a FIFO\n"
+        "or a character device is written as a stream; a folder or a socket is refused.",
         kRenderOptions, sizeof kRenderOptions / sizeof kRenderOptions[0]};
     return usage;
 }
@@ -247,17 +206,11 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
         if (!warning.empty()) err << "korvanix render: warning: " << templatePath << warning << "\n";
     }
 
-    if (outPath.empty() || outPath == "-") {
-        if (!WriteAll(STDOUT_FILENO, movie)) {
-            err << "korvanix render: cannot write standard output\n";
-            return kExitFailed;
-        }
-    } else {
-        std::string problem;
-        if (!WriteMovieFile(outPath, movie, &problem)) {
-            err << "korvanix render: cannot write " << outPath << ": " << problem << "\n";
-            return kExitFailed;
-        }
+    std::string problem;
+    if (!WriteMovieOutput(outPath, movie, &problem)) {
+        const bool standard = outPath.empty() || outPath == "-";
+        err << "korvanix render: cannot write " << (standard ? "standard output" : outPath) << ": " << problem << "\n";
+        return kExitFailed;
     }
     return (echo.SeenFlags() & kLogError) ? kExitLoggedErrors : kExitOk;
 }

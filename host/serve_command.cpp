@@ -313,6 +313,27 @@ void RememberStoredMovie(ServerExchange& exchange, const ServeOptions& options)
     options.storedMovies->Remember(StoredMovieMemo::Key(request.rawPath, request.query), std::move(movie));
 }
 
+// One information line naming the fields of a page's request that were
+// left out of its variables (a bounded few, each cut short).
+void TellFieldsLeftOut(const std::string& path, const std::vector<const std::string*>& names,
+                       const ServeOptions& options)
+{
+    if (names.empty()) return;
+    const size_t kMostNamed = 8, kLongestName = 64;
+    std::string line = "korvanix serve: " + OneLineText(path) +
+                       ": left out of the page's variables, as field names are letters, digits, '_' and '.': ";
+    for (size_t i = 0; i < names.size() && i < kMostNamed; i++) {
+        if (i > 0) line += ", ";
+        const std::string& name = *names[i];
+        // Cut at a character's start, never inside one.
+        size_t end = std::min(name.size(), kLongestName);
+        while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) end--;
+        line += OneLineText(name.substr(0, end)) + (end < name.size() ? "..." : "");
+    }
+    if (names.size() > kMostNamed) line += " (and " + std::to_string(names.size() - kMostNamed) + " more)";
+    EchoLine(*options.errors, line + "\n");
+}
+
 // The page of a template. On the quick stage only what needs no page is
 // done (the fields refused, a stored movie served); anything else is left
 // to a page worker. The page's work is bounded by --page-timeout: past it
@@ -337,13 +358,17 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         exchange.response.SetText(413, "text/plain; charset=utf-8", TooManyFieldsText(size_t(options.maxFields)));
         return;
     }
+    // A name that is not plain is left out (every player adds "$version" to
+    // what a movie sends); a reserved one refuses the request.
+    std::vector<const std::string*> leftOut;
     for (const PageFields* list : lists) {
         for (const auto& field : *list) {
-            std::string problem = RequestFieldProblem(field.first);
-            if (!problem.empty()) {
-                exchange.response.SetText(400, "text/plain; charset=utf-8", problem + "\n");
+            const FieldFate fate = RequestFieldFate(field.first);
+            if (fate == FieldFate::kRefused) {
+                exchange.response.SetText(400, "text/plain; charset=utf-8", RequestFieldProblem(field.first) + "\n");
                 return;
             }
+            if (fate == FieldFate::kLeftOut) leftOut.push_back(&field.first);
         }
     }
 
@@ -357,9 +382,11 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         return;
     }
 
+    // Told once, by the stage that answers.
+    if (!probe) TellFieldsLeftOut(request.path, leftOut, options);
     HttpContextScope scope(&exchange);
     // Before the page: it hears the page's records until the engine is gone.
-    LogEcho echo(*options.errors, kLogError, "korvanix serve: " + request.path + ": ");
+    LogEcho echo(*options.errors, kLogError, "korvanix serve: " + OneLineText(request.path) + ": ");
     std::unique_ptr<Korvanix> page;
     try {
         page.reset(new Korvanix());
@@ -371,6 +398,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         echo.Attach(*page);
         for (const PageFields* list : lists) {
             for (const auto& field : *list) {
+                if (RequestFieldFate(field.first) != FieldFate::kTaken) continue;
                 try {
                     page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
                 } catch (const Exception& refused) {
@@ -399,6 +427,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         page->Generate();
     } catch (const ResponseEnd&) {
         // the page's answer is complete
+        if (probe) TellFieldsLeftOut(request.path, leftOut, options);
         if (request.method == "GET" && MemoMayAnswer(exchange, options)) RememberStoredMovie(exchange, options);
     } catch (const Exception& failure) {
         if (page && page->Engine() && page->Engine()->GetEnvironment()->ExpectedFileRefused()) {

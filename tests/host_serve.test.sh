@@ -102,8 +102,39 @@ status="$(fetch "$base/movie.mml" --data 'System.Log=info')"
 check "system.* from a form is refused" [ "$status" = 400 ]
 status="$(fetch "$base/movie.mml?med%C4%B0a.width=1")"
 check "media.* spelled with a capital dotted I is refused" [ "$status" = 400 ]
-status="$(fetch "$base/movie.mml?%23sales=1999999999")"
-check "a data set's row count from the query is refused" [ "$status" = 400 ]
+status="$(fetch "$base/movie.mml?system.x%24=1")"
+check "system.* that is no plain name either is refused" [ "$status" = 400 ]
+# Fields that are no plain names are left out of the page's variables, the
+# page answered: the requests exactly as players form them (a movie's
+# getURL and loadVariables add "$version"; a movie of the plug-in page
+# carries its "_media" marker), and a data set's row count, which a request
+# never sets.
+player_query='name=Zoe&%24version=LNX+32%2C0%2C0%2C0&_media=1&%23sales=1999999999'
+status="$(fetch "$base/say.mml?$player_query")"
+check "a GET as players form it answers 200 ($status)" [ "$status" = 200 ]
+check "the GET's plain field reaches the page" grep -q -a -F "Zoe" "$work/b"
+status="$(fetch "$base/say.mml" --data "$player_query")"
+check "a POST as players form it answers 200 ($status)" [ "$status" = 200 ]
+check "the POST's plain field reaches the page" grep -q -a -F "Zoe" "$work/b"
+serve_log="$work/serve-$serve_count.log"
+check "a field left out is named on standard error, once for each request" \
+  [ "$(grep -c -F "/say.mml: left out of the page's variables, as field names are letters, digits, '_' and '.': \$version, #sales" "$serve_log")" = 2 ]
+status="$(fetch "$base/movie.mml?$(printf 'a%%0Ab%%24=1&%.0s' $(seq 1 20))x=1")"
+check "twenty fields left out answer 200 ($status)" [ "$status" = 200 ]
+check "twenty fields left out make one line that names a few, escaped" \
+  grep -q -F "/movie.mml: left out of the page's variables, as field names are letters, digits, '_' and '.': a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$, a\\nb\$ (and 12 more)" "$serve_log"
+# A page whose name holds a line end: what is echoed of it, on standard
+# error and in the log file, cannot start a line of its own.
+printf '<Media width="20" height="20">\n<Frame><Image src="gone.png"/></Frame>\n</Media>\n' \
+  > "$work/site/$(printf 'line\nFORGED.mml')"
+status="$(fetch "$base/line%0AFORGED.mml")"
+check "a page whose name holds a line end answers ($status)" [ "$status" = 200 ]
+check "its errors are echoed on standard error with the line end escaped" \
+  grep -q -F '/line\nFORGED.mml: ' "$serve_log"
+check "no line of standard error starts with what followed the line end" bash -c "! grep -q '^FORGED' '$serve_log'"
+check "the log file names the page with the line end escaped" grep -q -F 'line\nFORGED.mml on frame 0' "$work/bin/korvane.log"
+check "no line of the log file starts with what followed the line end" \
+  bash -c "! grep -q '^FORGED' '$work/bin/korvane.log'"
 status="$(fetch "$base/movie.mml?$(printf 'n%.0s' $(seq 1 60))=1")"
 check "a variable name that is too long is refused" [ "$status" = 400 ]
 check "the refusal names the reason" grep -q "Variable name is too big" "$work/b"
@@ -114,6 +145,7 @@ check "the template renders on the command line" \
 status="$(fetch "$base/movie.mml?name=x")"
 check "template page answers 200" [ "$status" = 200 ]
 check "movie content type" [ "$(header Content-Type)" = "application/x-shockwave-flash" ]
+check "a page's answer is dated ($(header Date))" bash -c '[[ "$1" =~ ^[A-Z][a-z][a-z],\ [0-9]{2}\ [A-Z][a-z][a-z]\ [0-9]{4}\ [0-9:]{8}\ GMT$ ]]' _ "$(header Date)"
 check "movie starts with FWS" [ "$(head -c 3 "$work/b")" = FWS ]
 check "HTTP/1.1 answer has no Content-length from the page" bash -c "! tr -d '\r' < '$work/h' | grep -q '^Content-length: '"
 status="$(fetch "$base/movie.mml" -0)"
@@ -188,6 +220,19 @@ if player_installed "$top"; then
   cp "$ruffle"/*.js "$ruffle"/*.wasm "$work/site/ruffle/"
   check "template page plays in the browser's player" \
     timeout 120 node "$top/tests/host/data/served_page_check.mjs" "$base/movie.mml?a=1" "$work/render.swf"
+  # A movie that sends its variables to the next page, as a user writes it.
+  cat > "$work/site/first.mml" <<'EOF'
+<Media width="200" height="100">
+<Frame><Script>sent = "Zoe"; getURL("next.mml", "_self", "GET");</Script></Frame>
+</Media>
+EOF
+  cat > "$work/site/next.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame><Script>trace('{sent}');</Script></Frame>
+</Media>
+EOF
+  check "a movie's getURL GET lands on the next page with its variable" \
+    timeout 120 node "$top/tests/host/data/served_geturl_check.mjs" "$base/first.mml" next.mml "Zoe"
 fi
 
 kill -TERM "$server_pid"

@@ -92,6 +92,20 @@ TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
                              "med\xC4\xB0" "a.width"}) {
         EXPECT_NE("", RequestFieldProblem(name)) << name;
     }
+    // What becomes of each: plain names are taken, other names left out (the
+    // page still answered), the system's own names refused.
+    const struct {
+        const char* name;
+        FieldFate fate;
+    } fates[] = {
+        {"name", FieldFate::kTaken},          {"_media", FieldFate::kTaken},
+        {"user.name", FieldFate::kTaken},     {"$version", FieldFate::kLeftOut},
+        {"#sales", FieldFate::kLeftOut},      {"sales$price.3", FieldFate::kLeftOut},
+        {"", FieldFate::kLeftOut},            {"a b", FieldFate::kLeftOut},
+        {"media.width", FieldFate::kRefused}, {"{System.Log}", FieldFate::kRefused},
+        {"system.$x", FieldFate::kRefused},   {"med\xC4\xB0" "a.width", FieldFate::kRefused},
+    };
+    for (const auto& c : fates) EXPECT_EQ(RequestFieldFate(c.name), c.fate) << c.name;
     // As sent, between the marks: the expansion escapes it for markup.
     EXPECT_EQ(u"\uFDD0Ann & <Var src=\"x\"/> {b}\uFDD1", RequestFieldValue("Ann & <Var src=\"x\"/> {b}"));
 }

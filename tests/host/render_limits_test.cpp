@@ -83,7 +83,7 @@ TEST_F(RenderLimitsTest, TheOutputIsReplacedWholeNeverWrittenInPlace)
     struct stat after;
     ASSERT_EQ(stat(movie.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(after.st_mode & 0777, before.st_mode & 0777);
     std::ifstream in(movie, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.substr(0, 3), "FWS");
