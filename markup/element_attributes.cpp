@@ -148,6 +148,37 @@ constexpr MMLAttribute kChart[] = {
     {u"bounds", P, NO_WORDS},
 };
 
+// The drawing elements of a <Shape> (and of a <Glyph>).
+constexpr const char16_t* kSideInstead = u"taken as right";
+constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
+constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
+constexpr MMLAttribute kFillClear[] = {{u"side", W, u"left right", kSideInstead}};
+constexpr MMLAttribute kFillGradient[] = {
+    {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
+    {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
+};
+constexpr MMLAttribute kFillBitmap[] = {
+    {u"id", T, NO_WORDS},       {u"type", W, u"tiled clip(ped)", u"taken as tiled"},
+    {u"mapbox", T, NO_WORDS},   {u"matrix", T, NO_WORDS},
+    {u"side", W, u"left right", kSideInstead}, {u"src", T, NO_WORDS},
+    {u"resample", P, NO_WORDS}, {u"encoding", F, u"jpeg zlib nat", kIgnored},
+    {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
+};
+constexpr MMLAttribute kMoveTo[] = {{u"pos", P, NO_WORDS}};
+constexpr MMLAttribute kLineTo[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kLine[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kCurve[] = {{u"path", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"order", T, NO_WORDS}};
+constexpr MMLAttribute kRect[] = {{u"pos", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"pos1", P, NO_WORDS}};
+constexpr MMLAttribute kRectEx[] = {{u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kCircle[] = {{u"radius", N, NO_WORDS}, {u"diameter", N, NO_WORDS}, {u"center", P, NO_WORDS}};
+constexpr MMLAttribute kEllipse[] = {
+    {u"radius", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"center", P, NO_WORDS}, {u"scale", P, NO_WORDS}};
+constexpr MMLAttribute kArc[] = {
+    {u"radius", P, NO_WORDS},     {u"size", P, NO_WORDS},     {u"center", P, NO_WORDS},
+    {u"startangle", N, NO_WORDS}, {u"endangle", N, NO_WORDS}, {u"scale", P, NO_WORDS},
+};
+constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
+
 #undef NO_WORDS
 
 template <size_t Count>
@@ -194,6 +225,25 @@ constexpr MMLElementAttributes kTables[] = {
     Table(u"automedia", kAutoMedia, MML_ALSO_PLACEMENT),
     Table(u"autoimage automovieclip", kAutoImage, MML_ALSO_PLACEMENT),
     Table(u"chart", kChart, MML_ALSO_PLACEMENT),
+};
+
+constexpr MMLElementAttributes kDrawingTables[] = {
+    Table(u"linestyle", kLineStyle),
+    Bare(u"lineclear"),
+    Table(u"fillcolor", kFillColor),
+    Table(u"fillclear", kFillClear),
+    Table(u"fillgradient", kFillGradient),
+    Table(u"fillbitmap", kFillBitmap),
+    Table(u"moveto", kMoveTo),
+    Table(u"lineto", kLineTo),
+    Table(u"line", kLine),
+    Table(u"curveto curve", kCurve),
+    Table(u"rect", kRect),
+    Table(u"rectex", kRectEx),
+    Table(u"circle", kCircle),
+    Table(u"ellipse", kEllipse),
+    Table(u"arc arcto slice", kArc),
+    Table(u"palette", kPalette),
 };
 
 // 1 when the blank-separated list holds the name (without regard to case).
@@ -320,10 +370,24 @@ const MMLElementAttributes* MMLElementTables(size_t* count)
     return kTables;
 }
 
+const MMLElementAttributes* MMLDrawingTables(size_t* count)
+{
+    *count = sizeof(kDrawingTables) / sizeof(kDrawingTables[0]);
+    return kDrawingTables;
+}
+
 const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element)
 {
     if (!element || !element[0]) return nullptr;
     for (const MMLElementAttributes& table : kTables)
+        if (ListHolds(table.elements, element)) return &table;
+    return nullptr;
+}
+
+const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element)
+{
+    if (!element || !element[0]) return nullptr;
+    for (const MMLElementAttributes& table : kDrawingTables)
         if (ListHolds(table.elements, element)) return &table;
     return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,6 +138,50 @@ TEST(ElementAttributes, EachTableIsTheDocumentedOne)
         for (const std::string& name : d.names) EXPECT_EQ(read.count(name), 1u) << name << " is documented but not read";
         EXPECT_EQ(d.placement, (table.also & MML_ALSO_PLACEMENT) != 0);
         EXPECT_EQ(d.transform, (table.also & MML_ALSO_TRANSFORM) != 0);
+    }
+}
+
+// The drawing elements against the table of <Shape>'s drawing elements:
+// each attribute a drawing element reads is named in its row (a row "as
+// `<Arc>`" names those of <Arc>'s).
+TEST(ElementAttributes, EachDrawingElementsAttributesAreDocumented)
+{
+    std::map<std::string, std::string> rows;  // element: its attributes cell
+    for (const std::string& line : Lines("mml.md")) {
+        if (line.rfind("| `<", 0) != 0) continue;
+        const size_t second = line.find('|', 1);
+        const size_t third = line.find('|', second + 1);
+        if (second == std::string::npos || third == std::string::npos) continue;
+        const std::string first = Lower(line.substr(1, second - 1));
+        const std::string cell = line.substr(second + 1, third - second - 1);
+        for (size_t at = first.find("`<"); at != std::string::npos; at = first.find("`<", at + 2))
+            rows[first.substr(at + 2, first.find(">`", at) - at - 2)] = cell;
+    }
+    size_t count = 0;
+    const MMLElementAttributes* tables = MMLDrawingTables(&count);
+    for (size_t t = 0; t < count; ++t) {
+        for (const std::string& element : Words(Narrow(tables[t].elements))) {
+            SCOPED_TRACE(element);
+            ASSERT_EQ(rows.count(element), 1u) << "no row of the drawing elements names <" << element << ">";
+            std::string cell = rows[element];
+            const size_t as = Lower(cell).find("as `<");
+            if (as != std::string::npos) {
+                const size_t end = cell.find(">`", as);
+                cell = rows[Lower(cell.substr(as + 5, end - as - 5))];
+            }
+            for (size_t i = 0; i < tables[t].count; ++i) {
+                const std::string name = Narrow(tables[t].attributes[i].name);
+                if (name[0] == '_') continue;  // written by the generators' markup only
+                const std::string lower = Lower(cell);
+                EXPECT_TRUE(lower.find("`" + name + "`") != std::string::npos ||
+                            lower.find("`" + name + "=") != std::string::npos)
+                    << name;
+                if (const char16_t* words = tables[t].attributes[i].words)
+                    for (const std::string& word : Words(Narrow(words)))
+                        EXPECT_NE(Lower(cell).find("`" + word.substr(0, word.find('('))), std::string::npos)
+                            << name << ": " << word;
+            }
+        }
     }
 }
 

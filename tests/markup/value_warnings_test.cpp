@@ -209,6 +209,9 @@ TEST_F(ValueWarnings, WordsThatHoldNoneOfTheirWords)
         {sound + u"type='stram'/>", sound + u"/>",
          "<Sound> type 'stram' is no word (event, stream, stop): taken as event at line 3"},
         {sound + u"fx='lop(3)'/>", sound + u"/>", "<Sound> fx 'lop(3)' is no word (loop(n)): ignored at line 3"},
+        {u"<Shape><FillColor color='#ff0000' side='lfet'/><Rect size='5,5'/></Shape>",
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>",
+         "<FillColor> side 'lfet' is no word (left, right): taken as right at line 3"},
     });
 }
 
@@ -223,6 +226,8 @@ TEST_F(ValueWarnings, AttributesAnElementDoesNotRead)
          "<Text> has no attribute 'colour' at line 3"},
         {u"<Move depth='1' size='10,10'/>", u"<Move depth='1'/>", "<Move> has no attribute 'size' at line 3"},
         {u"<Media framrate='5'/>", u"<Media/>", "<Media> has no attribute 'framrate' at line 3"},
+        {u"<Shape><FillColor color='#ff0000'/><Rect size='5,5' radius='3'/></Shape>",
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>", "<Rect> has no attribute 'radius' at line 3"},
         // A name inside another attribute's value is no attribute.
         {u"<Place id='s' instance='a colour=1' alfa='5'/>", u"<Place id='s' instance='a colour=1'/>",
          "<Place> has no attribute 'alfa' at line 3"},
