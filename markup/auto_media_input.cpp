@@ -40,7 +40,9 @@ int AutoMediaInputClass::DispatchTag(const char16_t* name)
     const int result = MMLMediaInputClass::DispatchTag(name);
     if (result != MML_DISPATCH_UNKNOWN || name[0] == u'/') return result;
     int done;
-    switch (FindGeneratorTag(name)) {
+    const GeneratorTag tag = FindGeneratorTag(name);
+    if (tag != GENERATOR_NONE) CheckAttributes(name);
+    switch (tag) {
     case GENERATOR_MEDIA: done = ParseAutoMedia(AUTO_MEDIA); break;
     case GENERATOR_IMAGE: done = ParseAutoMedia(AUTO_IMAGE); break;
     case GENERATOR_MOVIECLIP: done = ParseAutoMedia(AUTO_MOVIECLIP); break;

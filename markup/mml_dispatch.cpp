@@ -4,6 +4,7 @@
 #include "engine/input_limits.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -113,6 +114,12 @@ int EndsTheDocument(const char16_t* name)
 
 int MMLMediaInputClass::KnowsTag(const char16_t* name) { return FindTag(name) != nullptr; }
 
+void MMLMediaInputClass::CheckAttributes(const char16_t* element)
+{
+    if (element[0] == u'/') return;
+    if (const MMLElementAttributes* table = MMLFindElementAttributes(element)) MMLCheckElementAttributes(reader, *table);
+}
+
 void MMLMediaInputClass::LeaveOutElement(int32_t tagStart)
 {
     // Still on the element's start tag: its content goes with it.
@@ -148,6 +155,7 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
     const TagEntry* entry = FindTag(name);
     if (!entry) return MML_DISPATCH_UNKNOWN;
     if (entry->rule == RULE_NOTHING) return MML_DISPATCH_DONE;
+    CheckAttributes(entry->name);
     const uint32_t refused = dictionary ? dictionary->refusedAdds : 0;
     const XMLElementFrame* tag = reader ? reader->Top() : nullptr;
     const int32_t tagStart = tag && tag->content ? tag->tagStart : -1;

@@ -195,13 +195,19 @@ public:
     // Reports an element met inside a drawing (<Shape>, a glyph) that is no
     // drawing tag: known elsewhere, or unknown.
     void ReportNotDrawing(const char16_t* name, const char16_t* drawing);
+    // Checks the current start tag against the attribute table of the
+    // element (markup/element_attributes.h): attributes it does not read and
+    // word values holding none of their words get a warning.
+    void CheckAttributes(const char16_t* element);
 
     // --- attribute readers that need the input ---------------------------------
     // "matrix", "angle", "pos", "scale" into the matrix; 1 when the
     // translation was fixed (six matrix fields or both "pos" numbers).
     int ParseTransform(XMLReaderClass* in, FloatMatrix* matrix);
-    // "cxform", "alpha", "brightness", "tint".
-    void ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform);
+    // "cxform", "alpha", "brightness", "tint". 1 when any of them was given
+    // (the identity included: "alpha='100'"), 0 when none was or each one
+    // given was taken as not given.
+    int ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform);
 
     // --- images (markup/tag_image.cpp) -----------------------------------------
     // The bitmap of the current element's "src" with its encoding,

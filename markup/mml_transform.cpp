@@ -77,13 +77,15 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
     return fixed;
 }
 
-void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform)
+int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform)
 {
-    if (!MMLParseCxform(in, u"cxform", cxform)) llColorTransformIdentity(cxform);
+    int given = MMLParseCxform(in, u"cxform", cxform);
+    if (!given) llColorTransformIdentity(cxform);
 
     double value;
     int kind = ReadPercent(in, u"alpha", &value);
     if (kind >= 0) {
+        given = 1;
         bool leave = false;
         if (kind == 1) {
             leave = value == 100;
@@ -99,6 +101,7 @@ void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform*
 
     kind = ReadPercent(in, u"brightness", &value);
     if (kind >= 0) {
+        given = 1;
         if (kind == 2) value = value < -100 ? -100 : (value > 100 ? 100 : value);
         const double k = llRound(value * double(kPercentToByte));
         ColorTransformTerms* terms[3] = {&cxform->red, &cxform->green, &cxform->blue};
@@ -125,6 +128,7 @@ void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform*
         if (!read && tint[0])
             MMLWarnBadValue(in, u"tint", in->GetAttributeTrim(u"tint"), u"no tint (rrggbb:percent)",
                             u"taken as not given");
+        if (read) given = 1;
         if (read && percent > 0) {
             double p = percent > 100 ? 100.0 : double(percent);
             const double k = llRound(p * double(kPercentToMultiplier));
@@ -142,4 +146,5 @@ void MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform*
             }
         }
     }
+    return given;
 }

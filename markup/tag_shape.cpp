@@ -7,6 +7,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
@@ -111,6 +112,7 @@ int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
             }
             continue;
         }
+        if (const MMLElementAttributes* table = MMLFindDrawingAttributes(tag)) MMLCheckElementAttributes(reader, *table);
         if (!DispatchSubTag(input, reader, shape, tag, scale, drawing, quiet)) return 0;
     }
     if (shape->IsEmpty()) shape->ZeroBounds();

@@ -103,9 +103,10 @@ int MMLMediaInputClass::ParseMove()
     matrix.tx = llTruncToInt32(double(transform.tx) * scale);
     matrix.ty = llTruncToInt32(double(transform.ty) * scale);
 
+    // A colour given replaces the one before whole, even as the identity
+    // (a fade that ends at "alpha='100'" ends there).
     ColorTransform cxform;
-    ParseColorTransform(reader, &cxform);
-    if (cxform.flags) placeFlags |= PLACE_CXFORM;
+    if (ParseColorTransform(reader, &cxform) || cxform.flags) placeFlags |= PLACE_CXFORM;
 
     if (!targetclip->AddPlace(placeFlags, depth, id, object, &matrix, &cxform, nullptr, 0, 0, nullptr)) {
         ReportError(MML_ERROR, 1000, u"Out of memory (Move)");

@@ -8,6 +8,8 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
+#include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "movie/dictionary.h"
@@ -135,15 +137,24 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
     }
 
     double v = 0.0;
-    if (ReadFlooredNumber(data, u"media.width", &v)) width = llTruncToInt32(v);
-    if (ReadFlooredNumber(data, u"media.height", &v)) height = llTruncToInt32(v);
+    width = StageSide(data, u"media.width", width);
+    height = StageSide(data, u"media.height", height);
     if (const char16_t* text = data.GetVarString(u"media.color")) {
         unsigned int color = 0;
         if (llStrToColorW(text, &color)) backgroundColor = color;
     }
     if (const char16_t* text = data.GetVarString(u"media.framerate")) {
         float rate = 0.0f;
-        if (llStrToFloatW(text, &rate)) frameRate = rate;
+        const bool number = llStrToFloatW(text, &rate);
+        if (number) frameRate = rate;
+        const float played = SaneFrameRate(frameRate);
+        if (!number || played != frameRate)
+            environment->Log(kLogWarning, -1, kStageSizeCode,
+                             u"The frame rate media.framerate '%ls' is %ls: taken as %.3f frames a second", text,
+                             !number                ? u"no number"
+                             : played > frameRate   ? u"not above 0"
+                                                    : u"more than a movie plays",
+                             double(played));
     }
     frameRate = SaneFrameRate(frameRate);
     if (ReadFlooredNumber(data, u"system.zlibcompression", &v)) zlibLevel = llTruncToInt32(v);
@@ -152,6 +163,33 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
     if (imageQuality >= 0 && imageQuality <= 100) writer.jpegTablesQuality = imageQuality;
     if (const char16_t* text = data.GetVarString(u"media.protect")) protect = llStrBoolW(text, 0);
     return 1;
+}
+
+int32_t FlashOutputClass::StageSide(DataStoreClass& data, const char16_t* name, int32_t current)
+{
+    const char16_t* text = data.GetVarString(name);
+    if (!text) return current;
+    double value = 0.0;
+    const char16_t* what = nullptr;
+    int32_t used = current;
+    if (!ReadFlooredNumber(data, name, &value)) {
+        what = u"no number of twips";
+    } else if (value < 0) {
+        what = u"negative";
+    } else if (value > double(kSwfFieldMax)) {
+        what = u"more than a movie's stage holds";
+        used = kSwfFieldMax;
+    } else {
+        return llTruncToInt32(value);
+    }
+    if (env) {
+        char16_t pixels[32];
+        if (used % 20 == 0) llStrFormatW(pixels, sizeof(pixels), u"%i", int(used / 20));
+        else llStrFormatW(pixels, sizeof(pixels), u"%.2f", double(used) / 20.0);
+        env->Log(kLogWarning, -1, kStageSizeCode, u"The stage side %ls '%ls' is %ls: taken as %i twips (%ls pixels)",
+                 name, text, what, int(used), pixels);
+    }
+    return used;
 }
 
 void FlashOutputClass::PickJpegQuality()

@@ -18,6 +18,7 @@
 #include "swf/flash_writer.h"
 #include "swf/media_output.h"
 
+class DataStoreClass;
 class BitmapClass;
 class MovieClipClass;
 class MovieObjectClass;
@@ -43,6 +44,10 @@ public:
     void Delete(int flags) override;
     int SetEnvironment(DictionaryEntry* root) override;
     int ReadSettings(EnvStoreClass* environment) override;
+    // The stage side the variable gives (twips), with a warning naming what
+    // is used for a value of no number, a negative one (the side stays
+    // `current`) and one past what the header holds (the largest it holds).
+    int32_t StageSide(DataStoreClass& data, const char16_t* name, int32_t current);
     int Reset() override { return Begin(); }
     int WriteFrame() override;
     int WriteAllFrames() override;

@@ -95,7 +95,7 @@ TEST_F(FontSetup, OnlyTemplatesThatDrawTextListTheFonts)
         {u"<Media><DefaultText size='20' color='#00ff00'/><Frame/></Media>", false},
         {u"<Media><Var>size={system.fontsize}</Var><Shape><Rect size='{size},5'/></Shape></Media>", false},
         {u"<Media><Text>Hello</Text></Media>", true},
-        {u"<Media><TextField size='100,20' text='x'/></Media>", true},
+        {u"<Media><TextField size='100,20'>x</TextField></Media>", true},
         {u"<Media><Var>face={system.fontname}</Var></Media>", true},
     };
     for (const auto& c : cases) {

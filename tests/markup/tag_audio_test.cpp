@@ -285,7 +285,8 @@ TEST_F(SoundTag, ButtonSounds)
     dictionary.Clear();
     ASSERT_EQ(dictionary.CreateRoot(), 1);
     ASSERT_EQ(Parse(u"<Button>" + up + Tag(u"src='" + Src("click.wav") + u"' type='stream'") + u"</Button>"), 1);
-    EXPECT_EQ(Codes(), std::vector<int>{112});
+    // (210: the event 'click' above holds no transition's word.)
+    EXPECT_EQ(Codes(), (std::vector<int>{210, 112}));
     EXPECT_EQ(OnlySound(), 0u);
 }
 

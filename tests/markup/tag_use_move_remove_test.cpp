@@ -19,6 +19,47 @@ TEST_F(UseMoveRemoveTag, MoveChangesTheDepth)
     EXPECT_TRUE(Messages().empty());
 }
 
+// A colour given to a move replaces the placement's colour whole, even when
+// it is the identity: a fade that ends at 100 % must end there.
+TEST_F(UseMoveRemoveTag, MoveColourReplacesTheOldOneWhole)
+{
+    struct Case {
+        const char16_t* attributes;
+        bool carried;  // the move carries a colour transform
+        ColorTransformTerms red, alpha;
+    } cases[] = {
+        {u"alpha='100'", true, {256, 0}, {256, 0}},
+        {u"alpha='60'", true, {256, 0}, {153, 0}},
+        {u"tint='#ff0000:0'", true, {256, 0}, {256, 0}},
+        {u"tint='#ff0000:50'", true, {128, 127}, {256, 0}},
+        {u"brightness='0'", true, {255, 0}, {256, 0}},
+        {u"cxform='1,1,1,1;0,0,0,0'", true, {256, 0}, {256, 0}},
+        {u"pos='5,5'", false, {256, 0}, {256, 0}},
+        {u"tint='fff:50'", false, {256, 0}, {256, 0}},  // taken as not given
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.attributes));
+        env.Clear();
+        DictionaryClass movie;
+        movie.CreateRoot();
+        const std::u16string text = Square(u"id='sq' flags='define'") +
+                                    u"<Place id='sq' depth='1' alpha='40' tint='#00ff00:30'/><Move depth='1' " +
+                                    c.attributes + u"/>";
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
+                                &movie, &env),
+                  1);
+        const ControlRecord* moved = movie.Root()->RecordAt(movie.Root()->records.count - 1);
+        ASSERT_EQ(moved->type, CONTROL_PLACE);
+        EXPECT_EQ((moved->place.flags & PLACE_CXFORM) != 0, c.carried);
+        if (!c.carried) continue;
+        const ColorTransform& t = moved->place.cxform;
+        EXPECT_EQ(t.red.multiply, c.red.multiply);
+        EXPECT_EQ(t.red.add, c.red.add);
+        EXPECT_EQ(t.alpha.multiply, c.alpha.multiply);
+        EXPECT_EQ(t.alpha.add, c.alpha.add);
+    }
+}
+
 TEST_F(UseMoveRemoveTag, MoveAndRemoveFindNamedDepths)
 {
     ASSERT_EQ(Parse(Square(u"id='sq' flags='define'") + u"<Place id='sq' depth='logo'/><Move depth='logo' pos='1,1'/>"

@@ -18,6 +18,7 @@
 #include "tests/markup/tag_test_support.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/media/media_test_support.h"
+#include "tests/media/sound_fixtures.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ protected:
                 made.messages.push_back(std::to_string(record->code) + " " + U8(record->message));
         }
         return made;
+    }
+    // "<Image src='...' " of a small PNG written for the test.
+    std::u16string ImageStart()
+    {
+        std::vector<fixtures::Bytes> rows(4, fixtures::Bytes(12, 0x80));
+        mediatest::WriteFile(dir.file("i.png"), fixtures::BuildPng(4, 4, 8, 2, rows));
+        const std::string path = dir.file("i.png");
+        return u"<Image src='" + std::u16string(path.begin(), path.end()) + u"' ";
     }
     // One warning for the bad value, none for the other, and the same movie.
     void ExpectAlike(const std::vector<BadValueCase>& cases)
@@ -154,10 +163,7 @@ TEST_F(ValueWarnings, EachKindOfValueNamesWhatIsUsedInstead)
 
 TEST_F(ValueWarnings, ImageEffects)
 {
-    std::vector<fixtures::Bytes> rows(4, fixtures::Bytes(12, 0x80));
-    mediatest::WriteFile(dir.file("i.png"), fixtures::BuildPng(4, 4, 8, 2, rows));
-    const std::string path = dir.file("i.png");
-    const std::u16string image = u"<Image src='" + std::u16string(path.begin(), path.end()) + u"' ";
+    const std::u16string image = ImageStart();
     ExpectAlike({
         {image + u"fx='blur(2)'/>", image + u"/>",
          "<Image> fx 'blur(2)' is no image effect (smooth(n), gray, blackwhite(n), alphacolor(tolerance,colour)): "
@@ -165,6 +171,66 @@ TEST_F(ValueWarnings, ImageEffects)
         {image + u"fx='gray alphacolor(10,white)'/>", image + u"fx='gray'/>",
          "<Image> fx 'gray alphacolor(10,white)' is no image effect (smooth(n), gray, blackwhite(n), "
          "alphacolor(tolerance,colour)): its alphacolor holds no colour and is ignored at line 3"},
+    });
+}
+
+// Word values are read as the tags read them: a value holding one of the
+// words (anywhere, without regard to case) keeps working; what holds none
+// gets the warning, with the words the attribute takes.
+TEST_F(ValueWarnings, WordsThatHoldNoneOfTheirWords)
+{
+    SaveFile(dir.file("s.wav"), WavFile(8000, 8, 1, SignalPcm(800, 8, 1)));
+    const std::string path = dir.file("s.wav");
+    const std::u16string sound = u"<Sound src='" + std::u16string(path.begin(), path.end()) + u"' ";
+    ExpectAlike({
+        {u"<Shape flags='defien'><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>",
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>",
+         "<Shape> flags 'defien' is no list of words (define, noplace, mask): 'defien' is ignored at line 3"},
+        {u"<Place id='s' flags='define,nopalce'/>", u"<Place id='s' flags='define'/>",
+         "<Place> flags 'define,nopalce' is no list of words (define, noplace, mask): 'nopalce' is ignored at line 3"},
+        {u"<TextField font='Mine' flags='redonly,bord'>a</TextField>", u"<TextField font='Mine' flags='bord'>a</TextField>",
+         "<TextField> flags 'redonly,bord' is no list of words (read, pass, mult, wrap, html, bord, nosel, auto, "
+         "define, noplace, mask): 'redonly' is ignored at line 3"},
+        {u"<Text font='Mine' flags='html verbatim'>a</Text>", u"<Text font='Mine' flags='html'>a</Text>",
+         "<Text> flags 'html verbatim' is no list of words (pre, html, base, define, noplace, mask): "
+         "'verbatim' is ignored at line 3"},
+        {u"<Text font='Mine' style='bolt'>a</Text>", u"<Text font='Mine' style='regular'>a</Text>",
+         "<Text> style 'bolt' is no word (bold, italic, regular): taken as regular at line 3"},
+        {u"<AutoLayout type='across'/><Place id='s'/>", u"<AutoLayout type=''/><Place id='s'/>",
+         "<AutoLayout> type 'across' is no word (v, h): taken as no automatic layout at line 3"},
+        {u"<MovieClip flags='merj'><Place id='s'/></MovieClip>", u"<MovieClip><Place id='s'/></MovieClip>",
+         "<MovieClip> flags 'merj' is no list of words (merge, nativesize, define, noplace, mask): 'merj' is "
+         "ignored at line 3"},
+        {u"<Button type='push'><Place id='s'/></Button>", u"<Button><Place id='s'/></Button>",
+         "<Button> type 'push' is no word (menu): taken as a push button at line 3"},
+        {u"<Button><State type='up,pressed'><Place id='s'/></State></Button>",
+         u"<Button><State type='up'><Place id='s'/></State></Button>",
+         "<State> type 'up,pressed' is no list of words (up, over, down, hit): 'pressed' is ignored at line 3"},
+        {sound + u"type='stram'/>", sound + u"/>",
+         "<Sound> type 'stram' is no word (event, stream, stop): taken as event at line 3"},
+        {sound + u"fx='lop(3)'/>", sound + u"/>", "<Sound> fx 'lop(3)' is no word (loop(n)): ignored at line 3"},
+        {u"<Shape><FillColor color='#ff0000' side='lfet'/><Rect size='5,5'/></Shape>",
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>",
+         "<FillColor> side 'lfet' is no word (left, right): taken as right at line 3"},
+    });
+}
+
+// Each element reads the attributes of its table: another one is named once,
+// and the movie is the one without it.
+TEST_F(ValueWarnings, AttributesAnElementDoesNotRead)
+{
+    const std::u16string image = ImageStart();
+    ExpectAlike({
+        {image + u"opacity='30'/>", image + u"/>", "<Image> has no attribute 'opacity' at line 3"},
+        {u"<Text font='Mine' colour='#ff0000'>a</Text>", u"<Text font='Mine'>a</Text>",
+         "<Text> has no attribute 'colour' at line 3"},
+        {u"<Move depth='1' size='10,10'/>", u"<Move depth='1'/>", "<Move> has no attribute 'size' at line 3"},
+        {u"<Media framrate='5'/>", u"<Media/>", "<Media> has no attribute 'framrate' at line 3"},
+        {u"<Shape><FillColor color='#ff0000'/><Rect size='5,5' radius='3'/></Shape>",
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>", "<Rect> has no attribute 'radius' at line 3"},
+        // A name inside another attribute's value is no attribute.
+        {u"<Place id='s' instance='a colour=1' alfa='5'/>", u"<Place id='s' instance='a colour=1'/>",
+         "<Place> has no attribute 'alfa' at line 3"},
     });
 }
 
@@ -181,6 +247,11 @@ TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
         (u"<Shape><LineStyle color='' width=''/><Circle radius='5' center='5'/><Ellipse radius='5,3' scale='2'/>"
          u"<RectEx pos='0 0 10 10, 20 20 30 30,'/></Shape>"),
         u"<AutoLayout type='h' pos='5,5' spacing='2' align='bottom right'/><Place id='s'/>",
+        // Words found inside longer ones, in any case and order, with any separators.
+        u"<AutoLayout type='horizontal'/><Place id='s' flags='Define'/><Place id='s' flags=' noplace ; mask '/>",
+        u"<TextField font='Mine' flags='readonly|border,multiline wordwrap'>a</TextField>",
+        u"<Text font='Mine' flags='preformatted,html'>a</Text><DefaultText style='Bold Italic' fontstyle='Regular'/>",
+        u"<Button type='menu item'><State type='over+down'><Place id='s'/></State></Button>",
     };
     for (const char16_t* body : bodies) {
         SCOPED_TRACE(U8(body));

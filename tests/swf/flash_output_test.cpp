@@ -470,3 +470,77 @@ TEST(SwfDumpListing, CompressedMoviesAndBadData)
     std::string none = CaptureDump([&](FILE* f) { EXPECT_EQ(SwfDump(nullptr, 0, f), 0); });
     EXPECT_EQ(none, "bad data\n");
 }
+
+namespace {
+
+// The stage the header holds: the width and height in twips, and the frame
+// rate in 1/256 frames a second.
+struct Stage {
+    int64_t width, height;
+    uint32_t rate;
+};
+
+Stage HeaderStage(const std::vector<uint8_t>& bytes)
+{
+    uint64_t bit = 8 * 8;
+    auto read = [&](int count) {
+        uint64_t v = 0;
+        for (int i = 0; i < count; ++i, ++bit) v = (v << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    const int n = int(read(5));
+    auto field = [&]() {
+        const uint64_t v = read(n);
+        return n && (v >> (n - 1)) ? int64_t(v) - (int64_t(1) << n) : int64_t(v);
+    };
+    const int64_t xmin = field(), xmax = field(), ymin = field(), ymax = field();
+    const size_t at = size_t((bit + 7) / 8);
+    return {xmax - xmin, ymax - ymin, uint32_t(bytes[at] | (bytes[at + 1] << 8))};
+}
+
+// A stage value of the page or the template that the header cannot take as
+// it is gets a warning naming what is used; good values get none.
+TEST_F(FlashOutputTest, StageValuesOfNoFormOrOutOfRangeAreNamed)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* value;
+        Stage stage;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {u"media.width", u"4000", {4000, 400, 12 * 256}, ""},
+        {u"media.width", u"abc", {600, 400, 12 * 256},
+         "The stage side media.width 'abc' is no number of twips: taken as 600 twips (30 pixels)"},
+        {u"media.width", u"-5", {600, 400, 12 * 256},
+         "The stage side media.width '-5' is negative: taken as 600 twips (30 pixels)"},
+        {u"media.height", u"99999999999", {600, 0x3fffffff, 12 * 256},
+         "The stage side media.height '99999999999' is more than a movie's stage holds: taken as 1073741823 twips "
+         "(53687091.15 pixels)"},
+        {u"media.framerate", u"24", {600, 400, 24 * 256}, ""},
+        {u"media.framerate", u"1000000", {600, 400, 0xffff},
+         "The frame rate media.framerate '1000000' is more than a movie plays: taken as 255.996 frames a second"},
+        {u"media.framerate", u"0", {600, 400, 12 * 256},
+         "The frame rate media.framerate '0' is not above 0: taken as 12.000 frames a second"},
+        {u"media.framerate", u"fast", {600, 400, 12 * 256},
+         "The frame rate media.framerate 'fast' is no number: taken as 12.000 frames a second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.value));
+        env.Clear();
+        for (const char16_t* name : {u"media.width", u"media.height", u"media.framerate"}) env.data.DeleteVar(name);
+        Set(u"media.compress", u"no");
+        Set(c.name, c.value);
+        const Movie m = Generate(dict, env);
+        ASSERT_TRUE(m.ok);
+        const Stage stage = HeaderStage(m.bytes);
+        EXPECT_EQ(stage.width, c.stage.width);
+        EXPECT_EQ(stage.height, c.stage.height);
+        EXPECT_EQ(stage.rate, c.stage.rate);
+        std::vector<std::string> warnings;
+        for (uint32_t i = 0; i < env.GetLogCount(); i++)
+            if (env.GetLogRecordAt(i)->flags & kLogWarning) warnings.push_back(U8(env.GetLogRecordAt(i)->message));
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    }
+}
+
+}  // namespace

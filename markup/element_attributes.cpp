@@ -1,0 +1,453 @@
+// The attribute table of every element and the check of a start tag
+// against it.
+#include "markup/element_attributes.h"
+
+#include "foundation/formatter.h"
+#include "foundation/string_functions.h"
+#include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
+
+namespace {
+
+constexpr MMLAttributeKind N = MML_ATTR_NUMBER;
+constexpr MMLAttributeKind P = MML_ATTR_PAIR;
+constexpr MMLAttributeKind C = MML_ATTR_COLOUR;
+constexpr MMLAttributeKind W = MML_ATTR_WORD;
+constexpr MMLAttributeKind F = MML_ATTR_FLAGS;
+constexpr MMLAttributeKind T = MML_ATTR_TEXT;
+
+// Words whose readers say themselves what they make of a value of none
+// (attribute_parsers.h) carry no words here.
+#define NO_WORDS nullptr, nullptr
+
+// The words a placement's flags hold, and what the tag makes of another.
+#define PLACE_FLAG_WORDS u"define noplace mask"
+constexpr const char16_t* kIgnored = u"ignored";
+
+constexpr MMLAttribute kPlacement[] = {
+    {u"id", T, NO_WORDS},          {u"depth", T, NO_WORDS},      {u"pos", P, NO_WORDS},
+    {u"angle", N, NO_WORDS},       {u"scale", P, NO_WORDS},      {u"matrix", T, NO_WORDS},
+    {u"size", P, NO_WORDS},        {u"alpha", N, NO_WORDS},      {u"brightness", N, NO_WORDS},
+    {u"tint", T, NO_WORDS},        {u"cxform", T, NO_WORDS},     {u"placepoint", W, NO_WORDS},
+    {u"instance", T, NO_WORDS},    {u"name", T, NO_WORDS},       {u"background", T, NO_WORDS},
+    {u"ratio", N, NO_WORDS},       {u"export", T, NO_WORDS},     {u"flags", F, PLACE_FLAG_WORDS, kIgnored},
+    {u"component", T, NO_WORDS},
+};
+
+constexpr MMLAttribute kTransform[] = {
+    {u"pos", P, NO_WORDS},   {u"angle", N, NO_WORDS},      {u"scale", P, NO_WORDS}, {u"matrix", T, NO_WORDS},
+    {u"alpha", N, NO_WORDS}, {u"brightness", N, NO_WORDS}, {u"tint", T, NO_WORDS},  {u"cxform", T, NO_WORDS},
+};
+
+// A font style: bold, italic, both, or neither (regular).
+#define FONT_STYLE_WORDS u"bold italic regular", u"taken as regular"
+
+constexpr MMLAttribute kMedia[] = {
+    {u"width", N, NO_WORDS},     {u"height", N, NO_WORDS},  {u"size", P, NO_WORDS},
+    {u"color", C, NO_WORDS},     {u"framerate", N, NO_WORDS}, {u"version", N, NO_WORDS},
+    {u"compress", T, NO_WORDS},  {u"protect", T, NO_WORDS}, {u"debug", T, NO_WORDS},
+};
+constexpr MMLAttribute kLabel[] = {{u"name", T, NO_WORDS}};
+constexpr MMLAttribute kSrc[] = {{u"src", T, NO_WORDS}};
+constexpr MMLAttribute kShape[] = {{u"src", T, NO_WORDS}};
+constexpr MMLAttribute kText[] = {
+    {u"font", T, NO_WORDS},      {u"face", T, NO_WORDS},     {u"size", N, NO_WORDS},
+    {u"fontsize", N, NO_WORDS},  {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
+    {u"color", C, NO_WORDS},     {u"charset", N, NO_WORDS},  {u"align", W, NO_WORDS},
+    {u"width", N, NO_WORDS},     {u"bounds", T, NO_WORDS},   {u"leading", N, NO_WORDS},
+    {u"spacing", N, NO_WORDS},   {u"flags", F, u"pre html base " PLACE_FLAG_WORDS, kIgnored},
+    {u"charpos", T, NO_WORDS},   {u"src", T, NO_WORDS},
+};
+constexpr MMLAttribute kTextField[] = {
+    {u"size", P, NO_WORDS},      {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},
+    {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS}, {u"color", C, NO_WORDS},
+    {u"charset", N, NO_WORDS},   {u"fontsize", N, NO_WORDS},
+    {u"flags", F, u"read pass mult wrap html bord nosel auto " PLACE_FLAG_WORDS, kIgnored},
+    {u"variable", T, NO_WORDS},  {u"var", T, NO_WORDS},      {u"maxlength", N, NO_WORDS},
+    {u"align", W, NO_WORDS},     {u"margins", P, NO_WORDS},  {u"indent", N, NO_WORDS},
+    {u"leading", N, NO_WORDS},   {u"outlines", T, NO_WORDS}, {u"src", T, NO_WORDS},
+};
+constexpr MMLAttribute kDefaultText[] = {
+    {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},    {u"size", N, NO_WORDS},
+    {u"fontsize", N, NO_WORDS}, {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
+    {u"charset", N, NO_WORDS},  {u"color", C, NO_WORDS},   {u"align", W, NO_WORDS},
+    {u"leading", N, NO_WORDS},  {u"spacing", N, NO_WORDS},
+};
+constexpr MMLAttribute kFont[] = {
+    {u"font", T, NO_WORDS},    {u"style", W, FONT_STYLE_WORDS}, {u"ascent", N, NO_WORDS},
+    {u"descent", N, NO_WORDS}, {u"leading", N, NO_WORDS},       {u"charset", N, NO_WORDS},
+    {u"src", T, NO_WORDS},
+};
+constexpr MMLAttribute kImage[] = {
+    {u"src", T, NO_WORDS},       {u"size", P, NO_WORDS},
+    {u"resample", P, NO_WORDS},  {u"encoding", F, u"jpeg zlib nat", kIgnored},
+    {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
+    {u"maskrectex", T, NO_WORDS},
+};
+constexpr MMLAttribute kAudio[] = {
+    {u"src", T, NO_WORDS},
+    {u"id", T, NO_WORDS},
+    {u"type", W, u"event stream stop", u"taken as event"},
+    {u"fx", W, u"loop(n)", kIgnored},
+    {u"encoding", T, NO_WORDS},
+    {u"event", F, u"press release over out", kIgnored},
+    {u"export", T, NO_WORDS},
+};
+constexpr MMLAttribute kVideo[] = {
+    {u"src", T, NO_WORDS},      {u"framerate", N, NO_WORDS}, {u"encoding", T, NO_WORDS},
+    {u"size", P, NO_WORDS},     {u"resample", P, NO_WORDS},  {u"maskrectex", T, NO_WORDS},
+};
+constexpr MMLAttribute kMovieClip[] = {
+    {u"src", T, NO_WORDS},
+    {u"flags", F, u"merge nativesize " PLACE_FLAG_WORDS, kIgnored},
+};
+constexpr MMLAttribute kButton[] = {{u"type", W, u"menu", u"taken as a push button"}};
+constexpr MMLAttribute kState[] = {{u"type", F, u"up over down hit", kIgnored}};
+constexpr MMLAttribute kUse[] = {{u"id", T, NO_WORDS}, {u"component", T, NO_WORDS}};
+constexpr MMLAttribute kMove[] = {{u"depth", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+constexpr MMLAttribute kRemove[] = {{u"depth", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+constexpr MMLAttribute kOrigin[] = {{u"pos", P, NO_WORDS}, {u"delta", P, NO_WORDS}};
+constexpr MMLAttribute kBaseDepth[] = {{u"depth", N, NO_WORDS}};
+constexpr MMLAttribute kAutoLayout[] = {
+    {u"type", W, u"v h", u"taken as no automatic layout"},
+    {u"pos", P, NO_WORDS},
+    {u"spacing", N, NO_WORDS},
+    {u"align", W, NO_WORDS},
+    {u"placepoint", W, NO_WORDS},
+};
+constexpr MMLAttribute kScript[] = {{u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}};
+constexpr MMLAttribute kDataSet[] = {
+    {u"dataset", T, NO_WORDS}, {u"src", T, NO_WORDS}, {u"rowtag", T, NO_WORDS}, {u"columntags", T, NO_WORDS}};
+constexpr MMLAttribute kPublishVar[] = {
+    {u"name", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+constexpr MMLAttribute kPublishDataSet[] = {
+    {u"dataset", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+constexpr MMLAttribute kInjectData[] = {
+    {u"instance", T, NO_WORDS}, {u"dataset", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+constexpr MMLAttribute kAutoMedia[] = {
+    {u"dataset", T, NO_WORDS},          {u"defaulttag", T, NO_WORDS}, {u"valuecolumn", T, NO_WORDS},
+    {u"defaultvalue", T, NO_WORDS},     {u"defaultid", T, NO_WORDS},  {u"defaultplacepoint", T, NO_WORDS},
+    {u"defaultattributes", MML_ATTR_PASSED_ON, NO_WORDS}, {u"defaultdx", N, NO_WORDS}, {u"defaultdy", N, NO_WORDS},
+    {u"cols", N, NO_WORDS},             {u"newline", N, NO_WORDS},
+};
+constexpr MMLAttribute kAutoImage[] = {
+    {u"dataset", T, NO_WORDS},         {u"defaultid", T, NO_WORDS},       {u"defaultsymbol", T, NO_WORDS},
+    {u"defaultsrc", T, NO_WORDS},      {u"defaultimagesrc", T, NO_WORDS}, {u"defaultmoviesrc", T, NO_WORDS},
+    {u"defaultplacepoint", T, NO_WORDS}, {u"defaultdx", N, NO_WORDS},     {u"defaultdy", N, NO_WORDS},
+    {u"dx", N, NO_WORDS},              {u"dy", N, NO_WORDS},              {u"cols", N, NO_WORDS},
+    {u"newline", N, NO_WORDS},
+};
+constexpr MMLAttribute kChart[] = {
+    {u"type", T, NO_WORDS},          {u"dataset", T, NO_WORDS},      {u"valuecolumn", T, NO_WORDS},
+    {u"labelcolumn", T, NO_WORDS},   {u"ymin", N, NO_WORDS},         {u"ymax", N, NO_WORDS},
+    {u"ymarks", N, NO_WORDS},        {u"yprecision", N, NO_WORDS},   {u"colorcolumn", T, NO_WORDS},
+    {u"defaultcolor", C, NO_WORDS},  {u"tooltipcolumn", T, NO_WORDS}, {u"urlcolumn", T, NO_WORDS},
+    {u"drawbackground", T, NO_WORDS}, {u"threeddepth", N, NO_WORDS}, {u"threedangle", N, NO_WORDS},
+    {u"threeddepthx", N, NO_WORDS},  {u"threeddepthy", N, NO_WORDS},
+    {u"flags", F, u"datasetcolumnvars logscale " PLACE_FLAG_WORDS, kIgnored},
+    {u"bounds", P, NO_WORDS},
+};
+
+// The drawing elements of a <Shape> (and of a <Glyph>).
+constexpr const char16_t* kSideInstead = u"taken as right";
+constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
+constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
+constexpr MMLAttribute kFillClear[] = {{u"side", W, u"left right", kSideInstead}};
+constexpr MMLAttribute kFillGradient[] = {
+    {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
+    {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
+};
+constexpr MMLAttribute kFillBitmap[] = {
+    {u"id", T, NO_WORDS},       {u"type", W, u"tiled clip(ped)", u"taken as tiled"},
+    {u"mapbox", T, NO_WORDS},   {u"matrix", T, NO_WORDS},
+    {u"side", W, u"left right", kSideInstead}, {u"src", T, NO_WORDS},
+    {u"resample", P, NO_WORDS}, {u"encoding", F, u"jpeg zlib nat", kIgnored},
+    {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
+};
+constexpr MMLAttribute kMoveTo[] = {{u"pos", P, NO_WORDS}};
+constexpr MMLAttribute kLineTo[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kLine[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kCurve[] = {{u"path", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"order", T, NO_WORDS}};
+constexpr MMLAttribute kRect[] = {{u"pos", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"pos1", P, NO_WORDS}};
+constexpr MMLAttribute kRectEx[] = {{u"pos", T, NO_WORDS}};
+constexpr MMLAttribute kCircle[] = {{u"radius", N, NO_WORDS}, {u"diameter", N, NO_WORDS}, {u"center", P, NO_WORDS}};
+constexpr MMLAttribute kEllipse[] = {
+    {u"radius", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"center", P, NO_WORDS}, {u"scale", P, NO_WORDS}};
+constexpr MMLAttribute kArc[] = {
+    {u"radius", P, NO_WORDS},     {u"size", P, NO_WORDS},     {u"center", P, NO_WORDS},
+    {u"startangle", N, NO_WORDS}, {u"endangle", N, NO_WORDS}, {u"scale", P, NO_WORDS},
+};
+constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
+
+#undef NO_WORDS
+
+template <size_t Count>
+constexpr MMLElementAttributes Table(const char16_t* elements, const MMLAttribute (&attributes)[Count],
+                                     uint8_t also = MML_ALSO_NOTHING)
+{
+    return {elements, attributes, Count, also};
+}
+constexpr MMLElementAttributes Bare(const char16_t* elements) { return {elements, nullptr, 0, MML_ALSO_NOTHING}; }
+
+constexpr MMLElementAttributes kPlacementTable = Table(u"", kPlacement);
+constexpr MMLElementAttributes kTransformTable = Table(u"", kTransform);
+
+constexpr MMLElementAttributes kTables[] = {
+    Table(u"media", kMedia),
+    Table(u"label", kLabel),
+    Bare(u"quit"),
+    Table(u"shape", kShape, MML_ALSO_PLACEMENT),
+    Table(u"text", kText, MML_ALSO_PLACEMENT),
+    Table(u"textfield", kTextField, MML_ALSO_PLACEMENT),
+    Table(u"defaulttext", kDefaultText),
+    Table(u"font", kFont),
+    Table(u"image img", kImage, MML_ALSO_PLACEMENT),
+    Table(u"audio sound", kAudio),
+    Table(u"video", kVideo, MML_ALSO_PLACEMENT),
+    Bare(u"place"),  // the placement attributes are its own
+    Table(u"movieclip", kMovieClip, MML_ALSO_PLACEMENT),
+    Table(u"button", kButton, MML_ALSO_PLACEMENT),
+    Table(u"state", kState),
+    {u"mask", nullptr, 0, MML_ALSO_PLACEMENT},
+    Table(u"use", kUse),
+    Table(u"move", kMove, MML_ALSO_TRANSFORM),
+    Table(u"remove", kRemove),
+    Table(u"origin", kOrigin),
+    Table(u"basedepth", kBaseDepth),
+    Table(u"autolayout", kAutoLayout),
+    Table(u"script", kScript),
+    Table(u"var", kSrc),
+    Table(u"dataset xmldataset", kDataSet),
+    Table(u"publishvar", kPublishVar),
+    Table(u"publishdataset", kPublishDataSet),
+    Table(u"injectdata", kInjectData),
+    Table(u"include", kSrc),
+    Table(u"automedia", kAutoMedia, MML_ALSO_PLACEMENT),
+    Table(u"autoimage automovieclip", kAutoImage, MML_ALSO_PLACEMENT),
+    Table(u"chart", kChart, MML_ALSO_PLACEMENT),
+};
+
+constexpr MMLElementAttributes kDrawingTables[] = {
+    Table(u"linestyle", kLineStyle),
+    Bare(u"lineclear"),
+    Table(u"fillcolor", kFillColor),
+    Table(u"fillclear", kFillClear),
+    Table(u"fillgradient", kFillGradient),
+    Table(u"fillbitmap", kFillBitmap),
+    Table(u"moveto", kMoveTo),
+    Table(u"lineto", kLineTo),
+    Table(u"line", kLine),
+    Table(u"curveto curve", kCurve),
+    Table(u"rect", kRect),
+    Table(u"rectex", kRectEx),
+    Table(u"circle", kCircle),
+    Table(u"ellipse", kEllipse),
+    Table(u"arc arcto slice", kArc),
+    Table(u"palette", kPalette),
+};
+
+// 1 when the blank-separated list holds the name (without regard to case).
+bool ListHolds(const char16_t* list, const char16_t* name)
+{
+    const int length = llStrLenW(name);
+    for (const char16_t* p = list; *p;) {
+        while (*p == u' ') ++p;
+        const char16_t* word = p;
+        while (*p && *p != u' ') ++p;
+        if (p - word == length && length && llStrCmpPrefixInsensitiveW(word, name)) return true;
+    }
+    return false;
+}
+
+const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name)
+{
+    for (size_t i = 0; i < count; i++)
+        if (llStrCmpInsensitiveW(attributes[i].name, name)) return &attributes[i];
+    return nullptr;
+}
+
+// 1 when the text [start, end) holds one of the words, each found as the
+// tag finds it: anywhere, without regard to case, up to a '(' it is
+// written with ("loop(n)" is found as "loop").
+bool HoldsAWord(const char16_t* start, const char16_t* end, const char16_t* words)
+{
+    for (const char16_t* w = words; *w;) {
+        while (*w == u' ') ++w;
+        const char16_t* word = w;
+        while (*w && *w != u' ' && *w != u'(') ++w;
+        const int32_t n = int32_t(w - word);
+        while (*w && *w != u' ') ++w;
+        for (const char16_t* at = start; n && end - at >= n; ++at) {
+            int32_t i = 0;
+            while (i < n && llCharLowerW(at[i]) == llCharLowerW(word[i])) ++i;
+            if (i == n) return true;
+        }
+    }
+    return false;
+}
+
+// The words as a message lists them: "event, stream, stop".
+void ListWords(const char16_t* words, char16_t* out, int chars)
+{
+    int at = 0;
+    out[0] = 0;
+    for (const char16_t* w = words; *w && at < chars - 3; ++w) {
+        if (*w == u' ') {
+            if (at && out[at - 1] != u' ') {
+                out[at++] = u',';
+                out[at++] = u' ';
+            }
+            continue;
+        }
+        out[at++] = *w;
+    }
+    out[at] = 0;
+}
+
+bool IsItemSeparator(char16_t c) { return c == u',' || c == u';' || c == u'|' || c == u'+' || c <= u' '; }
+
+// A word or flag value holding none of its words (a list: the items that
+// hold none) gets one message.
+void CheckWords(XMLReaderClass* reader, const MMLAttribute& attribute)
+{
+    if (!attribute.words) return;
+    const char16_t* value = reader->GetAttributeTrim(attribute.name);
+    if (!value || !value[0]) return;
+    const int length = llStrLenW(value);
+    char16_t unknown[kMMLQuotedValueChars + 8] = u"";
+    int items = 0;
+    if (attribute.kind == MML_ATTR_FLAGS) {
+        const char16_t* end = value + length;
+        for (const char16_t* p = value; p < end;) {
+            while (p < end && IsItemSeparator(*p)) ++p;
+            const char16_t* item = p;
+            // An item's parentheses belong to it ("adpcm(low)").
+            int open = 0;
+            while (p < end && (open || !IsItemSeparator(*p))) {
+                if (*p == u'(') ++open;
+                else if (*p == u')' && open) --open;
+                ++p;
+            }
+            if (p == item || HoldsAWord(item, p, attribute.words)) continue;
+            const int used = llStrLenW(unknown);
+            if (used + (p - item) + 5 < kMMLQuotedValueChars) {
+                if (unknown[0]) llStrCatW(unknown, u", ");
+                int at = llStrLenW(unknown);
+                unknown[at++] = u'\'';
+                for (int i = 0; i < p - item; i++) unknown[at++] = item[i];
+                unknown[at++] = u'\'';
+                unknown[at] = 0;
+            }
+            ++items;
+        }
+        if (!items) return;
+    } else if (HoldsAWord(value, value + length, attribute.words)) {
+        return;
+    }
+    char16_t listed[256];
+    ListWords(attribute.words, listed, 256);
+    char16_t expected[300];
+    llStrFormatW(expected, sizeof(expected), u"%ls%ls)", attribute.kind == MML_ATTR_FLAGS ? u"no list of words (" : u"no word (",
+                 listed);
+    char16_t instead[kMMLQuotedValueChars + 64];
+    if (attribute.kind == MML_ATTR_FLAGS && items)
+        llStrFormatW(instead, sizeof(instead), u"%ls %ls %ls", unknown, items == 1 ? u"is" : u"are", attribute.instead);
+    else
+        llStrCopyNW(instead, attribute.instead, int(sizeof(instead)));
+    MMLWarnBadValue(reader, attribute.name, value, expected, instead);
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+}  // namespace
+
+const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
+const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
+
+const MMLElementAttributes* MMLElementTables(size_t* count)
+{
+    *count = sizeof(kTables) / sizeof(kTables[0]);
+    return kTables;
+}
+
+const MMLElementAttributes* MMLDrawingTables(size_t* count)
+{
+    *count = sizeof(kDrawingTables) / sizeof(kDrawingTables[0]);
+    return kDrawingTables;
+}
+
+const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element)
+{
+    if (!element || !element[0]) return nullptr;
+    for (const MMLElementAttributes& table : kTables)
+        if (ListHolds(table.elements, element)) return &table;
+    return nullptr;
+}
+
+const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element)
+{
+    if (!element || !element[0]) return nullptr;
+    for (const MMLElementAttributes& table : kDrawingTables)
+        if (ListHolds(table.elements, element)) return &table;
+    return nullptr;
+}
+
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name)
+{
+    if (const MMLAttribute* own = FindIn(table.attributes, table.count, name)) return own;
+    if ((table.also & MML_ALSO_PLACEMENT) || ListHolds(table.elements, u"place"))
+        if (const MMLAttribute* placed = FindIn(kPlacement, sizeof(kPlacement) / sizeof(kPlacement[0]), name))
+            return placed;
+    if (table.also & MML_ALSO_TRANSFORM)
+        return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name);
+    return nullptr;
+}
+
+void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
+{
+    XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
+    const XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    const char16_t* document = reader ? reader->GetDocument() : nullptr;
+    if (!listener || !top || !document) return;
+    // The tag's attributes one after another: a name is taken where the
+    // reader finds that attribute's value right after it, and the walk goes
+    // on past the value the reader found, so that text inside a value is
+    // never taken for a name.
+    // The walk stops before the tag's '>'.
+    const int64_t tagEnd = int64_t(top->tagStart) + top->tagLength - 1;
+    const int32_t end = tagEnd < 0 ? 0 : tagEnd > reader->GetLength() ? reader->GetLength() : int32_t(tagEnd);
+    int32_t p = top->nameEnd;
+    const int64_t farthest = int64_t(top->tagStart) + kMMLAttributesCheckedChars;
+    for (int seen = 0; p < end && p < farthest && seen < kMMLAttributesChecked;) {
+        if (IsBlank(document[p])) {
+            ++p;
+            continue;
+        }
+        const int32_t nameStart = p;
+        while (p < end && !IsBlank(document[p]) && document[p] != u'=') ++p;
+        int32_t q = p;
+        while (q < end && IsBlank(document[q])) ++q;
+        if (q >= end || document[q] != u'=' || p == nameStart) {
+            p = p == nameStart ? p + 1 : p;
+            continue;
+        }
+        char16_t name[kXMLNameSize];
+        const int32_t length = p - nameStart < kXMLNameSize - 1 ? p - nameStart : kXMLNameSize - 1;
+        for (int32_t i = 0; i < length; i++) name[i] = document[nameStart + i];
+        name[length] = 0;
+        int32_t valueStart = 0, valueEnd = 0;
+        if (!reader->FindAttribute(top, name, &valueStart, &valueEnd) || valueStart <= q) break;
+        ++seen;
+        const MMLAttribute* attribute = MMLFindElementAttribute(table, name);
+        if (attribute) {
+            CheckWords(reader, *attribute);
+        } else {
+            char16_t message[2 * kXMLNameSize + 40];
+            llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", top->name, name);
+            listener->UnusableValue(name, message);
+        }
+        // Past the value and its closing quote.
+        p = valueEnd + (document[valueStart - 1] == u'"' || document[valueStart - 1] == u'\'' ? 1 : 0);
+        if (p <= q) p = q + 1;
+    }
+}

@@ -1,0 +1,79 @@
+// The attributes each element reads: one table per element (name, kind,
+// and for words and flag lists the words it takes), from which the checks
+// of an element's start tag come. An attribute outside the element's table
+// is told to the reader's value listener ("<Image> has no attribute
+// 'opacity'"), and so is a word value that holds none of the words its
+// attribute takes. Numbers, pairs and colours are checked by their readers
+// (markup/attribute_parsers.h) when the tag reads them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class XMLReaderClass;
+
+enum MMLAttributeKind : uint8_t {
+    MML_ATTR_NUMBER,  // a number (or a whole number)
+    MML_ATTR_PAIR,    // "x,y" (or a size "w,h")
+    MML_ATTR_COLOUR,  // "#rrggbb", "#aarrggbb"
+    MML_ATTR_WORD,    // holds one of the words (anywhere, without regard to case)
+    MML_ATTR_FLAGS,   // a list: each item holds one of the words
+    MML_ATTR_TEXT,    // a name, a path, a list of its own form
+    // Attributes of other elements, written as they are into every element
+    // this one makes, which reads them (a generator's defaultattributes).
+    MML_ATTR_PASSED_ON,
+};
+
+struct MMLAttribute {
+    const char16_t* name;  // lower case
+    MMLAttributeKind kind;
+    // Words and flag lists: the words, separated by blanks, as the tag finds
+    // them in the value ("loop(n)" is found as "loop"); else null.
+    const char16_t* words;
+    // Words and flag lists: what the tag uses for a value (or an item) that
+    // holds none of them ("taken as event").
+    const char16_t* instead;
+};
+
+// What an element takes beside its own attributes.
+enum MMLAttributesAlso : uint8_t {
+    MML_ALSO_NOTHING = 0,
+    MML_ALSO_PLACEMENT = 1,  // the placement attributes of <Place>
+    MML_ALSO_TRANSFORM = 2,  // the transform and colour attributes of <Place>
+};
+
+struct MMLElementAttributes {
+    const char16_t* elements;  // the element names, lower case, separated by blanks
+    const MMLAttribute* attributes;
+    size_t count;
+    uint8_t also;  // MMLAttributesAlso bits
+};
+
+// The placement attributes and the transform and colour attributes, as
+// tables of their own (an element's own entry of a name comes first: a
+// <Text>'s flags hold the placement's words and its own).
+const MMLElementAttributes& MMLPlacementAttributes();
+const MMLElementAttributes& MMLTransformAttributes();
+
+// Every element's table, in the order docs/mml.md describes them.
+const MMLElementAttributes* MMLElementTables(size_t* count);
+// The drawing elements' tables (inside a <Shape> or a <Glyph>).
+const MMLElementAttributes* MMLDrawingTables(size_t* count);
+// The table of an element name (without regard to case); null for an
+// element of no table. The drawing elements are looked up apart: a
+// <Rect> is one only inside a drawing.
+const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element);
+const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element);
+// The attribute of the name the element reads (its own, then those it also
+// takes); null when it reads none of that name.
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name);
+
+// The current start tag of the reader against its table: one message for
+// each attribute outside it and for each word value holding none of its
+// words. At most
+// kMMLAttributesChecked attributes of a tag are looked at, each starting
+// within kMMLAttributesCheckedChars characters of the tag's start (a tag
+// of huge values costs no more than one of short ones).
+constexpr int kMMLAttributesChecked = 64;
+constexpr int32_t kMMLAttributesCheckedChars = 65536;
+void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table);
