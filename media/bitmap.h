@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "media/bitmap_settings.h"
 #include "movie/movie_object.h"
 
 class MFileClass;
@@ -56,7 +57,7 @@ enum BitmapColorSpace : uint32_t {
     BITMAP_COLOR_YCBCR = 2,
 };
 
-// Resize methods (low byte of fxResizeMethod).
+// Resize methods (low byte of BitmapSettings::fxResizeMethod).
 enum BitmapResizeMethod : uint32_t {
     RESIZE_NEAREST = 0,
     RESIZE_BOX = 1,
@@ -123,11 +124,8 @@ public:
     // --- settings -------------------------------------------------------------
     // A copy of the name, or none. 1, 0 when the copy cannot be made.
     int SetSourceName(const char16_t* name);
-    int SetSettings(const char16_t* name, uint32_t encodeFlags, uint32_t encodeQuality,
-                    uint32_t fxResizeWidth, uint32_t fxResizeHeight, uint32_t fxResizeMethod,
-                    int32_t fxHasAlphaColor, uint32_t fxAlphaColor, uint32_t fxBlackWhite,
-                    uint32_t fxGrayScale, uint32_t fxSmooth);
-    // The settings block to zero, then fxHasAlphaColor -1.
+    int SetSettings(const char16_t* name, const BitmapSettings& newSettings);
+    // No source name, and the settings of a new record.
     void ResetSettings();
     // Pixels allowed in this bitmap (0: the default); values above the hard
     // bound are cut to it.
@@ -194,10 +192,11 @@ public:
     bool CanPassNative(uint32_t type, int wantAlpha);
 
     // --- decoding on demand ---------------------------------------------------------
-    // REMOTE: Load(location, 1). 1 or a negative reader result.
+    // REMOTE: Load(location, 1). 1 or a negative reader result (the one of
+    // the failed load, when one failed before).
     int EnsureLoaded();
     // Pixels made: 1; else a negative reader result (-3 for a native type
-    // without decoder).
+    // without decoder, the failed load's result when one failed before).
     int EnsurePixels();
 
     // --- regions and rectangles (pixels) ---------------------------------------------
@@ -217,12 +216,8 @@ public:
     // The content key of a bitmap with these settings (the <Image> tag asks
     // before a bitmap exists). The source name is hashed exactly as given:
     // paths differing in case are different files.
-    static int MakeKey(ObjectKey* key, const char16_t* sourceName, uint32_t encodeFlags,
-                       uint32_t encodeQuality, uint32_t fxResizeWidth, uint32_t fxResizeHeight,
-                       uint32_t fxResizeMethod, int32_t fxHasAlphaColor, uint32_t fxAlphaColor,
-                       uint32_t fxBlackWhite, uint32_t fxGrayScale, uint32_t fxSmooth,
-                       uint32_t width, uint32_t height, int32_t hasAlphaPlane,
-                       uint32_t colorSpace);
+    static int MakeKey(ObjectKey* key, const char16_t* sourceName, const BitmapSettings& settings, uint32_t width,
+                       uint32_t height, int32_t hasAlphaPlane, uint32_t colorSpace);
     int ComputeKey() override;
     // Applies the effects once: 1 changed, 0 nothing to do (or done before),
     // -1 the colour key failed.
@@ -251,7 +246,9 @@ public:
 
     // --- loading (image_readers.cpp and the reader files) ---------------------------------
     // Mode 0 probes and keeps the path (REMOTE); 1 loads, keeping a JPEG
-    // file compressed; any other value loads through the readers.
+    // file compressed; any other value loads through the readers. A load
+    // that fails leaves no content (no pixels of a half-read file) and is
+    // remembered in loadFailure.
     int Load(const char16_t* path, int mode);
     int LoadBmp(const char16_t* path);
     int LoadPng(const char16_t* path);
@@ -338,20 +335,15 @@ public:
     BitmapRegion pixelRegion;
     BitmapRegion alphaRegion;
     uint32_t colorSpace;
-    // Settings block.
+    // What the template asks of the bitmap.
     char16_t* sourceName;  // owned
-    uint32_t encodeFlags;
-    uint8_t encodeQuality;
-    uint32_t fxResizeWidth;
-    uint32_t fxResizeHeight;
-    uint32_t fxResizeMethod;
-    int32_t fxHasAlphaColor;
-    uint32_t fxAlphaColor;
-    uint8_t fxBlackWhite;
-    uint32_t fxGrayScale;
-    uint32_t fxSmooth;
+    BitmapSettings settings;
     uint32_t effectsApplied;
     uint32_t pixelLimit;   // 0: kDefaultImagePixelLimit
+    // The reader result of a file that failed to load (0: none): nothing of
+    // it is kept, and every later ask answers it again until the bitmap gets
+    // new content or goes back to its probe.
+    int32_t loadFailure;
     // The file and the probe a REMOTE bitmap was made from (Load mode 0),
     // kept through loading for ReleaseAfterWriting.
     char16_t* probedPath;  // owned

@@ -88,6 +88,11 @@ int BitmapClass::Load(const char16_t* pathIn, int mode)
             }
         }
         if (wasRemote && nativeType == BITMAP_NATIVE_REMOTE) FreeNative();
+        if (result < 0) {
+            // What a reader made before it failed is not the picture.
+            FreePixels();
+            loadFailure = result;
+        }
     }
     llMemFree(path);
     return result;

@@ -280,7 +280,7 @@ namespace {
 
 int WriteChosenTag(FlashWriterClass& writer, uint32_t id, BitmapClass* bitmap, int level, uint32_t flags)
 {
-    const uint32_t q = bitmap->encodeQuality;
+    const uint32_t q = bitmap->settings.encodeQuality;
     if (!bitmap->hasAlphaPlane) {
         if (flags == IMAGE_ENCODE_ZLIB) return writer.DefineBitmapLossless(id, level, bitmap);
         if (flags == (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB)) return writer.DefineBitmapSmaller(id, q, level, bitmap);
@@ -298,7 +298,7 @@ bool IsDataFailure(int result) { return result < 0 && result != MEDIA_READ_NO_ME
 // JPEG data passes as it is.
 uint32_t EncodingsThatHold(BitmapClass* bitmap)
 {
-    const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
+    const uint32_t flags = bitmap->settings.encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
     if (flags == IMAGE_ENCODE_ZLIB || JpegHoldsSize(bitmap->width, bitmap->height) ||
         bitmap->CanPassNative(BITMAP_NATIVE_JPEG, bitmap->hasAlphaPlane))
         return flags;
@@ -317,7 +317,7 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
         // Lossless instead of the JPEG asked for is said; where lossless
         // was allowed too it is only the other choice.
         const uint32_t flags = EncodingsThatHold(bitmap);
-        if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
+        if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->settings.encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
             env->Log(kLogWarning, int(frameCounter), 21,
                      u"Image '%ls' is %u x %u pixels, more than a JPEG holds: it is written lossless",
                      bitmap->sourceName ? bitmap->sourceName : u"", unsigned(bitmap->width), unsigned(bitmap->height));

@@ -770,10 +770,36 @@ TEST_F(ReaderTest, BagChunks)
     Bytes wrongRows = fixtures::BagHeader();
     fixtures::Append(wrongRows, fixtures::BagChunk(3, 4, band(2, 1)));  // inflates to 2 rows, claims 4
     cases.push_back({"rows and data disagree", wrongRows, MEDIA_READ_BAD_DATA});
+    cases.push_back({"zlib checksum changed", fixtures::DamagedBag(), MEDIA_READ_BAD_DATA});
     for (const Case& c : cases) {
+        // Loaded at once, and probed first then loaded on demand: nothing
+        // of a half-read file is kept, and every later ask fails alike.
+        const std::u16string path = Write("bad.bag", c.file);
         BitmapClass bad;
-        EXPECT_EQ(Load(bad, Write("bad.bag", c.file)), c.result) << c.name;
+        EXPECT_EQ(Load(bad, path), c.result) << c.name;
+        BitmapClass probed;
+        std::vector<BitmapClass*> failed = {&bad};
+        if (probed.Load(path.c_str(), 0) == MEDIA_READ_OK) {
+            EXPECT_EQ(probed.EnsurePixels(), c.result) << c.name;
+            failed.push_back(&probed);
+        }
+        for (BitmapClass* b : failed) {
+            EXPECT_EQ(b->pixels, nullptr) << c.name;
+            EXPECT_EQ(b->EnsurePixels(), c.result) << c.name;
+            EXPECT_EQ(b->EnsureLoaded(), c.result) << c.name;
+            EXPECT_EQ(b->pixels, nullptr) << c.name;
+        }
     }
+    // A bitmap that failed goes back to its probe after a movie and reads
+    // the file again: mended in between, it loads.
+    const std::u16string path = Write("mended.bag", fixtures::DamagedBag());
+    BitmapClass mended;
+    ASSERT_EQ(mended.Load(path.c_str(), 0), MEDIA_READ_OK);
+    EXPECT_EQ(mended.EnsurePixels(), MEDIA_READ_BAD_DATA);
+    mended.ReleaseAfterWriting();
+    Write("mended.bag", fixtures::DamagedBag(false));
+    ASSERT_EQ(mended.EnsurePixels(), MEDIA_READ_OK);
+    EXPECT_EQ(PixelOf(mended, 3, 3), (Rgb{60, 120, 180}));
 }
 
 // --- dispatch -------------------------------------------------------------------------------

@@ -46,8 +46,8 @@ void StoredJpeg(BitmapClass& b, const TempDir& dir, const std::string& options)
     const Bytes jpeg = mediatest::Cjpeg(dir, 16, 16, options);
     ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr, 0),
               MEDIA_READ_OK);
-    b.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
-    b.encodeQuality = b.jpegTablesQuality;
+    b.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+    b.settings.encodeQuality = b.jpegTablesQuality;
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ TEST(BitmapTags, JpegWithAlphaAndTheLosslessLayouts)
     const uint8_t rows[4] = {0, 1, 2, 1};
     BitmapClass paletted;
     ASSERT_EQ(paletted.SetNativeBitmap8(2, 2, rows, 0, 0, palette, 3, 1), 1);
-    paletted.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
+    paletted.settings.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
     FlashWriterClass l;
     swftest::Ready(l);
     ASSERT_EQ(l.DefineBitmapLosslessAlpha(9, 6, &paletted), 1);
@@ -217,8 +217,8 @@ protected:
         BitmapClass* b = new BitmapClass();
         mediatest::Paint(*b, 8, 8, mediatest::Photo);
         if (alpha) b->SetAlphaPlane(128, nullptr);
-        b->encodeFlags = flags;
-        b->encodeQuality = uint8_t(quality);
+        b->settings.encodeFlags = flags;
+        b->settings.encodeQuality = uint8_t(quality);
         int32_t id = -1;
         EXPECT_EQ(dict.Add(b, 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
         dict.Root()->AddPlace(PLACE_ID, uint32_t(id), uint32_t(id), nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
