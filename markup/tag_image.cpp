@@ -162,7 +162,9 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
             return 0;
         }
         bitmap->SetPixelLimit(pixelLimit);
-        if (bitmap->Load(path, 0) != MEDIA_READ_OK) {
+        // The probe above is the bitmap's: the file is read again only to
+        // be loaded.
+        if (bitmap->SetProbe(path, w, h, alpha ? 1 : 0, space, mediaType) != MEDIA_READ_OK) {
             delete bitmap;
             ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
             return 0;

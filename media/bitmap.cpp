@@ -28,7 +28,7 @@ BitmapClass::BitmapClass()
       zlibAlphaBin(nullptr), zlibAlphaBinSize(0), format(0), palSize(0), hasAlpha(0),
       zlibBits(nullptr), zlibBitsSize(0), pixelRegion{}, alphaRegion{},
       colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0), loadFailure(0), probedPath(nullptr),
-      probedWidth(0), probedHeight(0), probedAlpha(0)
+      probedWidth(0), probedHeight(0), probedAlpha(0), probedMediaType(-1)
 {
     kind = OBJECT_BITMAP;
     bounded = 1;

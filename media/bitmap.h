@@ -65,6 +65,9 @@ enum BitmapResizeMethod : uint32_t {
     RESIZE_CUBIC = 3,
 };
 
+// What a lossless encoder given a limit answers when its output passed it.
+constexpr int kLosslessPassedLimit = 2;
+
 // Largest side of a bitmap.
 constexpr uint32_t kBitmapMaxSide = 65535;
 // Default and hard upper bound of the pixel limit. The bound keeps a
@@ -250,6 +253,11 @@ public:
     // that fails leaves no content (no pixels of a half-read file) and is
     // remembered in loadFailure.
     int Load(const char16_t* path, int mode);
+    // What Load mode 0 makes, from a probe made before (ProbeImageFile's
+    // outputs; mediaType -1: unknown, sniffed when the file is loaded): the
+    // file is not read again until it is loaded. Reader result.
+    int SetProbe(const char16_t* path, uint32_t width, uint32_t height, int32_t alpha, uint32_t colorSpace,
+                 int32_t mediaType);
     int LoadBmp(const char16_t* path);
     int LoadPng(const char16_t* path);
     int LoadJpeg(const char16_t* path);
@@ -271,18 +279,24 @@ public:
     int EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
                         int passNative);
     int EncodeJpegAlphaImage(MFileClass* out, int level, int passNative);
+    // The lossless encoders: 1, 0 on failure. Given stopAbove, format 5 data
+    // of more than one piece stops once its output passes that many bytes
+    // and answers kLosslessPassedLimit (the whole would be larger still);
+    // stored data and palette images are written whole.
     int EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                             int level, uint32_t* format, uint32_t* paletteSize, int passNative);
+                             int level, uint32_t* format, uint32_t* paletteSize, int passNative,
+                             uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessImage(MFileClass* out, int level, uint32_t* format, uint32_t* paletteSize,
-                            int passNative);
+                            int passNative, uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
                                   int level, uint32_t* format, uint32_t* paletteSize,
-                                  int passNative);
+                                  int passNative, uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* format,
-                                 uint32_t* paletteSize, int passNative);
-    int EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level);
+                                 uint32_t* paletteSize, int passNative, uint64_t stopAbove = UINT64_MAX);
+    int EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                       uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                            int level);
+                            int level, uint64_t stopAbove = UINT64_MAX);
     // paletteSize: in the most entries allowed, out the entries written.
     int EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
                       uint32_t maxError, uint32_t* paletteSize, uint32_t maxColors,
@@ -350,6 +364,7 @@ public:
     uint32_t probedWidth;
     uint32_t probedHeight;
     int32_t probedAlpha;
+    int32_t probedMediaType;  // the sniffed type of probedPath (-1: unknown)
 
 private:
     // Frees the alpha plane (hasAlphaPlane 0).

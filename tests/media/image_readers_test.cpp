@@ -890,6 +890,32 @@ TEST_F(ReaderTest, BagChunks)
 
 // --- dispatch -------------------------------------------------------------------------------
 
+TEST_F(ReaderTest, AProbeHandedOverIsNotReadAgain)
+{
+    // The tag's probe given to the bitmap: loaded on demand by the type
+    // sniffed then. A file replaced by one of another type since reads as
+    // damaged (its reader checks its own signature), never as the probe.
+    const std::u16string path = Write("h.png", BuildPng(2, 2, 8, 2, {Bytes(6, 40), Bytes(6, 80)}));
+    uint32_t w = 0, h = 0, space = 0;
+    int32_t alpha = -1, type = 0;
+    ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, &space, &alpha, &type, nullptr, nullptr, nullptr),
+              MEDIA_READ_OK);
+    BitmapClass b;
+    ASSERT_EQ(b.SetProbe(path.c_str(), w, h, alpha, space, type), MEDIA_READ_OK);
+    EXPECT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_REMOTE));
+    EXPECT_EQ(b.width, 2u);
+    ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
+    EXPECT_EQ(PixelOf(b, 1, 1), (Rgb{80, 80, 80}));
+    b.ReleaseAfterWriting();
+    Bmp bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.pixels = Bytes(16, 7);
+    Write("h.png", BuildBmp(bmp));
+    EXPECT_EQ(b.EnsurePixels(), MEDIA_READ_BAD_DATA);
+    EXPECT_EQ(b.pixels, nullptr);
+}
+
 TEST_F(ReaderTest, ProbeKeepsThePathAndLoadsOnDemand)
 {
     const std::u16string path = Write("p.png", BuildPng(2, 2, 8, 2, {Bytes(6, 40), Bytes(6, 80)}));

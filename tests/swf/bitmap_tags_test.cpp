@@ -203,6 +203,49 @@ TEST(BitmapTags, TheSmallerEncodingIsWritten)
     EXPECT_EQ(s.JpegSize(50, tables, 574, 1000), 1574u);
 }
 
+TEST(BitmapTags, TheSmallerEncodingOfABigPictureIsTheSameWhenTheLosslessAttemptStopsEarly)
+{
+    // Pictures of more than one deflate piece (1,200 x 1,000: 4.8 MB of
+    // lossless rows): noise, whose lossless data passes its JPEG's size
+    // early and stops there, and a flat one, whose lossless data is the
+    // smaller. Either way the bytes are those of the encoding chosen alone.
+    struct Case {
+        const char* name;
+        bool noise;
+        bool jpeg;  // the JPEG is the smaller
+    };
+    const Case cases[] = {{"noise", true, true}, {"flat", false, false}};
+    for (const Case& c : cases) {
+        BitmapClass picture;
+        uint32_t seed = 7;
+        mediatest::Paint(picture, 1200, 1000, [&](uint32_t x, uint32_t y) {
+            if (!c.noise) return Rgb{uint8_t(x < 600 ? 10 : 200), 20, uint8_t(y < 500 ? 30 : 90)};
+            seed = seed * 1103515245u + 12345u;
+            return Rgb{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+        });
+        FlashWriterClass smaller, alone;
+        swftest::Ready(smaller);
+        swftest::Ready(alone);
+        ASSERT_EQ(smaller.DefineBitmapSmaller(1, 50, 6, &picture), 1) << c.name;
+        ASSERT_EQ(c.jpeg ? alone.DefineBitmapJpeg(1, 50, &picture) : alone.DefineBitmapLossless(1, 6, &picture), 1)
+            << c.name;
+        EXPECT_EQ(swftest::Bytes(smaller), swftest::Bytes(alone)) << c.name;
+    }
+    // The lossless encoder given a limit stops once past it, and says so;
+    // without one it makes the whole.
+    BitmapClass noise;
+    uint32_t seed = 3;
+    mediatest::Paint(noise, 1200, 1000, [&](uint32_t, uint32_t) {
+        seed = seed * 1103515245u + 12345u;
+        return Rgb{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+    });
+    MFileClass out(1024, 1024, 2.0f);
+    uint32_t format = 0, paletteSize = 0;
+    EXPECT_EQ(noise.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0, 100000), kLosslessPassedLimit);
+    ASSERT_EQ(noise.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0), 1);
+    EXPECT_GT(out.size, 100000u);
+}
+
 namespace {
 
 class BitmapMovieTest : public ::testing::Test {
