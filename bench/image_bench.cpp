@@ -297,7 +297,7 @@ void BM_JpegNative(benchmark::State& state)
         state, "the JPEG did not pass through",
         [&](const auto& stop) -> size_t {
             BitmapClass bitmap;
-            bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+            bitmap.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
             MFileClass tables, image;
             if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
                 !bitmap.EncodeJpegImage(&tables, &image, 80, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)) ||
@@ -321,7 +321,7 @@ void BM_JpegReencode(benchmark::State& state)
         state, "the JPEG could not be encoded",
         [&](const auto& stop) -> size_t {
             BitmapClass bitmap;
-            bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+            bitmap.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
             MFileClass tables, image;
             if (bitmap.Load(path.c_str(), 1) != MEDIA_READ_OK ||
                 !bitmap.EncodeJpegImage(&tables, &image, 70, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, 0)))

@@ -44,7 +44,7 @@ inline void CheckWhole(BitmapClass& bitmap)
 // Encodes as the writer does, allowing stored data to pass.
 inline void Encode(BitmapClass& bitmap)
 {
-    bitmap.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
+    bitmap.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
     MFileClass tables, image, data;
     uint32_t format = 0, paletteSize = 0;
     const int withAlpha = bitmap.hasAlphaPlane;
@@ -75,8 +75,8 @@ inline void RunImage(const uint8_t* data, size_t size, int (BitmapClass::*load)(
     BitmapClass remote;
     remote.SetPixelLimit(kFuzzPixelLimit);
     if (remote.Load(path.c_str(), 0) == MEDIA_READ_OK) {
-        remote.fxGrayScale = 1;
-        remote.fxResizeWidth = 3;
+        remote.settings.fxGrayScale = 1;
+        remote.settings.fxResizeWidth = 3;
         if (remote.Prepare() >= 0 && remote.pixels) CheckWhole(remote);
         Encode(remote);
     }

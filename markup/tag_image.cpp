@@ -85,7 +85,8 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
 
     // Effects: the system's smoothing, or what "fx" asks for; a key colour
     // switches the others off.
-    uint32_t smooth = NumberToU32(FlooredSystemNumber(env, u"system.imagesmooth", 0));
+    BitmapSettings settings = SystemBitmapSettings(env);
+    uint32_t smooth = settings.fxSmooth;
     uint32_t keyColor = 0xFFFFFFFFu, tolerance = 0, gray = 0;
     int grayFlag = 0;
     uint8_t threshold = 0;
@@ -124,7 +125,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         return 0;
     }
 
-    uint32_t quality = NumberToU32(FlooredSystemNumber(env, u"system.imageencodequality", 80));
+    uint32_t quality = SystemImageQuality(env);
     uint32_t asked = 0;
     if (const char16_t* text = reader->GetAttributeTrim(u"encodingQuality")) {
         if (llStrToUIntW(text, &asked)) quality = asked > 100 ? 100 : asked;
@@ -132,7 +133,6 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     // Keeping the file's own data means keeping its quality too (a file
     // without a quality of its own has nothing to compare).
     if (fileQuality != 255 && quality != fileQuality) flags &= ~uint32_t(IMAGE_ENCODE_NATIVE);
-    const uint32_t method = NumberToU32(FlooredSystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
     uint32_t finalFlags = flags, finalQuality = quality;
     ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 
@@ -140,9 +140,17 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     ParseImageResample(w, h, &sw, &sh);
     const uint32_t resizeW = sw == w ? 0 : sw, resizeH = sh == h ? 0 : sh;
 
+    settings.encodeFlags = finalFlags;
+    settings.encodeQuality = uint8_t(finalQuality);
+    settings.fxResizeWidth = resizeW;
+    settings.fxResizeHeight = resizeH;
+    settings.fxHasAlphaColor = hasKey;
+    settings.fxAlphaColor = key;
+    settings.fxBlackWhite = threshold;
+    settings.fxGrayScale = gray;
+    settings.fxSmooth = smooth;
     ObjectKey content{0, 0, 0};
-    BitmapClass::MakeKey(&content, path, finalFlags, finalQuality, resizeW, resizeH, method, hasKey, key, threshold,
-                         gray, smooth, w, h, alpha ? 1 : 0, space);
+    BitmapClass::MakeKey(&content, path, settings, w, h, alpha ? 1 : 0, space);
     DictionaryEntry* entry = dictionary->FindByKey(&content);
     BitmapClass* bitmap = nullptr;
     if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) {
@@ -154,13 +162,14 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
             return 0;
         }
         bitmap->SetPixelLimit(pixelLimit);
-        if (bitmap->Load(path, 0) != MEDIA_READ_OK) {
+        // The probe above is the bitmap's: the file is read again only to
+        // be loaded.
+        if (bitmap->SetProbe(path, w, h, alpha ? 1 : 0, space, mediaType) != MEDIA_READ_OK) {
             delete bitmap;
             ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
             return 0;
         }
-        if (!bitmap->SetSettings(path, finalFlags, finalQuality, resizeW, resizeH, method, hasKey, key, threshold, gray,
-                                 smooth)) {
+        if (!bitmap->SetSettings(path, settings)) {
             delete bitmap;
             ReportError(MML_ERROR, 1000, u"Out of memory creating Bitmap(1)");
             return 0;
@@ -187,8 +196,8 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     *id = bitmap->id;
     *width = w;
     *height = h;
-    *storedWidth = bitmap->fxResizeWidth ? bitmap->fxResizeWidth : w;
-    *storedHeight = bitmap->fxResizeHeight ? bitmap->fxResizeHeight : h;
+    *storedWidth = bitmap->settings.fxResizeWidth ? bitmap->settings.fxResizeWidth : w;
+    *storedHeight = bitmap->settings.fxResizeHeight ? bitmap->settings.fxResizeHeight : h;
     return 1;
 }
 

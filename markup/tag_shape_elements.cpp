@@ -450,8 +450,8 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
         if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) {
             const BitmapClass* bitmap = static_cast<const BitmapClass*>(entry->object);
             id = bitmap->id;
-            pixelWidth = bitmap->fxResizeWidth ? bitmap->fxResizeWidth : bitmap->width;
-            pixelHeight = bitmap->fxResizeHeight ? bitmap->fxResizeHeight : bitmap->height;
+            pixelWidth = bitmap->settings.fxResizeWidth ? bitmap->settings.fxResizeWidth : bitmap->width;
+            pixelHeight = bitmap->settings.fxResizeHeight ? bitmap->settings.fxResizeHeight : bitmap->height;
         }
     }
     if (id < 0) {

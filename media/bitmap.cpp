@@ -27,8 +27,8 @@ BitmapClass::BitmapClass()
       jpegTables(nullptr), jpegTablesSize(0), jpegBits(nullptr), jpegBitsSize(0),
       zlibAlphaBin(nullptr), zlibAlphaBinSize(0), format(0), palSize(0), hasAlpha(0),
       zlibBits(nullptr), zlibBitsSize(0), pixelRegion{}, alphaRegion{},
-      colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0), probedPath(nullptr),
-      probedWidth(0), probedHeight(0), probedAlpha(0)
+      colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0), loadFailure(0), probedPath(nullptr),
+      probedWidth(0), probedHeight(0), probedAlpha(0), probedMediaType(-1)
 {
     kind = OBJECT_BITMAP;
     bounded = 1;
@@ -61,6 +61,7 @@ void BitmapClass::FreePixels()
 {
     llMemFree(pixels);
     pixels = nullptr;
+    loadFailure = 0;
     FreeAlpha();
     FreeNative();
 }
@@ -135,39 +136,17 @@ int BitmapClass::SetSourceName(const char16_t* name)
     return sourceName ? 1 : 0;
 }
 
-int BitmapClass::SetSettings(const char16_t* name, uint32_t flags, uint32_t quality,
-                             uint32_t resizeWidth, uint32_t resizeHeight, uint32_t resizeMethod,
-                             int32_t hasAlphaColor, uint32_t alphaColor, uint32_t blackWhite,
-                             uint32_t grayScale, uint32_t smooth)
+int BitmapClass::SetSettings(const char16_t* name, const BitmapSettings& newSettings)
 {
-    const int named = SetSourceName(name);
-    encodeFlags = flags;
-    encodeQuality = static_cast<uint8_t>(quality);
-    fxResizeWidth = resizeWidth;
-    fxResizeHeight = resizeHeight;
-    fxResizeMethod = resizeMethod;
-    fxHasAlphaColor = hasAlphaColor;
-    fxAlphaColor = alphaColor;
-    fxBlackWhite = static_cast<uint8_t>(blackWhite);
-    fxGrayScale = grayScale;
-    fxSmooth = smooth;
-    return named;
+    settings = newSettings;
+    return SetSourceName(name);
 }
 
 void BitmapClass::ResetSettings()
 {
     llMemFree(sourceName);
     sourceName = nullptr;
-    encodeFlags = 0;
-    encodeQuality = 0;
-    fxResizeWidth = 0;
-    fxResizeHeight = 0;
-    fxResizeMethod = 0;
-    fxHasAlphaColor = -1;
-    fxAlphaColor = 0;
-    fxBlackWhite = 0;
-    fxGrayScale = 0;
-    fxSmooth = 0;
+    settings = BitmapSettings{};
 }
 
 void BitmapClass::SetPixelLimit(uint32_t limit)
@@ -191,6 +170,7 @@ void BitmapClass::AdoptPixels(uint8_t* newPixels, uint8_t* newAlpha, uint32_t w,
     pixels = newPixels;
     alphaPlane = newAlpha;
     hasAlphaPlane = newAlpha ? 1 : 0;
+    loadFailure = 0;
     width = w;
     height = h;
     pitch = static_cast<int32_t>(BitmapPitch(w));
@@ -369,7 +349,7 @@ int BitmapClass::DecodeBitmap8()
 
 bool BitmapClass::CanPassNative(uint32_t type, int wantAlpha)
 {
-    if (!(encodeFlags & IMAGE_ENCODE_NATIVE)) return false;
+    if (!(settings.encodeFlags & IMAGE_ENCODE_NATIVE)) return false;
     if (nativeType == BITMAP_NATIVE_REMOTE && EnsureLoaded() != MEDIA_READ_OK) return false;
     if (nativeType != type) return false;
     switch (type) {
@@ -384,6 +364,7 @@ bool BitmapClass::CanPassNative(uint32_t type, int wantAlpha)
 
 int BitmapClass::EnsureLoaded()
 {
+    if (loadFailure) return loadFailure;
     if (nativeType != BITMAP_NATIVE_REMOTE) return MEDIA_READ_OK;
     const int result = Load(location, 1);
     return result < 0 ? result : MEDIA_READ_OK;
@@ -391,6 +372,7 @@ int BitmapClass::EnsureLoaded()
 
 int BitmapClass::EnsurePixels()
 {
+    if (loadFailure) return loadFailure;
     if (pixels) return MEDIA_READ_OK;
     if (nativeType == BITMAP_NATIVE_REMOTE) {
         const int loaded = Load(location, 1);

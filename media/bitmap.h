@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "media/bitmap_settings.h"
 #include "movie/movie_object.h"
 
 class MFileClass;
@@ -56,13 +57,16 @@ enum BitmapColorSpace : uint32_t {
     BITMAP_COLOR_YCBCR = 2,
 };
 
-// Resize methods (low byte of fxResizeMethod).
+// Resize methods (low byte of BitmapSettings::fxResizeMethod).
 enum BitmapResizeMethod : uint32_t {
     RESIZE_NEAREST = 0,
     RESIZE_BOX = 1,
     RESIZE_QUADRATIC = 2,
     RESIZE_CUBIC = 3,
 };
+
+// What a lossless encoder given a limit answers when its output passed it.
+constexpr int kLosslessPassedLimit = 2;
 
 // Largest side of a bitmap.
 constexpr uint32_t kBitmapMaxSide = 65535;
@@ -123,11 +127,8 @@ public:
     // --- settings -------------------------------------------------------------
     // A copy of the name, or none. 1, 0 when the copy cannot be made.
     int SetSourceName(const char16_t* name);
-    int SetSettings(const char16_t* name, uint32_t encodeFlags, uint32_t encodeQuality,
-                    uint32_t fxResizeWidth, uint32_t fxResizeHeight, uint32_t fxResizeMethod,
-                    int32_t fxHasAlphaColor, uint32_t fxAlphaColor, uint32_t fxBlackWhite,
-                    uint32_t fxGrayScale, uint32_t fxSmooth);
-    // The settings block to zero, then fxHasAlphaColor -1.
+    int SetSettings(const char16_t* name, const BitmapSettings& newSettings);
+    // No source name, and the settings of a new record.
     void ResetSettings();
     // Pixels allowed in this bitmap (0: the default); values above the hard
     // bound are cut to it.
@@ -194,10 +195,11 @@ public:
     bool CanPassNative(uint32_t type, int wantAlpha);
 
     // --- decoding on demand ---------------------------------------------------------
-    // REMOTE: Load(location, 1). 1 or a negative reader result.
+    // REMOTE: Load(location, 1). 1 or a negative reader result (the one of
+    // the failed load, when one failed before).
     int EnsureLoaded();
     // Pixels made: 1; else a negative reader result (-3 for a native type
-    // without decoder).
+    // without decoder, the failed load's result when one failed before).
     int EnsurePixels();
 
     // --- regions and rectangles (pixels) ---------------------------------------------
@@ -217,12 +219,8 @@ public:
     // The content key of a bitmap with these settings (the <Image> tag asks
     // before a bitmap exists). The source name is hashed exactly as given:
     // paths differing in case are different files.
-    static int MakeKey(ObjectKey* key, const char16_t* sourceName, uint32_t encodeFlags,
-                       uint32_t encodeQuality, uint32_t fxResizeWidth, uint32_t fxResizeHeight,
-                       uint32_t fxResizeMethod, int32_t fxHasAlphaColor, uint32_t fxAlphaColor,
-                       uint32_t fxBlackWhite, uint32_t fxGrayScale, uint32_t fxSmooth,
-                       uint32_t width, uint32_t height, int32_t hasAlphaPlane,
-                       uint32_t colorSpace);
+    static int MakeKey(ObjectKey* key, const char16_t* sourceName, const BitmapSettings& settings, uint32_t width,
+                       uint32_t height, int32_t hasAlphaPlane, uint32_t colorSpace);
     int ComputeKey() override;
     // Applies the effects once: 1 changed, 0 nothing to do (or done before),
     // -1 the colour key failed.
@@ -251,8 +249,15 @@ public:
 
     // --- loading (image_readers.cpp and the reader files) ---------------------------------
     // Mode 0 probes and keeps the path (REMOTE); 1 loads, keeping a JPEG
-    // file compressed; any other value loads through the readers.
+    // file compressed; any other value loads through the readers. A load
+    // that fails leaves no content (no pixels of a half-read file) and is
+    // remembered in loadFailure.
     int Load(const char16_t* path, int mode);
+    // What Load mode 0 makes, from a probe made before (ProbeImageFile's
+    // outputs; mediaType -1: unknown, sniffed when the file is loaded): the
+    // file is not read again until it is loaded. Reader result.
+    int SetProbe(const char16_t* path, uint32_t width, uint32_t height, int32_t alpha, uint32_t colorSpace,
+                 int32_t mediaType);
     int LoadBmp(const char16_t* path);
     int LoadPng(const char16_t* path);
     int LoadJpeg(const char16_t* path);
@@ -274,18 +279,24 @@ public:
     int EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
                         int passNative);
     int EncodeJpegAlphaImage(MFileClass* out, int level, int passNative);
+    // The lossless encoders: 1, 0 on failure. Given stopAbove, format 5 data
+    // of more than one piece stops once its output passes that many bytes
+    // and answers kLosslessPassedLimit (the whole would be larger still);
+    // stored data and palette images are written whole.
     int EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                             int level, uint32_t* format, uint32_t* paletteSize, int passNative);
+                             int level, uint32_t* format, uint32_t* paletteSize, int passNative,
+                             uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessImage(MFileClass* out, int level, uint32_t* format, uint32_t* paletteSize,
-                            int passNative);
+                            int passNative, uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
                                   int level, uint32_t* format, uint32_t* paletteSize,
-                                  int passNative);
+                                  int passNative, uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* format,
-                                 uint32_t* paletteSize, int passNative);
-    int EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level);
+                                 uint32_t* paletteSize, int passNative, uint64_t stopAbove = UINT64_MAX);
+    int EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                       uint64_t stopAbove = UINT64_MAX);
     int EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                            int level);
+                            int level, uint64_t stopAbove = UINT64_MAX);
     // paletteSize: in the most entries allowed, out the entries written.
     int EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
                       uint32_t maxError, uint32_t* paletteSize, uint32_t maxColors,
@@ -338,26 +349,22 @@ public:
     BitmapRegion pixelRegion;
     BitmapRegion alphaRegion;
     uint32_t colorSpace;
-    // Settings block.
+    // What the template asks of the bitmap.
     char16_t* sourceName;  // owned
-    uint32_t encodeFlags;
-    uint8_t encodeQuality;
-    uint32_t fxResizeWidth;
-    uint32_t fxResizeHeight;
-    uint32_t fxResizeMethod;
-    int32_t fxHasAlphaColor;
-    uint32_t fxAlphaColor;
-    uint8_t fxBlackWhite;
-    uint32_t fxGrayScale;
-    uint32_t fxSmooth;
+    BitmapSettings settings;
     uint32_t effectsApplied;
     uint32_t pixelLimit;   // 0: kDefaultImagePixelLimit
+    // The reader result of a file that failed to load (0: none): nothing of
+    // it is kept, and every later ask answers it again until the bitmap gets
+    // new content or goes back to its probe.
+    int32_t loadFailure;
     // The file and the probe a REMOTE bitmap was made from (Load mode 0),
     // kept through loading for ReleaseAfterWriting.
     char16_t* probedPath;  // owned
     uint32_t probedWidth;
     uint32_t probedHeight;
     int32_t probedAlpha;
+    int32_t probedMediaType;  // the sniffed type of probedPath (-1: unknown)
 
 private:
     // Frees the alpha plane (hasAlphaPlane 0).

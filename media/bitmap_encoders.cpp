@@ -41,10 +41,13 @@ constexpr size_t kDeflatePiece = size_t(4) << 20;
 // bytes one compress2 call over all of them makes (a deflate stream does not
 // depend on how its input is handed over, apart from stored blocks, which
 // level 0 makes in one call, as it does for a block of one piece). The
-// page's time is checked before each piece.
+// page's time is checked before each piece. Given a limit, a stream that
+// has written more than that many bytes stops after the piece that passed it
+// (the whole stream would be larger still).
 class PieceDeflater {
 public:
-    PieceDeflater(MFileClass* out, size_t n, int level) : out(out), total(n), level(level)
+    PieceDeflater(MFileClass* out, size_t n, int level, uint64_t stopAbove = UINT64_MAX)
+        : out(out), total(n), level(level), limit(stopAbove)
     {
         uint64_t bound = uint64_t(n) + n / 100 + 12;
         if (compressBound(uLong(n)) > bound) bound = compressBound(uLong(n));
@@ -62,7 +65,9 @@ public:
 
     // The bytes must come as one piece of all n.
     bool WholeOnly() const { return total <= kDeflatePiece || level == 0; }
-    // The next piece; the last one ends the stream. 1, 0 on any failure.
+    // The next piece; the last one ends the stream. 1, 0 on any failure,
+    // kLosslessPassedLimit when the output passed the limit (nothing more is
+    // taken).
     int Add(const uint8_t* bytes, size_t count)
     {
         if (!target || failed || added + count > total || time.TimeUp(count / 4)) return Fail();
@@ -85,7 +90,14 @@ public:
         stream.avail_in = uInt(count);
         const int flush = added == total ? Z_FINISH : Z_NO_FLUSH;
         const int status = deflate(&stream, flush);
-        if (flush == Z_NO_FLUSH) return status == Z_OK && stream.avail_in == 0 ? 1 : Fail();
+        if (flush == Z_NO_FLUSH) {
+            if (status != Z_OK || stream.avail_in != 0) return Fail();
+            if (stream.total_out > limit) {
+                failed = true;
+                return kLosslessPassedLimit;
+            }
+            return 1;
+        }
         if (status != Z_STREAM_END) return Fail();
         out->position = out->size = uint32_t(stream.total_out);
         return 1;
@@ -101,6 +113,7 @@ private:
     MFileClass* out;
     size_t total;
     int level;
+    uint64_t limit;
     uint32_t room = 0;
     uint8_t* target = nullptr;
     size_t added = 0;
@@ -200,7 +213,7 @@ namespace {
 // Stored lossless data or native indices as they are when the bitmap may
 // pass them and the rectangle is the whole picture; else format 5.
 int EncodeLosslessForm(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                       uint32_t* formatOut, uint32_t* paletteSize, int passNative, bool alpha)
+                       uint32_t* formatOut, uint32_t* paletteSize, int passNative, bool alpha, uint64_t stopAbove)
 {
     if (passNative && b.EnsureLoaded() == MEDIA_READ_OK && IsWhole(b, x, y, w, h)) {
         if (b.nativeType == BITMAP_NATIVE_ZLIB) {
@@ -217,35 +230,38 @@ int EncodeLosslessForm(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, in
     }
     *formatOut = 5;
     *paletteSize = 0;
-    return alpha ? b.EncodeLosslessAlpha(out, x, y, w, h, level) : b.EncodeLossless(out, x, y, w, h, level);
+    return alpha ? b.EncodeLosslessAlpha(out, x, y, w, h, level, stopAbove)
+                 : b.EncodeLossless(out, x, y, w, h, level, stopAbove);
 }
 
 }  // namespace
 
 int BitmapClass::EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                                      uint32_t* formatOut, uint32_t* paletteSize, int passNative)
+                                      uint32_t* formatOut, uint32_t* paletteSize, int passNative, uint64_t stopAbove)
 {
-    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, false);
+    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, false, stopAbove);
 }
 
 int BitmapClass::EncodeLosslessImage(MFileClass* out, int level, uint32_t* formatOut, uint32_t* paletteSize,
-                                     int passNative)
+                                     int passNative, uint64_t stopAbove)
 {
-    return EncodeLosslessRegion(out, 0, 0, int32_t(width), int32_t(height), level, formatOut, paletteSize, passNative);
+    return EncodeLosslessRegion(out, 0, 0, int32_t(width), int32_t(height), level, formatOut, paletteSize, passNative,
+                                stopAbove);
 }
 
 int BitmapClass::EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                                           uint32_t* formatOut, uint32_t* paletteSize, int passNative)
+                                           uint32_t* formatOut, uint32_t* paletteSize, int passNative,
+                                           uint64_t stopAbove)
 {
     if (!hasAlphaPlane) return 0;
-    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, true);
+    return EncodeLosslessForm(*this, out, x, y, w, h, level, formatOut, paletteSize, passNative, true, stopAbove);
 }
 
 int BitmapClass::EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* formatOut, uint32_t* paletteSize,
-                                          int passNative)
+                                          int passNative, uint64_t stopAbove)
 {
     return EncodeLosslessAlphaRegion(out, 0, 0, int32_t(width), int32_t(height), level, formatOut, paletteSize,
-                                     passNative);
+                                     passNative, stopAbove);
 }
 
 // --- format 5 --------------------------------------------------------------------------------
@@ -253,12 +269,13 @@ int BitmapClass::EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* 
 namespace {
 
 // Format 5 rows of the rectangle, with or without the alpha plane.
-int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha)
+int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha,
+                  uint64_t stopAbove)
 {
     if (b.EnsurePixels() != MEDIA_READ_OK || (alpha && !b.alphaPlane) || !b.ClipRect(&x, &y, &w, &h)) return 0;
     const size_t rowBytes = 4u * size_t(w);
     const size_t n = rowBytes * uint32_t(h);
-    PieceDeflater deflater(out, n, level < 0 || level > 9 ? 6 : level);
+    PieceDeflater deflater(out, n, level < 0 || level > 9 ? 6 : level, stopAbove);
     // Whole rows of about a piece at a time (all of them when the deflater
     // takes one piece), deflated as they are made.
     size_t pieceRows = deflater.WholeOnly() ? size_t(h) : kDeflatePiece / rowBytes;
@@ -268,7 +285,7 @@ int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(3u * size_t(w)));
     int result = block && row ? 1 : 0;
     uint8_t* to = block;
-    for (int32_t j = 0; j < h && result; ++j) {
+    for (int32_t j = 0; j < h && result == 1; ++j) {
         const uint8_t* from = b.pixels + size_t(y + j) * uint32_t(b.pitch) + 3u * size_t(x);
         if (b.colorSpace == BITMAP_COLOR_YCBCR) {
             llMemCopy(row, from, 3u * size_t(w));
@@ -304,14 +321,16 @@ int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t
 
 }  // namespace
 
-int BitmapClass::EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level)
+int BitmapClass::EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                uint64_t stopAbove)
 {
-    return EncodeFormat5(*this, out, x, y, w, h, level, false);
+    return EncodeFormat5(*this, out, x, y, w, h, level, false, stopAbove);
 }
 
-int BitmapClass::EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level)
+int BitmapClass::EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                     uint64_t stopAbove)
 {
-    return EncodeFormat5(*this, out, x, y, w, h, level, true);
+    return EncodeFormat5(*this, out, x, y, w, h, level, true, stopAbove);
 }
 
 // --- format 3 --------------------------------------------------------------------------------

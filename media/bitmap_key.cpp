@@ -33,10 +33,7 @@ uint32_t Low32(const void* pointer) { return uint32_t(reinterpret_cast<uintptr_t
 
 }  // namespace
 
-int BitmapClass::MakeKey(ObjectKey* key, const char16_t* name, uint32_t flags, uint32_t quality,
-                         uint32_t resizeWidth, uint32_t resizeHeight, uint32_t resizeMethod,
-                         int32_t hasAlphaColor, uint32_t alphaColor, uint32_t blackWhite,
-                         uint32_t grayScale, uint32_t smooth, uint32_t w, uint32_t h,
+int BitmapClass::MakeKey(ObjectKey* key, const char16_t* name, const BitmapSettings& settings, uint32_t w, uint32_t h,
                          int32_t withAlpha, uint32_t space)
 {
     uint32_t crc;
@@ -50,61 +47,46 @@ int BitmapClass::MakeKey(ObjectKey* key, const char16_t* name, uint32_t flags, u
     crc = llCRC32Value(crc, h);
     crc = llCRC32Value(crc, uint32_t(withAlpha));
     crc = llCRC32Value(crc, space);
-    crc = llCRC32Value(crc, flags);
-    crc = llCRC32Value(crc, quality & 0xff);
-    crc = llCRC32Value(crc, resizeWidth);
-    crc = llCRC32Value(crc, resizeHeight);
-    crc = llCRC32Value(crc, resizeMethod);
-    crc = llCRC32Value(crc, uint32_t(hasAlphaColor));
-    crc = llCRC32Value(crc, hasAlphaColor < 0 ? 0u : alphaColor);
-    crc = llCRC32Value(crc, blackWhite & 0xff);
-    crc = llCRC32Value(crc, grayScale);
-    crc = llCRC32Value(crc, smooth);
     key->tag = OBJECT_BITMAP;
-    key->checksum = crc;
+    key->checksum = settings.Hash(crc);
     return 1;
 }
 
-int BitmapClass::ComputeKey()
-{
-    return MakeKey(&key, sourceName, encodeFlags, encodeQuality, fxResizeWidth, fxResizeHeight,
-                   fxResizeMethod, fxHasAlphaColor, fxAlphaColor, fxBlackWhite, fxGrayScale, fxSmooth,
-                   width, height, hasAlphaPlane, colorSpace);
-}
+int BitmapClass::ComputeKey() { return MakeKey(&key, sourceName, settings, width, height, hasAlphaPlane, colorSpace); }
 
 int BitmapClass::Prepare()
 {
     if (effectsApplied) return 0;
     effectsApplied = 1;
     int changed = 0;
-    const bool anyEffect = fxHasAlphaColor >= 0 || fxResizeWidth || fxResizeHeight || fxGrayScale || fxBlackWhite || fxSmooth;
-    if (!anyEffect) return 0;
+    if (!settings.HasEffect()) return 0;
     // A file that cannot be read any more is the writer's to report (it
     // makes the movie without the picture); only memory fails here.
     const int made = EnsurePixels();
     if (made != MEDIA_READ_OK) return made == MEDIA_READ_NO_MEMORY ? -1 : 0;
-    if (fxHasAlphaColor >= 0) {
-        const uint32_t keyColor = fxAlphaColor & 0xffffff;
-        const uint8_t value = uint8_t(fxHasAlphaColor & 0xff);
+    const BitmapSettings& s = settings;
+    if (s.HasKey()) {
+        const uint32_t keyColor = s.fxAlphaColor & 0xffffff;
+        const uint8_t value = uint8_t(s.fxHasAlphaColor & 0xff);
         if (!ApplyColorKey(255, 1, &keyColor, &value)) return -1;
         FreeNative();
         changed = 1;
     }
-    if (fxResizeWidth || fxResizeHeight) {
-        const uint32_t w = fxResizeWidth ? fxResizeWidth : width;
-        const uint32_t h = fxResizeHeight ? fxResizeHeight : height;
+    if (s.fxResizeWidth || s.fxResizeHeight) {
+        const uint32_t w = s.fxResizeWidth ? s.fxResizeWidth : width;
+        const uint32_t h = s.fxResizeHeight ? s.fxResizeHeight : height;
         const uint32_t oldWidth = width, oldHeight = height;
-        if (Resize(w, h, fxResizeMethod) && (width != oldWidth || height != oldHeight)) changed = 1;
+        if (Resize(w, h, s.fxResizeMethod) && (width != oldWidth || height != oldHeight)) changed = 1;
     }
-    if (fxGrayScale && SetRegionAll() && Grayscale()) {
+    if (s.fxGrayScale && SetRegionAll() && Grayscale()) {
         FreeNative();
         changed = 1;
     }
-    if (fxBlackWhite && SetRegionAll() && BlackWhite(fxBlackWhite)) {
+    if (s.fxBlackWhite && SetRegionAll() && BlackWhite(s.fxBlackWhite)) {
         FreeNative();
         changed = 1;
     }
-    if (fxSmooth && Smooth(double(fxSmooth))) {
+    if (s.fxSmooth && Smooth(double(s.fxSmooth))) {
         FreeNative();
         changed = 1;
     }
@@ -117,12 +99,8 @@ void BitmapClass::Dump(FILE* stream, int level)
     llFilePrintfA(stream, "Bitmap sourceName=\"");
     if (sourceName) PrintWide(stream, sourceName);
     else llFilePrintfA(stream, "(NULL)");
-    llFilePrintfA(stream, "\" width=%u height=%u\nencodeFlags=%u encodeQuality=%u\n", width, height,
-                  encodeFlags, unsigned(encodeQuality));
-    llFilePrintfA(stream, "fxResizeWidth=%u fxResizeHeight=%u fxResizeMethod=%i\n", fxResizeWidth,
-                  fxResizeHeight, int(fxResizeMethod));
-    llFilePrintfA(stream, "fxHasAlphaColor=%i fxAlphaColor=#%.06x fxBlackWhite=%i fxGrayScale=%i fxSmooth=%u\n",
-                  int(fxHasAlphaColor), fxAlphaColor, int(fxBlackWhite), int(fxGrayScale), fxSmooth);
+    llFilePrintfA(stream, "\" width=%u height=%u\n", width, height);
+    settings.Dump(stream);
     if (nativeType == BITMAP_NATIVE_NONE) return;
     DumpIndent(stream, level);
     llFilePrintfA(stream, "Native type:\n");

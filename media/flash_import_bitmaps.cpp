@@ -81,8 +81,8 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
     // marks tables the writer never shares, so it is written as the tag it
     // came from whatever quality the movie's other JPEGs share.
     if (jpegVersion != 1 && bitmap->jpegTablesQuality <= 100) bitmap->jpegTablesQuality += 100;
-    bitmap->encodeQuality = bitmap->jpegTablesQuality;
-    bitmap->encodeFlags = kImportedJpegFlags;
+    bitmap->settings.encodeQuality = bitmap->jpegTablesQuality;
+    bitmap->settings.encodeFlags = kImportedJpegFlags;
     if (!bitmap->SetSourceName(name)) {
         delete bitmap;
         return 0;
@@ -108,8 +108,8 @@ int FlashMediaInputClass::ImportLossless(int losslessVersion)
     }
     char16_t name[kSourceNameChars];
     llStrFormatW(name, sizeof name, u"zlib://%ls#%u", sourcename, unsigned(file.tagStart));
-    bitmap->encodeQuality = 0;
-    bitmap->encodeFlags = kImportedZlibFlags;
+    bitmap->settings.encodeQuality = 0;
+    bitmap->settings.encodeFlags = kImportedZlibFlags;
     if (!bitmap->SetSourceName(name)) {
         delete bitmap;
         return 0;

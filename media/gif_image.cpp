@@ -5,7 +5,8 @@
 // an offset, reaching beyond the screen, of several blocks, or a block
 // without pixels or data) is composed onto the screen as the animated-GIF
 // source composes it, cut at the screen's edges: still a palette image when
-// one palette can show it, else pixels.
+// one palette can show it, else pixels. Where no block drew the screen is
+// transparent; a file of no image block at all is the empty screen.
 #include <memory>
 
 #include "engine/env_store.h"
@@ -15,26 +16,30 @@
 
 namespace {
 
-// The reader opened on the file with its first frame scanned.
+// The reader opened on the file with its first frame scanned; the frame is
+// null in a file of no image block at all.
 int OpenFirstFrame(GifReaderClass& reader, const char16_t* path, GifFrameRecord** frame)
 {
     if (reader.Open(path) != GIF_OK) return MEDIA_READ_CANNOT_OPEN;
-    if (reader.ScanFrames(1) != GIF_OK || reader.FrameCount() == 0) return MEDIA_READ_BAD_DATA;
-    *frame = reader.Frame(0);
-    // A first block that draws nothing (no pixels or no data) leaves the
-    // screen as the picture; without a screen there is none.
-    if (DrawsNothing(**frame) && (!reader.screenWidth || !reader.screenHeight)) return MEDIA_READ_BAD_DATA;
+    if (reader.ScanFrames(1) != GIF_OK) return MEDIA_READ_BAD_DATA;
+    *frame = reader.FrameCount() ? reader.Frame(0) : nullptr;
+    // No block, or a first block that draws nothing (no pixels or no
+    // data), leaves the empty screen as the picture; without a screen there
+    // is none.
+    if ((!*frame || DrawsNothing(**frame)) && (!reader.screenWidth || !reader.screenHeight))
+        return MEDIA_READ_BAD_DATA;
     return MEDIA_READ_OK;
 }
 
 // Whether the first frame is composed onto the logical screen (a block
-// beyond the screen is cut there; one wholly outside, or one that draws
-// nothing, leaves it empty).
-bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord& frame)
+// beyond the screen is cut there; one wholly outside, one that draws
+// nothing, or none at all leaves it empty).
+bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord* frame)
 {
     if (!reader.screenWidth || !reader.screenHeight) return false;
-    return frame.extraBlocks || frame.left || frame.top || frame.width != reader.screenWidth ||
-           frame.height != reader.screenHeight || DrawsNothing(frame);
+    if (!frame) return true;
+    return frame->extraBlocks || frame->left || frame->top || frame->width != reader.screenWidth ||
+           frame->height != reader.screenHeight || DrawsNothing(*frame);
 }
 
 }  // namespace
@@ -45,11 +50,12 @@ int ProbeGif(const char16_t* path, ImageProbe* probe)
     GifFrameRecord* frame = nullptr;
     const int result = OpenFirstFrame(reader, path, &frame);
     if (result != MEDIA_READ_OK) return result;
-    const bool composed = ComposedOnScreen(reader, *frame);
+    const bool composed = ComposedOnScreen(reader, frame);
     probe->width = composed ? reader.screenWidth : frame->width;
     probe->height = composed ? reader.screenHeight : frame->height;
     probe->bits = 8;
-    probe->alpha = composed ? !reader.ScreenStartsOpaque() : frame->transparentIndex >= 0;
+    // The screen around a composed frame is transparent.
+    probe->alpha = composed ? 1 : frame->transparentIndex >= 0;
     probe->nativeType = BITMAP_NATIVE_BITMAP8;
     return MEDIA_READ_OK;
 }
@@ -60,9 +66,15 @@ int BitmapClass::LoadGif(const char16_t* path)
     reader.SetPixelLimit(pixelLimit);
     GifFrameRecord* frame = nullptr;
     int result = OpenFirstFrame(reader, path, &frame);
-    if (result == MEDIA_READ_OK && ComposedOnScreen(reader, *frame)) {
+    if (result == MEDIA_READ_OK && ComposedOnScreen(reader, frame)) {
         if (!SizeAllowed(reader.screenWidth, reader.screenHeight)) {
             result = MEDIA_READ_BAD_DATA;
+        } else if (!frame) {
+            // No image block: the empty screen, one transparent entry.
+            const uint8_t clear[4] = {0, 0, 0, 0};
+            result = SetNativeBitmap8(reader.screenWidth, reader.screenHeight, nullptr, 1, 0, clear, 1, 1)
+                         ? MEDIA_READ_OK
+                         : MEDIA_READ_NO_MEMORY;
         } else {
             const std::unique_ptr<BitmapClass> picture(reader.GetFrameBitmap(0, 1));
             if (!picture) result = MEDIA_READ_BAD_DATA;

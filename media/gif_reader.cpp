@@ -67,13 +67,6 @@ GifFrameRecord* GifReaderClass::ExtraBlock(uint32_t index)
     return reinterpret_cast<GifFrameRecord*>(extraBlocks.mgetstartpointer()) + index;
 }
 
-int GifReaderClass::ScreenStartsOpaque() const
-{
-    if (!globalTableFlag || backgroundIndex >= paletteEntries || !frameCount) return 0;
-    const GifFrameRecord* first = reinterpret_cast<const GifFrameRecord*>(frames.mgetstartpointer());
-    return first->transparentIndex < 0 ? 1 : 0;
-}
-
 void GifReaderClass::FreeFrame(GifFrameRecord* record)
 {
     if (!record->external) {
@@ -475,18 +468,15 @@ BitmapClass* GifReaderClass::FirstFrameAsPalette()
     if (record->extraBlocks || DrawsNothing(*record) || record->paletteEntries > 256) return nullptr;
     DecodedForUse use(record);
     if (!use.wasDecoded && DecodeRecord(record) != GIF_OK) return nullptr;
-    // The screen around the frame: the background's own entry, the
-    // transparent one, or an entry added for it.
+    // The screen around the frame is transparent: the frame's transparent
+    // entry, or an entry added for it.
     const uint32_t count = record->paletteEntries;
     uint8_t palette[257 * 4];
     llMemCopy(palette, record->palette, size_t(count) * 4);
     uint32_t entries = count;
     uint32_t around;
-    const int opaque = ScreenStartsOpaque();
-    if (!opaque && record->transparentIndex >= 0) {
+    if (record->transparentIndex >= 0) {
         around = uint32_t(record->transparentIndex);
-    } else if (opaque && !record->localTable) {
-        around = backgroundIndex;
     } else {
         if (count >= 256) return nullptr;
         around = entries++;
@@ -494,12 +484,12 @@ BitmapClass* GifReaderClass::FirstFrameAsPalette()
         entry[0] = backgroundColor[0];
         entry[1] = backgroundColor[1];
         entry[2] = backgroundColor[2];
-        entry[3] = opaque ? 255 : 0;
+        entry[3] = 0;
     }
     BitmapClass* bitmap = new (std::nothrow) BitmapClass();
     if (!bitmap) return nullptr;
     bitmap->SetPixelLimit(pixelLimit);
-    if (!bitmap->SetNativeBitmap8(screenWidth, screenHeight, nullptr, 1, 0, palette, entries, opaque ? 0 : 1)) {
+    if (!bitmap->SetNativeBitmap8(screenWidth, screenHeight, nullptr, 1, 0, palette, entries, 1)) {
         delete bitmap;
         return nullptr;
     }
@@ -524,11 +514,9 @@ BitmapClass* GifReaderClass::CanvasBefore(uint32_t index)
     BitmapClass* canvas = new (std::nothrow) BitmapClass();
     if (!canvas) return nullptr;
     canvas->SetPixelLimit(pixelLimit);
-    const int opaque = ScreenStartsOpaque();
     bool ok;
     if (index == 0) {
-        ok = opaque ? canvas->CreateFilled(screenWidth, screenHeight, backgroundColor)
-                    : canvas->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
+        ok = canvas->CreateFilledAlpha(screenWidth, screenHeight, backgroundColor, 0);
     } else {
         BitmapClass* before = Frame(index - 1)->composed;
         ok = before && before->CopyTo(canvas);
@@ -537,11 +525,12 @@ BitmapClass* GifReaderClass::CanvasBefore(uint32_t index)
         // The frame before goes as its disposal says: 2 back to the empty
         // screen, 3 back to what the screen held before it was drawn.
         const GifFrameRecord* before = Frame(index - 1);
-        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2],
-                                       uint8_t(opaque ? 255 : 0)};
+        const uint8_t background[4] = {backgroundColor[0], backgroundColor[1], backgroundColor[2], 0};
         const int32_t x = before->left, y = before->top, w = before->width, h = before->height;
         if (before->disposal == 2 || (before->disposal == 3 && index == 1)) {
-            canvas->FillRect(x, y, w, h, background);
+            // Cleared to transparent, as the screen started.
+            if (!canvas->alphaPlane) ok = canvas->SetAlphaPlane(255, nullptr);
+            if (ok) canvas->FillRect(x, y, w, h, background);
         } else if (before->disposal == 3 && before->restore) {
             if (before->restore->alphaPlane && !canvas->alphaPlane) ok = canvas->SetAlphaPlane(255, nullptr);
             if (ok) canvas->CopyRect(x, y, int32_t(before->restore->width), int32_t(before->restore->height),

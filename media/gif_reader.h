@@ -13,10 +13,9 @@
 // first frame as a picture (gif_image.cpp); the animated-GIF video source
 // takes every frame with its times and the loop count.
 //
-// The logical screen starts in the background colour when the file names
-// one (a global colour table holding the background index) and the first
-// frame has no transparent colour; otherwise it starts transparent.
-// Disposal 2 restores that start; disposal 3 gives the frame's rectangle
+// The logical screen starts transparent: where no block drew, nothing
+// shows (the file's background colour is not painted, as browsers and
+// other decoders show such files). Disposal 2 clears to that start; disposal 3 gives the frame's rectangle
 // back as the screen was before the frame was drawn. A block without pixels
 // or without data draws nothing, and an image without a colour table in a
 // file without a global one takes a gray ramp (index n is gray n).
@@ -120,8 +119,6 @@ public:
     // A further image block of a frame (its index counts from the frame's
     // firstExtraBlock); its times and transparency are none.
     GifFrameRecord* ExtraBlock(uint32_t index);
-    // The logical screen starts in the background colour (see above).
-    int ScreenStartsOpaque() const;
     // Frames larger than this many pixels are refused (0: the bitmap default).
     void SetPixelLimit(uint32_t limit) { pixelLimit = limit; }
 

@@ -40,41 +40,52 @@ int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint
     return MEDIA_READ_OK;
 }
 
+int BitmapClass::SetProbe(const char16_t* path, uint32_t w, uint32_t h, int32_t alpha, uint32_t space,
+                          int32_t mediaType)
+{
+    if (!path) return MEDIA_READ_CANNOT_OPEN;
+    char16_t* kept = llStrDupW(path);
+    char16_t* place = llStrDupW(path);
+    if (!kept || !place) {
+        llMemFree(kept);
+        llMemFree(place);
+        return MEDIA_READ_NO_MEMORY;
+    }
+    // Pixels of something else would hide the file.
+    FreePixels();
+    llMemFree(probedPath);
+    probedPath = kept;
+    location = place;
+    nativeType = BITMAP_NATIVE_REMOTE;
+    width = probedWidth = w;
+    height = probedHeight = h;
+    pitch = int32_t(BitmapPitch(w));
+    hasAlphaPlane = probedAlpha = alpha ? 1 : 0;
+    colorSpace = space;
+    probedMediaType = mediaType;
+    return MEDIA_READ_OK;
+}
+
 int BitmapClass::Load(const char16_t* pathIn, int mode)
 {
     if (!pathIn) return MEDIA_READ_CANNOT_OPEN;
     // The path may be this bitmap's own location, which loading frees.
     char16_t* path = llStrDupW(pathIn);
     if (!path) return MEDIA_READ_NO_MEMORY;
-    const int32_t type = llMediaTypeFromFileW(path, MediaGroupImage);
+    const bool wasRemote = nativeType == BITMAP_NATIVE_REMOTE;
+    // The file of the probe is not sniffed again: its readers check their
+    // own signatures, so a file changed since reads as damaged.
+    const bool probed = wasRemote && mode != 0 && probedMediaType > 0 && probedPath && llStrCmpW(probedPath, path);
+    const int32_t type = probed ? probedMediaType : llMediaTypeFromFileW(path, MediaGroupImage);
     int result;
     if (type == MediaTypeUnreadable) {
         result = MEDIA_READ_CANNOT_OPEN;
     } else if (mode == 0) {
         uint32_t w = 0, h = 0, space = BITMAP_COLOR_RGB;
-        int32_t alpha = 0;
-        result = ProbeImageFile(path, &w, &h, nullptr, &space, &alpha, nullptr, nullptr, nullptr, nullptr);
-        if (result == MEDIA_READ_OK) {
-            char16_t* kept = llStrDupW(path);
-            if (!kept) {
-                result = MEDIA_READ_NO_MEMORY;
-            } else {
-                // Pixels of something else would hide the file.
-                FreePixels();
-                llMemFree(probedPath);
-                probedPath = kept;
-                location = path;
-                path = nullptr;
-                nativeType = BITMAP_NATIVE_REMOTE;
-                width = probedWidth = w;
-                height = probedHeight = h;
-                pitch = int32_t(BitmapPitch(w));
-                hasAlphaPlane = probedAlpha = alpha ? 1 : 0;
-                colorSpace = space;
-            }
-        }
+        int32_t alpha = 0, probedType = -1;
+        result = ProbeImageFile(path, &w, &h, nullptr, &space, &alpha, &probedType, nullptr, nullptr, nullptr);
+        if (result == MEDIA_READ_OK) result = SetProbe(path, w, h, alpha, space, probedType);
     } else {
-        const bool wasRemote = nativeType == BITMAP_NATIVE_REMOTE;
         result = mode == 1 ? LoadJpegCompressed(path, type) : MEDIA_READ_UNSUPPORTED;
         if (result != MEDIA_READ_OK) {
             switch (type) {
@@ -88,6 +99,11 @@ int BitmapClass::Load(const char16_t* pathIn, int mode)
             }
         }
         if (wasRemote && nativeType == BITMAP_NATIVE_REMOTE) FreeNative();
+        if (result < 0) {
+            // What a reader made before it failed is not the picture.
+            FreePixels();
+            loadFailure = result;
+        }
     }
     llMemFree(path);
     return result;

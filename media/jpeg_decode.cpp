@@ -10,6 +10,21 @@
 
 namespace {
 
+// One row of CMYK samples as R, G, B. Adobe's files (those with its
+// marker, which every CMYK and YCCK JPEG in practice has) store the inks
+// inverted: a sample is 255 minus the ink, so the colour is sample x K / 255;
+// a file without the marker stores the inks as they are.
+void CmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, uint32_t width, bool inverted)
+{
+    for (uint32_t i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
+        const uint32_t k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = inverted ? cmyk[c] : 255u - cmyk[c];
+            rgb[c] = uint8_t((v * k + 127u) / 255u);
+        }
+    }
+}
+
 // The part after the jump point; every failure leaves through the trap or
 // through the result.
 int Decode(j_decompress_ptr info, BitmapClass* bitmap, FILE* stream, const uint8_t* tables, size_t tablesSize,
@@ -29,19 +44,30 @@ int Decode(j_decompress_ptr info, BitmapClass* bitmap, FILE* stream, const uint8
     }
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return MEDIA_READ_BAD_DATA;
     if (!bitmap->SizeAllowed(info->image_width, info->image_height)) return MEDIA_READ_BAD_DATA;
-    info->out_color_space = JCS_RGB;
+    // Four-component files (CMYK, or YCCK the library turns into CMYK) come
+    // out as CMYK and are converted here; the library makes RGB of the rest.
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     info->quantize_colors = FALSE;
     jpeg_start_decompress(info);
     const uint32_t w = info->output_width, h = info->output_height;
-    if (!bitmap->SizeAllowed(w, h) || info->output_components != 3) return MEDIA_READ_BAD_DATA;
+    if (!bitmap->SizeAllowed(w, h) || info->output_components != (cmyk ? 4 : 3)) return MEDIA_READ_BAD_DATA;
+    // The CMYK row lives in the library's pool, freed with the decompressor
+    // on every way out.
+    JSAMPARRAY inks = cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                        JDIMENSION(w) * 4, 1)
+                           : nullptr;
+    const bool inverted = info->saw_Adobe_marker != 0;
     const int made = keepNative ? bitmap->Allocate(w, h, wantAlpha)
                                 : bitmap->Create(w, h, nullptr, nullptr, wantAlpha, nullptr, nullptr);
     if (!made) return MEDIA_READ_NO_MEMORY;
     PixelTimeCheck time;
     while (info->output_scanline < h) {
         if (time.TimeUp(w)) return MEDIA_READ_TIME_UP;
-        JSAMPROW row = bitmap->pixels + size_t(bitmap->pitch) * info->output_scanline;
+        uint8_t* target = bitmap->pixels + size_t(bitmap->pitch) * info->output_scanline;
+        JSAMPROW row = inks ? inks[0] : target;
         if (jpeg_read_scanlines(info, &row, 1) != 1) return MEDIA_READ_BAD_DATA;
+        if (inks) CmykRowToRgb(inks[0], target, w, inverted);
     }
     jpeg_finish_decompress(info);
     return MEDIA_READ_OK;

@@ -1,6 +1,7 @@
 // Decoding one JPEG image into a bitmap's pixel rows with libjpeg: from an
 // open file, or from memory (a tables stream first when given, then the
-// image stream), always as RGB.
+// image stream), always as RGB (CMYK and YCCK files converted from
+// their inks, inverted as Adobe stores them when the file has its marker).
 #pragma once
 
 #include <cstddef>

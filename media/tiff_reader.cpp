@@ -11,6 +11,7 @@
 // (5 for CMYK), taken as it is.
 #include <tiffio.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -34,12 +35,17 @@ void SilenceLibtiff()
 }
 
 struct TiffHeader {
-    uint32_t width = 0;
+    uint32_t width = 0;   // as stored
     uint32_t height = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;  // 1..8; another value counts as 1
     int alpha = 0;
     int premultiplied = 0;  // associated alpha: the colours are multiplied by it
+    // Orientations 5 to 8 store the picture's columns as rows: shown, its
+    // sides are the stored ones swapped.
+    bool Turned() const { return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT; }
+    uint32_t ShownWidth() const { return Turned() ? height : width; }
+    uint32_t ShownHeight() const { return Turned() ? width : height; }
 };
-
 // The colour of a premultiplied pixel without its alpha: the smallest one
 // that the lossless encoders (c x a >> 8) premultiply back to the file's
 // value, so that the movie stores the file's own colours.
@@ -75,6 +81,10 @@ int OpenTiff(const char16_t* path, TIFF** tiff, TiffHeader* header)
     if (!TIFFGetField(*tiff, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
     header->width = width;
     header->height = height;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetFieldDefaulted(*tiff, TIFFTAG_ORIENTATION, &orientation) && orientation >= ORIENTATION_TOPLEFT &&
+        orientation <= ORIENTATION_LEFTBOT)
+        header->orientation = orientation;
     const uint16_t kind = extraCount && extraTypes ? extraTypes[0] : EXTRASAMPLE_UNSPECIFIED;
     if (kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA) {
         header->alpha = 1;
@@ -137,6 +147,36 @@ int ReadRaster(TIFF* tiff, uint32_t width, uint32_t height, uint32_t* raster)
     return result;
 }
 
+// The raster of a file whose rows are the picture's columns (orientations
+// 5 to 8) into the bitmap, turned. libtiff's RGBA reader flips only: it
+// reads 5 to 8 as 1 to 4 (LEFTTOP as TOPLEFT, RIGHTTOP as TOPRIGHT and so
+// on), so the raster, read from its bottom row up, holds the picture
+// mirrored across a diagonal: across the main one for 5 and 7, across the
+// other for 6 and 8. Shown row y is then the raster's column y, taken from
+// one end or the other.
+int CopyTurned(BitmapClass* bitmap, const uint8_t* raster, const TiffHeader& header)
+{
+    const uint32_t w = header.width, h = header.height;  // the raster's sides
+    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(size_t(h) * 4));
+    if (!row) return MEDIA_READ_NO_MEMORY;
+    const bool mainDiagonal = header.orientation == ORIENTATION_LEFTTOP || header.orientation == ORIENTATION_RIGHTBOT;
+    // Raster row k (from the start of the block) is picture row h - 1 - k
+    // as libtiff turned it upright.
+    for (uint32_t y = 0; y < w; ++y) {
+        for (uint32_t x = 0; x < h; ++x) {
+            // Main diagonal: shown (x, y) is upright (row x, column y);
+            // other: upright (row h - 1 - x, column w - 1 - y).
+            const uint32_t uprightRow = mainDiagonal ? x : h - 1 - x;
+            const uint32_t column = mainDiagonal ? y : w - 1 - y;
+            const uint8_t* from = raster + (size_t(h - 1 - uprightRow) * w + column) * 4;
+            std::memcpy(row + size_t(x) * 4, from, 4);
+        }
+        bitmap->CopyRowFromRGBA(y, row, header.alpha);
+    }
+    llMemFree(row);
+    return MEDIA_READ_OK;
+}
+
 }  // namespace
 
 int ProbeTiff(const char16_t* path, ImageProbe* probe)
@@ -146,8 +186,8 @@ int ProbeTiff(const char16_t* path, ImageProbe* probe)
     const int result = OpenTiff(path, &tiff, &header);
     if (tiff) TIFFClose(tiff);
     if (result != MEDIA_READ_OK) return result;
-    probe->width = header.width;
-    probe->height = header.height;
+    probe->width = header.ShownWidth();
+    probe->height = header.ShownHeight();
     probe->bits = 24;
     probe->alpha = header.alpha;
     probe->nativeType = BITMAP_NATIVE_NONE;
@@ -166,7 +206,8 @@ int BitmapClass::LoadTiff(const char16_t* path)
         if (!raster) result = MEDIA_READ_NO_MEMORY;
     }
     if (result == MEDIA_READ_OK) result = ReadRaster(tiff, header.width, header.height, raster);
-    if (result == MEDIA_READ_OK && !Allocate(header.width, header.height, header.alpha)) result = MEDIA_READ_NO_MEMORY;
+    if (result == MEDIA_READ_OK && !Allocate(header.ShownWidth(), header.ShownHeight(), header.alpha))
+        result = MEDIA_READ_NO_MEMORY;
     // The library's raster starts with the bottom row; each pixel's bytes
     // are R, G, B, A in memory.
     if (result == MEDIA_READ_OK) {
@@ -177,7 +218,8 @@ int BitmapClass::LoadTiff(const char16_t* path)
                 for (int c = 0; c < 3; ++c) p[c] = Unpremultiply(p[c], p[3]);
             }
         }
-        CopyFromRGBA(bytes, header.width * 4, header.alpha, 1);
+        if (header.Turned()) result = CopyTurned(this, bytes, header);
+        else CopyFromRGBA(bytes, header.width * 4, header.alpha, 1);
     }
     llMemFree(raster);
     if (tiff) TIFFClose(tiff);

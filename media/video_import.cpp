@@ -47,11 +47,11 @@ int StoreEncoded(BitmapClass* bitmap, int zlibLevel)
 {
     if (bitmap->Prepare() < 0) return 0;
     int madeLossless = 0;
-    if ((bitmap->encodeFlags & IMAGE_ENCODE_JPEG) && !JpegHoldsSize(bitmap->width, bitmap->height)) {
-        bitmap->encodeFlags = (bitmap->encodeFlags & ~uint32_t(IMAGE_ENCODE_JPEG)) | IMAGE_ENCODE_ZLIB;
+    if ((bitmap->settings.encodeFlags & IMAGE_ENCODE_JPEG) && !JpegHoldsSize(bitmap->width, bitmap->height)) {
+        bitmap->settings.encodeFlags = (bitmap->settings.encodeFlags & ~uint32_t(IMAGE_ENCODE_JPEG)) | IMAGE_ENCODE_ZLIB;
         madeLossless = 1;
     }
-    const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
+    const uint32_t flags = bitmap->settings.encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
     const int alpha = bitmap->hasAlphaPlane ? 1 : 0;
     if (flags == IMAGE_ENCODE_ZLIB) {
         MFileClass data(32768, 32768, 2.0f);
@@ -61,18 +61,18 @@ int StoreEncoded(BitmapClass* bitmap, int zlibLevel)
         if (!encoded || bitmap->SetNativeZlib(bitmap->width, bitmap->height, uint32_t(alpha), format, paletteSize,
                                               data.mgetstartpointer(), data.size) != MEDIA_READ_OK)
             return madeLossless;
-    } else if (flags == IMAGE_ENCODE_JPEG && bitmap->encodeQuality <= 100) {
+    } else if (flags == IMAGE_ENCODE_JPEG && bitmap->settings.encodeQuality <= 100) {
         MFileClass tables(1024, 4096, 2.0f), image(32768, 32768, 2.0f), alphaData(4096, 16384, 2.0f);
-        if (!bitmap->EncodeJpegImage(&tables, &image, bitmap->encodeQuality, 0)) return 0;
+        if (!bitmap->EncodeJpegImage(&tables, &image, bitmap->settings.encodeQuality, 0)) return 0;
         if (alpha && !bitmap->EncodeJpegAlphaImage(&alphaData, zlibLevel, 0)) return 0;
-        if (bitmap->SetNativeJpeg(tables.mgetstartpointer(), tables.size, bitmap->encodeQuality, 0,
+        if (bitmap->SetNativeJpeg(tables.mgetstartpointer(), tables.size, bitmap->settings.encodeQuality, 0,
                                   image.mgetstartpointer(), image.size, alpha ? alphaData.mgetstartpointer() : nullptr,
                                   alpha ? alphaData.size : 0) != MEDIA_READ_OK)
             return 0;
     } else {
         return madeLossless;
     }
-    bitmap->encodeFlags |= IMAGE_ENCODE_NATIVE;
+    bitmap->settings.encodeFlags |= IMAGE_ENCODE_NATIVE;
     return madeLossless;
 }
 
@@ -92,34 +92,28 @@ private:
 
 // Encode settings of the frames.
 struct FrameSettings {
-    uint32_t flags;
-    uint32_t quality;
-    uint32_t method;
-    uint32_t smooth;
+    BitmapSettings bitmap;
     int zlibLevel;
 };
 
 FrameSettings ReadFrameSettings(EnvStoreClass* env, const char* encoding)
 {
     FrameSettings s;
-    s.smooth = NumberToU32(FlooredSystemNumber(env, u"system.imagesmooth", 0));
-    s.quality = NumberToU32(FlooredSystemNumber(env, u"system.imageencodequality", 80));
-    s.method = NumberToU32(FlooredSystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
+    s.bitmap = SystemBitmapSettings(env);
     s.zlibLevel = llTruncToInt32(FlooredSystemNumber(env, u"system.zlibcompression", 6));
-    s.flags = IMAGE_ENCODE_JPEG;
     if (const char* video = encoding ? llStrStrInsensitiveA(encoding, "video(") : nullptr) {
         const char* word = video + 6;
         if (llStrCmpPrefixInsensitiveA(word, "verylow"))
-            s.quality = 20;
+            s.bitmap.encodeQuality = 20;
         else if (llStrCmpPrefixInsensitiveA(word, "low"))
-            s.quality = 45;
+            s.bitmap.encodeQuality = 45;
         else if (llStrCmpPrefixInsensitiveA(word, "med"))
-            s.quality = 65;
+            s.bitmap.encodeQuality = 65;
         else if (llStrCmpPrefixInsensitiveA(word, "lossless")) {
-            s.quality = 100;
-            s.flags = IMAGE_ENCODE_ZLIB;
+            s.bitmap.encodeQuality = 100;
+            s.bitmap.encodeFlags = IMAGE_ENCODE_ZLIB;
         } else
-            s.quality = 85;
+            s.bitmap.encodeQuality = 85;
     }
     return s;
 }
@@ -216,8 +210,9 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
 
     // 7-8. Bitmap settings and the memory mode.
     HeldTextA encoding(llStrDupA(reader->GetAttributeTrimA(u"encoding")));
-    const FrameSettings settings = ReadFrameSettings(env, encoding.get());
-    const uint32_t resizeWidth = rw != w ? rw : 0, resizeHeight = rh != h ? rh : 0;
+    FrameSettings settings = ReadFrameSettings(env, encoding.get());
+    settings.bitmap.fxResizeWidth = rw != w ? rw : 0;
+    settings.bitmap.fxResizeHeight = rh != h ? rh : 0;
     const bool atRoot = clip == dictionary->Root();
     if (!atRoot && encoding.get() && llStrStrInsensitiveA(encoding.get(), "memory"))
         host.Warn(52, u"Memory optimized encoding not possible inside MovieClips");
@@ -255,8 +250,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
 
         BitmapClass* bitmap = source->GetBitmapAtTime(ms);
         if (!bitmap) return 0;
-        bitmap->SetSettings(nullptr, settings.flags, settings.quality, resizeWidth, resizeHeight, settings.method,
-                            -1, 0, 0, 0, settings.smooth);
+        bitmap->SetSettings(nullptr, settings.bitmap);
         int32_t bitmapId = -1;
         const int addedBitmap = dictionary->Add(bitmap, 0, &bitmapId, nullptr, nullptr, 0, nullptr);
         if (addedBitmap != DICT_ADDED) {

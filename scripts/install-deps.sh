@@ -22,6 +22,7 @@ packages=(
   curl
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
+  strace
 )
 for option in "$@"; do
   case "$option" in

@@ -68,12 +68,15 @@ int EncodeJpegParts(const Padded& b, uint32_t quality, int level, int withAlpha,
     return b.get()->EncodeJpegAlphaImage(&parts->alpha, level, PassJpeg(b, 1));
 }
 
-int EncodeLosslessPart(const Padded& b, int level, int withAlpha, LosslessPart* part)
+// 1, 0 on failure; kLosslessPassedLimit when the data passed stopAbove
+// bytes before it was whole.
+int EncodeLosslessPart(const Padded& b, int level, int withAlpha, LosslessPart* part, uint64_t stopAbove = UINT64_MAX)
 {
     if (withAlpha)
         return b.get()->EncodeLosslessAlphaImage(&part->data, level, &part->format, &part->paletteSize,
-                                                 PassLossless(b, 1));
-    return b.get()->EncodeLosslessImage(&part->data, level, &part->format, &part->paletteSize, PassLossless(b, 0));
+                                                 PassLossless(b, 1), stopAbove);
+    return b.get()->EncodeLosslessImage(&part->data, level, &part->format, &part->paletteSize, PassLossless(b, 0),
+                                        stopAbove);
 }
 
 }  // namespace
@@ -243,11 +246,14 @@ int DefineSmaller(FlashWriterClass& writer, uint32_t id, uint32_t quality, int l
     JpegParts parts;
     LosslessPart lossless;
     if (!EncodeJpegParts(b, quality, level, withAlpha, &parts)) return 0;
-    if (!EncodeLosslessPart(b, level, withAlpha, &lossless)) return 0;
     const uint32_t q = quality & 0xff;
     uint64_t jpegSize = writer.JpegSize(q, parts.tables.mgetstartpointer(), parts.tables.size, parts.image.size);
     if (withAlpha) jpegSize += parts.alpha.size;
-    if (jpegSize < lossless.data.size) {
+    // The lossless data stops as soon as it is larger than the JPEG: the
+    // JPEG is written then, as it would be after the whole.
+    const int made = EncodeLosslessPart(b, level, withAlpha, &lossless, jpegSize);
+    if (!made) return 0;
+    if (made == kLosslessPassedLimit || jpegSize < lossless.data.size) {
         if (withAlpha)
             writer.DefineBitsJpeg3(id, parts.tables.mgetstartpointer(), parts.tables.size,
                                    parts.image.mgetstartpointer(), parts.image.size, parts.alpha.mgetstartpointer(),
@@ -280,7 +286,7 @@ namespace {
 
 int WriteChosenTag(FlashWriterClass& writer, uint32_t id, BitmapClass* bitmap, int level, uint32_t flags)
 {
-    const uint32_t q = bitmap->encodeQuality;
+    const uint32_t q = bitmap->settings.encodeQuality;
     if (!bitmap->hasAlphaPlane) {
         if (flags == IMAGE_ENCODE_ZLIB) return writer.DefineBitmapLossless(id, level, bitmap);
         if (flags == (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB)) return writer.DefineBitmapSmaller(id, q, level, bitmap);
@@ -298,7 +304,7 @@ bool IsDataFailure(int result) { return result < 0 && result != MEDIA_READ_NO_ME
 // JPEG data passes as it is.
 uint32_t EncodingsThatHold(BitmapClass* bitmap)
 {
-    const uint32_t flags = bitmap->encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
+    const uint32_t flags = bitmap->settings.encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
     if (flags == IMAGE_ENCODE_ZLIB || JpegHoldsSize(bitmap->width, bitmap->height) ||
         bitmap->CanPassNative(BITMAP_NATIVE_JPEG, bitmap->hasAlphaPlane))
         return flags;
@@ -317,7 +323,7 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
         // Lossless instead of the JPEG asked for is said; where lossless
         // was allowed too it is only the other choice.
         const uint32_t flags = EncodingsThatHold(bitmap);
-        if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
+        if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->settings.encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
             env->Log(kLogWarning, int(frameCounter), 21,
                      u"Image '%ls' is %u x %u pixels, more than a JPEG holds: it is written lossless",
                      bitmap->sourceName ? bitmap->sourceName : u"", unsigned(bitmap->width), unsigned(bitmap->height));

@@ -164,5 +164,5 @@ int FlashOutputClass::WriteSoundStreamFrame(const AudioRecord& record)
 int FlashOutputClass::JpegQualityOf(MovieObjectClass* object)
 {
     const BitmapClass* bitmap = static_cast<const BitmapClass*>(object);
-    return (bitmap->encodeFlags & IMAGE_ENCODE_JPEG) ? int(bitmap->encodeQuality) : -1;
+    return (bitmap->settings.encodeFlags & IMAGE_ENCODE_JPEG) ? int(bitmap->settings.encodeQuality) : -1;
 }

@@ -72,8 +72,8 @@ TEST_F(ImageTag, TheSameImageTwiceSharesBitmapAndShape)
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->nativeType, uint32_t(BITMAP_NATIVE_REMOTE));  // only probed so far
     EXPECT_EQ(bitmap->width, 200u);
-    EXPECT_EQ(bitmap->encodeFlags, 3u);  // 7 without the native bit: an RGB PNG has no native form
-    EXPECT_EQ(bitmap->encodeQuality, 80);
+    EXPECT_EQ(bitmap->settings.encodeFlags, 3u);  // 7 without the native bit: an RGB PNG has no native form
+    EXPECT_EQ(bitmap->settings.encodeQuality, 80);
     EXPECT_EQ(first->GetBounds()->xmax, 4000);
     EXPECT_EQ(first->GetBounds()->ymax, 2000);
     // <Img> is the same tag.
@@ -100,16 +100,16 @@ TEST_F(ImageTag, DisplaySizeAndStoredSize)
     BitmapClass* small = BitmapOf(stored);
     ASSERT_NE(small, nullptr);
     EXPECT_NE(small, BitmapOf(half));
-    EXPECT_EQ(small->fxResizeWidth, 100u);
-    EXPECT_EQ(small->fxResizeHeight, 50u);
+    EXPECT_EQ(small->settings.fxResizeWidth, 100u);
+    EXPECT_EQ(small->settings.fxResizeHeight, 50u);
     EXPECT_EQ(stored->GetBounds()->xmax, 4000);
     EXPECT_EQ(FillOf(stored)->matrix.a, 40 * 65536);
     EXPECT_EQ(FillOf(stored)->matrix.d, 40 * 65536);
     // resample never enlarges.
-    EXPECT_EQ(BitmapOf(notLarger)->fxResizeWidth, 0u);
+    EXPECT_EQ(BitmapOf(notLarger)->settings.fxResizeWidth, 0u);
     // One resample value keeps the aspect ratio; so does one size value.
-    EXPECT_EQ(BitmapOf(both)->fxResizeWidth, 50u);
-    EXPECT_EQ(BitmapOf(both)->fxResizeHeight, 25u);
+    EXPECT_EQ(BitmapOf(both)->settings.fxResizeWidth, 50u);
+    EXPECT_EQ(BitmapOf(both)->settings.fxResizeHeight, 25u);
     EXPECT_EQ(both->GetBounds()->xmax, 400);
     EXPECT_EQ(both->GetBounds()->ymax, 200);
 }
@@ -128,22 +128,22 @@ TEST_F(ImageTag, EncodingsQualityAndEffects)
     BitmapClass* keyed = BitmapOf(PlacedShape(2));
     BitmapClass* gray = BitmapOf(PlacedShape(3));
     ASSERT_TRUE(native && requality && keyed && gray);
-    EXPECT_EQ(native->encodeFlags, uint32_t(IMAGE_ENCODE_NATIVE));
-    EXPECT_EQ(native->encodeQuality, 75);
+    EXPECT_EQ(native->settings.encodeFlags, uint32_t(IMAGE_ENCODE_NATIVE));
+    EXPECT_EQ(native->settings.encodeQuality, 75);
     // Quality cut to 100, which is not the file's 75: the file's own data
     // cannot be kept.
-    EXPECT_EQ(requality->encodeFlags, uint32_t(IMAGE_ENCODE_JPEG));
-    EXPECT_EQ(requality->encodeQuality, 100);
+    EXPECT_EQ(requality->settings.encodeFlags, uint32_t(IMAGE_ENCODE_JPEG));
+    EXPECT_EQ(requality->settings.encodeQuality, 100);
     // A key colour switches gray and smoothing off.
-    EXPECT_EQ(keyed->encodeFlags, uint32_t(IMAGE_ENCODE_ZLIB));
-    EXPECT_EQ(keyed->fxHasAlphaColor, 10);
-    EXPECT_EQ(keyed->fxAlphaColor, 0xffffffu);
-    EXPECT_EQ(keyed->fxGrayScale, 0u);
-    EXPECT_EQ(keyed->fxSmooth, 0u);
-    EXPECT_EQ(gray->fxGrayScale, 1u);
-    EXPECT_EQ(gray->fxBlackWhite, 128);
-    EXPECT_EQ(gray->fxSmooth, 4u);
-    EXPECT_EQ(gray->fxHasAlphaColor, -1);
+    EXPECT_EQ(keyed->settings.encodeFlags, uint32_t(IMAGE_ENCODE_ZLIB));
+    EXPECT_EQ(keyed->settings.fxHasAlphaColor, 10);
+    EXPECT_EQ(keyed->settings.fxAlphaColor, 0xffffffu);
+    EXPECT_EQ(keyed->settings.fxGrayScale, 0u);
+    EXPECT_EQ(keyed->settings.fxSmooth, 0u);
+    EXPECT_EQ(gray->settings.fxGrayScale, 1u);
+    EXPECT_EQ(gray->settings.fxBlackWhite, 128);
+    EXPECT_EQ(gray->settings.fxSmooth, 4u);
+    EXPECT_EQ(gray->settings.fxHasAlphaColor, -1);
     // The system's defaults without attributes.
     Set(u"system.imageencodeflags", u"2");
     Set(u"system.imageencodequality", u"55");
@@ -151,9 +151,9 @@ TEST_F(ImageTag, EncodingsQualityAndEffects)
     ASSERT_EQ(Parse(ImageTagText(u"")), 1);
     BitmapClass* defaults = BitmapOf(PlacedShape(4));
     ASSERT_NE(defaults, nullptr);
-    EXPECT_EQ(defaults->encodeFlags, 2u);
-    EXPECT_EQ(defaults->encodeQuality, 55);
-    EXPECT_EQ(defaults->fxSmooth, 7u);
+    EXPECT_EQ(defaults->settings.encodeFlags, 2u);
+    EXPECT_EQ(defaults->settings.encodeQuality, 55);
+    EXPECT_EQ(defaults->settings.fxSmooth, 7u);
 }
 
 TEST_F(ImageTag, MaskRectangles)
@@ -276,7 +276,7 @@ TEST_F(ImageTag, BitmapFills)
     EXPECT_EQ(own->type, int32_t(FillStyle::CLIPPED));
     BitmapClass* resampled = static_cast<BitmapClass*>(dictionary.GetObject(own->bitmapId, OBJECT_BITMAP));
     ASSERT_NE(resampled, nullptr);
-    EXPECT_EQ(resampled->fxResizeWidth, 100u);
+    EXPECT_EQ(resampled->settings.fxResizeWidth, 100u);
     EXPECT_EQ((std::vector<int32_t>{own->matrix.a, own->matrix.d, own->matrix.tx, own->matrix.ty}),
               (std::vector<int32_t>{40 * 65536, 40 * 65536, 100, 120}));
     EXPECT_NE(Commands(clipped).find("F0/0"), std::string::npos);
@@ -353,6 +353,36 @@ TEST_F(ImageMovie, APictureDamagedBeyondItsHeaderIsLeftOut)
     const char16_t* message = nullptr;
     ASSERT_TRUE(engine->GetLastLogError(&code, &message, nullptr));
     EXPECT_EQ(code, 21);
+}
+
+TEST_F(ImageMovie, APictureThatFailsToDecodeIsLeftOutWhateverItsEffects)
+{
+    // The own container with one byte of its zlib checksum changed: the
+    // header and the rows read, the check fails. With or without effects,
+    // encoded either way: logged, and the stand-in written, never the
+    // damaged rows.
+    const char16_t* settings[] = {u"", u"fx='gray'", u"fx='blackwhite'", u"fx='smooth(3)'",
+                                  u"fx='alphacolor(10,#ffffff)'", u"resample='2,2'", u"encoding='zlib' fx='gray'",
+                                  u"encoding='jpeg' fx='gray'"};
+    for (const char16_t* attributes : settings) {
+        // A new engine each time: nothing of the case before shows.
+        TearDown();
+        SetUp();
+        mediatest::WriteFile(dir.file("damaged.bag"), fixtures::DamagedBag());
+        const std::u16string text = u"<Image src='" + Path("damaged.bag") + u"' " + attributes + u"/>";
+        const std::vector<uint8_t> movie = Render(text);
+        const std::string name(text.begin(), text.end());
+        ASSERT_FALSE(movie.empty()) << name;
+        const std::vector<uint8_t> stand = FirstTag(movie, 36);
+        ASSERT_GT(stand.size(), 7u) << name;
+        EXPECT_EQ(stand[3], 2) << name;  // 2 x 2
+        EXPECT_TRUE(FirstTag(movie, 20).empty()) << name;
+        EXPECT_TRUE(FirstTag(movie, 21).empty()) << name;
+        int code = 0;
+        const char16_t* message = nullptr;
+        ASSERT_TRUE(engine->GetLastLogError(&code, &message, nullptr)) << name;
+        EXPECT_EQ(code, 21) << name;
+    }
 }
 
 TEST_F(ImageMovie, ASecondMovieReadsTheFileAgain)

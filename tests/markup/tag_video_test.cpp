@@ -116,8 +116,8 @@ TEST_F(VideoTag, TenSecondsAt25FramesASecondInA12FramesMovie)
     for (BitmapClass* b : Bitmaps()) {
         EXPECT_EQ(b->pixels, nullptr);
         EXPECT_EQ(b->nativeType, uint32_t(BITMAP_NATIVE_JPEG));
-        EXPECT_EQ(b->encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
-        EXPECT_EQ(b->encodeQuality, 80u);
+        EXPECT_EQ(b->settings.encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
+        EXPECT_EQ(b->settings.encodeQuality, 80u);
     }
 
     // A 5 frames-a-second video in the same movie leaves the movie frames
@@ -254,8 +254,8 @@ TEST_F(VideoTag, EncodingWordsChooseTheFramesEncoding)
         const std::vector<BitmapClass*> bitmaps = Bitmaps();
         ASSERT_EQ(bitmaps.size(), 2u) << U8(c.encoding);
         for (BitmapClass* b : bitmaps) {
-            EXPECT_EQ(b->encodeFlags, c.flags | IMAGE_ENCODE_NATIVE) << U8(c.encoding);
-            EXPECT_EQ(b->encodeQuality, c.quality) << U8(c.encoding);
+            EXPECT_EQ(b->settings.encodeFlags, c.flags | IMAGE_ENCODE_NATIVE) << U8(c.encoding);
+            EXPECT_EQ(b->settings.encodeQuality, c.quality) << U8(c.encoding);
             EXPECT_EQ(b->nativeType, c.native) << U8(c.encoding);
         }
         EXPECT_TRUE(RecordsOf(CONTROL_AUDIO).empty()) << U8(c.encoding);
@@ -265,7 +265,7 @@ TEST_F(VideoTag, EncodingWordsChooseTheFramesEncoding)
     ASSERT_EQ(dictionary.CreateRoot(), 1);
     Set(u"system.imageencodequality", u"33.9");
     ASSERT_EQ(ParseVideo(avi, u"encoding='noaudio'"), 1);
-    EXPECT_EQ(Bitmaps()[0]->encodeQuality, 33u);
+    EXPECT_EQ(Bitmaps()[0]->settings.encodeQuality, 33u);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -279,8 +279,8 @@ TEST_F(VideoTag, ShownSizeAndStoredSize)
     for (BitmapClass* b : bitmaps) {
         EXPECT_EQ(b->width, 4u);
         EXPECT_EQ(b->height, 3u);
-        EXPECT_EQ(b->fxResizeWidth, 4u);
-        EXPECT_EQ(b->fxResizeHeight, 3u);
+        EXPECT_EQ(b->settings.fxResizeWidth, 4u);
+        EXPECT_EQ(b->settings.fxResizeHeight, 3u);
     }
     const std::vector<const ControlRecord*> places = RecordsOf(CONTROL_PLACE);
     ASSERT_EQ(places.size(), 2u);

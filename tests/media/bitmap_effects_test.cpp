@@ -16,8 +16,8 @@ TEST(BitmapEffects, ColourKeyReplacesTheAlphaPlane)
     Paint(b, 3, 1, [](uint32_t x, uint32_t) { return x == 1 ? Rgb{255, 0, 255} : Rgb{255, 0, 254}; });
     const uint8_t own[3] = {9, 9, 9};  // as a PNG's own alpha
     ASSERT_EQ(b.SetAlphaPlane(0, own), 1);
-    b.fxHasAlphaColor = 0;
-    b.fxAlphaColor = 0xff00ff;
+    b.settings.fxHasAlphaColor = 0;
+    b.settings.fxAlphaColor = 0xff00ff;
     ASSERT_EQ(b.Prepare(), 1);
     EXPECT_EQ(AlphaOf(b, 0, 0), 255);
     EXPECT_EQ(AlphaOf(b, 1, 0), 0);
@@ -124,7 +124,7 @@ TEST(BitmapEffects, OneSideOfTheResizeFollowsTheBitmap)
 {
     BitmapClass b;
     Paint(b, 4, 6, [](uint32_t, uint32_t) { return Rgb{1, 2, 3}; });
-    b.fxResizeWidth = 2;
+    b.settings.fxResizeWidth = 2;
     ASSERT_EQ(b.Prepare(), 1);
     EXPECT_EQ(b.width, 2u);
     EXPECT_EQ(b.height, 6u);  // the aspect ratio is not kept

@@ -73,7 +73,7 @@ TEST(BitmapEncoders, Format3FromANativePalette)
     const uint8_t rows[6] = {0, 5, 15, 1, 2, 3};
     BitmapClass b;
     ASSERT_EQ(b.SetNativeBitmap8(3, 2, rows, 0, 0, palette, 16, 0), 1);
-    b.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
+    b.settings.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
     MFileClass out;
     uint32_t format = 0, size = 0;
     ASSERT_EQ(b.EncodeLosslessImage(&out, 6, &format, &size, b.CanPassNative(BITMAP_NATIVE_BITMAP8, 0)), 1);
@@ -91,7 +91,7 @@ TEST(BitmapEncoders, Format3FromANativePalette)
     palette[3] = 128;
     palette[7] = 0;
     ASSERT_EQ(b.SetNativeBitmap8(3, 2, rows, 0, 0, palette, 16, 1), 1);
-    b.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
+    b.settings.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
     ASSERT_EQ(b.EncodeLosslessAlphaImage(&out, 6, &format, &size, b.CanPassNative(BITMAP_NATIVE_BITMAP8, 1)), 1);
     EXPECT_EQ(format, 3u);
     const Bytes withAlpha = Inflate(out);
@@ -149,7 +149,7 @@ TEST(BitmapEncoders, JpegQualityAndPassThrough)
     ASSERT_EQ(stored.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()),
                                    nullptr, 0),
               MEDIA_READ_OK);
-    stored.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+    stored.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
     const Bytes storedTables(stored.jpegTables, stored.jpegTables + stored.jpegTablesSize);
     const Bytes storedImage(stored.jpegBits, stored.jpegBits + stored.jpegBitsSize);
     ASSERT_EQ(stored.EncodeJpegImage(&tables, &image, 70, stored.CanPassNative(BITMAP_NATIVE_JPEG, 0)), 1);

@@ -112,7 +112,7 @@ TEST(BitmapNative8, CanPassNativeFollowsTheFlagsAndAlpha)
     BitmapClass b;
     ASSERT_EQ(b.SetNativeBitmap8(2, 2, nullptr, 0, 0, palette, 1, 0), 1);
     EXPECT_FALSE(b.CanPassNative(BITMAP_NATIVE_BITMAP8, 0));  // the native flag is not set
-    b.encodeFlags = IMAGE_ENCODE_NATIVE | IMAGE_ENCODE_ZLIB;
+    b.settings.encodeFlags = IMAGE_ENCODE_NATIVE | IMAGE_ENCODE_ZLIB;
     EXPECT_TRUE(b.CanPassNative(BITMAP_NATIVE_BITMAP8, 0));
     EXPECT_FALSE(b.CanPassNative(BITMAP_NATIVE_BITMAP8, 1));
     EXPECT_FALSE(b.CanPassNative(BITMAP_NATIVE_JPEG, 0));
@@ -204,7 +204,13 @@ TEST(BitmapKey, SharingFollowsFileAndSettings)
 {
     auto key = [](const char16_t* name, uint32_t flags, int32_t hasKey, uint32_t keyColor, uint32_t w = 200) {
         ObjectKey k{0, 0, 0};
-        BitmapClass::MakeKey(&k, name, flags, 80, 0, 0, 2, hasKey, keyColor, 0, 0, 0, w, 100, 0, 1);
+        BitmapSettings s;
+        s.encodeFlags = flags;
+        s.encodeQuality = 80;
+        s.fxResizeMethod = 2;
+        s.fxHasAlphaColor = hasKey;
+        s.fxAlphaColor = keyColor;
+        BitmapClass::MakeKey(&k, name, s, w, 100, 0, 1);
         return k;
     };
     auto same = [](const ObjectKey& a, const ObjectKey& b) {
@@ -223,11 +229,60 @@ TEST(BitmapKey, SharingFollowsFileAndSettings)
 
     // Without a name: a fresh key is seeded with 1, the third word kept.
     ObjectKey fresh{0, 0, 0}, reused{0, 0, 5};
-    BitmapClass::MakeKey(&fresh, nullptr, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 4, 4, 0, 1);
-    BitmapClass::MakeKey(&reused, nullptr, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 4, 4, 0, 1);
+    BitmapClass::MakeKey(&fresh, nullptr, BitmapSettings{}, 4, 4, 0, 1);
+    BitmapClass::MakeKey(&reused, nullptr, BitmapSettings{}, 4, 4, 0, 1);
     EXPECT_EQ(fresh.count, 0u);
     EXPECT_EQ(reused.count, 5u);
     EXPECT_NE(fresh.checksum, reused.checksum);
+}
+
+TEST(BitmapKey, EverySettingCountsInHashAndComparison)
+{
+    // Each setting changed alone: another record, another key; the key
+    // colour only while there is a key.
+    BitmapSettings base;
+    base.encodeFlags = 7;
+    base.encodeQuality = 80;
+    base.fxResizeMethod = 2;
+    struct Case {
+        const char* name;
+        void (*change)(BitmapSettings&);
+        bool differs;
+    };
+    const Case cases[] = {
+        {"flags", [](BitmapSettings& s) { s.encodeFlags = 3; }, true},
+        {"quality", [](BitmapSettings& s) { s.encodeQuality = 81; }, true},
+        {"resize width", [](BitmapSettings& s) { s.fxResizeWidth = 9; }, true},
+        {"resize height", [](BitmapSettings& s) { s.fxResizeHeight = 9; }, true},
+        {"resize method", [](BitmapSettings& s) { s.fxResizeMethod = 3; }, true},
+        {"key", [](BitmapSettings& s) { s.fxHasAlphaColor = 0; }, true},
+        {"key colour without a key", [](BitmapSettings& s) { s.fxAlphaColor = 0x123456; }, false},
+        {"threshold", [](BitmapSettings& s) { s.fxBlackWhite = 128; }, true},
+        {"gray", [](BitmapSettings& s) { s.fxGrayScale = 1; }, true},
+        {"smooth", [](BitmapSettings& s) { s.fxSmooth = 2; }, true},
+    };
+    auto checksum = [](const BitmapSettings& s) {
+        ObjectKey k{0, 0, 0};
+        BitmapClass::MakeKey(&k, u"/img/a.png", s, 10, 10, 0, 1);
+        return k.checksum;
+    };
+    for (const Case& c : cases) {
+        BitmapSettings changed = base;
+        c.change(changed);
+        EXPECT_EQ(changed != base, c.differs) << c.name;
+        EXPECT_EQ(checksum(changed) != checksum(base), c.differs) << c.name;
+    }
+    BitmapSettings keyed = base, otherColour = base;
+    keyed.fxHasAlphaColor = otherColour.fxHasAlphaColor = 10;
+    otherColour.fxAlphaColor = 0xff;
+    EXPECT_NE(keyed, otherColour);
+    EXPECT_NE(checksum(keyed), checksum(otherColour));
+    // A bitmap's own key is the key of its settings.
+    BitmapClass b;
+    ASSERT_EQ(b.CreateFilled(10, 10, kRed), 1);
+    ASSERT_EQ(b.SetSettings(u"/img/a.png", keyed), 1);
+    b.ComputeKey();
+    EXPECT_EQ(b.key.checksum, checksum(keyed));
 }
 
 TEST(BitmapKey, TheDictionarySharesEqualBitmaps)
@@ -236,7 +291,11 @@ TEST(BitmapKey, TheDictionarySharesEqualBitmaps)
     auto make = [](uint32_t quality) {
         BitmapClass* b = new BitmapClass();
         b->CreateFilled(4, 4, kRed);
-        b->SetSettings(u"/img/a.png", 3, quality, 0, 0, 2, -1, 0, 0, 0, 0);
+        BitmapSettings s;
+        s.encodeFlags = 3;
+        s.encodeQuality = uint8_t(quality);
+        s.fxResizeMethod = 2;
+        b->SetSettings(u"/img/a.png", s);
         return b;
     };
     int32_t first = -1, second = -1, third = -1;
@@ -255,7 +314,7 @@ TEST(BitmapPrepare, RunsOnce)
 {
     BitmapClass b;
     ASSERT_EQ(b.CreateFilled(4, 4, kRed), 1);
-    b.fxGrayScale = 1;
+    b.settings.fxGrayScale = 1;
     EXPECT_EQ(b.Prepare(), 1);
     EXPECT_EQ(PixelOf(b, 0, 0), (Rgb{76, 76, 76}));
     EXPECT_EQ(b.Prepare(), 0);
@@ -265,7 +324,7 @@ TEST(BitmapPrepare, RunsOnce)
     // Without pixels to work on nothing is done; the writer reports the
     // picture that cannot be read.
     BitmapClass empty;
-    empty.fxHasAlphaColor = 0;
+    empty.settings.fxHasAlphaColor = 0;
     EXPECT_EQ(empty.Prepare(), 0);
 }
 
@@ -274,7 +333,16 @@ TEST(BitmapDump, SettingsAndNativeType)
     BitmapClass b;
     const uint8_t palette[4] = {0, 0, 0, 255};
     ASSERT_EQ(b.SetNativeBitmap8(2, 3, nullptr, 0, 0, palette, 1, 0), 1);
-    b.SetSettings(u"a.gif", 6, 75, 10, 0, 1, 128, 0xff00ff, 0, 1, 3);
+    BitmapSettings s;
+    s.encodeFlags = 6;
+    s.encodeQuality = 75;
+    s.fxResizeWidth = 10;
+    s.fxResizeMethod = 1;
+    s.fxHasAlphaColor = 128;
+    s.fxAlphaColor = 0xff00ff;
+    s.fxGrayScale = 1;
+    s.fxSmooth = 3;
+    b.SetSettings(u"a.gif", s);
     const std::string text = CaptureDump([&](FILE* f) { b.Dump(f, 1); });
     EXPECT_EQ(text,
               "  Bitmap sourceName=\"a.gif\" width=2 height=3\nencodeFlags=6 encodeQuality=75\n"

@@ -482,7 +482,7 @@ TEST(FlashCharacters, BitmapsKeepTheirEncodedData)
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->nativeType, uint32_t(BITMAP_NATIVE_JPEG));
     EXPECT_EQ(two->width, 8u);
-    EXPECT_EQ(two->encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
+    EXPECT_EQ(two->settings.encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
     EXPECT_EQ(N(two->sourceName), "jpeg://test.swf#" + std::to_string(movie.size() - 2 - jpeg2.size() -
                                                                        jpegTables.size() - jpeg1.size() -
                                                                        lossless.size()));
@@ -490,12 +490,12 @@ TEST(FlashCharacters, BitmapsKeepTheirEncodedData)
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->jpegTablesExternal, 1u);  // the file's tables, kept as they are
     EXPECT_EQ(one->jpegTablesSize, uint32_t(tables.size()));
-    EXPECT_EQ(one->encodeQuality, 75);
+    EXPECT_EQ(one->settings.encodeQuality, 75);
     BitmapClass* four = m.Object<BitmapClass>(4, OBJECT_BITMAP);
     ASSERT_NE(four, nullptr);
     EXPECT_EQ(four->nativeType, uint32_t(BITMAP_NATIVE_ZLIB));
     EXPECT_EQ(four->hasAlpha, 1u);
-    EXPECT_EQ(four->encodeFlags, uint32_t(IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE));
+    EXPECT_EQ(four->settings.encodeFlags, uint32_t(IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE));
 
     // A second import of the same movie shares its bitmaps.
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1);

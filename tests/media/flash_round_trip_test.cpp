@@ -266,8 +266,8 @@ BitmapClass* GradientBitmap(uint32_t w, uint32_t h, bool alpha, uint32_t flags, 
             p[2] = uint8_t((x + y) * 4);
             if (alpha) bitmap->alphaPlane[y * w + x] = uint8_t(255 - x * 4);
         }
-    bitmap->encodeFlags = flags;
-    bitmap->encodeQuality = uint8_t(quality);
+    bitmap->settings.encodeFlags = flags;
+    bitmap->settings.encodeQuality = uint8_t(quality);
     return bitmap;
 }
 

@@ -253,9 +253,8 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
 {
     // A first frame smaller than the screen, at an offset, or of several
     // blocks is shown on the screen where it lies, as the movie's lossless
-    // data stores it. The screen starts in the background colour (index 2,
-    // green) when the file names one and the first frame has no
-    // transparent colour, else transparent.
+    // data stores it. The screen starts transparent: the file's background
+    // colour (index 2, green) is not painted.
     const Stored k{0, 0, 0, 0}, R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
     const Bytes twoColours = {255, 255, 255, 10, 20, 30};
     Bytes many;  // 256 colours: no room for one more
@@ -288,12 +287,12 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
         bool palette;                // still a palette image
     };
     const std::vector<Case> cases = {
-        {"offset, background", kPalette, {offset}, {G, G, G, G, G, R, B, G}, true},
+        {"offset, a background named", kPalette, {offset}, {k, k, k, k, k, R, B, k}, true},
         {"offset, transparent colour", kPalette, {transparent}, {k, k, k, k, k, R, k, k}, true},
         {"offset, no global table", {}, {local}, {k, k, k, k, k, R, B, k}, true},
-        {"offset, its own colours", kPalette, {ownColours}, {G, G, G, G, G, Opaque(255, 255, 255), Opaque(10, 20, 30), G}, true},
+        {"offset, its own colours", kPalette, {ownColours}, {k, k, k, k, k, Opaque(255, 255, 255), Opaque(10, 20, 30), k}, true},
         {"offset, 256 colours of its own", {}, {manyColours}, {k, k, k, k, k, Opaque(0, 7, 7), Opaque(200, 7, 7), k}, false},
-        {"two blocks", kPalette, {left, rightBlock, next}, {R, R, G, G, R, R, B, B}, false},
+        {"two blocks", kPalette, {left, rightBlock, next}, {R, R, k, k, R, R, B, B}, false},
         {"two blocks over a transparent colour", kPalette, {holes, over, next}, {k, R, k, k, k, G, k, k}, false},
     };
     for (const Case& c : cases) {
@@ -305,12 +304,12 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
             << c.name;
         EXPECT_EQ(w, 4u) << c.name;
         EXPECT_EQ(h, 2u) << c.name;
-        const bool clearAround = c.stored[0].a == 0;
-        EXPECT_EQ(alpha, clearAround ? 1 : 0) << c.name;
+        // Composed on the screen, a picture has alpha.
+        EXPECT_EQ(alpha, 1) << c.name;
         BitmapClass b;
         ASSERT_EQ(b.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
         EXPECT_EQ(b.nativeType, c.palette ? uint32_t(BITMAP_NATIVE_BITMAP8) : 0u) << c.name;
-        EXPECT_EQ(b.hasAlphaPlane, clearAround ? 1 : 0) << c.name;
+        EXPECT_EQ(b.hasAlphaPlane, 1) << c.name;
         uint32_t format = 0;
         EXPECT_EQ(StoredPixels(b, &format), c.stored) << c.name;
         EXPECT_EQ(format, c.palette ? 3u : 5u) << c.name;
@@ -346,7 +345,9 @@ TEST_F(GifTest, FramesOfSeveralBlocks)
     BitmapClass* first = reader.GetFrameBitmap(0, -1);
     BitmapClass* second = reader.GetFrameBitmap(1, -1);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->alphaPlane, nullptr);  // no transparent colour: an opaque screen
+    // Composed on the transparent screen, which its blocks cover whole.
+    ASSERT_NE(first->alphaPlane, nullptr);
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(AlphaOf(*first, x, 0), 255) << x;
     EXPECT_EQ(PixelOf(*first, 0, 0), (Rgb{255, 0, 0}));
     EXPECT_EQ(PixelOf(*first, 1, 0), (Rgb{0, 255, 0}));
     EXPECT_EQ(PixelOf(*first, 2, 0), (Rgb{0, 0, 255}));
@@ -411,11 +412,11 @@ Bytes Gif87a(Bytes file)
 
 TEST_F(GifTest, FramesStartWhereTheFileSays)
 {
-    // A 3 x 1 screen of the background colour (black, opaque) and three
-    // blocks: red at column 0, green at 1, blue at 2. The first frame as a
+    // A 3 x 1 screen (transparent: its background colour, black, is not
+    // painted) and three blocks: red at column 0, green at 1, blue at 2. The first frame as a
     // picture and the frames of the GIF as a video, for each way a file
     // groups its blocks.
-    const Stored K = Opaque(0, 0, 0), R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    const Stored K{0, 0, 0, 0}, R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
     GifFrame red = Frame(0, 0, 1, 1, {1}), green = Frame(1, 0, 1, 1, {2}), blue = Frame(2, 0, 1, 1, {3});
     struct Shown {
         int64_t ms;
@@ -473,12 +474,11 @@ TEST_F(GifTest, FramesStartWhereTheFileSays)
 
 TEST_F(GifTest, BlocksWithoutPixelsOrDataLeaveTheScreen)
 {
-    // A 3 x 1 screen in the background colour (green: the file names it and
-    // the frame has no transparent colour). A first block of no pixels, or
-    // one that ends before its data, draws nothing: the screen is the
-    // picture, and the one frame of the video. A later such frame shows the
-    // one before it.
-    const Stored R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
+    // A 3 x 1 screen (its background colour, green, is not painted). A
+    // first block of no pixels, or one that ends before its data, draws
+    // nothing: the transparent screen is the picture, and the one frame of
+    // the video. A later such frame shows the one before it.
+    const Stored k{0, 0, 0, 0}, R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), B = Opaque(0, 0, 255);
     const GifFrame full = Frame(0, 0, 3, 1, {1, 2, 3});
     // The file cut right after the first image descriptor (header, global
     // table, separator and 9 bytes), with or without the trailer.
@@ -499,11 +499,11 @@ TEST_F(GifTest, BlocksWithoutPixelsOrDataLeaveTheScreen)
         std::vector<std::vector<Stored>> video;  // 100 ms apart
     };
     const std::vector<Case> cases = {
-        {"zero width", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 1, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
-        {"zero height", BuildGif(3, 1, kPalette, {Frame(0, 0, 3, 0, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
-        {"zero size", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 0, {})}, -1, 2), {G, G, G}, {{G, G, G}}},
-        {"no data, the file ends", withoutData(false), {G, G, G}, {{G, G, G}}},
-        {"no data, the trailer", withoutData(true), {G, G, G}, {{G, G, G}}},
+        {"zero width", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 1, {})}, -1, 2), {k, k, k}, {{k, k, k}}},
+        {"zero height", BuildGif(3, 1, kPalette, {Frame(0, 0, 3, 0, {})}, -1, 2), {k, k, k}, {{k, k, k}}},
+        {"zero size", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 0, {})}, -1, 2), {k, k, k}, {{k, k, k}}},
+        {"no data, the file ends", withoutData(false), {k, k, k}, {{k, k, k}}},
+        {"no data, the trailer", withoutData(true), {k, k, k}, {{k, k, k}}},
         {"a later frame of no pixels", BuildGif(3, 1, kPalette, {first, empty}, -1, 2), {R, G, B},
          {{R, G, B}, {R, G, B}}},
     };
@@ -516,7 +516,16 @@ TEST_F(GifTest, BlocksWithoutPixelsOrDataLeaveTheScreen)
         for (size_t i = 0; i < c.video.size(); ++i)
             EXPECT_EQ(VideoPixels(video, 100 * int64_t(i) + 50), c.video[i]) << c.name << " " << i;
     }
-    // Without a screen a block of no pixels leaves nothing to show.
+    // No image block at all: the screen, transparent.
+    Bytes noBlock = BuildGif(3, 1, kPalette, {full}, -1, 2);
+    noBlock.resize(13 + kPalette.size());
+    noBlock.push_back(0x3B);
+    ExpectPicture(Write(noBlock), 3, 1, {k, k, k}, "no image block");
+    // Without a screen a block of no pixels, or no block, leaves nothing to
+    // show.
+    BitmapClass noScreen;
+    noBlock[6] = noBlock[7] = noBlock[8] = noBlock[9] = 0;
+    EXPECT_EQ(noScreen.Load(Write(noBlock).c_str(), 1), MEDIA_READ_BAD_DATA);
     BitmapClass none;
     EXPECT_EQ(none.Load(Write(BuildGif(0, 0, kPalette, {Frame(0, 0, 0, 0, {})})).c_str(), 1), MEDIA_READ_BAD_DATA);
 }
@@ -575,9 +584,9 @@ TEST_F(GifTest, FilesWithoutAColourTable)
 
 TEST_F(GifTest, BlocksBeyondTheScreenAreCut)
 {
-    // A 2 x 2 screen over the background colour (black) or, with a
-    // transparent colour, transparent; blocks of 2 x 2 pixels (red, green;
-    // blue, red) placed partly or wholly outside it.
+    // A 2 x 2 screen, transparent (its background colour, black, is not
+    // painted); blocks of 2 x 2 pixels (red, green; blue, red) placed partly
+    // or wholly outside it.
     const Stored k{0, 0, 0, 0}, K = Opaque(0, 0, 0), R = Opaque(255, 0, 0), G = Opaque(0, 255, 0);
     const Bytes square = {1, 2, 3, 1};
     auto at = [&](uint16_t left, uint16_t top, int transparent) {
@@ -592,12 +601,12 @@ TEST_F(GifTest, BlocksBeyondTheScreenAreCut)
         std::vector<Stored> picture;
     };
     const std::vector<Case> cases = {
-        {"partly outside", at(1, 1, -1), {K, K, K, R}},
+        {"partly outside", at(1, 1, -1), {k, k, k, R}},
         {"partly outside, transparent around", at(1, 1, 0), {k, k, k, R}},
-        {"beyond the right edge", at(1, 0, -1), {K, R, K, Opaque(0, 0, 255)}},
-        {"wholly outside", at(2, 0, -1), {K, K, K, K}},
+        {"beyond the right edge", at(1, 0, -1), {k, R, k, Opaque(0, 0, 255)}},
+        {"wholly outside", at(2, 0, -1), {k, k, k, k}},
         {"wholly outside, transparent", at(5, 5, 0), {k, k, k, k}},
-        {"far outside", at(65000, 65000, -1), {K, K, K, K}},
+        {"far outside", at(65000, 65000, -1), {k, k, k, k}},
     };
     for (const Case& c : cases) {
         // The next frame: green at (1, 0), over what the first left.

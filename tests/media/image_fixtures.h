@@ -357,4 +357,19 @@ inline Bytes BagHeader(uint32_t version = 1)
     return out;
 }
 
+// A 4 x 4 picture of the own container (80 bytes) whose zlib checksum has
+// one byte changed when damaged: header and chunk read, the rows inflate,
+// only the check fails. Pixel (x, y) is (x + y) x (10, 20, 30).
+inline Bytes DamagedBag(bool damaged = true)
+{
+    Bytes raw;
+    for (uint8_t y = 0; y < 4; ++y) {
+        for (uint8_t x = 0; x < 4; ++x) raw.insert(raw.end(), {uint8_t((x + y) * 10), uint8_t((x + y) * 20), uint8_t((x + y) * 30)});
+    }
+    Bytes out = BagHeader();
+    Append(out, BagChunk(4, 4, raw));
+    if (damaged) out.back() ^= 0x40;
+    return out;
+}
+
 }  // namespace fixtures

@@ -2,6 +2,7 @@
 // own container; probes, loaders and refusals.
 #include <gtest/gtest.h>
 
+#include "cmyk_jpeg_fixtures.h"
 #include "foundation/media_type.h"
 #include "image_fixtures.h"
 #include "media/bitmap.h"
@@ -666,6 +667,91 @@ TEST_F(ReaderTest, TiffThroughTheRgbaInterface)
     EXPECT_LT(result, 0);
 }
 
+TEST_F(ReaderTest, CmykAndYcckJpegsReadAsTheirColours)
+{
+    // Left half red ink-wise (magenta and yellow), right half half-black,
+    // the bottom two rows cyan: read, they are those colours, and never stored
+    // data passed on (Flash reads only YCbCr).
+    const auto paint = [](uint32_t x, uint32_t y) {
+        if (y >= 6) return fixtures::Inks{255, 0, 0, 0};
+        return x < 8 ? fixtures::Inks{0, 255, 255, 0} : fixtures::Inks{0, 0, 0, 128};
+    };
+    struct Case {
+        const char* name;
+        bool ycck;
+        bool adobe;
+    };
+    const Case cases[] = {{"CMYK, Adobe", false, true}, {"YCCK, Adobe", true, true}, {"CMYK, no marker", false, false}};
+    for (const Case& c : cases) {
+        const std::u16string path = Write("cmyk.jpg", fixtures::CmykJpeg(16, 8, c.ycck, c.adobe, paint));
+        int result = 0;
+        const ImageProbe probe = Probe(path, &result);
+        ASSERT_EQ(result, MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(probe.width, 16u) << c.name;
+        EXPECT_EQ(probe.height, 8u) << c.name;
+        EXPECT_NE(probe.nativeType, uint32_t(BITMAP_NATIVE_JPEG)) << c.name;
+        // The loader that keeps JPEG files compressed decodes these.
+        BitmapClass b;
+        ASSERT_EQ(b.Load(path.c_str(), 1), MEDIA_READ_OK) << c.name;
+        ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK) << c.name;
+        EXPECT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_NONE)) << c.name;
+        auto near = [](const Rgb& a, const Rgb& e) {
+            return std::abs(a.r - e.r) <= 6 && std::abs(a.g - e.g) <= 6 && std::abs(a.b - e.b) <= 6;
+        };
+        const Rgb red = PixelOf(b, 2, 2), gray = PixelOf(b, 13, 2), cyan = PixelOf(b, 3, 7);
+        EXPECT_TRUE(near(red, Rgb{255, 0, 0})) << c.name << " " << int(red.r) << "," << int(red.g) << "," << int(red.b);
+        EXPECT_TRUE(near(gray, Rgb{127, 127, 127})) << c.name << " " << int(gray.r) << "," << int(gray.g) << "," << int(gray.b);
+        EXPECT_TRUE(near(cyan, Rgb{0, 255, 255})) << c.name << " " << int(cyan.r) << "," << int(cyan.g) << "," << int(cyan.b);
+    }
+}
+
+TEST_F(ReaderTest, TiffOrientationsAllShowThePictureUpright)
+{
+    // The 3 x 2 sample stored in each of the eight orientations (the
+    // stored row r, column c of each holds the shown pixel the tag's
+    // definition names): every file shows the sample, at 3 x 2.
+    struct Case {
+        uint16_t orientation;
+        bool turned;  // rows are shown columns: stored 2 wide, 3 high
+        // The shown (x, y) of stored (c, r); w, h the stored sides.
+        void (*shown)(uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y);
+    };
+    const Case cases[] = {
+        {1, false, [](uint32_t c, uint32_t r, uint32_t, uint32_t, uint32_t* x, uint32_t* y) { *x = c, *y = r; }},
+        {2, false, [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = w - 1 - c, *y = r; }},
+        {3, false, [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) { *x = w - 1 - c, *y = h - 1 - r; }},
+        {4, false, [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = c, *y = h - 1 - r; }},
+        {5, true, [](uint32_t c, uint32_t r, uint32_t, uint32_t, uint32_t* x, uint32_t* y) { *x = r, *y = c; }},
+        {6, true, [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = h - 1 - r, *y = c; }},
+        {7, true, [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) { *x = h - 1 - r, *y = w - 1 - c; }},
+        {8, true, [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = r, *y = w - 1 - c; }},
+    };
+    for (const Case& c : cases) {
+        fixtures::Tiff t;
+        t.width = c.turned ? 2 : 3;
+        t.height = c.turned ? 3 : 2;
+        t.orientation = c.orientation;
+        for (uint32_t r = 0; r < t.height; ++r) {
+            for (uint32_t col = 0; col < t.width; ++col) {
+                uint32_t x = 0, y = 0;
+                c.shown(col, r, t.width, t.height, &x, &y);
+                const Rgb p = Sample(x, y);
+                t.pixels.insert(t.pixels.end(), {p.r, p.g, p.b});
+            }
+        }
+        const std::u16string path = Write("o" + std::to_string(c.orientation) + ".tif", fixtures::BuildTiff(t));
+        int result = 0;
+        const ImageProbe probe = Probe(path, &result);
+        ASSERT_EQ(result, MEDIA_READ_OK) << c.orientation;
+        EXPECT_EQ(probe.width, 3u) << c.orientation;
+        EXPECT_EQ(probe.height, 2u) << c.orientation;
+        BitmapClass b;
+        ASSERT_EQ(Load(b, path), MEDIA_READ_OK) << c.orientation;
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        ExpectSample(b);
+    }
+}
+
 TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
 {
     // Two pixels per case: half-transparent and opaque, as the movie's
@@ -770,13 +856,65 @@ TEST_F(ReaderTest, BagChunks)
     Bytes wrongRows = fixtures::BagHeader();
     fixtures::Append(wrongRows, fixtures::BagChunk(3, 4, band(2, 1)));  // inflates to 2 rows, claims 4
     cases.push_back({"rows and data disagree", wrongRows, MEDIA_READ_BAD_DATA});
+    cases.push_back({"zlib checksum changed", fixtures::DamagedBag(), MEDIA_READ_BAD_DATA});
     for (const Case& c : cases) {
+        // Loaded at once, and probed first then loaded on demand: nothing
+        // of a half-read file is kept, and every later ask fails alike.
+        const std::u16string path = Write("bad.bag", c.file);
         BitmapClass bad;
-        EXPECT_EQ(Load(bad, Write("bad.bag", c.file)), c.result) << c.name;
+        EXPECT_EQ(Load(bad, path), c.result) << c.name;
+        BitmapClass probed;
+        std::vector<BitmapClass*> failed = {&bad};
+        if (probed.Load(path.c_str(), 0) == MEDIA_READ_OK) {
+            EXPECT_EQ(probed.EnsurePixels(), c.result) << c.name;
+            failed.push_back(&probed);
+        }
+        for (BitmapClass* b : failed) {
+            EXPECT_EQ(b->pixels, nullptr) << c.name;
+            EXPECT_EQ(b->EnsurePixels(), c.result) << c.name;
+            EXPECT_EQ(b->EnsureLoaded(), c.result) << c.name;
+            EXPECT_EQ(b->pixels, nullptr) << c.name;
+        }
     }
+    // A bitmap that failed goes back to its probe after a movie and reads
+    // the file again: mended in between, it loads.
+    const std::u16string path = Write("mended.bag", fixtures::DamagedBag());
+    BitmapClass mended;
+    ASSERT_EQ(mended.Load(path.c_str(), 0), MEDIA_READ_OK);
+    EXPECT_EQ(mended.EnsurePixels(), MEDIA_READ_BAD_DATA);
+    mended.ReleaseAfterWriting();
+    Write("mended.bag", fixtures::DamagedBag(false));
+    ASSERT_EQ(mended.EnsurePixels(), MEDIA_READ_OK);
+    EXPECT_EQ(PixelOf(mended, 3, 3), (Rgb{60, 120, 180}));
 }
 
 // --- dispatch -------------------------------------------------------------------------------
+
+TEST_F(ReaderTest, AProbeHandedOverIsNotReadAgain)
+{
+    // The tag's probe given to the bitmap: loaded on demand by the type
+    // sniffed then. A file replaced by one of another type since reads as
+    // damaged (its reader checks its own signature), never as the probe.
+    const std::u16string path = Write("h.png", BuildPng(2, 2, 8, 2, {Bytes(6, 40), Bytes(6, 80)}));
+    uint32_t w = 0, h = 0, space = 0;
+    int32_t alpha = -1, type = 0;
+    ASSERT_EQ(ProbeImageFile(path.c_str(), &w, &h, nullptr, &space, &alpha, &type, nullptr, nullptr, nullptr),
+              MEDIA_READ_OK);
+    BitmapClass b;
+    ASSERT_EQ(b.SetProbe(path.c_str(), w, h, alpha, space, type), MEDIA_READ_OK);
+    EXPECT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_REMOTE));
+    EXPECT_EQ(b.width, 2u);
+    ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
+    EXPECT_EQ(PixelOf(b, 1, 1), (Rgb{80, 80, 80}));
+    b.ReleaseAfterWriting();
+    Bmp bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.pixels = Bytes(16, 7);
+    Write("h.png", BuildBmp(bmp));
+    EXPECT_EQ(b.EnsurePixels(), MEDIA_READ_BAD_DATA);
+    EXPECT_EQ(b.pixels, nullptr);
+}
 
 TEST_F(ReaderTest, ProbeKeepsThePathAndLoadsOnDemand)
 {

@@ -137,7 +137,7 @@ inline Stored Opaque(uint8_t r, uint8_t g, uint8_t b) { return Stored{255, r, g,
 // format written goes to *format when asked.
 inline std::vector<Stored> StoredPixels(BitmapClass& bitmap, uint32_t* format = nullptr)
 {
-    bitmap.encodeFlags |= IMAGE_ENCODE_NATIVE;
+    bitmap.settings.encodeFlags |= IMAGE_ENCODE_NATIVE;
     const int alpha = bitmap.hasAlphaPlane;
     const int pass = bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, alpha) || bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, alpha);
     MFileClass data(1024, 4096, 2.0f);

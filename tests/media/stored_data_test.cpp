@@ -188,7 +188,7 @@ TEST(StoredJpeg, SeparateStreamsWithSharedTablesAndAlpha)
     EXPECT_EQ(b.jpegTablesQuality, 90);
     EXPECT_EQ(b.hasAlphaPlane, 1);
     EXPECT_TRUE(b.CanPassNative(BITMAP_NATIVE_JPEG, 1) == false);  // the native flag is not set
-    b.encodeFlags = IMAGE_ENCODE_NATIVE;
+    b.settings.encodeFlags = IMAGE_ENCODE_NATIVE;
     EXPECT_TRUE(b.CanPassNative(BITMAP_NATIVE_JPEG, 1));
     ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
     EXPECT_EQ(AlphaOf(b, 1, 0), 50);

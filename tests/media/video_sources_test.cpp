@@ -474,9 +474,9 @@ TEST_F(VideoSources, GifFramesOfBlocksOnTheScreen)
 {
     // As the picture of a GIF file shows its first frame: frame 0 lies at
     // an offset and is made of two blocks (the second without a control of
-    // its own, after a control without delay: 20 s), on a screen of the
-    // background colour (index 1, green); frame 1 is coded with a minimum
-    // code size of 11.
+    // its own, after a control without delay: 20 s), on a screen that is
+    // transparent where no block drew (the background index 1, green, is
+    // not painted); frame 1 is coded with a minimum code size of 11.
     using fixtures::GifFrame;
     const fixtures::Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     GifFrame a;
@@ -500,11 +500,18 @@ TEST_F(VideoSources, GifFramesOfBlocksOnTheScreen)
     const struct {
         int64_t ms;
         Rgb colours[3];
-    } shown[] = {{50, {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}}}, {20050, {{0, 0, 255}, {255, 0, 0}, {0, 0, 255}}}};
+        uint8_t alpha[3];
+    } shown[] = {{50, {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}}, {0, 255, 255}},
+                 {20050, {{0, 0, 255}, {255, 0, 0}, {0, 0, 255}}, {255, 255, 255}}};
     for (const auto& t : shown) {
         std::unique_ptr<BitmapClass> frame(source.GetBitmapAtTime(t.ms));
         ASSERT_TRUE(frame) << t.ms;
-        EXPECT_EQ(frame->alphaPlane, nullptr) << t.ms;
-        for (uint32_t x = 0; x < 3; ++x) EXPECT_TRUE(Near(PixelOf(frame.get(), x, 0), t.colours[x], 0)) << t.ms << " " << x;
+        ASSERT_NE(frame->alphaPlane, nullptr) << t.ms;
+        for (uint32_t x = 0; x < 3; ++x) {
+            EXPECT_EQ(frame->alphaPlane[x], t.alpha[x]) << t.ms << " " << x;
+            if (t.alpha[x]) {
+                EXPECT_TRUE(Near(PixelOf(frame.get(), x, 0), t.colours[x], 0)) << t.ms << " " << x;
+            }
+        }
     }
 }

@@ -2,9 +2,10 @@
 // as the file's own data, a GIF with a transparent colour, GIFs whose first
 // frame lies at an offset on its screen, a GIF whose second block starts
 // its second frame, a picture wider than the canvas, a TIFF, a PNG and a BMP with alpha
-// over a coloured stage (lossless and as JPEG with alpha), and a shape
-// tiled with a bitmap fill. The image files are written here (the
-// JPEG by cjpeg from a picture written here).
+// over a coloured stage (lossless and as JPEG with alpha), CMYK and YCCK
+// JPEGs, a TIFF stored on its side, and a shape tiled with a bitmap fill.
+// The image files are written here (the JPEG by cjpeg from a picture
+// written here, the CMYK ones with libjpeg).
 // usage: player_movies_images OUTPUT_FOLDER
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../media/cmyk_jpeg_fixtures.h"
 #include "../media/image_fixtures.h"
 #include "template_movies.h"
 #include "output_folder.h"
@@ -112,8 +114,9 @@ int main(int argc, char** argv)
     frame.transparent = 0;
     Save(media / "cutout.gif", fixtures::BuildGif(40, 40, {0, 0, 0, 255, 0, 0}, {frame}));
     // GIFs of a 40 x 40 screen whose first frame is a red square of 20 at
-    // (10, 10): on the background colour (green, index 2), and with a
-    // transparent colour, which leaves the screen around it transparent.
+    // (10, 10): the screen around it is transparent, though the file names
+    // a background colour (green, index 2), and so are the square's top
+    // rows of the second file's transparent colour.
     fixtures::GifFrame inset;
     inset.left = inset.top = 10;
     inset.width = inset.height = 20;
@@ -160,6 +163,27 @@ int main(int argc, char** argv)
         return 1;
     }
     Save(media / "green.jpg", jpeg);
+    // CMYK and YCCK JPEGs as Adobe's programs write them: red ink-wise on
+    // the left, blue on the right.
+    const auto inks = [](uint32_t x, uint32_t) {
+        return x < 20 ? fixtures::Inks{0, 255, 255, 0} : fixtures::Inks{255, 255, 0, 0};
+    };
+    Save(media / "cmyk.jpg", fixtures::CmykJpeg(40, 40, false, true, inks));
+    Save(media / "ycck.jpg", fixtures::CmykJpeg(40, 40, true, true, inks));
+    // A TIFF stored on its side (orientation 6: its rows are the shown
+    // columns, right to left): shown 40 x 20, red on the left, blue on the
+    // right.
+    fixtures::Tiff turned;
+    turned.width = 20;
+    turned.height = 40;
+    turned.orientation = 6;
+    for (uint32_t r = 0; r < 40; ++r)
+        for (uint32_t c = 0; c < 20; ++c) {
+            const uint32_t shownX = 39 - r;
+            const Rgba colour = shownX < 20 ? red : blue;
+            turned.pixels.insert(turned.pixels.end(), {colour.r, colour.g, colour.b});
+        }
+    Save(media / "turned.tif", fixtures::BuildTiff(turned));
 
     const auto src = [&](const char* name) { return Wide((media / name).string()); };
     const std::vector<Case> cases = {
@@ -170,12 +194,12 @@ int main(int argc, char** argv)
          u"#ffffff", {{"40,40", "00c800"}, {"150,80", "ffffff"}}},
         {"gif", u"<Image src='" + src("cutout.gif") + u"' pos='20,20'/>", u"#0000ff",
          {{"30,40", "ff0000"}, {"50,40", "0000ff"}}},
-        // The offset frames: green around the square; the stage around it
-        // (and in its transparent top rows).
+        // The offset frames: the stage around the square (and in the
+        // second's transparent top rows).
         {"gif-offset", u"<Image src='" + src("inset.gif") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
                            src("inset-clear.gif") + u"' encoding='zlib' pos='120,20'/>",
          u"#0000ff",
-         {{"25,25", "00c800"}, {"40,45", "ff0000"}, {"55,55", "00c800"}, {"40,32", "ffff00"}, {"125,25", "0000ff"},
+         {{"25,25", "0000ff"}, {"40,45", "ff0000"}, {"55,55", "0000ff"}, {"40,32", "ffff00"}, {"125,25", "0000ff"},
           {"140,45", "ff0000"}, {"140,32", "0000ff"}, {"155,55", "0000ff"}, {"90,80", "0000ff"}}},
         // The first frame of a GIF whose second block follows a delayed
         // image: red all over, never the green block.
@@ -191,6 +215,14 @@ int main(int argc, char** argv)
           {"10,80", "ffffff"}, {"30,80", "ff0000"}, {"190,80", "ff0000"}, {"100,55", "ffffff"}}},
         {"tiff", u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>", u"#ffffff",
          {{"40,40", "ffff00"}, {"150,80", "ffffff"}}},
+        // Stored on its side, shown upright: 40 wide, 20 high.
+        {"tiff-turned", u"<Image src='" + src("turned.tif") + u"' encoding='zlib' pos='20,20'/>", u"#ffffff",
+         {{"30,30", "ff0000"}, {"50,30", "0000ff"}, {"30,50", "ffffff"}, {"50,50", "ffffff"}}},
+        // CMYK and YCCK, converted and written as new JPEG data (the
+        // file's own data asked for where it could be kept).
+        {"jpeg-cmyk", u"<Image src='" + src("cmyk.jpg") + u"' encoding='jpeg,nat' encodingQuality='90' pos='20,20'/>" +
+                          u"<Image src='" + src("ycck.jpg") + u"' encoding='jpeg' encodingQuality='90' pos='120,20'/>",
+         u"#ffffff", {{"30,40", "ff0000"}, {"50,40", "0000ff"}, {"130,40", "ff0000"}, {"150,40", "0000ff"}, {"90,40", "ffffff"}}},
         // White at half alpha over blue, as lossless data and as JPEG with
         // alpha.
         {"alpha", u"<Image src='" + src("veil.png") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +

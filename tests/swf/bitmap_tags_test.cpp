@@ -46,8 +46,8 @@ void StoredJpeg(BitmapClass& b, const TempDir& dir, const std::string& options)
     const Bytes jpeg = mediatest::Cjpeg(dir, 16, 16, options);
     ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr, 0),
               MEDIA_READ_OK);
-    b.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
-    b.encodeQuality = b.jpegTablesQuality;
+    b.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
+    b.settings.encodeQuality = b.jpegTablesQuality;
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ TEST(BitmapTags, JpegWithAlphaAndTheLosslessLayouts)
     const uint8_t rows[4] = {0, 1, 2, 1};
     BitmapClass paletted;
     ASSERT_EQ(paletted.SetNativeBitmap8(2, 2, rows, 0, 0, palette, 3, 1), 1);
-    paletted.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
+    paletted.settings.encodeFlags = IMAGE_ENCODE_ZLIB | IMAGE_ENCODE_NATIVE;
     FlashWriterClass l;
     swftest::Ready(l);
     ASSERT_EQ(l.DefineBitmapLosslessAlpha(9, 6, &paletted), 1);
@@ -203,6 +203,49 @@ TEST(BitmapTags, TheSmallerEncodingIsWritten)
     EXPECT_EQ(s.JpegSize(50, tables, 574, 1000), 1574u);
 }
 
+TEST(BitmapTags, TheSmallerEncodingOfABigPictureIsTheSameWhenTheLosslessAttemptStopsEarly)
+{
+    // Pictures of more than one deflate piece (1,200 x 1,000: 4.8 MB of
+    // lossless rows): noise, whose lossless data passes its JPEG's size
+    // early and stops there, and a flat one, whose lossless data is the
+    // smaller. Either way the bytes are those of the encoding chosen alone.
+    struct Case {
+        const char* name;
+        bool noise;
+        bool jpeg;  // the JPEG is the smaller
+    };
+    const Case cases[] = {{"noise", true, true}, {"flat", false, false}};
+    for (const Case& c : cases) {
+        BitmapClass picture;
+        uint32_t seed = 7;
+        mediatest::Paint(picture, 1200, 1000, [&](uint32_t x, uint32_t y) {
+            if (!c.noise) return Rgb{uint8_t(x < 600 ? 10 : 200), 20, uint8_t(y < 500 ? 30 : 90)};
+            seed = seed * 1103515245u + 12345u;
+            return Rgb{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+        });
+        FlashWriterClass smaller, alone;
+        swftest::Ready(smaller);
+        swftest::Ready(alone);
+        ASSERT_EQ(smaller.DefineBitmapSmaller(1, 50, 6, &picture), 1) << c.name;
+        ASSERT_EQ(c.jpeg ? alone.DefineBitmapJpeg(1, 50, &picture) : alone.DefineBitmapLossless(1, 6, &picture), 1)
+            << c.name;
+        EXPECT_EQ(swftest::Bytes(smaller), swftest::Bytes(alone)) << c.name;
+    }
+    // The lossless encoder given a limit stops once past it, and says so;
+    // without one it makes the whole.
+    BitmapClass noise;
+    uint32_t seed = 3;
+    mediatest::Paint(noise, 1200, 1000, [&](uint32_t, uint32_t) {
+        seed = seed * 1103515245u + 12345u;
+        return Rgb{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+    });
+    MFileClass out(1024, 1024, 2.0f);
+    uint32_t format = 0, paletteSize = 0;
+    EXPECT_EQ(noise.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0, 100000), kLosslessPassedLimit);
+    ASSERT_EQ(noise.EncodeLosslessImage(&out, 6, &format, &paletteSize, 0), 1);
+    EXPECT_GT(out.size, 100000u);
+}
+
 namespace {
 
 class BitmapMovieTest : public ::testing::Test {
@@ -217,8 +260,8 @@ protected:
         BitmapClass* b = new BitmapClass();
         mediatest::Paint(*b, 8, 8, mediatest::Photo);
         if (alpha) b->SetAlphaPlane(128, nullptr);
-        b->encodeFlags = flags;
-        b->encodeQuality = uint8_t(quality);
+        b->settings.encodeFlags = flags;
+        b->settings.encodeQuality = uint8_t(quality);
         int32_t id = -1;
         EXPECT_EQ(dict.Add(b, 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
         dict.Root()->AddPlace(PLACE_ID, uint32_t(id), uint32_t(id), nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
