@@ -44,6 +44,10 @@
 // the CGI server variables and whose response is sent when the handler
 // returns (or ends it). The server name of the page URLs comes from the
 // configuration or the local address, never from the client's Host header.
+//
+// The watching threads are in connection_watcher.h, the page workers in
+// page_workers.cpp, and what they share, with the exchange of requests and
+// answers between them, in server_core.h.
 #pragma once
 
 #include <cstdint>
