@@ -28,6 +28,9 @@ constexpr size_t kFreeBytes = 64u << 10;
 // Pipelined requests of one connection answered at once in one turn of its
 // watching thread, before its other connections are looked at.
 constexpr int kAnswersPerTurn = 64;
+// How long a shutdown waits, past its grace, for the answers of the pages
+// it told to stop.
+constexpr int64_t kStoppedPagesMs = 2000;
 
 }  // namespace
 
@@ -55,6 +58,7 @@ void Watcher::Loop()
     std::vector<uint64_t> ids;
     while (!core.stopping.load()) {
         int64_t now = NowMs();
+        if (core.Draining() && !WindDown(now)) break;
         polled.clear();
         ids.clear();
         polled.push_back({wakeFd, POLLIN, 0});
@@ -65,13 +69,17 @@ void Watcher::Loop()
         // head has had its grace (or a connection of this thread is closed).
         if (acceptPausedUntil && now >= acceptPausedUntil) acceptPausedUntil = 0;
         int64_t nearest = acceptPausedUntil ? std::min(now + 1000, acceptPausedUntil) : now + 1000;
+        if (listenerLeft) {
+            const int64_t graceEnds = core.drainEnds.load();
+            nearest = std::min(nearest, now < graceEnds ? graceEnds : graceEnds + kStoppedPagesMs);
+        }
         bool listening = false;
-        if (!acceptPausedUntil) {
+        if (!acceptPausedUntil && !listenerLeft) {
             int64_t graceEnds = 0;
             listening = !core.slots.Full() || GiveWay(now, &graceEnds);
             if (!listening && graceEnds && graceEnds < nearest) nearest = graceEnds;
         }
-        polled.push_back({core.listenFd, short(listening ? POLLIN : 0), 0});
+        polled.push_back({listenerLeft ? -1 : core.listenFd, short(listening ? POLLIN : 0), 0});
         // The body begun first may always be read, so that bodies end one
         // after another however many wait.
         firstBody = 0;
@@ -150,6 +158,33 @@ void Watcher::Loop()
             if (it != connections.end()) Expire(*it->second, now);
         }
     }
+}
+
+bool Watcher::WindDown(int64_t now)
+{
+    if (!listenerLeft) {
+        listenerLeft = true;
+        core.LeaveListener();
+    }
+    // Nothing new is answered: a connection that has not begun a request
+    // is closed (one whose request is begun, with a page or being answered
+    // is finished, then closed). Past the grace only the pages told to stop
+    // are waited for, a little while, so that their clients hear why.
+    const int64_t graceEnds = core.drainEnds.load();
+    const bool graceOver = now >= graceEnds;
+    if (graceOver) {
+        core.EndGrace();
+        if (now >= graceEnds + kStoppedPagesMs) return false;
+    }
+    std::vector<uint64_t> closing;
+    for (auto& entry : connections) {
+        const Connection& c = *entry.second;
+        const bool waiting =
+            c.phase == Phase::kReading && c.parser.GetState() == HttpRequestParser::State::kIdle && c.pending.empty();
+        if (waiting || (graceOver && c.phase != Phase::kBusy)) closing.push_back(entry.first);
+    }
+    for (uint64_t id : closing) Close(id);
+    return !connections.empty() || (!graceOver && !waitingPages.empty());
 }
 
 void Watcher::Accept(int64_t now)
@@ -536,7 +571,7 @@ void Watcher::Write(Connection& c, int64_t now)
     c.rate.Stop();
     std::string().swap(c.out);
     c.sent = 0;
-    if (c.closeAfterWrite || core.stopping.load()) {
+    if (c.closeAfterWrite || core.stopping.load() || core.Draining()) {
         BeginClose(c, now);
         return;
     }

@@ -88,6 +88,10 @@ struct Watcher final : AnswerInbox {
     }
 
     void Loop();
+    // While the server shuts down: lets go of the listener, closes the
+    // connections waiting for a request, and tells the grace's end; false
+    // when this thread is done (nothing left, or the grace is over).
+    bool WindDown(int64_t now);
     void Accept(int64_t now);
     // The connection of this thread that gives way to a new one now (0:
     // none may; see GiveWayChoice), and when the first head still in its
@@ -169,6 +173,7 @@ struct Watcher final : AnswerInbox {
     uint64_t firstBody = 0;         // the connection whose body being received began first
     int64_t acceptPausedUntil = 0;  // the listener is not polled until then (0: polled)
     bool acceptStalled = false;     // accept() is failing for want of descriptors
+    bool listenerLeft = false;      // no longer polls the listener (shutting down)
     std::mutex lock;                // finished
     std::deque<Finished> finished;
 };

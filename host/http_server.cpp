@@ -70,6 +70,7 @@ struct HttpServer::Impl {
     {
         const int count = std::max(1, std::min(options.watchers, std::max(1, options.maxConnections)));
         for (int i = 0; i < count; i++) watchers.emplace_back(new Watcher(core));
+        core.watchers = count;
     }
 
     ServerCore core;
@@ -86,6 +87,8 @@ HttpServer::~HttpServer()
 }
 
 void HttpServer::SetHandler(Handler handler) { impl->core.handler = std::move(handler); }
+
+void HttpServer::SetShutdownEnd(std::function<void()> end) { impl->core.shutdownEnd = std::move(end); }
 
 void HttpServer::SetNotice(std::function<void(const std::string&)> notice) { impl->core.notice = std::move(notice); }
 
@@ -159,13 +162,16 @@ bool HttpServer::Run()
     std::vector<std::thread> watching;
     auto watch = [&core](Watcher* watcher) {
         watcher->Loop();
-        // One that ends (stopped, or its poll failed) ends them all.
-        core.stopping.store(true);
+        // One that ends (stopped, or its poll failed) ends them all; in a
+        // shutdown each ends when its own connections are done.
+        if (!core.Draining()) core.stopping.store(true);
     };
     for (size_t i = 1; i < impl->watchers.size(); i++) watching.emplace_back(watch, impl->watchers[i].get());
     watch(impl->watchers[0].get());
     for (auto& watcher : impl->watchers) watcher->Wake();
     for (std::thread& thread : watching) thread.join();
+    // Pages still running after a shutdown's grace are told to stop.
+    if (core.Draining()) core.EndGrace();
     {
         std::lock_guard<std::mutex> hold(core.lock);
         core.quit = true;
@@ -182,6 +188,20 @@ bool HttpServer::Run()
         watcher->CloseAll();
     }
     return true;
+}
+
+void HttpServer::Shutdown()
+{
+    if (!impl) return;
+    ServerCore& core = impl->core;
+    if (core.Draining()) {
+        Stop();
+        return;
+    }
+    // The grace's end is known before any watching thread sees the shutdown.
+    core.drainEnds.store(serving::NowMs() + int64_t(std::max(0, options.shutdownTimeoutSeconds)) * 1000);
+    core.draining.store(true);
+    for (auto& watcher : impl->watchers) watcher->Wake();
 }
 
 void HttpServer::Stop()

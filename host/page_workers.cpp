@@ -159,7 +159,8 @@ void ServerCore::RunPage(Job& job, bool quickStage, Finished* done, bool* deferr
     const bool http10 = job.request.version == "HTTP/1.0";
     const std::string method = job.request.method;
     bool* close = &done->close;
-    *close = !keepAlive;
+    // While the server shuts down every connection closes after its answer.
+    *close = !keepAlive || Draining();
     if (method != "GET" && method != "HEAD" && method != "POST") {
         *close = true;
         done->bytes = HttpTextAnswerBytes(405, "Method not allowed\n", {{"Allow", "GET, HEAD, POST"}});

@@ -81,6 +81,13 @@ struct ServerCore {
     enum Notice { kNoDescriptor, kShareTaken, kNotices };
     void Tell(Notice kind, const std::string& text, int64_t now);
 
+    // A shutdown: the grace has begun (see HttpServer::Shutdown).
+    bool Draining() const { return draining.load(std::memory_order_relaxed); }
+    // A watching thread lets go of the listener; the last one closes it.
+    void LeaveListener();
+    // Tells the end of a shutdown's grace, once.
+    void EndGrace();
+
     // A page worker.
     void Work();
     void QueuePage(Job job);
@@ -96,6 +103,12 @@ struct ServerCore {
     std::function<void(const std::string&)> notice;
     int listenFd = -1;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> draining{false};
+    std::atomic<int64_t> drainEnds{0};    // when a shutdown's grace ends
+    std::atomic<bool> graceEnded{false};
+    std::function<void()> shutdownEnd;
+    int watchers = 1;                     // the watching threads, which all poll the listener
+    std::atomic<int> listenerLeft{0};     // those that no longer do
     std::atomic<uint64_t> nextId{1};
     std::atomic<size_t> buffered{0};  // the request bytes all connections hold
     std::atomic<size_t> answered{0};  // the answer bytes all connections hold
