@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstring>
 #include <vector>
 
@@ -194,7 +195,8 @@ void Watcher::Accept(int64_t now)
     for (int taken = 0; taken < 64; taken++) {
         // When full, a connection gives way only to one that is there.
         const bool placed = core.slots.TakePlace();
-        const uint64_t givesWay = placed ? 0 : GiveWay(now);
+        int transferShare = 0;
+        const uint64_t givesWay = placed ? 0 : GiveWay(now, nullptr, &transferShare);
         if (!placed && !givesWay) return;
         sockaddr_storage remote{};
         socklen_t size = sizeof remote;
@@ -220,6 +222,13 @@ void Watcher::Accept(int64_t now)
                       now);
             continue;
         }
+        // A transfer gives way only to an address holding fewer slots than
+        // its own, this one counted.
+        if (transferShare && core.slots.Share(address) >= transferShare) {
+            core.slots.GiveShare(address);
+            close(fd);
+            continue;
+        }
         // It takes the place of the one that gives way.
         if (givesWay) Close(givesWay, true);
         // An answer goes out as one write; without this, a kept-alive
@@ -231,6 +240,7 @@ void Watcher::Accept(int64_t now)
         c->id = core.nextId.fetch_add(1, std::memory_order_relaxed);
         c->deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
         c->headSince = now;
+        c->takenAt = now;
         c->remoteAddress = std::move(address);
         c->remotePort = port;
         sockaddr_storage local{};
@@ -241,16 +251,26 @@ void Watcher::Accept(int64_t now)
     }
 }
 
-uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds)
+uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds, int* transferShare)
 {
     using State = HttpRequestParser::State;
     GiveWayChoice choice(now);
+    std::unordered_map<std::string, int> shares;  // of the addresses looked at
     for (auto& entry : connections) {
         const Connection& c = *entry.second;
-        if (c.phase != Phase::kReading) continue;
         const State state = c.parser.GetState();
         SlotHolder holder;
-        if (c.keptAlive && state == State::kIdle && c.pending.empty()) {
+        if (c.phase == Phase::kWriting || (c.phase == Phase::kReading && state == State::kBody)) {
+            auto share = shares.find(c.remoteAddress);
+            if (share == shares.end()) share = shares.emplace(c.remoteAddress, core.slots.Share(c.remoteAddress)).first;
+            // Without shares counted (no cap per address) no transfer gives way.
+            if (!share->second) continue;
+            holder.stage = SlotHolder::Stage::kTransfer;
+            holder.since = c.takenAt;
+            holder.share = share->second;
+        } else if (c.phase != Phase::kReading) {
+            continue;
+        } else if (c.keptAlive && state == State::kIdle && c.pending.empty()) {
             holder.stage = SlotHolder::Stage::kIdle;
             holder.since = c.idleSince;
         } else if (state == State::kIdle || state == State::kHead) {
@@ -261,6 +281,7 @@ uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds)
         choice.Consider(entry.first, holder);
     }
     if (graceEnds) *graceEnds = choice.GraceEnds();
+    if (transferShare) *transferShare = choice.TransferShare();
     return choice.Chosen();
 }
 

@@ -67,6 +67,7 @@ struct Connection {
     int64_t deadline = 0;       // ms on the steady clock
     int64_t headSince = 0;      // when its head began: accepted, or a kept-alive one's first byte
     int64_t idleSince = 0;      // when it was last kept alive after an answer
+    int64_t takenAt = 0;        // when it was taken
     HttpRequestParser::State seen = HttpRequestParser::State::kIdle;
     std::string localAddress, remoteAddress;
     int localPort = 0, remotePort = 0;
@@ -96,7 +97,9 @@ struct Watcher final : AnswerInbox {
     // The connection of this thread that gives way to a new one now (0:
     // none may; see GiveWayChoice), and when the first head still in its
     // grace may (0: none is).
-    uint64_t GiveWay(int64_t now, int64_t* graceEnds = nullptr);
+    // A transfer chosen gives way only to an address holding fewer slots
+    // than *transferShare (0: the chosen one is no transfer).
+    uint64_t GiveWay(int64_t now, int64_t* graceEnds = nullptr, int* transferShare = nullptr);
     // accept() found no descriptor: new connections wait a while, or until
     // one of ours is closed (said once while it lasts).
     void AcceptStalled(int error, int64_t now);
