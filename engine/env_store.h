@@ -4,6 +4,7 @@
 // base directories, the compatibility level and the process-wide stores.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -180,6 +181,13 @@ public:
     uint64_t TimeLimitLeftMs();
     // 1 when a check has found the limit passed (no clock read).
     int TimeLimitPassed() const { return timelimitpassed; }
+    // Ends the work from another thread: the next check finds the limit
+    // passed, limit or none, and a download under way stops within a tenth
+    // of a second. It holds until SetTimeLimit is called again.
+    void CutTimeLimit();
+    // The monotonic ms at which the work was cut (0: not), for a download
+    // to watch from the page's thread.
+    const std::atomic<uint64_t>* TimeLimitCut() const { return &timelimitcut; }
     static constexpr int kTimeLimitCode = 230;
 
     // A file its host looked at before the engine reads it by path (a
@@ -241,6 +249,7 @@ private:
     uint64_t timelimitat;     // monotonic ms, 0 none
     uint32_t timelimitms;     // the limit as given, for the message
     int timelimitpassed;
+    std::atomic<uint64_t> timelimitcut{0};  // set by CutTimeLimit from any thread
 
     char16_t expectedpath[kPathChars];  // empty: none
     FileIdentity expectedfile;

@@ -100,7 +100,7 @@ int HTTPClientClass::Request(const char* url, FILE* file)
     if (result != 1) return result;
     const uint64_t deadline = HTTPNowMs() + limits.deadlinems;
     for (int request = 0; request < kMaxRequests; request++) {
-        HTTPConnection connection(limits.timeoutms, deadline);
+        HTTPConnection connection(limits.timeoutms, deadline, limits.stopat);
         result = connection.Connect(target.host, target.port);
         if (result != 1) return result;
         const std::string text = RequestText(target, cookie);
@@ -203,6 +203,7 @@ int HTTPDownloadForEnvironment(void*, EnvStoreClass* env, const char16_t* url, c
             return 0;
         }
         if (left < limits.deadlinems) limits.deadlinems = uint32_t(left);
+        limits.stopat = env->TimeLimitCut();
         client.SetLimits(limits);
     }
     if (client.DownloadToFile(url, path)) return 1;

@@ -15,6 +15,7 @@
 //   system.http.maxheader  bytes of a status line and its header lines (65536)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,6 +53,9 @@ struct HTTPClientLimits {
     uint32_t deadlinems = kDeadlineMs;  // for a whole download
     uint64_t maxbody = kMaxBody;
     uint32_t maxheader = kMaxHeader;
+    // A monotonic time (HTTPNowMs) another thread may set at which the
+    // download fails too (null, or 0 in it: none).
+    const std::atomic<uint64_t>* stopat = nullptr;
 
     // The limits the store's system.http.* variables set; an unset or
     // unusable variable keeps its default.

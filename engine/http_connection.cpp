@@ -24,9 +24,15 @@ uint64_t HTTPNowMs()
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-HTTPConnection::HTTPConnection(uint32_t timeoutMs, uint64_t deadlineMs)
-    : fd(-1), timeoutms(timeoutMs), deadlinems(deadlineMs)
+HTTPConnection::HTTPConnection(uint32_t timeoutMs, uint64_t deadlineMs, const std::atomic<uint64_t>* stopAt)
+    : fd(-1), timeoutms(timeoutMs), deadlinems(deadlineMs), stopat(stopAt)
 {
+}
+
+uint64_t HTTPConnection::Deadline() const
+{
+    const uint64_t stop = stopat ? stopat->load(std::memory_order_relaxed) : 0;
+    return stop && stop < deadlinems ? stop : deadlinems;
 }
 
 HTTPConnection::~HTTPConnection() { Close(); }
@@ -42,11 +48,14 @@ int HTTPConnection::Wait(short events, uint64_t started)
     for (;;) {
         const uint64_t now = HTTPNowMs();
         uint64_t until = started + timeoutms;
-        if (until > deadlinems) until = deadlinems;
+        const uint64_t deadline = Deadline();
+        if (until > deadline) until = deadline;
         if (now >= until) return 0;
+        // A stop another thread may set is looked at every tenth of a second.
+        const uint64_t slice = stopat ? 100 : 60000;
         uint64_t left = until - now;
         struct pollfd p = {fd, events, 0};
-        int n = poll(&p, 1, left > 60000 ? 60000 : int(left));
+        int n = poll(&p, 1, left > slice ? int(slice) : int(left));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -123,7 +132,7 @@ int HTTPConnection::Connect(const char* host, int port)
     int result = HTTP_ERROR_CONNECT;
     for (struct addrinfo* a = list; a; a = a->ai_next) {
         result = ConnectAddress(a->ai_addr, uint32_t(a->ai_addrlen), a->ai_family);
-        if (result == 1 || HTTPNowMs() >= deadlinems) break;
+        if (result == 1 || HTTPNowMs() >= Deadline()) break;
     }
     freeaddrinfo(list);
     return result;
@@ -135,7 +144,7 @@ int HTTPConnection::SendAll(const char* bytes, size_t size)
     size_t sent = 0;
     uint64_t started = HTTPNowMs();
     while (sent < size) {
-        if (HTTPNowMs() >= deadlinems) return 0;
+        if (HTTPNowMs() >= Deadline()) return 0;
         ssize_t n = send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += size_t(n);
@@ -158,7 +167,7 @@ int HTTPConnection::Receive(uint8_t* buffer, int size)
     const uint64_t started = HTTPNowMs();
     for (;;) {
         // A peer that always has bytes ready still ends at the deadline.
-        if (HTTPNowMs() >= deadlinems) return -1;
+        if (HTTPNowMs() >= Deadline()) return -1;
         ssize_t n = recv(fd, buffer, size_t(size), 0);
         if (n >= 0) return int(n);
         if (errno == EINTR) continue;

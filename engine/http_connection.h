@@ -3,6 +3,7 @@
 // download's deadline (both on the monotonic clock).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,8 +15,10 @@ uint64_t HTTPNowMs();
 class HTTPConnection : public HTTPByteSource {
 public:
     // timeoutMs: a step fails when no byte moves for that long; deadlineMs:
-    // the monotonic time (HTTPNowMs) at which every step fails.
-    HTTPConnection(uint32_t timeoutMs, uint64_t deadlineMs);
+    // the monotonic time (HTTPNowMs) at which every step fails; stopAt (when
+    // given): one another thread may set to end the steps earlier, looked
+    // at every tenth of a second while a step waits.
+    HTTPConnection(uint32_t timeoutMs, uint64_t deadlineMs, const std::atomic<uint64_t>* stopAt = nullptr);
     ~HTTPConnection() override;
     HTTPConnection(const HTTPConnection&) = delete;
     HTTPConnection& operator=(const HTTPConnection&) = delete;
@@ -33,8 +36,11 @@ private:
     // Waits for the events; 1 ready, 0 timed out, -1 failed.
     int Wait(short events, uint64_t started);
     int ConnectAddress(const void* address, uint32_t length, int family);
+    // The time at which every step fails: the deadline, or the stop if sooner.
+    uint64_t Deadline() const;
 
     int fd;
     uint32_t timeoutms;
     uint64_t deadlinems;
+    const std::atomic<uint64_t>* stopat;
 };

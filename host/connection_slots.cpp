@@ -48,7 +48,7 @@ void GiveWayChoice::Consider(uint64_t id, const SlotHolder& holder)
     case SlotHolder::Stage::kHead: {
         const int64_t graceEnd = holder.since + kHeadGraceMs;
         if (graceEnd > now) {
-            if (!graceEnds || graceEnd < graceEnds) graceEnds = graceEnd;
+            Waits(graceEnd);
             return;
         }
         if (!head || holder.since < headSince || (holder.since == headSince && holder.headBytes < headBytes)) {
@@ -58,9 +58,28 @@ void GiveWayChoice::Consider(uint64_t id, const SlotHolder& holder)
         }
         return;
     }
+    case SlotHolder::Stage::kTransfer: {
+        const int64_t holdEnd = holder.since + kTransferHoldMs;
+        if (holdEnd > now) {
+            Waits(holdEnd);
+            return;
+        }
+        if (!transfer || holder.share > transferShare ||
+            (holder.share == transferShare && holder.since < transferSince)) {
+            transfer = id;
+            transferSince = holder.since;
+            transferShare = holder.share;
+        }
+        return;
+    }
     case SlotHolder::Stage::kHeld:
         return;
     }
+}
+
+void GiveWayChoice::Waits(int64_t graceEnd)
+{
+    if (!graceEnds || graceEnd < graceEnds) graceEnds = graceEnd;
 }
 
 void RateWindow::Begin(const TransferRule& rule, int64_t now, uint64_t bytes)

@@ -11,9 +11,13 @@
 // - When every slot is taken, a kept-alive connection waiting for its next
 //   request gives way (the one idle longest), else the one longest in a head
 //   it has not finished, but only once that head has had kHeadGraceMs to
-//   arrive: a connection just taken never gives way to the next one. When
-//   none may, a new connection waits in the listen queue (the kernel keeps
-//   it) until a slot is free.
+//   arrive: a connection just taken never gives way to the next one. Else a
+//   connection receiving a body or sending an answer gives way, once it has
+//   been held kTransferHoldMs: of the address holding the most slots, the
+//   one held longest, and only to a connection of an address holding fewer
+//   (so that clients holding many slots give way to those holding few, and
+//   never to themselves). When none may, a new connection waits in the
+//   listen queue (the kernel keeps it) until a slot is free.
 // - A body being received and a file being sent must move at least the
 //   minimum rate over each window of their own, or the connection ends; a
 //   window in which the server itself held the transfer back is not judged.
@@ -30,6 +34,9 @@ namespace Korvane {
 
 // How long a head may take before its connection may give way to a new one.
 constexpr int64_t kHeadGraceMs = 500;
+// How long a connection receiving a body or sending an answer is held before
+// it may give way to a new one.
+constexpr int64_t kTransferHoldMs = 500;
 
 class ConnectionSlots {
 public:
@@ -59,11 +66,13 @@ struct SlotHolder {
     enum class Stage {
         kIdle,  // kept alive after an answer, no byte of its next request yet
         kHead,  // in a head not finished yet (or none begun since it was taken)
-        kHeld,  // in a body, with a page, answering or closing: never gives way
+        kTransfer,  // receiving a body or sending an answer
+        kHeld,  // with a page or closing: never gives way
     };
     Stage stage = Stage::kHeld;
-    int64_t since = 0;     // kIdle: when it became idle; kHead: when its head began
+    int64_t since = 0;     // kIdle: when it became idle; kHead: when its head began; kTransfer: when it was taken
     size_t headBytes = 0;  // kHead: the bytes of its head so far
+    int share = 0;         // kTransfer: the slots its address holds
 };
 
 // Chooses, among the connections considered, the one that gives way to a new
@@ -75,17 +84,25 @@ public:
     void Consider(uint64_t id, const SlotHolder& holder);
     // The connection that gives way (0: none may): the one idle longest,
     // else the one longest in a head past its grace (with fewer bytes of it
-    // first).
-    uint64_t Chosen() const { return idle ? idle : head; }
-    // When the first head still in its grace has had it (0: none is), so
-    // that a full server looks at new connections again then.
+    // first), else the transfer held longest of the address holding the
+    // most slots (see TransferShare).
+    uint64_t Chosen() const { return idle ? idle : head ? head : transfer; }
+    // When the chosen one is a transfer: the slots its address holds, which
+    // a new connection's address must hold fewer of for it to give way
+    // (0: the chosen one is no transfer).
+    int TransferShare() const { return idle || head ? 0 : transferShare; }
+    // When the first head or transfer still in its grace has had it (0:
+    // none is), so that a full server looks at new connections again then.
     int64_t GraceEnds() const { return graceEnds; }
 
 private:
+    void Waits(int64_t graceEnd);
+
     const int64_t now;
-    uint64_t idle = 0, head = 0;
-    int64_t idleSince = 0, headSince = 0;
+    uint64_t idle = 0, head = 0, transfer = 0;
+    int64_t idleSince = 0, headSince = 0, transferSince = 0;
     size_t headBytes = 0;
+    int transferShare = 0;
     int64_t graceEnds = 0;
 };
 

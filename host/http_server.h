@@ -44,6 +44,10 @@
 // the CGI server variables and whose response is sent when the handler
 // returns (or ends it). The server name of the page URLs comes from the
 // configuration or the local address, never from the client's Host header.
+//
+// The watching threads are in connection_watcher.h, the page workers in
+// page_workers.cpp, and what they share, with the exchange of requests and
+// answers between them, in server_core.h.
 #pragma once
 
 #include <cstdint>
@@ -157,6 +161,9 @@ struct HttpServerOptions {
     size_t maxFields = 1000;
     size_t maxBufferedBytes = 256u << 20;  // request bytes held by all connections (past each one's first 64 KiB)
     size_t maxAnswerBytes = 256u << 20;    // answer bytes held by all connections, past which no new page is run
+    // Seconds a shutdown waits for the requests and answers under way
+    // (see HttpServer::Shutdown).
+    int shutdownTimeoutSeconds = 10;
 };
 
 class HttpServer {
@@ -180,8 +187,19 @@ public:
     int BoundPort() const { return boundPort; }
     // Answers requests until Stop; false when it could not listen.
     bool Run();
-    // Stops a running server (from any thread).
+    // Stops a running server (from any thread): the connections are closed
+    // and Run returns once the pages running have ended.
     void Stop();
+    // Stops it gently (from any thread): the listener is closed at once, so
+    // that another server may take the address, and connections waiting for
+    // a request are closed; the requests begun and the answers under way
+    // are finished (each connection closed after its answer) for at most
+    // shutdownTimeoutSeconds. Then the shutdown's end is told (SetShutdownEnd),
+    // so that the pages still running stop, and the rest is closed as by
+    // Stop. A second call, or Stop, ends the grace at once.
+    void Shutdown();
+    // Hears the end of a shutdown's grace (once, from a server thread).
+    void SetShutdownEnd(std::function<void()> end);
     // The request bytes all connections hold now (from any thread).
     size_t BufferedBytes() const;
     // The answer bytes held in memory now (from any thread).

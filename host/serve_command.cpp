@@ -38,7 +38,10 @@
 // time, then is answered 503); --max-fields (1000) the variables one request
 // may set (a posted form is split only for a page, and no further);
 // --page-timeout (30 seconds) the work of one page, after which the engine
-// stops and the answer is 500. Static files, stored movies and refused
+// stops and the answer is 500; --shutdown-timeout (10 seconds) the grace
+// SIGTERM or SIGINT gives the requests and answers under way, the listener
+// closed at once, after which the pages still running are stopped (503).
+// Static files, stored movies and refused
 // requests are answered by the threads watching the connections, never
 // behind pages.
 // Static files and movies from the cache are sent from the open file as the
@@ -48,6 +51,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -75,6 +79,7 @@
 #include "host/page_variables.h"
 #include "host/posted_form.h"
 #include "host/recording_host.h"
+#include "host/running_pages.h"
 #include "host/site_files.h"
 #include "host/stored_movie_memo.h"
 
@@ -92,6 +97,7 @@ struct ServeOptions {
     long long maxFields = 1000;   // variables one request may set
     long long pageTimeoutSeconds = 30;  // the time limit of one page's work
     StoredMovieMemo* storedMovies = nullptr;  // with --cache
+    RunningPages* runningPages = nullptr;     // stopped at the end of a shutdown's grace
 };
 
 // Threads watching connections: one per processor, at most this many. They
@@ -124,6 +130,8 @@ const UsageOption kServeOptions[] = {
     {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
     {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
     {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
+    {"--shutdown-timeout S", "seconds SIGTERM or SIGINT waits for the requests and answers under way before"
+                             " their pages are stopped; a second signal ends at once (default: 10)"},
     {"-h, --help", "prints this usage and exits"},
 };
 
@@ -388,12 +396,14 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
     // Before the page: it hears the page's records until the engine is gone.
     LogEcho echo(*options.errors, kLogError, "korvanix serve: " + OneLineText(request.path) + ": ");
     std::unique_ptr<Korvanix> page;
+    std::optional<RunningPages::Page> running;
     try {
         page.reset(new Korvanix());
         if (page->Engine()) {
             EnvStoreClass* env = page->Engine()->GetEnvironment();
             env->SetTimeLimit(uint32_t(options.pageTimeoutSeconds * 1000));
             if (checked) env->ExpectFile(WideFromUtf8(file).c_str(), checked->Device(), checked->Inode());
+            running.emplace(options.runningPages, env);
         }
         echo.Attach(*page);
         for (const PageFields* list : lists) {
@@ -441,8 +451,17 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         }
         exchange.response.SetText(500, "text/plain; charset=utf-8", text);
     }
+    running.reset();
     KorvaneClass* engine = page ? page->Engine() : nullptr;
-    if (engine && engine->GetEnvironment()->PastTimeLimit()) {
+    if (!engine) return;
+    // A page stopped by a shutdown was stopped only if its work saw it; one
+    // that ended before is whole.
+    EnvStoreClass* env = engine->GetEnvironment();
+    if (env->TimeLimitCut()->load(std::memory_order_relaxed)) {
+        if (env->TimeLimitPassed())
+            exchange.response.SetText(503, "text/plain; charset=utf-8",
+                                      "The page was stopped: the server is shutting down\n");
+    } else if (env->PastTimeLimit()) {
         exchange.response.SetText(500, "text/plain; charset=utf-8",
                                   "The page ran past its time limit of " + std::to_string(options.pageTimeoutSeconds) +
                                       " s\n");
@@ -506,7 +525,8 @@ const CommandUsage& ServeUsage()
         "Answers HTTP requests: every *.mml under the root is a page whose query and form\n"
         "fields become variables (names starting with system. or media. are refused); other\n"
         "files are served as they are. The errors each page logs are shown on standard error.\n"
-        "SIGINT or SIGTERM stops the server.",
+        "SIGINT or SIGTERM stops the server: the port is let go at once, the requests under\n"
+        "way are answered within --shutdown-timeout, and a second signal ends it at once.",
         kServeOptions, sizeof kServeOptions / sizeof kServeOptions[0]};
     return usage;
 }
@@ -535,6 +555,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         {"--body-timeout", 1, 3600, [&](long long n) { server.bodyTimeoutSeconds = int(n); }},
         {"--idle-timeout", 1, 3600, [&](long long n) { server.idleTimeoutSeconds = int(n); }},
         {"--write-timeout", 1, 3600, [&](long long n) { server.writeTimeoutSeconds = int(n); }},
+        {"--shutdown-timeout", 0, 3600, [&](long long n) { server.shutdownTimeoutSeconds = int(n); }},
     };
     CommandArguments arguments(ServeUsage(), args, err);
     while (arguments.Next()) {
@@ -610,15 +631,28 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
             << "\n";
         return kExitFailed;
     }
-    std::thread stopper([&http, stopSignals] {
+    // The first signal shuts the server down gently; at the end of the
+    // grace the pages still running are stopped. A second one ends the
+    // process at once.
+    RunningPages runningPages;
+    options.runningPages = &runningPages;
+    http.SetShutdownEnd([&runningPages] { runningPages.StopAll(); });
+    std::atomic<bool> ended{false};
+    std::thread stopper([&http, &ended, &err, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
-        http.Stop();
+        if (ended.load()) return;
+        http.Shutdown();
+        sigwait(&stopSignals, &received);
+        if (ended.load()) return;
+        err << "korvanix serve: stopped at once" << std::endl;
+        _exit(kExitFailed);
     });
     out << "korvanix: serving " << options.canonicalRoot << " at http://" << shownHost << ":"
         << http.BoundPort() << "/" << std::endl;
     bool ok = http.Run();
-    // Wake the stopper when the server ended on its own.
+    // Wake the stopper, waiting for a first or a second signal.
+    ended.store(true);
     kill(getpid(), SIGTERM);
     stopper.join();
     out << "korvanix: stopped" << std::endl;

@@ -56,6 +56,7 @@ TEST(ConnectionSlotsTest, TheRightConnectionGivesWay)
     using Stage = SlotHolder::Stage;
     const int64_t now = 100000;
     const int64_t past = now - kHeadGraceMs;  // a head that has just had its grace
+    const int64_t held = now - kTransferHoldMs;  // a transfer that has just been held long enough
     const GiveWayCase cases[] = {
         {"none", {}, 0, 0},
         {"only held connections", {{Stage::kHeld, 0, 0}, {Stage::kHeld, 5, 0}}, 0, 0},
@@ -71,12 +72,23 @@ TEST(ConnectionSlotsTest, TheRightConnectionGivesWay)
          now - 300 + kHeadGraceMs},
         {"a head past its grace beside younger ones",
          {{Stage::kHead, now - 10, 0}, {Stage::kHead, past - 1, 0}}, 2, now - 10 + kHeadGraceMs},
+        {"a transfer of the address holding the most slots",
+         {{Stage::kTransfer, held - 50, 0, 3}, {Stage::kTransfer, held, 0, 9}, {Stage::kTransfer, held - 90, 0, 5}}, 2,
+         0},
+        {"of that address, the transfer held longest",
+         {{Stage::kTransfer, held - 5, 0, 9}, {Stage::kTransfer, held - 20, 0, 9}, {Stage::kTransfer, held, 0, 9}}, 2, 0},
+        {"an idle one and a head before any transfer",
+         {{Stage::kTransfer, held - 5000, 0, 90}, {Stage::kHead, past, 0}, {Stage::kIdle, now, 0}}, 3, 0},
+        {"a transfer just taken waits for its hold",
+         {{Stage::kTransfer, now - 100, 0, 50}, {Stage::kHeld, 0, 0}}, 0, now - 100 + kTransferHoldMs},
     };
     for (const GiveWayCase& c : cases) {
         GiveWayChoice choice(now);
         for (size_t i = 0; i < c.holders.size(); i++) choice.Consider(i + 1, c.holders[i]);
         EXPECT_EQ(c.chosen, choice.Chosen()) << c.name;
         EXPECT_EQ(c.graceEnds, choice.GraceEnds()) << c.name;
+        const bool transfer = c.chosen && c.holders[c.chosen - 1].stage == Stage::kTransfer;
+        EXPECT_EQ(transfer ? c.holders[c.chosen - 1].share : 0, choice.TransferShare()) << c.name;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/connection_slots.h"
 #include "host/http_server.h"
 #include "tests/host/http_gated_server.h"
 #include "tests/host/http_test_client.h"
@@ -139,6 +140,36 @@ TEST(HttpServerSlotsTest, OneAddressHoldsOnlyItsShareWhateverItsConnectionsDo)
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) refused++;
         }
         EXPECT_EQ(options.maxConnections - options.maxConnectionsPerAddress, refused) << c.name;
+        for (int fd : holders) close(fd);
+    }
+}
+
+TEST(HttpServerSlotsTest, AddressesHoldingManySlotsGiveWayToOnesHoldingFew)
+{
+    const HoldCase cases[] = {
+        {"slow bodies", "POST /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nx", false},
+        {"slow readers", "GET /file HTTP/1.1\r\nHost: x\r\n\r\n", true},
+    };
+    for (const HoldCase& c : cases) {
+        // Two addresses take every slot with transfers that move (no least
+        // rate judges them); a third address is answered once they have been
+        // held a while, in the place of one of theirs.
+        HttpServerOptions options;
+        options.maxConnections = 8;
+        options.maxConnectionsPerAddress = 4;
+        SlotServer server(options);
+        std::vector<int> holders;
+        for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+            for (int i = 0; i < options.maxConnectionsPerAddress; i++) {
+                holders.push_back(ConnectFrom(address, server.Port(), 5, c.reads ? 4096 : 0));
+                SendAll(holders.back(), c.bytes);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTransferHoldMs + 200));
+        int other = ConnectFrom("127.0.0.4", server.Port(), 10);
+        SendAll(other, ClosingGet("/other"));
+        EXPECT_NE(std::string::npos, ReadToClose(other).find("answer /other")) << c.name;
+        close(other);
         for (int fd : holders) close(fd);
     }
 }
