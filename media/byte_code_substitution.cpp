@@ -51,8 +51,10 @@ struct SpanField {
 
 class Rewriter {
 public:
-    Rewriter(const uint8_t* inputIn, uint32_t lengthIn, int32_t versionIn, EnvStoreClass* envIn)
-        : input(inputIn), length(lengthIn), version(versionIn), env(envIn), out(128, 1024, 2.0f),
+    Rewriter(const uint8_t* inputIn, uint32_t lengthIn, int32_t versionIn, EnvStoreClass* envIn,
+             ByteCodeRecoding* recodingIn = nullptr)
+        : input(inputIn), length(lengthIn), version(versionIn), env(envIn), recoding(recodingIn),
+          out(128, 1024, 2.0f),
           changes(1024, 2048, 1.5f), spans(1536, 3072, 1.5f), wide(8192, 8192, 2.0f),
           expanded(8192, 8192, 2.0f), encoded(8192, 8192, 2.0f)
     {
@@ -161,7 +163,19 @@ private:
             p += 2;
             break;
         case ACTION_DEFINE_FUNCTION: {
-            // name, parameter count, parameter names, body size
+            // name, parameter count, parameter names, body size; the names
+            // are recoded as every string is, never expanded.
+            if (recoding) {
+                if (!String(&p, end, change) || end - p < 2) return 0;
+                const uint32_t params = ReadU16(p);
+                if (!Put(input + p, 2)) return 0;
+                p += 2;
+                for (uint32_t i = 0; i < params; ++i)
+                    if (!String(&p, end, change)) return 0;
+                if (end - p < 2) return 0;
+                if (!Span(p, end, ReadU16(p), 0)) return 0;
+                return Put(input + p + 2, end - p - 2);
+            }
             if (!SkipString(&p, end) || end - p < 2) return 0;
             const uint32_t params = ReadU16(p);
             p += 2;
@@ -294,6 +308,7 @@ private:
     // reference or comes out as it was.
     uint32_t Expand(const char* text, uint32_t n)
     {
+        if (recoding) return Recode(text, n);
         const bool utf8 = version > 5;
         const uint64_t units = utf8 ? uint64_t(llStrLenWU8(text)) + 1 : uint64_t(n) + 1;
         if (units * 2 > 0x7fffffffu) return kFailed;
@@ -323,6 +338,50 @@ private:
         return uint32_t(written);
     }
 
+    // The UTF-8 string in the code page into `encoded`: its length, or
+    // kUnchanged for a string of ASCII alone (the same in every code page).
+    uint32_t Recode(const char* text, uint32_t n)
+    {
+        uint32_t i = 0;
+        while (i < n && uint8_t(text[i]) < 0x80) ++i;
+        if (i == n) return kUnchanged;
+        const uint64_t units = uint64_t(llStrLenWU8(text)) + 1;
+        if (units * 2 > 0x7fffffffu) return kFailed;
+        wide.mclear();
+        if (!wide.mreserve(uint32_t(units * 2))) return kFailed;
+        char16_t* source = reinterpret_cast<char16_t*>(wide.mgetstartpointer());
+        llStrConvertWU8(source, text, int(units * 2));
+        encoded.mclear();
+        if (!encoded.mreserve(uint32_t(units * 2 + 1))) return kFailed;
+        char* bytes = reinterpret_cast<char*>(encoded.mgetstartpointer());
+        uint32_t written = 0;
+        for (const char16_t* c = source; *c; ++c) {
+            uint32_t character = *c;
+            if (character >= 0xD800 && character < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000) {
+                character = 0x10000 + ((character - 0xD800) << 10) + (c[1] - 0xDC00);
+                ++c;
+            }
+            if (character > 0xFFFF) {
+                recoding->Missing(character);
+                bytes[written++] = ' ';
+            } else if (recoding->shiftJis) {
+                const uint16_t code = llCharToSJISCode(char16_t(character), 0);
+                if (code == 0) {
+                    recoding->Missing(character);
+                    bytes[written++] = ' ';
+                } else {
+                    written += uint32_t(llCharToSJIS(char16_t(character), bytes + written, ' '));
+                }
+            } else {
+                const char byte = llCharToCP1252(char16_t(character), 0);
+                if (byte == 0) recoding->Missing(character);
+                bytes[written++] = byte ? byte : ' ';
+            }
+        }
+        bytes[written] = 0;
+        return written;
+    }
+
     int Put(const void* bytes, uint32_t n)
     {
         if (n == 0) return 1;
@@ -347,6 +406,7 @@ private:
     uint32_t length;
     int32_t version;
     EnvStoreClass* env;
+    ByteCodeRecoding* recoding;  // set: recode to a code page, never expand
     MFileClass out;
     MFileClass changes;  // LengthChange records
     MFileClass spans;    // SpanField records
@@ -387,6 +447,21 @@ int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version,
     if (!code || !*code || !length || !environment) return 0;
     if (!ByteCodeMayHoldReference(*code, *length)) return 0;
     Rewriter rewriter(*code, *length, version, environment);
+    uint8_t* result = nullptr;
+    uint32_t resultLength = 0;
+    if (!rewriter.Run(&result, &resultLength)) return 0;
+    *code = result;
+    *length = resultLength;
+    return 1;
+}
+
+int RecodeByteCodeStrings(const uint8_t** code, uint32_t* length, ByteCodeRecoding* recoding)
+{
+    if (!code || !*code || !length || !recoding) return 0;
+    uint32_t i = 0;
+    while (i < *length && (*code)[i] < 0x80) ++i;
+    if (i == *length) return 0;
+    Rewriter rewriter(*code, *length, 5, nullptr, recoding);
     uint8_t* result = nullptr;
     uint32_t resultLength = 0;
     if (!rewriter.Run(&result, &resultLength)) return 0;

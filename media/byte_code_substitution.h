@@ -28,3 +28,20 @@ int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version,
 // The quick scan alone: 1 when the block holds something that looks like a
 // reference and would be rewritten.
 int ByteCodeMayHoldReference(const uint8_t* code, uint32_t length);
+
+// Strings in UTF-8 (the script compiler's) recoded for a movie below version
+// 6: each character in Windows-1252, or in Shift-JIS, one that the code page
+// lacks (also any above U+FFFF) as a blank, told to Missing. The strings of
+// every action are recoded, function and parameter names included.
+struct ByteCodeRecoding {
+    int shiftJis = 0;
+    virtual void Missing(uint32_t character) = 0;
+
+protected:
+    ~ByteCodeRecoding() = default;
+};
+
+// 1 when a string changed: *code and *length then describe a new block
+// (llMemAlloc) that the caller frees. 0 when nothing changed (ASCII alone)
+// or the actions are malformed, or memory ran out: the code stays as it is.
+int RecodeByteCodeStrings(const uint8_t** code, uint32_t* length, ByteCodeRecoding* recoding);

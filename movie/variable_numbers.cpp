@@ -50,3 +50,13 @@ int ReadFlashVersion(DataStoreClass& data, const char16_t* name, int* version)
     *version = static_cast<int>(value);
     return 1;
 }
+
+int RaiseFlashVersion(DataStoreClass& data, const char16_t* name, int version)
+{
+    int current = kUnsetFlashVersion;
+    ReadFlashVersion(data, name, &current);
+    if (version <= current || version > 255) return 0;
+    char16_t text[16];
+    llIntToStrW(version, text, 10);
+    return data.SetVarString(name, text) ? 1 : 0;
+}

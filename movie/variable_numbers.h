@@ -24,3 +24,11 @@ double MovieFrameDuration(EnvStoreClass* env);
 // version the header's byte can carry (1 to 255). 1 with the version, else 0
 // (unset, not a number, or out of range).
 int ReadFlashVersion(DataStoreClass& data, const char16_t* name, int* version);
+// The version a movie whose variables ask for none is written as.
+constexpr int kUnsetFlashVersion = 4;
+
+// Raises a Flash version variable to version when it holds a lower one; a
+// variable that holds no version (as ReadFlashVersion reads it) counts as
+// kUnsetFlashVersion. The version never falls. 1 when
+// the variable was raised.
+int RaiseFlashVersion(DataStoreClass& data, const char16_t* name, int version);

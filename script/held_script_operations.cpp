@@ -29,6 +29,8 @@ ScriptClass* CopyScript(ScriptClass* script)
     }
     copy->attachment = script->attachment;
     copy->version = script->version;
+    copy->neededVersion = script->neededVersion;
+    copy->compiledStrings = script->compiledStrings;
     return copy;
 }
 

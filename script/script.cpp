@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "movie/swf_actions.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
@@ -12,6 +13,7 @@
 #include "script/script_grammar.h"
 #include "script/script_lexer.h"
 #include "script/script_parse_context.h"
+#include "script/script_version.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ ScriptClass::~ScriptClass()
     text = nullptr;
     llMemFree(fileName);
     fileName = nullptr;
+    llMemFree(handlerFile);
+    handlerFile = nullptr;
 }
 
 void ScriptClass::Clear()
@@ -44,6 +48,17 @@ void ScriptClass::Clear()
     fileName = nullptr;
     state = -2;
     code.Empty();
+    ForgetCompileFindings();
+}
+
+void ScriptClass::ForgetCompileFindings()
+{
+    neededVersion = 0;
+    handlerMember = nullptr;
+    handlerLine = 0;
+    llMemFree(handlerFile);
+    handlerFile = nullptr;
+    compiledStrings = 0;
 }
 
 void ScriptClass::SetContext(EnvStoreClass* env, int32_t line, const char16_t* name)
@@ -107,13 +122,30 @@ int ScriptClass::CompileSource(const char* source, int32_t flashVersion)
                 outOfMemory = 1;
             } else {
                 result = 0;
+                KeepCompileFindings(*ctx);
             }
         }
     }
     delete ctx;
     if (result != 0 && outOfMemory) environment->Log(kLogError, -1, kOutOfMemoryCode, u"Out of memory");
     state = result == 0 ? 0 : -1;
+    if (result == 0) RaiseMovieVersion(*this);
     return result;
+}
+
+void ScriptClass::KeepCompileFindings(const ScriptParseContext& ctx)
+{
+    ForgetCompileFindings();
+    compiledStrings = 1;
+    uint32_t size = 0;
+    const uint8_t* bytes = code.GetData(&size);
+    neededVersion = SwfActionsVersion(bytes, size);
+    if (ctx.handlerMember) {
+        handlerMember = ctx.handlerMember;
+        handlerLine = ctx.handlerLine;
+        handlerFile = ctx.handlerFile[0] ? llStrDupA(ctx.handlerFile) : nullptr;
+        if (neededVersion < kHandlerMemberVersion) neededVersion = kHandlerMemberVersion;
+    }
 }
 
 int ScriptClass::SetByteCode(const uint8_t* bytes, uint32_t count)

@@ -10,6 +10,9 @@
 // Compile results: 0 compiled, -1 compile failed (messages logged, code 29;
 // 1000 for memory), -2 preprocessing or conversion failed or no
 // environment, -3 target version below 5 refused.
+//
+// A compile that succeeds raises the movie's media.flash.version to the
+// version the compiled code needs (script_version.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "script/as_bytecode.h"
 
 class EnvStoreClass;
+class ScriptParseContext;
 
 class ScriptClass : public MovieObjectClass {
 public:
@@ -67,6 +71,11 @@ public:
     // the include nesting.
     int Preprocess(const char* source, MFileClass* output, const char* name, int depth);
 
+    // The findings of a compile that succeeded (the fields below), and
+    // their reset.
+    void KeepCompileFindings(const ScriptParseContext& ctx);
+    void ForgetCompileFindings();
+
     // --- fields, in order ------------------------------------------------
     char* text = nullptr;                 // preprocessed UTF-8 source, owned
     EnvStoreClass* environment = nullptr;
@@ -77,4 +86,17 @@ public:
     int32_t baseLine = 0;
     char16_t* fileName = nullptr;         // owned, null for inline scripts
     int includeEnabled = 1;
+    // What the last compile found (cleared with the code): the Flash version
+    // its actions need (0 for bytes set directly), and the first
+    // event-handler member it assigns (the table's spelling, null for none)
+    // with the line and "#line" file name (owned, null for the script
+    // itself) where that member is named.
+    int32_t neededVersion = 0;
+    const char* handlerMember = nullptr;
+    uint32_t handlerLine = 0;
+    char* handlerFile = nullptr;
+    // 1 when the code was compiled here: its strings are UTF-8, which the
+    // writer recodes for movies below version 6. Bytes set directly (an
+    // imported movie's, given byte code) are written as they are.
+    int compiledStrings = 0;
 };

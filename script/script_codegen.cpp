@@ -27,6 +27,22 @@ int LowerEquals(const char* a, const char* b)
     }
 }
 
+// The string of the one-string Push that ends the code (the name a name or
+// member reference pushes last), or null when the code ends otherwise.
+const char* TailPushString(const ASByteCodeClass* code)
+{
+    uint32_t n = 0;
+    const uint8_t* d = code ? code->GetData(&n) : nullptr;
+    if (!d || n < 5 || d[n - 1] != 0) return nullptr;
+    // Back over the string to the type byte before it (strings hold no NUL).
+    uint32_t type = n - 2;
+    while (type > 0 && d[type] != 0) --type;
+    if (type < 3 || d[type - 3] != AS_PUSH) return nullptr;
+    const uint32_t length = uint32_t(d[type - 2]) | uint32_t(d[type - 1]) << 8;
+    if (length != n - type) return nullptr;
+    return reinterpret_cast<const char*>(d + type + 1);
+}
+
 // A semantic value with one field set.
 template <typename T>
 ScriptSemantic SemanticWith(T ScriptSemantic::*field, T value)
@@ -459,6 +475,7 @@ ScriptSemantic ScriptParseContext::Assign(const ScriptSemantic& target, int op, 
 {
     RefKind kind = KindOf(target);
     ASByteCodeClass* reference = RefCode(target);
+    if (kind != REF_VALUE) NoteAssignedName(TailPushString(reference));
     ASByteCodeClass* b = nullptr;
     if (op == AS_SETVARIABLE) {
         b = Join(reference, value);
@@ -484,6 +501,7 @@ ScriptSemantic ScriptParseContext::ExpressionStatement(ASByteCodeClass* code)
 
 ScriptSemantic ScriptParseContext::VarDeclaration(char* name, ASByteCodeClass* value)
 {
+    if (value) NoteAssignedName(name);
     ASByteCodeClass* b = NewCode();
     if (b) b->PushString(name);
     ReleaseText(name);
@@ -728,6 +746,7 @@ ScriptSemantic ScriptParseContext::Function(char* name, const ScriptSemantic& fo
     }
     b->EmitAction(AS_DEFINEFUNCTION);
     b->EmitString(name ? name : "");
+    if (name) NoteAssignedName(name);
     ReleaseText(name);
     if (formals.count > 0xFFFF) b->Fail(AS_FAILURE_RANGE);
     b->EmitU16(formals.count & 0xFFFF);

@@ -585,7 +585,9 @@ static_assert(sizeof kScriptTokenNames / sizeof kScriptTokenNames[0] == YYNTOKEN
 
 static int script_yylex(SCRIPT_YYSTYPE* value, ScriptParseContext* ctx)
 {
-    return ctx->scanner->Lex(value);
+    const int token = ctx->scanner->Lex(value);
+    if (token == TOK_IDENTIFIER && value) ctx->NoteIdentifier(value->text);
+    return token;
 }
 
 static void script_yyerror(ScriptParseContext* ctx, const char* message)

@@ -3,6 +3,7 @@
 // script_codegen.cpp.
 #include "script/script_parse_context.h"
 
+#include <cstdio>
 #include <new>
 
 #include "foundation/memory.h"
@@ -215,6 +216,24 @@ void ScriptParseContext::ReportError(const char* message)
     uint32_t line = scanner ? scanner->MessageLine() : 0;
     const char* file = scanner ? scanner->DirectiveFile() : "";
     if (script) script->ReportCompileError(1, line, (file && file[0]) ? file : nullptr, message);
+}
+
+void ScriptParseContext::NoteIdentifier(const char* name)
+{
+    if (handlerMember || !scanner) return;
+    const int index = FindHandlerMember(name);
+    if (index >= 0) handlerNamedLine[index] = scanner->MessageLine();
+}
+
+void ScriptParseContext::NoteAssignedName(const char* name)
+{
+    if (handlerMember || !scanner) return;
+    const int index = FindHandlerMember(name);
+    if (index < 0) return;
+    handlerMember = kHandlerMembers[index];
+    handlerLine = handlerNamedLine[index] ? handlerNamedLine[index] : scanner->MessageLine();
+    const char* file = scanner->DirectiveFile();
+    std::snprintf(handlerFile, sizeof handlerFile, "%s", file ? file : "");
 }
 
 void ScriptParseContext::ByteCodeFailed(int failure)

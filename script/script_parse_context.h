@@ -14,6 +14,7 @@
 #include "foundation/mfile.h"
 #include "script/as_bytecode.h"
 #include "script/script_semantic.h"
+#include "script/script_version.h"
 
 class ScriptClass;
 class ScriptLexer;
@@ -93,6 +94,12 @@ public:
 
     // Reports a compile message at the scanner's current line (code 29).
     void ReportError(const char* message);
+
+    // Every identifier token the scanner hands to the parser.
+    void NoteIdentifier(const char* name);
+    // Code that assigns to a name (a variable, a member, a declared
+    // function): the first event-handler member so assigned is kept.
+    void NoteAssignedName(const char* name);
 
     // 1 after a failure that ends the compile (out of memory, a compile
     // error, a reported syntax error).
@@ -218,6 +225,14 @@ public:
     ASByteCodeClass* functions = nullptr;
     ASByteCodeClass* statements = nullptr;
     ScriptLexer* scanner = nullptr;
+
+    // Event-handler members (script_version.h): the line where each was
+    // last named by an identifier token (0 never), and the first one that
+    // the code assigns, with its line and "#line" file name ("" none).
+    uint32_t handlerNamedLine[kHandlerMemberCount] = {};
+    const char* handlerMember = nullptr;
+    uint32_t handlerLine = 0;
+    char handlerFile[260] = "";
 
     int syntaxErrors = 0;    // syntax errors reported (at most one)
     int outOfMemory = 0;     // a buffer could not be made or grown

@@ -108,7 +108,7 @@ int FlashWriterClass::DefineButton(uint32_t id, ButtonClass* button)
                 WriteU16(0);  // CondActionSize: 0 for the last record
                 WriteU16(ConditionWord(event, button->trackAsMenu));
                 uint32_t size = 0;
-                const uint8_t* code = SwfScriptBytes(event.action, &size);
+                const uint8_t* code = ScriptBytes(event.action, &size);
                 if (code && size > 0) {
                     WriteBytes(code, size);
                     if (code[size - 1] != 0) FlushByte(0);

@@ -128,6 +128,10 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
     else if (hasA) writer.version = a;
     else if (hasB) writer.version = b;
 
+    // Script strings below version 6 follow the code page that texts follow.
+    const char16_t* codePage = data.GetVarString(u"media.flash.codepage");
+    writer.scriptShiftJis = codePage && llStrStrInsensitiveW(codePage, u"jis") ? 1 : 0;
+
     if (const char16_t* text = data.GetVarString(u"media.compress")) {
         unsigned int level = 0;
         if (llStrToUIntW(text, &level))
@@ -346,6 +350,7 @@ int FlashOutputClass::Finish()
         return 0;
     }
     writer.End();
+    writer.ReportScriptCharacters();
     WriteHeader();
     if (writer.Failed()) {
         outOfMemory = 1;

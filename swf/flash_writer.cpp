@@ -12,12 +12,17 @@ FlashWriterClass::FlashWriterClass() = default;
 FlashWriterClass::~FlashWriterClass()
 {
     output.mfree();
+    llMemFree(recodedScript);
 }
 
 int FlashWriterClass::Init(uint32_t initialSize, uint32_t growthStep, float growthFactor)
 {
     output.mfree();
     output.minit();
+    llMemFree(recodedScript);
+    recodedScript = nullptr;
+    missingNamed = 0;
+    missingOthers = 0;
     output.initialsize = initialSize;
     output.growstep = growthStep;
     output.growfactor = growthFactor;

@@ -265,6 +265,16 @@ public:
     // Logs a warning (when an environment is set).
     void Warn(const char16_t* format, ...);
 
+    // The action bytes of a script as the movie carries them (null when
+    // there is no script or it is not compiled). Below version 6 the strings
+    // of compiled code are recoded from UTF-8 into the movie's code page
+    // (scriptShiftJis: Shift-JIS, else Windows-1252); the bytes stay valid
+    // until the next call.
+    const uint8_t* ScriptBytes(ScriptClass* script, uint32_t* size);
+    // One warning naming the characters that script strings lacked in the
+    // code page, if any; the list is emptied.
+    void ReportScriptCharacters();
+
     // --- fields ------------------------------------------------------------------------
     uint32_t accumulator = 0;
     int freeBits = 8;
@@ -292,6 +302,12 @@ public:
     uint8_t jpegSharedTables[kSharedJpegTablesSize] = {};
     int failed = 0;
     EnvStoreClass* env = nullptr;
+    int scriptShiftJis = 0;
+    uint8_t* recodedScript = nullptr;      // the last recoded bytes (llMemAlloc)
+    static constexpr int kNamedCharacters = 5;
+    uint32_t missingCharacters[kNamedCharacters] = {};  // the first distinct ones
+    int missingNamed = 0;
+    uint32_t missingOthers = 0;            // occurrences beyond those named
 
 private:
     void Lost();  // a write failed: the movie is incomplete

@@ -122,7 +122,7 @@ int FlashWriterClass::PlaceObject2(const PlaceObject2Fields& f)
             const ClipAction& item = f.clipActions->items[i];
             if (!ClipActionFits(item, version)) continue;
             uint32_t size = 0;
-            const uint8_t* code = SwfScriptBytes(item.action, &size);
+            const uint8_t* code = ScriptBytes(item.action, &size);
             if (!code) {
                 // An action without code drops the whole placement.
                 tagOpen = 0;
