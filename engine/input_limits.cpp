@@ -6,6 +6,7 @@
 #include "engine/env_store.h"
 #include "foundation/file_stream.h"
 #include "foundation/numbers.h"
+#include "foundation/text_file_reading.h"
 
 namespace {
 
@@ -63,7 +64,13 @@ char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* coun
 {
     const uint64_t limit = InputFileSizeLimit(env);
     int problem = kFileInputOk;
-    char16_t* text = llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr);
+    TextReading reading;
+    char16_t* text =
+        llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr, &reading);
     if (!text) ReportRefused(env, path, problem, limit);
+    else if (env && reading.unfollowed[0])
+        env->Log(kLogWarning, -1, kUnfollowedEncodingCode,
+                 u"'%ls' declares the encoding '%hs', which is not read; it is read as %hs", path,
+                 reading.unfollowed, llTextEncodingName(reading.encoding));
     return text;
 }

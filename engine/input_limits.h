@@ -24,6 +24,7 @@ constexpr int kBadValueCode = 210;       // warning: an attribute value of no fo
 constexpr int kTextCutCode = 211;        // warning: a '<' that starts no tag cuts a <Text>
 constexpr int kMisplacedTagCode = 212;   // warning: a known element where it does nothing
 constexpr int kFileChangedCode = 213;    // error: not the file its host checked (EnvStoreClass::ExpectFile)
+constexpr int kUnfollowedEncodingCode = 221;  // warning: an XML declaration's encoding that is not read
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes
@@ -39,7 +40,10 @@ uint32_t TagTextLimit(EnvStoreClass* env);
 // and 0.
 int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 
-// The text of an input file (see llTextLoadW), read only when it passes
+// The text of an input file (see llTextLoadInputW: a byte-order mark, else
+// an XML declaration's encoding, else UTF-8 when the bytes are multi-byte
+// UTF-8, else Latin-1; a declared encoding that is not read gets a warning,
+// code 221, naming it and the reading used), read only when it passes
 // the checks of CheckInputFile (reported the same way) and, when the host
 // expects a file at this path (EnvStoreClass::ExpectFile), is that file
 // (else code 213); null otherwise or when it cannot be read. The file is

@@ -14,6 +14,7 @@
 #include "foundation/mfile.h"
 #include "foundation/platform_path.h"
 #include "foundation/text_encoding.h"
+#include "foundation/text_file_reading.h"
 
 // --- opening ----------------------------------------------------------------
 
@@ -305,16 +306,6 @@ uint8_t* llFileLoadW(const char16_t* path, uint32_t* size)
 
 namespace {
 
-enum class TextForm { Bytes, Utf8, Utf16LE, Utf16BE };
-
-TextForm detect(const uint8_t* b, uint32_t n)
-{
-    if (n > 2 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return TextForm::Utf8;
-    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) return TextForm::Utf16LE;
-    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return TextForm::Utf16BE;
-    return TextForm::Bytes;
-}
-
 // Decoded text of a loaded file: either the text lives in its own block
 // (text, units) or, for UTF-16, inside the loaded bytes after the mark.
 struct Decoded {
@@ -323,35 +314,42 @@ struct Decoded {
 };
 
 // Decodes the L bytes of block (which it takes over and releases, or reuses
-// for the UTF-16 forms). Fails (null text) only when memory runs out.
-Decoded decode(uint8_t* block, uint32_t n)
+// for the UTF-16 forms) as the reading says. Fails (null text) only when
+// memory runs out.
+Decoded decode(uint8_t* block, uint32_t n, const TextReading& reading)
 {
     Decoded d;
-    switch (detect(block, n)) {
-    case TextForm::Utf16LE:
-    case TextForm::Utf16BE: {
-        bool swap = block[0] == 0xFE;
-        uint32_t units = (n - 2) / 2;
-        std::memmove(block, block + 2, size_t(units) * 2);
-        if (swap)
+    const uint32_t skip = reading.skip;
+    switch (reading.encoding) {
+    case kTextUtf16LE:
+    case kTextUtf16BE: {
+        uint32_t units = (n - skip) / 2;
+        std::memmove(block, block + skip, size_t(units) * 2);
+        if (reading.encoding == kTextUtf16BE)
             for (uint32_t i = 0; i < units; ++i) {
                 uint8_t t = block[2 * i];
                 block[2 * i] = block[2 * i + 1];
                 block[2 * i + 1] = t;
             }
+        // Without a mark there may be no room for the terminator.
+        if (2 * units + 2 > n) {
+            uint8_t* grown = static_cast<uint8_t*>(llMemRealloc(block, size_t(units) * 2 + 2));
+            if (!grown) break;
+            block = grown;
+        }
         block[2 * units] = 0;
         block[2 * units + 1] = 0;
         d.text = reinterpret_cast<char16_t*>(block);
         d.units = units;
         return d;
     }
-    case TextForm::Utf8: {
+    case kTextUtf8: {
         // The decoder reads terminated text: end the bytes with a zero.
         uint8_t* bytes = static_cast<uint8_t*>(llMemRealloc(block, size_t(n) + 1));
         if (!bytes) break;
         block = bytes;
         block[n] = 0;
-        const char* u8 = reinterpret_cast<const char*>(block + 3);
+        const char* u8 = reinterpret_cast<const char*>(block + skip);
         int units = llStrLenWU8(u8);
         if (units < 0 || units > INT32_MAX / 2 - 2) break;
         int room = 2 * units + 2;
@@ -363,10 +361,32 @@ Decoded decode(uint8_t* block, uint32_t n)
         d.text[d.units] = 0;
         break;
     }
-    case TextForm::Bytes: {
+    case kTextShiftJIS: {
+        // The decoder looks at the byte after a lead byte: end with a zero.
+        uint8_t* bytes = static_cast<uint8_t*>(llMemRealloc(block, size_t(n) + 1));
+        if (!bytes) break;
+        block = bytes;
+        block[n] = 0;
         d.text = static_cast<char16_t*>(llMemAlloc(size_t(n) * 2 + 2));
         if (!d.text) break;
-        for (uint32_t i = 0; i < n; ++i) d.text[i] = char16_t(block[i]);
+        uint32_t units = 0;
+        for (uint32_t i = 0; i < n;) {
+            char16_t c = 0;
+            i += uint32_t(llCharFromSJIS(reinterpret_cast<const char*>(block + i), &c, u'\uFFFD'));
+            d.text[units++] = c;
+        }
+        d.text[units] = 0;
+        d.units = units;
+        break;
+    }
+    default: {
+        // Latin-1, or Windows-1252 whose five undefined bytes keep their
+        // Latin-1 value.
+        const bool codePage = reading.encoding == kTextWindows1252;
+        d.text = static_cast<char16_t*>(llMemAlloc(size_t(n) * 2 + 2));
+        if (!d.text) break;
+        for (uint32_t i = 0; i < n; ++i)
+            d.text[i] = codePage ? llCharFromCP1252(block[i], char16_t(block[i])) : char16_t(block[i]);
         d.text[n] = 0;
         d.units = n;
         break;
@@ -383,7 +403,7 @@ char16_t* llTextLoad(FILE* stream, uint32_t* count)
     uint32_t n = 0;
     uint8_t* block = llFileLoad(stream, &n);
     if (!block) return nullptr;
-    Decoded d = decode(block, n);
+    Decoded d = decode(block, n, llTextDecideReading(block, n, true));
     if (d.text && count) *count = d.units;
     return d.text;
 }
@@ -465,7 +485,7 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, co
 }
 
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
-                           const FileIdentity* expected)
+                           const FileIdentity* expected, TextReading* reading)
 {
     int reason = kFileInputOk;
     FILE* stream = llFileOpenInputW(path, maxBytes, &reason, expected);
@@ -480,7 +500,9 @@ char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBy
             llMemFree(block);
             reason = kFileInputTooLarge;
         } else {
-            Decoded d = decode(block, n);
+            const TextReading decided = llTextDecideReading(block, n);
+            if (reading) *reading = decided;
+            Decoded d = decode(block, n, decided);
             text = d.text;
             if (!text) reason = kFileInputCannotOpen;
             else if (count) *count = d.units;

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 class MFileClass;
+struct TextReading;
 
 // --- streams ---------------------------------------------------------------
 FILE* llFileOpenA(const char* path, const char* mode);
@@ -99,10 +100,12 @@ struct FileIdentity {
 // otherwise, with the reason in *problem (which may be null).
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem,
                        const FileIdentity* expected = nullptr);
-// llTextLoad of a file opened by llFileOpenInputW (also refused when it
-// grew past maxBytes before it was read).
+// The text of a file opened by llFileOpenInputW (also refused when it grew
+// past maxBytes before it was read), its bytes read by the whole rule of
+// text_file_reading.h (byte-order mark, XML declaration, UTF-8, Latin-1);
+// what was decided in *reading when reading is not null.
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
-                           const FileIdentity* expected = nullptr);
+                           const FileIdentity* expected = nullptr, TextReading* reading = nullptr);
 
 // --- names ----------------------------------------------------------------------
 // Deletes the file; 1 on success, 0 otherwise.

@@ -368,6 +368,10 @@ int FlashOutputClass::Finish()
     const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(), writer.output.size,
                                                          compressionLevel);
     if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
+    else if (size == 0 && env)
+        env->Log(kLogInfo, -1, kSwfWriterLogCode,
+                 u"Compression makes the movie no smaller: it is written uncompressed (%u bytes)",
+                 static_cast<unsigned>(writer.output.size));
     return 1;
 }
 

@@ -17,7 +17,9 @@
 #     movie `korvanix render` makes, and tells its failures by its exit
 #     status;
 #   - the render commands of docs/generators.md work as written, from a
-#     folder laid out as a clone.
+#     folder laid out as a clone;
+#   - the program of one's own that docs/library.md shows configures with
+#     its CMakeLists.txt from a folder outside the checkout and compiles.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -152,6 +154,25 @@ check "page_in_code names the failing template's error" grep -q "Unknown id 'not
 "$page_program" "" "$work/page.swf" >/dev/null 2>&1
 status=$?
 check "page_in_code with an empty template name exits with 2 (exit status $status)" [ "$status" = 2 ]
+
+# --- a program of one's own, beside the engine ------------------------------------------------
+# The CMakeLists.txt and program docs/library.md shows, in a folder outside the checkout, with
+# the checkout's path: it configures, and the program compiles against the engine's headers
+# (building the whole engine again is left to the user).
+mkdir -p "$work/mymovie"
+block "$top/docs/library.md" cmake 1 | sed "s#/path/to/korvanix#$top#" > "$work/mymovie/CMakeLists.txt"
+block "$top/docs/library.md" cpp 2 > "$work/mymovie/mymovie.cpp"
+check "docs/library.md shows a CMakeLists.txt with add_subdirectory" \
+  grep -qF "add_subdirectory($top korvanix)" "$work/mymovie/CMakeLists.txt"
+check "docs/library.md shows a program that calls GenerateToMemory" grep -q "GenerateToMemory()" "$work/mymovie/mymovie.cpp"
+(cd "$work/mymovie" && cmake -S . -B build >"$work/out" 2>"$work/err")
+status=$?
+check "docs/library.md's CMakeLists.txt configures outside the checkout (exit status $status)" [ "$status" = 0 ]
+[ "$status" = 0 ] || tail -5 "$work/err"
+make -C "$work/mymovie/build" mymovie.o >"$work/out" 2>"$work/err"
+status=$?
+check "docs/library.md's program compiles against the engine (exit status $status)" [ "$status" = 0 ]
+[ "$status" = 0 ] || grep -m 5 error "$work/err"
 
 # --- the render commands of docs/generators.md -------------------------------------------
 sed -n '/^    build\/host\/korvanix render /s/^    //p' "$top/docs/generators.md" > "$work/generator-commands"

@@ -11,6 +11,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
+#include "foundation/text_file_reading.h"
 #include "temp_dir.h"
 
 namespace {
@@ -73,6 +74,98 @@ TEST_F(FileStreamTest, TextLoadDetectsTheByteOrderMark)
         llMemFree(viaA);
     }
     EXPECT_EQ(llTextLoadW(dir.wide("missing.txt").c_str(), nullptr), nullptr);
+}
+
+TEST_F(FileStreamTest, InputTextReadsMarksDeclarationsAndUtf8)
+{
+    // "caf\xE9 \x80" is Windows-1252 for "café €" and not UTF-8.
+    const std::string decl = "<?xml version=\"1.0\" encoding=";
+    auto wide16 = [](const std::u16string& text, bool bigEndian) {
+        std::string out;
+        for (char16_t c : text) {
+            const char high = char(c >> 8), low = char(c & 0xFF);
+            out += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+        int encoding;
+        int basis;
+        const char* unfollowed;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00E9", kTextUtf8, kTextByMark, ""},
+        {"UTF-16 LE mark", std::string("\xFF\xFE" "a\0", 4), u"a", kTextUtf16LE, kTextByMark, ""},
+        {"a mark beats the declaration", "\xEF\xBB\xBF" + decl + "'windows-1252'?>\xC3\xA9",
+         u"<?xml version=\"1.0\" encoding='windows-1252'?>\u00E9", kTextUtf8, kTextByMark, ""},
+        {"declared windows-1252", decl + "\"windows-1252\"?>caf\xE9 \x80",
+         u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>caf\u00E9 \u20AC", kTextWindows1252,
+         kTextByDeclaration, ""},
+        {"windows-1252 keeps its undefined bytes", decl + "'WINDOWS-1252'?>\x81",
+         u"<?xml version=\"1.0\" encoding='WINDOWS-1252'?>\u0081", kTextWindows1252, kTextByDeclaration, ""},
+        {"declared ISO-8859-1 over UTF-8 bytes", decl + "'iso-8859-1'?>\xC3\xA9",
+         u"<?xml version=\"1.0\" encoding='iso-8859-1'?>\u00C3\u00A9", kTextLatin1, kTextByDeclaration, ""},
+        {"declared UTF-8", decl + "'utf-8' ?>\xD0\x9F\xC3", u"<?xml version=\"1.0\" encoding='utf-8' ?>\u041F",
+         kTextUtf8, kTextByDeclaration, ""},
+        {"declared Shift_JIS", decl + "'Shift_JIS'?>\x82\xA0\xB1z",
+         u"<?xml version=\"1.0\" encoding='Shift_JIS'?>\u3042\uFF71z", kTextShiftJIS, kTextByDeclaration, ""},
+        {"Shift_JIS lead byte at the end", decl + "'Shift_JIS'?>\x82",
+         u"<?xml version=\"1.0\" encoding='Shift_JIS'?>\uFFFD", kTextShiftJIS, kTextByDeclaration, ""},
+        {"UTF-16 LE declaration", wide16(u"<?xml version='1.0' encoding='UTF-16'?>\u0416", false),
+         u"<?xml version='1.0' encoding='UTF-16'?>\u0416", kTextUtf16LE, kTextByDeclaration, ""},
+        {"UTF-16 BE declaration naming no encoding", wide16(u"<?xml version='1.0'?>\u0416", true),
+         u"<?xml version='1.0'?>\u0416", kTextUtf16BE, kTextByDeclaration, ""},
+        {"UTF-16 declaration naming another", wide16(u"<?xml encoding='latin1'?>", false),
+         u"<?xml encoding='latin1'?>", kTextUtf16LE, kTextByDeclaration, "latin1"},
+        {"UTF-16 named by 8-bit bytes", decl + "'UTF-16'?>\xC3\xA9",
+         u"<?xml version=\"1.0\" encoding='UTF-16'?>\u00E9", kTextUtf8, kTextByContent, "UTF-16"},
+        {"an unknown name, then Latin-1", decl + "'KOI8-R'?>\xF0\xD2", u"<?xml version=\"1.0\" encoding='KOI8-R'?>\u00F0\u00D2",
+         kTextLatin1, kTextByDefault, "KOI8-R"},
+        {"an empty name", decl + "''?>", u"<?xml version=\"1.0\" encoding=''?>", kTextLatin1, kTextByDefault,
+         "(empty)"},
+        {"a name with control bytes", decl + "'a\x01" "b'?>", u"<?xml version=\"1.0\" encoding='a\u0001b'?>",
+         kTextLatin1, kTextByDefault, "a?b"},
+        {"a declaration without encoding", "<?xml version='1.0'?>\xC3\xA9", u"<?xml version='1.0'?>\u00E9",
+         kTextUtf8, kTextByContent, ""},
+        {"not at the start: no declaration", " <?xml encoding='windows-1252'?>\x80",
+         u" <?xml encoding='windows-1252'?>\u0080", kTextLatin1, kTextByDefault, ""},
+        {"bare UTF-8", "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8", u"caf\u00E9 \u041F\u0440\u0438", kTextUtf8,
+         kTextByContent, ""},
+        {"bare UTF-8 of four bytes", "a\xF0\x9F\x98\x80", u"a\U0001F600", kTextUtf8, kTextByContent, ""},
+        {"ASCII", "cafe\r\n", u"cafe\r\n", kTextLatin1, kTextByDefault, ""},
+        {"empty", "", u"", kTextLatin1, kTextByDefault, ""},
+        {"Windows-1252 bytes", "caf\xE9 \x80", u"caf\u00E9 \u0080", kTextLatin1, kTextByDefault, ""},
+        {"UTF-8 then a stray byte", "\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9", kTextLatin1, kTextByDefault, ""},
+        {"overlong form", "\xC0\xAF\xC3\xA9", u"\u00C0\u00AF\u00C3\u00A9", kTextLatin1, kTextByDefault, ""},
+        {"overlong three bytes", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF", kTextLatin1, kTextByDefault, ""},
+        {"encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080", kTextLatin1, kTextByDefault, ""},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080", kTextLatin1, kTextByDefault, ""},
+        {"sequence cut by the end", "\xC3\xA9\xE2\x82", u"\u00C3\u00A9\u00E2\u0082", kTextLatin1, kTextByDefault,
+         ""},
+        {"a zero byte", std::string("\xC3\xA9\0z", 4), std::u16string(u"\u00C3\u00A9\0z", 4), kTextLatin1,
+         kTextByDefault, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("t.txt"), c.bytes);
+        uint32_t count = 12345;
+        int problem = -1;
+        TextReading reading;
+        char16_t* text = llTextLoadInputW(dir.wide("t.txt").c_str(), &count, 1000, &problem, nullptr, &reading);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::u16string(text, count), c.text);
+        EXPECT_EQ(text[count], 0);
+        EXPECT_EQ(reading.encoding, c.encoding);
+        EXPECT_EQ(reading.basis, c.basis);
+        EXPECT_STREQ(reading.unfollowed, c.unfollowed);
+        llMemFree(text);
+        // The plain text loads still follow the marks only.
+        const TextReading marks = llTextDecideReading(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                      uint32_t(c.bytes.size()), true);
+        EXPECT_EQ(marks.basis == kTextByMark, c.basis == kTextByMark);
+    }
 }
 
 TEST_F(FileStreamTest, TextLoadIntoMFileStoresAtThePositionWithoutAdvancing)

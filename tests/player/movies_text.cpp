@@ -37,6 +37,18 @@ const std::vector<PixelMovie> kCases = {
            u"<Rect pos='0,-1024' size='1024,1024'/></Glyph></Font>"
            u"<Text font='Blocks' size='60' color='#00aa00' pos='20,10'>AA</Text>"),
      {{"40,40", "00aa00"}, {"190,90", "ffffff"}}},
+    // A template saved as UTF-8 without a byte-order mark, as Linux editors
+    // save it: the block, the accent and the Cyrillic are one character
+    // each. Read one byte a character, the block would be "\u00E2\u2013\u02C6".
+    {"bare_utf8_template", u"",
+     {{"25,15", "cc0000"}, {"50,60", "cc0000"}, {"190,95", "ffffff"}},
+     u"none",
+     {"caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+     "<mml><Media width='200' height='100' color='#ffffff' version='6'/>"
+     "<Text font='DejaVu Sans' size='60' color='#cc0000' pos='10,10'>\xE2\x96\x88</Text>"
+     "<Text font='DejaVu Sans' size='16' color='#000000' pos='80,30'>caf\xC3\xA9 "
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</Text>"
+     "<Script>trace(\"caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\");</Script></mml>"},
     // An unknown tag logs a warning; with the log shown in the movie, the
     // warning is red text over the stage's top-left corner.
     {"log_overlay", Stage(u"<NoSuchTag/>"), {{"190,90", "ffffff"}}, u"media"},

@@ -67,15 +67,17 @@ inline int ReportLogRecords(KorvaneClass& engine, const std::string& name, int l
 
 // Renders the template into NAME.swf in the folder with the engine and
 // reports every log record with one of the failing levels (kLogError,
-// kLogWarning bits; kEveryLogRecord: any record) on standard error.
-
+// kLogWarning bits; kEveryLogRecord: any record) on standard error. With a
+// template file, the file is loaded instead of the markup.
 inline PlayerMovieResult RenderPlayerMovie(KorvaneClass& engine, const std::string& dir, const std::string& name,
-                             const std::u16string& markup, int failingLevels)
+                             const std::u16string& markup, int failingLevels,
+                             const std::u16string& templateFile = std::u16string())
 {
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
-    if (engine.ParseMML(markup.c_str(), nullptr) != 1 || engine.Generate(FAMILY_FLASH, &movie, &size) != 1 ||
-        !movie) {
+    const int read = templateFile.empty() ? engine.ParseMML(markup.c_str(), nullptr)
+                                          : engine.LoadMedia(templateFile.c_str(), nullptr);
+    if (read != 1 || engine.Generate(FAMILY_FLASH, &movie, &size) != 1 || !movie) {
         std::fprintf(stderr, "%s: the template could not be rendered (error %d)\n", name.c_str(),
                      engine.GetLastError());
         return kMovieNotRendered;
@@ -148,6 +150,9 @@ struct PixelMovie {
     std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
     std::u16string logto = u"none";                            // system.logto
     std::vector<std::string> traces = {};                      // checked when given
+    // When given, the template file's bytes: written as NAME.mml into the
+    // output folder and loaded from there, in place of the markup.
+    std::string templateBytes = {};
 };
 
 // The manifest's "pixels" field: ", \"pixels\": {\"x,y\": \"rrggbb\", ...}".
@@ -177,7 +182,18 @@ inline int WritePixelMovies(const std::string& dir, const std::vector<PixelMovie
     for (const PixelMovie& c : cases) {
         KorvaneClass engine(set.bin.c_str(), kHostKindWebComponent);
         engine.SetVarString(u"system.logto", c.logto.c_str());
-        const PlayerMovieResult rendered = RenderPlayerMovie(engine, dir, c.name, c.markup, set.failingLevels);
+        std::u16string templateFile;
+        if (!c.templateBytes.empty()) {
+            const std::string path = dir + "/" + c.name + ".mml";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            const bool saved = f && std::fwrite(c.templateBytes.data(), 1, c.templateBytes.size(), f) ==
+                                        c.templateBytes.size();
+            if (f) std::fclose(f);
+            if (!saved) return 1;
+            templateFile = WideText(path);
+        }
+        const PlayerMovieResult rendered =
+            RenderPlayerMovie(engine, dir, c.name, c.markup, set.failingLevels, templateFile);
         if (rendered == kMovieUnwritable) return 1;
         if (rendered != kMovieWritten) status = 1;
         if (rendered == kMovieNotRendered) continue;

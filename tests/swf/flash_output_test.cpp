@@ -261,6 +261,23 @@ TEST_F(FlashOutputTest, CompressionSettings)
     }
 }
 
+TEST_F(FlashOutputTest, AMovieThatZlibDoesNotShrinkIsKeptUncompressed)
+{
+    // An empty movie is a few bytes that zlib makes longer.
+    env.data.SetVarString(u"media.flash.version", u"6");
+    env.data.SetVarString(u"media.compress", u"9");
+    const uint32_t before = env.GetLogCount();
+    Movie m = Generate(dict, env);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.bytes[0], uint8_t('F'));
+    EXPECT_EQ(uint32_t(m.bytes[4] | (m.bytes[5] << 8)), uint32_t(m.bytes.size()));
+    ASSERT_EQ(env.GetLogCount(), before + 1u);
+    const LogRecord* record = env.GetLogRecordAt(before);
+    EXPECT_EQ(record->flags, kLogInfo);
+    EXPECT_EQ(U8(record->message), "Compression makes the movie no smaller: it is written uncompressed (" +
+                                       std::to_string(m.bytes.size()) + " bytes)");
+}
+
 TEST_F(FlashOutputTest, VersionAndFrameRateAreSanitised)
 {
     struct Case {
