@@ -2,14 +2,18 @@
 """Writes the seeds of the whole-template fuzz target that reach the limits:
 deep nesting, counts past what a session logs, placements at the last depth,
 many frames, unclosed elements and a tag text over a lowered limit. Each stays
-under the target's 16 KiB. Run from anywhere: python3 fuzz/mml_limit_seeds.py"""
+under the target's 16 KiB. Clips nest only a few levels: clips at the nesting
+limit take one to ten seconds an input, and the fuzzer's corpus fills with
+their variants (the limit itself is
+tested in tests/markup/nesting_depth_test.cpp). Run from anywhere: python3 fuzz/mml_limit_seeds.py"""
 import os
 
+CLIP_DEPTH = 16
 STAGE = '<Media width="100" height="100"/>\n'
 SEEDS = {
-    'limit_nested_clips.mml': STAGE + '<MovieClip>' * 300,
-    'limit_nested_closed_clips.mml': STAGE + '<MovieClip>' * 270 + '<Shape><Rect size="1,1"/></Shape>'
-    + '</MovieClip>' * 270,
+    'limit_nested_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH,
+    'limit_nested_closed_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH + '<Shape><Rect size="1,1"/></Shape>'
+    + '</MovieClip>' * CLIP_DEPTH,
     'limit_nested_unknown.mml': STAGE + '<a>' * 1100,
     'limit_last_depth.mml': STAGE + '<Shape id="s" flags="define"><Rect size="2,2"/></Shape>\n'
     '<BaseDepth depth="64998"/>' + '<Place id="s"/>' * 4

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the shipped bin
 # directory need. Safe to run again: it installs only what is missing.
 #   install-deps.sh          the build, the tests, the benchmarks
-#   install-deps.sh --fuzz   also clang and its libFuzzer runtime
+#   install-deps.sh --fuzz   also clang and its libFuzzer runtime, and fontTools
+#                            (fuzz/make_font_seeds.py)
 #   install-deps.sh --bench  also nginx-light, the web server bench/serve_bench.sh compares with
 # Every tool and font a test uses is listed here: a test fails, and never
 # skips, when one is missing.
@@ -26,7 +27,7 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev python3-fonttools) ;;
     --bench) packages+=(nginx-light) ;;
   esac
 done
