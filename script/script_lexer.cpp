@@ -369,6 +369,10 @@ void ScriptLexer::LineDirective(const char* text, size_t n)
         if (body >= 0) {
             size_t k = static_cast<size_t>(body);
             if (k > sizeof directiveFile - 1) k = sizeof directiveFile - 1;
+            // "/" names the script itself, as no name at all does.
+            const char* name = text + i + 1;
+            bool same = std::strlen(directiveFile) == k && std::memcmp(directiveFile, name, k) == 0;
+            if (!same && !(directiveFile[0] == 0 && k == 1 && name[0] == '/')) ++fileChanges;
             llMemCopy(directiveFile, text + i + 1, k);
             directiveFile[k] = 0;
         }
@@ -438,6 +442,21 @@ int ScriptLexer::Number(const char* p, size_t* length, ScriptSemantic* value)
 }
 
 int ScriptLexer::Lex(ScriptSemantic* value)
+{
+    previousEndLine = MessageLine();
+    previousFileChanges = fileChanges;
+    if (tokensRead < 2) ++tokensRead;
+    return NextToken(value);
+}
+
+int ScriptLexer::PreviousTokenLine(uint32_t* endLine) const
+{
+    if (tokensRead < 2 || previousFileChanges != fileChanges) return 0;
+    *endLine = previousEndLine;
+    return 1;
+}
+
+int ScriptLexer::NextToken(ScriptSemantic* value)
 {
     for (;;) {
         if (failed) return 0;

@@ -93,6 +93,8 @@ public:
 
     // Reports a compile message at the scanner's current line (code 29).
     void ReportError(const char* message);
+    // The line number ReportError's message shows for a scanner line.
+    uint32_t ShownLine(uint32_t scannerLine) const;
 
     // 1 after a failure that ends the compile (out of memory, a compile
     // error, a reported syntax error).
