@@ -89,6 +89,15 @@ int main(int argc, char** argv)
                 u"var calls = 0; var box = {v: 1}; function g() { calls++; return box; }"
                 u"g().v *= 3; g().v++; trace(box.v + \" \" + calls); var y = (g().v -= 2); trace(y + \" \" + calls);"),
          {"11,2,3 1", "6 1", "2,2 1", "7,7 0 8", "5 5 1", "4 2", "2 3"}},
+        // Characters above U+FFFF: a surrogate pair in the source, an escaped
+        // pair and a published value are each one character of two units; an
+        // escaped half alone is U+FFFD.
+        {"script-astral-characters", u"face", u"\xD83D\xDE00",
+         u"<PublishVar name='face'/>" +
+             Script(u"var s = \"\xD83D\xDE00\"; trace(s.length); trace(s.charCodeAt(0) + \",\" + s.charCodeAt(1));"
+                    u"trace(s); trace(\"\\uD83D\\uDE00\" == s); trace(face == s);"
+                    u"trace(\"a\\uD800b\".charCodeAt(1) + \" \" + \"a\\uD800b\".length);"),
+         {"2", "55357,56832", "\xF0\x9F\x98\x80", "true", "true", "65533 3"}},
         {"script-published-value", u"msg", tricky,
          u"<PublishVar name='msg'/><PublishVar name='msg' namedarray='box'/>" +
              Script(u"trace(length(msg)); var s = \"\"; for (var i = 0; i &lt; length(msg); i++) s += msg.charCodeAt(i) + \",\";"

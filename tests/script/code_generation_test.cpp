@@ -77,6 +77,16 @@ TEST(CodeGeneration, StringEscapes)
         {"x = \"\\x414\";", SetX(Str("A4")) + Act(END)},
         {"x = \"\\xg\";", SetX(Str("\\xg")) + Act(END)},
         {"x = \"\\u20AC\";", SetX(Str("\xE2\x82\xAC")) + Act(END)},
+        // Characters above U+FFFF: as themselves or as the escapes of their
+        // two halves, one 4-byte sequence; a half alone U+FFFD.
+        {"x = \"\xF0\x9F\x98\x80\";", SetX(Str("\xF0\x9F\x98\x80")) + Act(END)},
+        {"x = \"\\uD83D\\uDE00\";", SetX(Str("\xF0\x9F\x98\x80")) + Act(END)},
+        {"x = \"\\udbff\\UDFFF\";", SetX(Str("\xF4\x8F\xBF\xBF")) + Act(END)},
+        {"x = \"\\uD800\";", SetX(Str("\xEF\xBF\xBD")) + Act(END)},
+        {"x = \"\\uD83Dx\";", SetX(Str("\xEF\xBF\xBDx")) + Act(END)},
+        {"x = \"\\uDE00\\uD83D\";", SetX(Str("\xEF\xBF\xBD\xEF\xBF\xBD")) + Act(END)},
+        {"x = \"\\uD83D\\u0041\";", SetX(Str("\xEF\xBF\xBD" "A")) + Act(END)},
+        {"x = \"\\uD83D\\uDE0\";", SetX(Str("\xEF\xBF\xBD\xE0\xB7\xA0")) + Act(END)},
         {"x = \"a\\tb\\n\\r\\b\\f\\v\";", SetX(Str("a\tb\n\r\b\f\v")) + Act(END)},
         {"x = '\\'\\\"\\\\';", SetX(Str("'\"\\")) + Act(END)},
         {"x = \"caf\xC3\xA9\";", SetX(Str("caf\xC3\xA9")) + Act(END)},
