@@ -88,27 +88,40 @@ uint16_t lookup(const SjisTableRange* ranges, int count, unsigned key)
 // ------------------------------------------------ the text conversions' loops
 
 // Writes a text's characters as 8-bit sequences of at most MaxBytes bytes
-// each (`encode` gives a character's bytes and their count) into
-// destination, n bytes with the terminator; a sequence that does not fit
-// ends the text. Returns the bytes written without the terminator, -1 when
-// n is below 1.
+// each (`encode` gives the bytes of the character at a position, their
+// count and the units it took) into destination, n bytes with the
+// terminator; a sequence that does not fit ends the text. Returns the bytes
+// written without the terminator, -1 when n is below 1.
 template <int MaxBytes, typename Encode>
-int encodeText(char* destination, const char16_t* text, int n, Encode encode)
+int encodeCharacters(char* destination, const char16_t* text, int n, Encode encode)
 {
     if (n < 1)
         return -1;
     int written = 0;
     if (text)
-        for (; *text; ++text) {
+        while (*text) {
             char bytes[MaxBytes];
-            const int k = encode(*text, bytes);
+            int units = 1;
+            const int k = encode(text, bytes, &units);
             if (written + k + 1 > n)
                 break;
             for (int i = 0; i < k; ++i)
                 destination[written++] = bytes[i];
+            text += units;
         }
     destination[written] = 0;
     return written;
+}
+
+// The same for encodings of one unit at a time (`encode` gives a unit's
+// bytes and their count).
+template <int MaxBytes, typename Encode>
+int encodeText(char* destination, const char16_t* text, int n, Encode encode)
+{
+    return encodeCharacters<MaxBytes>(destination, text, n, [&encode](const char16_t* p, char* bytes, int* units) {
+        *units = 1;
+        return encode(*p, bytes);
+    });
 }
 
 // Writes the wide characters of 8-bit text, one sequence at a time as
@@ -207,6 +220,8 @@ char16_t* llStrDupWA(const char* text)
 
 int llCharToU8(char16_t c, char* out)
 {
+    if (c >= 0xD800 && c <= 0xDFFF)
+        c = kReplacementCharacter;  // half a character
     if (c < 0x80) {
         out[0] = static_cast<char>(c);
         return 1;
@@ -222,9 +237,25 @@ int llCharToU8(char16_t c, char* out)
     return 3;
 }
 
+int llCharsToU8(const char16_t* text, char* out, int* units)
+{
+    const char16_t c = text[0];
+    if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+        const uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
+        out[0] = static_cast<char>(0xF0 | (v >> 18));
+        out[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (v & 0x3F));
+        *units = 2;
+        return 4;
+    }
+    *units = 1;
+    return llCharToU8(c, out);
+}
+
 int llStrConvertU8W(char* destination, const char16_t* text, int n)
 {
-    return encodeText<3>(destination, text, n, llCharToU8);
+    return encodeCharacters<4>(destination, text, n, llCharsToU8);
 }
 
 int llStrConvertWU8(char16_t* destination, const char* text, int n)

@@ -2,8 +2,9 @@
 // engine meets: Windows-1252, UTF-8 and Shift-JIS (code page 932 plus two
 // pictogram areas of our own in private use).
 //
-// Encoders work one 16-bit unit at a time (a surrogate unit is encoded like
-// any other unit). Buffer sizes are in bytes in both directions; every
+// Encoders work one 16-bit unit at a time, except that UTF-8 writes a
+// surrogate pair as the one 4-byte sequence of its character (a surrogate
+// unit without its other half becomes U+FFFD). Buffer sizes are in bytes in both directions; every
 // converter terminates its output and stops before a character that would
 // not fit together with the terminator. Converters return the bytes written
 // without the terminator (2 per wide character), or -1 when the buffer has
@@ -31,10 +32,15 @@ char* llStrDupAW(const char16_t* text);
 char16_t* llStrDupWA(const char* text);
 
 // ------------------------------------------------------------------ UTF-8
-// 1, 2 or 3 bytes of one unit into out (room for 3); returns the count.
+// 1, 2 or 3 bytes of one unit into out (room for 3); returns the count. A
+// surrogate unit alone is half a character: U+FFFD's 3 bytes.
 int llCharToU8(char16_t c, char* out);
+// The bytes of the character that starts at text (not at its terminator)
+// into out (room for 4); returns the count and sets *units to the units it
+// took: 2 for a surrogate pair (4 bytes), else 1.
+int llCharsToU8(const char16_t* text, char* out, int* units);
 // Wide text to UTF-8 in n bytes; a character is written only when its
-// bytes and the terminator still fit; -1 when n < 1.
+// bytes and the terminator still fit (a pair as a whole); -1 when n < 1.
 int llStrConvertU8W(char* destination, const char16_t* text, int n);
 // UTF-8 to at most n / 2 - 1 units; -1 when n < 2. Decoding: a sequence of
 // 2 or 3 bytes gives one unit (3-byte surrogates included); a 4-byte

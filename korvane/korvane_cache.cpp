@@ -82,20 +82,19 @@ int KorvaneClass::CacheKeyFromReference(const char16_t* reference, char16_t* out
     }
     static const char16_t hex[] = u"0123456789ABCDEF";
     int length = 0;
-    for (const char16_t* p = reference; *p; p++) {
+    for (const char16_t* p = reference; *p;) {
         char16_t c = *p;
         int plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsDigit(c) || c == u'_' || c == u'.';
         if (plain) {
             if (length + 1 > korvaneoutputslot::kCacheKeyChars - 1) return 0;
             out[length++] = c;
+            p++;
             continue;
         }
         char bytes[4];
-        int count = llCharToU8(c, bytes);
-        if (count < 1) {
-            bytes[0] = char(c & 0xff);
-            count = 1;
-        }
+        int units = 1;
+        int count = llCharsToU8(p, bytes, &units);
+        p += units;
         if (length + 3 * count > korvaneoutputslot::kCacheKeyChars - 1) return 0;
         for (int i = 0; i < count; i++) {
             uint8_t b = uint8_t(bytes[i]);

@@ -186,9 +186,14 @@ void ScriptClass::ReportCompileError(int severity, uint32_t line, const char* li
     } else if (fileName) {
         environment->Log(severity, -1, kCompileMessageCode, u"%ls - Line %u: %hs", fileName, line, message);
     } else {
-        environment->Log(severity, -1, kCompileMessageCode, u"Line %u: %hs", static_cast<uint32_t>(baseLine) + line,
-                         message);
+        environment->Log(severity, -1, kCompileMessageCode, u"Line %u: %hs", ShownLine(line, lineFile), message);
     }
+}
+
+uint32_t ScriptClass::ShownLine(uint32_t line, const char* lineFile) const
+{
+    bool ownLines = !(lineFile && std::strcmp(lineFile, "/") != 0) && !fileName;
+    return ownLines ? static_cast<uint32_t>(baseLine) + line : line;
 }
 
 void ScriptClass::Dump(FILE* stream, int level)

@@ -61,6 +61,8 @@ public:
     // with a #line file name other than "/", else "%ls - Line %u: %hs" with
     // the script's file name, else "Line %u: %hs" with base line + line.
     void ReportCompileError(int severity, uint32_t line, const char* lineFile, const char* message);
+    // The line number such a message shows for a scanner line.
+    uint32_t ShownLine(uint32_t line, const char* lineFile) const;
 
     // The #include preprocessor: the source with includes expanded, comments
     // removed and "#line" directives written, then a line feed and a NUL,

@@ -114,6 +114,47 @@ ScriptSemantic GetUrl2(ScriptParseContext& context, ASByteCodeClass* url, ASByte
     return ScriptParseContext::Code(url);
 }
 
+// True when the code only pushes values and reads variables and members:
+// running it twice gives the same values and changes nothing, so a
+// construct may repeat it instead of keeping its values.
+bool OnlyReads(const ASByteCodeClass* code)
+{
+    if (!code) return true;
+    uint32_t n = 0;
+    const uint8_t* data = code->GetData(&n);
+    for (uint32_t i = 0; i < n;) {
+        uint8_t action = data[i];
+        if (action != AS_PUSH && action != AS_GETVARIABLE && action != AS_GETMEMBER) return false;
+        if (action < 0x80) {
+            ++i;
+        } else {
+            if (i + 3 > n) return false;
+            i += 3 + (data[i + 1] | (data[i + 2] << 8));
+        }
+    }
+    return true;
+}
+
+// A member reference whose object or name has side effects is run once:
+// with its object and name on the stack, this keeps the name in register 0
+// and leaves the object alone.
+void KeepMemberName(ASByteCodeClass* b)
+{
+    b->StoreRegister(0);
+    b->EmitAction(AS_POP);
+}
+
+// With the object on the stack and its member's name in register 0, leaves
+// the object, the name and the member's value, ready for SetMember.
+void ReadKeptMember(ASByteCodeClass* b)
+{
+    b->EmitAction(AS_PUSHDUPLICATE);
+    b->PushRegister(0);
+    b->EmitAction(AS_GETMEMBER);
+    b->PushRegister(0);
+    b->EmitAction(AS_STACKSWAP);
+}
+
 // The 11 bytes that pop enumerated values up to the null Enumerate2 pushed.
 void EmitPoppingLoop(ASByteCodeClass* b)
 {
@@ -366,9 +407,16 @@ ScriptSemantic ScriptParseContext::PrefixIncrement(const ScriptSemantic& ref, in
 {
     RefKind kind = KindOf(ref);
     ASByteCodeClass* reference = RefCode(ref);
-    ASByteCodeClass* fetched = Duplicate(reference);
-    if (fetched && kind != REF_VALUE) fetched->EmitAction(kind == REF_NAME ? AS_GETVARIABLE : AS_GETMEMBER);
-    ASByteCodeClass* b = Join(reference, fetched);
+    ASByteCodeClass* b = nullptr;
+    if (kind == REF_MEMBER && !OnlyReads(reference)) {
+        b = reference;
+        KeepMemberName(b);
+        ReadKeptMember(b);
+    } else {
+        ASByteCodeClass* fetched = Duplicate(reference);
+        if (fetched && kind != REF_VALUE) fetched->EmitAction(kind == REF_NAME ? AS_GETVARIABLE : AS_GETMEMBER);
+        b = Join(reference, fetched);
+    }
     if (!b) b = NewCode();
     if (!b) return Code(nullptr);
     b->EmitAction(action);
@@ -383,6 +431,19 @@ ScriptSemantic ScriptParseContext::PostfixIncrement(const ScriptSemantic& ref, i
     RefKind kind = KindOf(ref);
     int get = kind == REF_NAME ? AS_GETVARIABLE : AS_GETMEMBER;
     ASByteCodeClass* reference = RefCode(ref);
+    if (kind == REF_MEMBER && !OnlyReads(reference)) {
+        // The old value goes under the object: it is the result.
+        ASByteCodeClass* b = reference;
+        KeepMemberName(b);
+        b->EmitAction(AS_PUSHDUPLICATE);
+        b->PushRegister(0);
+        b->EmitAction(AS_GETMEMBER);
+        b->EmitAction(AS_STACKSWAP);
+        ReadKeptMember(b);
+        b->EmitAction(action);
+        b->EmitAction(AS_SETMEMBER);
+        return ValueRef(b);
+    }
     ASByteCodeClass* old = Duplicate(reference);
     ASByteCodeClass* target = Duplicate(reference);
     if (old && kind != REF_VALUE) old->EmitAction(get);
@@ -479,6 +540,10 @@ ScriptSemantic ScriptParseContext::Assign(const ScriptSemantic& target, int op, 
     ASByteCodeClass* b = nullptr;
     if (op == AS_SETVARIABLE) {
         b = Join(reference, value);
+    } else if (kind == REF_MEMBER && !OnlyReads(reference)) {
+        KeepMemberName(reference);
+        ReadKeptMember(reference);
+        b = Op(Join(reference, value), op);
     } else {
         ASByteCodeClass* fetched = Duplicate(reference);
         if (fetched && kind != REF_VALUE) fetched->EmitAction(kind == REF_NAME ? AS_GETVARIABLE : AS_GETMEMBER);
@@ -540,7 +605,16 @@ ScriptSemantic ScriptParseContext::With(ASByteCodeClass* o, ASByteCodeClass* s)
 ScriptSemantic ScriptParseContext::Return(ASByteCodeClass* value, int popLevels)
 {
     ASByteCodeClass* b = NewCode();
-    if (!b) return Code(nullptr);
+    if (!b) {
+        ReleaseBuffer(value);
+        return Code(nullptr);
+    }
+    // A return without a value returns undefined: Return always pops one
+    // value, which would otherwise be taken from the caller's stack.
+    if (!value) {
+        value = NewCode();
+        if (value) value->PushUndefined();
+    }
     if (popLevels <= 0) {
         b->EmitBranch(AS_JUMP, 6);
         b->EmitAction(AS_RETURN_EXIT);
@@ -696,11 +770,25 @@ ScriptSemantic ScriptParseContext::Switch(ASByteCodeClass* v, ScriptCaseList* ca
         return Code(nullptr);
     }
     uint32_t n = cases->count;
-    int64_t valueSize = SizeOf(v);
+    // A value and tests that only read are repeated for every test (a read
+    // gives the same value each time); otherwise the value is computed once
+    // and kept on the stack, each test working on a duplicate of it.
+    bool repeat = OnlyReads(v);
+    for (uint32_t i = 0; i < n && repeat; ++i) {
+        if (!cases->items[i]->isDefault && !OnlyReads(cases->items[i]->test)) repeat = false;
+    }
+    // Sizes of one test beside its case expression, and of what follows the
+    // last test before the jump to the default.
+    const int64_t testSize = repeat ? SizeOf(v) + 1 + 5 : 1 + 1 + 1 + 5 + 1 + 5;
+    const int64_t keptPop = repeat ? 0 : 1;
+    if (!repeat) {
+        b = Join(b, v);
+        v = nullptr;
+    }
     // Sizes of the tests that follow case i, and of the statements before it.
     int64_t testsAfter = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        if (!cases->items[i]->isDefault) testsAfter += valueSize + SizeOf(cases->items[i]->test) + 1 + 5;
+        if (!cases->items[i]->isDefault) testsAfter += testSize + SizeOf(cases->items[i]->test);
     }
     int64_t bodiesBefore = 0;
     int64_t defaultStart = -1;
@@ -708,17 +796,29 @@ ScriptSemantic ScriptParseContext::Switch(ASByteCodeClass* v, ScriptCaseList* ca
         ScriptCaseRecord* r = cases->items[i];
         if (r->isDefault) {
             if (defaultStart < 0) defaultStart = bodiesBefore;
-        } else {
-            testsAfter -= valueSize + SizeOf(r->test) + 1 + 5;
+        } else if (repeat) {
+            testsAfter -= testSize + SizeOf(r->test);
             ASByteCodeClass* copy = Duplicate(v);
             if (v && !copy) break;
             b = Join(b, copy, r->test);
             r->test = nullptr;
             b->EmitAction(AS_EQUALS2);
             b->EmitBranch(AS_IF, testsAfter + 5 + bodiesBefore);
+        } else {
+            // The kept value is popped before the case's statements run.
+            testsAfter -= testSize + SizeOf(r->test);
+            b->EmitAction(AS_PUSHDUPLICATE);
+            b = Join(b, r->test);
+            r->test = nullptr;
+            b->EmitAction(AS_EQUALS2);
+            b->EmitAction(AS_NOT);
+            b->EmitBranch(AS_IF, 6);
+            b->EmitAction(AS_POP);
+            b->EmitBranch(AS_JUMP, testsAfter + keptPop + 5 + bodiesBefore);
         }
         bodiesBefore += SizeOf(r->body);
     }
+    if (keptPop) b->EmitAction(AS_POP);
     b->EmitBranch(AS_JUMP, defaultStart >= 0 ? defaultStart : bodiesBefore);
     for (uint32_t i = 0; i < n; ++i) {
         b = Join(b, cases->items[i]->body);

@@ -609,6 +609,20 @@ static int yyreport_syntax_error(const yypcontext_t* yyctx, ScriptParseContext* 
         ctx->ReportError("syntax error");
         return 0;
     }
+    // A statement that ends at a line's end without ';' (as ActionScript
+    // written for Flash's own compiler may): the message names the line
+    // where the ';' belongs.
+    uint32_t endLine = 0;
+    if (ctx->scanner->PreviousTokenLine(&endLine) && endLine < ctx->scanner->MessageLine()) {
+        yysymbol_kind_t all[YYNTOKENS];
+        int count = yypcontext_expected_tokens(yyctx, all, YYNTOKENS);
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(kScriptTokenNames[all[i]], "';'") != 0) continue;
+            std::snprintf(message, sizeof message, "';' expected after line %u", static_cast<unsigned>(ctx->ShownLine(endLine)));
+            ctx->ReportError(message);
+            return 0;
+        }
+    }
     std::snprintf(message, sizeof message, "syntax error, unexpected %s",
                   kScriptTokenNames[yypcontext_token(yyctx)]);
     yysymbol_kind_t expected[4];

@@ -141,9 +141,18 @@ int32_t AsInt32(uint32_t v)
     return r;
 }
 
-// Writes code point cp (at most U+FFFF) as UTF-8; returns the byte count.
+// Writes code point cp (at most U+10FFFF) as UTF-8; returns the byte
+// count. A surrogate is half a character: U+FFFD.
 uint32_t PutUtf8(uint32_t cp, char* out)
 {
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+        out[0] = static_cast<char>(0xF0 | (cp >> 18));
+        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 4;
+    }
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -273,6 +282,21 @@ uint32_t ScriptLexer::ReadEscape(const char* body, size_t n, char* out, size_t* 
             ++digits;
         }
         if (digits > 0) {
+            // A high surrogate followed by the escape of a low one: the two
+            // halves of one character.
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= n && body[i] == '\\' &&
+                (body[i + 1] == 'u' || body[i + 1] == 'U')) {
+                uint32_t low = 0;
+                size_t k = 0;
+                while (k < 4 && HexValue(body[i + 2 + k]) >= 0) {
+                    low = low * 16 + static_cast<uint32_t>(HexValue(body[i + 2 + k]));
+                    ++k;
+                }
+                if (k == 4 && low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
             *used = i;
             return PutUtf8(cp, out);
         }
@@ -369,6 +393,10 @@ void ScriptLexer::LineDirective(const char* text, size_t n)
         if (body >= 0) {
             size_t k = static_cast<size_t>(body);
             if (k > sizeof directiveFile - 1) k = sizeof directiveFile - 1;
+            // "/" names the script itself, as no name at all does.
+            const char* name = text + i + 1;
+            bool same = std::strlen(directiveFile) == k && std::memcmp(directiveFile, name, k) == 0;
+            if (!same && !(directiveFile[0] == 0 && k == 1 && name[0] == '/')) ++fileChanges;
             llMemCopy(directiveFile, text + i + 1, k);
             directiveFile[k] = 0;
         }
@@ -438,6 +466,21 @@ int ScriptLexer::Number(const char* p, size_t* length, ScriptSemantic* value)
 }
 
 int ScriptLexer::Lex(ScriptSemantic* value)
+{
+    previousEndLine = MessageLine();
+    previousFileChanges = fileChanges;
+    if (tokensRead < 2) ++tokensRead;
+    return NextToken(value);
+}
+
+int ScriptLexer::PreviousTokenLine(uint32_t* endLine) const
+{
+    if (tokensRead < 2 || previousFileChanges != fileChanges) return 0;
+    *endLine = previousEndLine;
+    return 1;
+}
+
+int ScriptLexer::NextToken(ScriptSemantic* value)
 {
     for (;;) {
         if (failed) return 0;

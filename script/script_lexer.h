@@ -36,6 +36,11 @@ public:
     // through value (which may be null when the value is not wanted).
     int Lex(ScriptSemantic* value);
 
+    // Tells the line for messages where the token before the last one Lex
+    // returned ended, when both are of the same file (a message may then
+    // name both lines): 1 and *endLine set, else 0.
+    int PreviousTokenLine(uint32_t* endLine) const;
+
     // Frees a string or identifier copy handed out by Lex (null ignored).
     void ReleaseText(char* copy);
 
@@ -66,6 +71,15 @@ public:
     int failed = 0;
 
 private:
+    int NextToken(ScriptSemantic* value);
+
+    // MessageLine() and the count of file changes when the last Lex began.
+    uint32_t previousEndLine = 0;
+    uint32_t previousFileChanges = 0;
+    // Directives that named another file than the one before them.
+    uint32_t fileChanges = 0;
+    int tokensRead = 0;
+
     struct TextCopy {
         TextCopy* previous;
         TextCopy* next;

@@ -211,6 +211,12 @@ int ScriptParseContext::MakeOutputs()
     return 1;
 }
 
+uint32_t ScriptParseContext::ShownLine(uint32_t scannerLine) const
+{
+    const char* file = scanner ? scanner->DirectiveFile() : "";
+    return script ? script->ShownLine(scannerLine, (file && file[0]) ? file : nullptr) : scannerLine;
+}
+
 void ScriptParseContext::ReportError(const char* message)
 {
     uint32_t line = scanner ? scanner->MessageLine() : 0;

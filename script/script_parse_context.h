@@ -94,6 +94,8 @@ public:
 
     // Reports a compile message at the scanner's current line (code 29).
     void ReportError(const char* message);
+    // The line number ReportError's message shows for a scanner line.
+    uint32_t ShownLine(uint32_t scannerLine) const;
 
     // Every identifier token the scanner hands to the parser.
     void NoteIdentifier(const char* name);

@@ -160,24 +160,12 @@ void FlashWriterClass::WriteString(const char* text)
 void FlashWriterClass::WriteStringUTF8(const char16_t* text)
 {
     if (text) {
-        for (const char16_t* p = text; *p; ++p) {
-            const uint32_t c = *p;
-            uint8_t bytes[3];
-            uint32_t n;
-            if (c < 0x80) {
-                bytes[0] = static_cast<uint8_t>(c);
-                n = 1;
-            } else if (c < 0x800) {
-                bytes[0] = static_cast<uint8_t>(0xc0 | (c >> 6));
-                bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3f));
-                n = 2;
-            } else {
-                bytes[0] = static_cast<uint8_t>(0xe0 | (c >> 12));
-                bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3f));
-                bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3f));
-                n = 3;
-            }
-            WriteBytes(bytes, n);
+        for (const char16_t* p = text; *p;) {
+            char bytes[4];
+            int units = 1;
+            const int n = llCharsToU8(p, bytes, &units);
+            WriteBytes(bytes, static_cast<uint32_t>(n));
+            p += units;
         }
     }
     FlushByte(0);

@@ -117,7 +117,8 @@ TEST(Utf8, EncodesOneUnitAtATime)
         const char* bytes;
     } cases[] = {
         {u'A', "\x41"},          {0x00E9, "\xC3\xA9"},     {0x07FF, "\xDF\xBF"},
-        {0x0800, "\xE0\xA0\x80"}, {0x3042, "\xE3\x81\x82"}, {0xD800, "\xED\xA0\x80"},
+        {0x0800, "\xE0\xA0\x80"}, {0x3042, "\xE3\x81\x82"}, {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},
         {0xFFFF, "\xEF\xBF\xBF"}, {0x007F, "\x7F"},         {0x0080, "\xC2\x80"},
     };
     for (const auto& c : cases) {
@@ -138,11 +139,47 @@ TEST(Utf8, EncodingWritesOnlyWholeCharacters)
     EXPECT_EQ(1, llStrConvertU8W(out, u"a\u00E9", 3));
     EXPECT_STREQ("a", out);
     EXPECT_EQ(-1, llStrConvertU8W(out, u"a", 0));
-    // A surrogate pair is two units of three bytes each.
-    char* pair = llStrDupU8W(u"\xD83D\xDE00");
-    ASSERT_NE(nullptr, pair);
-    EXPECT_EQ("ED A0 BD ED B8 80 ", hex(std::string(pair)));
-    llMemFree(pair);
+    // A surrogate pair is written whole or not at all.
+    EXPECT_EQ(1, llStrConvertU8W(out, u"a\xD83D\xDE00", 5));
+    EXPECT_STREQ("a", out);
+    EXPECT_EQ(5, llStrConvertU8W(out, u"a\xD83D\xDE00", 6));
+    EXPECT_STREQ("a\xF0\x9F\x98\x80", out);
+}
+
+TEST(Utf8, SurrogatePairsAreOneCharacter)
+{
+    // The text, its bytes, and what the bytes decode into again.
+    const struct {
+        std::u16string text;
+        const char* bytes;
+        std::u16string back;
+    } cases[] = {
+        {u"\xD83D\xDE00", "F0 9F 98 80 ", u"\xD83D\xDE00"},  // U+1F600
+        {u"\xD800\xDC00", "F0 90 80 80 ", u"\xD800\xDC00"},  // U+10000
+        {u"\xDBFF\xDFFF", "F4 8F BF BF ", u"\xDBFF\xDFFF"},  // U+10FFFF
+        {u"x\xD83Dy", "78 EF BF BD 79 ", u"x\xFFFDy"},         // a high half alone
+        {u"\xDE00\xD83D", "EF BF BD EF BF BD ", u"\xFFFD\xFFFD"},  // halves in the wrong order
+        {u"\xD83D", "EF BF BD ", u"\xFFFD"},                  // a high half at the end
+        {u"\xD83D\xD83D\xDE00", "EF BF BD F0 9F 98 80 ", u"\xFFFD\xD83D\xDE00"},
+    };
+    for (const auto& c : cases) {
+        char* bytes = llStrDupU8W(c.text.c_str());
+        ASSERT_NE(nullptr, bytes);
+        EXPECT_EQ(c.bytes, hex(std::string(bytes)));
+        char16_t* back = llStrDupWU8(bytes);
+        ASSERT_NE(nullptr, back);
+        EXPECT_TRUE(c.back == std::u16string(back)) << c.bytes;
+        llMemFree(back);
+        llMemFree(bytes);
+    }
+    int units = 0;
+    char out[4];
+    EXPECT_EQ(4, llCharsToU8(u"\xD83D\xDE00", out, &units));
+    EXPECT_EQ(2, units);
+    EXPECT_EQ(3, llCharsToU8(u"\xD83Dx", out, &units));
+    EXPECT_EQ(1, units);
+    EXPECT_EQ(1, llCharsToU8(u"a", out, &units));
+    EXPECT_EQ(1, units);
 }
 
 struct DecodeCase {
@@ -211,14 +248,19 @@ TEST(Utf8, DecodingNeverSplitsAPairOrOverrunsTheBuffer)
 
 TEST(Utf8, EveryUnitRoundTrips)
 {
-    std::u16string all;
-    for (unsigned c = 1; c <= 0xFFFF; ++c)
+    // Every unit in order: the surrogates are halves without their other
+    // half (U+FFFD), but for U+DBFF U+DC00, which meet as a pair.
+    std::u16string all, expected;
+    for (unsigned c = 1; c <= 0xFFFF; ++c) {
         all += static_cast<char16_t>(c);
+        const bool lone = c >= 0xD800 && c <= 0xDFFF && c != 0xDBFF && c != 0xDC00;
+        expected += lone ? char16_t(0xFFFD) : static_cast<char16_t>(c);
+    }
     char* bytes = llStrDupU8W(all.c_str());
     ASSERT_NE(nullptr, bytes);
     char16_t* back = llStrDupWU8(bytes);
     ASSERT_NE(nullptr, back);
-    EXPECT_TRUE(all == std::u16string(back));
+    EXPECT_TRUE(expected == std::u16string(back));
     llMemFree(back);
     llMemFree(bytes);
 }

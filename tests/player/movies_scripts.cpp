@@ -62,6 +62,42 @@ int main(int argc, char** argv)
                 u"for (var i in arr) trace(i + \":\" + arr[i]); var c = 0; for (var p in {x: 1, y: 2, z: 3}) c++;"
                 u"trace(c);"),
          {"a=1", "0:z", "3"}},
+        // A return without a value leaves the caller's stack alone: a for-in
+        // around it sees every name.
+        {"script-bare-return", u"", u"",
+         Script(u"function f() { return; } var n = 0; for (var k in {a: 1, b: 2, c: 3}) { f(); n++; } trace(n);"
+                u"trace(typeof f()); var s = \"\"; for (var p in {x: 1, y: 2}) s += length(p) + f(); trace(s);"
+                u"function g(o) { for (var q in o) { if (q == \"halt\") return; } trace(\"no halt\"); }"
+                u"var m = 0; for (var r in {u: 1, v: 2}) { g({halt: 1}); g({go: 1}); m++; } trace(m);"),
+         {"3", "undefined", "11", "no halt", "no halt", "2"}},
+        // A switch value with side effects is computed once.
+        {"script-switch-once", u"", u"",
+         Script(u"var i = 0; switch (i++) { case 5: trace(\"five\"); break; case 0: trace(\"zero\");"
+                u"case 2: trace(\"two\"); break; default: trace(\"other\"); } trace(i);"
+                u"var n = 0; function v() { n++; return 2; } switch (v()) { case 1: trace(\"one\"); break;"
+                u"case 2: trace(\"two\"); } trace(n); var j = 10; switch (j++) { default: trace(\"d\" + j); }"
+                u"var m = 0; switch (3) { case m++: case m++: case m++: case m++: trace(\"m\" + m); }"),
+         {"zero", "two", "1", "two", "1", "d11", "m4"}},
+        // Compound assignments, ++ and -- compute their target's object and
+        // index once.
+        {"script-targets-once", u"", u"",
+         Script(u"var arr = [1, 2, 3]; var i = 0; arr[i++] += 10; trace(arr + \" \" + i);"
+                u"var n = 0; function f() { n++; return \"p\"; } var o = {p: 5}; o[f()] += 1; trace(o.p + \" \" + n);"
+                u"var a = [1, 2]; var j = 0; a[j++]++; trace(a + \" \" + j);"
+                u"var b = [7, 8]; var k = 1; var r = b[k--]--; trace(b + \" \" + k + \" \" + r);"
+                u"var c = [4]; var t = 0; trace(++c[t++] + \" \" + c + \" \" + t);"
+                u"var calls = 0; var box = {v: 1}; function g() { calls++; return box; }"
+                u"g().v *= 3; g().v++; trace(box.v + \" \" + calls); var y = (g().v -= 2); trace(y + \" \" + calls);"),
+         {"11,2,3 1", "6 1", "2,2 1", "7,7 0 8", "5 5 1", "4 2", "2 3"}},
+        // Characters above U+FFFF: a surrogate pair in the source, an escaped
+        // pair and a published value are each one character of two units; an
+        // escaped half alone is U+FFFD.
+        {"script-astral-characters", u"face", u"\xD83D\xDE00",
+         u"<PublishVar name='face'/>" +
+             Script(u"var s = \"\xD83D\xDE00\"; trace(s.length); trace(s.charCodeAt(0) + \",\" + s.charCodeAt(1));"
+                    u"trace(s); trace(\"\\uD83D\\uDE00\" == s); trace(face == s);"
+                    u"trace(\"a\\uD800b\".charCodeAt(1) + \" \" + \"a\\uD800b\".length);"),
+         {"2", "55357,56832", "\xF0\x9F\x98\x80", "true", "true", "65533 3"}},
         {"script-published-value", u"msg", tricky,
          u"<PublishVar name='msg'/><PublishVar name='msg' namedarray='box'/>" +
              Script(u"trace(length(msg)); var s = \"\"; for (var i = 0; i &lt; length(msg); i++) s += msg.charCodeAt(i) + \",\";"

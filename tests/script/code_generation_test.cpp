@@ -77,6 +77,16 @@ TEST(CodeGeneration, StringEscapes)
         {"x = \"\\x414\";", SetX(Str("A4")) + Act(END)},
         {"x = \"\\xg\";", SetX(Str("\\xg")) + Act(END)},
         {"x = \"\\u20AC\";", SetX(Str("\xE2\x82\xAC")) + Act(END)},
+        // Characters above U+FFFF: as themselves or as the escapes of their
+        // two halves, one 4-byte sequence; a half alone U+FFFD.
+        {"x = \"\xF0\x9F\x98\x80\";", SetX(Str("\xF0\x9F\x98\x80")) + Act(END)},
+        {"x = \"\\uD83D\\uDE00\";", SetX(Str("\xF0\x9F\x98\x80")) + Act(END)},
+        {"x = \"\\udbff\\UDFFF\";", SetX(Str("\xF4\x8F\xBF\xBF")) + Act(END)},
+        {"x = \"\\uD800\";", SetX(Str("\xEF\xBF\xBD")) + Act(END)},
+        {"x = \"\\uD83Dx\";", SetX(Str("\xEF\xBF\xBDx")) + Act(END)},
+        {"x = \"\\uDE00\\uD83D\";", SetX(Str("\xEF\xBF\xBD\xEF\xBF\xBD")) + Act(END)},
+        {"x = \"\\uD83D\\u0041\";", SetX(Str("\xEF\xBF\xBD" "A")) + Act(END)},
+        {"x = \"\\uD83D\\uDE0\";", SetX(Str("\xEF\xBF\xBD\xE0\xB7\xA0")) + Act(END)},
         {"x = \"a\\tb\\n\\r\\b\\f\\v\";", SetX(Str("a\tb\n\r\b\f\v")) + Act(END)},
         {"x = '\\'\\\"\\\\';", SetX(Str("'\"\\")) + Act(END)},
         {"x = \"caf\xC3\xA9\";", SetX(Str("caf\xC3\xA9")) + Act(END)},
@@ -189,6 +199,38 @@ TEST(CodeGeneration, IncrementAndDecrement)
                        Act(SETMEMBER) + Reg0() + Act(POP) + Act(END)},
         {"y = o.p++;", Str("y") + V("o") + Str("p") + Act(GETMEMBER) + V("o") + Str("p") + V("o") + Str("p") +
                            Act(GETMEMBER) + Act(INCREMENT) + Act(SETMEMBER) + Act(SETVARIABLE) + Act(END)},
+    });
+}
+
+TEST(CodeGeneration, TargetsWithSideEffectsRunOnce)
+{
+    // A member target whose object or index does more than read is computed
+    // once: its name is kept in register 0 and the object duplicated.
+    Bytes keptRead = Act(PUSHDUPLICATE) + Reg0() + Act(GETMEMBER) + Reg0() + Act(STACKSWAP);
+    Bytes keep = Store0() + Act(POP);
+    Bytes next = V("i") + Str("i") + V("i") + Act(INCREMENT) + Act(SETVARIABLE);
+    Bytes arr = V("arr") + next;
+    Bytes byCall = V("o") + Int(0) + Str("f") + Act(CALLFUNCTION);
+    Bytes ofCall = Int(0) + Str("g") + Act(CALLFUNCTION) + Str("p");
+    Bytes oldUnder = Act(PUSHDUPLICATE) + Reg0() + Act(GETMEMBER) + Act(STACKSWAP);
+    Bytes path = V("a") + Str("b") + Act(GETMEMBER) + V("c") + Str("d") + Act(GETMEMBER);
+    CheckTable({
+        {"arr[i++] += 10;", arr + keep + keptRead + Int(10) + Act(ADD2) + Act(SETMEMBER) + Act(END)},
+        {"o[f()] -= 1;", byCall + keep + keptRead + Int(1) + Act(SUBTRACT) + Act(SETMEMBER) + Act(END)},
+        {"g().p *= 2;", ofCall + keep + keptRead + Int(2) + Act(MULTIPLY) + Act(SETMEMBER) + Act(END)},
+        {"y = arr[i++] |= 1;", Str("y") + arr + keep + keptRead + Int(1) + Act(BITOR) + Store0() +
+                                    Act(SETMEMBER) + Reg0() + Act(SETVARIABLE) + Act(END)},
+        {"arr[i++]++;", arr + keep + oldUnder + keptRead + Act(INCREMENT) + Act(SETMEMBER) + Act(POP) + Act(END)},
+        {"g().p--;", ofCall + keep + oldUnder + keptRead + Act(DECREMENT) + Act(SETMEMBER) + Act(POP) + Act(END)},
+        {"++arr[i++];", arr + keep + keptRead + Act(INCREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) +
+                            Act(END)},
+        {"--o[f()];", byCall + keep + keptRead + Act(DECREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) +
+                          Act(END)},
+        // Targets that only read are written twice, as before.
+        {"a[i] += 1;", V("a") + V("i") + V("a") + V("i") + Act(GETMEMBER) + Int(1) + Act(ADD2) + Act(SETMEMBER) +
+                           Act(END)},
+        {"a.b[c.d]++;", path + Act(GETMEMBER) + path + path + Act(GETMEMBER) + Act(INCREMENT) + Act(SETMEMBER) +
+                            Act(POP) + Act(END)},
     });
 }
 
@@ -317,6 +359,17 @@ TEST(CodeGeneration, ReturnInsideForInPopsTheEnumeration)
     EXPECT_NE(std::search(code3.begin(), code3.end(), plain.begin(), plain.end()), code3.end());
 }
 
+TEST(CodeGeneration, ReturnWithoutValuePushesUndefined)
+{
+    // In a function body, and inside a for-in loop after the popping loop.
+    Bytes body = Jump(6) + Jump(1) + Act(POP) + Undef() + Act(RETURN);
+    EXPECT_EQ(CompileBytes("function f() { return; }"),
+              WithPayload(0x9B, Bytes{'f', 0, 0, 0, static_cast<uint8_t>(Size(body)), 0}) + body + Act(END));
+    Bytes code = CompileBytes("function g(o) { for (k in o) return; }");
+    Bytes popped = Null() + Act(EQUALS2) + Act(NOT) + If(-11) + Undef() + Act(RETURN);
+    EXPECT_NE(std::search(code.begin(), code.end(), popped.begin(), popped.end()), code.end());
+}
+
 TEST(CodeGeneration, Switch)
 {
     // switch (x) { case 1: a(); break; case 2: b(); default: c(); }
@@ -336,6 +389,31 @@ TEST(CodeGeneration, Switch)
     EXPECT_EQ(CompileBytes("switch (x) { }"), V("x") + Act(POP) + Act(END));
     // Without a default the jump goes to the end.
     EXPECT_EQ(CompileBytes("switch (x) { case 1: }"), V("x") + Int(1) + Act(EQUALS2) + If(5) + Jump(0) + Act(END));
+}
+
+TEST(CodeGeneration, SwitchWithSideEffectsKeepsItsValue)
+{
+    // A value or a case that does more than read: the value is computed once
+    // and kept on the stack; each test compares a duplicate, and the value is
+    // popped before any case's statements run.
+    Bytes callA = Int(0) + Str("a") + Act(CALLFUNCTION) + Act(POP);
+    Bytes callB = Int(0) + Str("b") + Act(CALLFUNCTION) + Act(POP);
+    Bytes callC = Int(0) + Str("c") + Act(CALLFUNCTION) + Act(POP);
+    Bytes f = Int(0) + Str("f") + Act(CALLFUNCTION);
+    Bytes next = V("i") + Str("i") + V("i") + Act(INCREMENT) + Act(SETVARIABLE);
+    auto test = [](const Bytes& expression, int jump) {
+        return Act(PUSHDUPLICATE) + expression + Act(EQUALS2) + Act(NOT) + If(6) + Act(POP) + Jump(jump);
+    };
+    int body1 = Size(callA) + 5;
+    Bytes test2 = test(Int(2), 6 + body1);
+    Bytes test1 = test(Int(1), Size(test2) + 6);
+    CheckTable({
+        {"switch (i++) { case 1: a(); break; case 2: b(); default: c(); }",
+         next + test1 + test2 + Act(POP) + Jump(body1 + Size(callB)) + callA + Jump(Size(callB) + Size(callC)) +
+             callB + callC + Act(END)},
+        {"switch (x) { case f(): }", V("x") + test(f, 6) + Act(POP) + Jump(0) + Act(END)},
+        {"switch (i++) { default: c(); }", next + Act(POP) + Jump(0) + callC + Act(END)},
+    });
 }
 
 TEST(CodeGeneration, ContinueInsideSwitchReachesTheLoop)
@@ -385,7 +463,9 @@ TEST(CodeGeneration, FunctionsComeFirst)
 
 TEST(CodeGeneration, TopLevelReturnAndBreak)
 {
-    EXPECT_EQ(CompileBytes("return;"), Jump(6) + Jump(1) + Act(POP) + Act(RETURN) + Act(END));
+    // A return without a value returns undefined, so Return never takes a
+    // value of its caller's stack.
+    EXPECT_EQ(CompileBytes("return;"), Jump(6) + Jump(1) + Act(POP) + Undef() + Act(RETURN) + Act(END));
     // A top-level break leaves its output buffer.
     EXPECT_EQ(CompileBytes("break; x = 1;"), Jump(Size(SetX(Int(1)))) + SetX(Int(1)) + Act(END));
 }

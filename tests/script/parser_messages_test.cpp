@@ -15,7 +15,7 @@ struct MessageCase {
 TEST(ParserMessages, VerboseForms)
 {
     const MessageCase cases[] = {
-        {"x = 5\ny = 6;", "Line 2: syntax error, unexpected \"identifier\", expecting ';'"},
+        {"x = 5 y = 6;", "Line 1: syntax error, unexpected \"identifier\", expecting ';'"},
         {"x = ", "Line 2: syntax error, unexpected $end"},
         {"if (a", "Line 2: syntax error, unexpected $end, expecting ')' or ','"},
         {"with (o) {}", "Line 1: syntax error, unexpected '}'"},
@@ -25,7 +25,7 @@ TEST(ParserMessages, VerboseForms)
         {"print(a, b);", "Line 1: syntax error, unexpected \"identifier\", expecting \"string\""},
         {"switch (x) { case 1 }", "Line 1: syntax error, unexpected '}', expecting ':'"},
         {"\n\nx = {a: 1, b}", "Line 3: syntax error, unexpected '}', expecting ':'"},
-        {"x = \"a\nb\";", "Line 2: syntax error, unexpected \"identifier\", expecting ';'"},
+        {"x = \"a\nb\";", "Line 2: ';' expected after line 1"},
     };
     for (const MessageCase& c : cases) {
         Harness h;
@@ -36,6 +36,36 @@ TEST(ParserMessages, VerboseForms)
         EXPECT_EQ(h.env.GetLogRecordAt(0)->frame, -1);
         EXPECT_EQ(h.script.state, -1);
         EXPECT_EQ(h.script.GetByteCode(nullptr), nullptr);
+    }
+}
+
+TEST(ParserMessages, MissingSemicolonAtALineEndNamesThatLine)
+{
+    struct LineCase {
+        int baseLine;
+        const char* source;
+        const char* message;
+    };
+    const LineCase cases[] = {
+        {0, "x = 5\ny = 6;", "Line 2: ';' expected after line 1"},
+        {0, "a = 1;\nb = 2;\nx = 1\ny = 2;", "Line 4: ';' expected after line 3"},
+        {0, "x = a + b\n\n  trace(x);", "Line 3: ';' expected after line 1"},
+        {0, "{ x = 1\n}", "Line 2: ';' expected after line 1"},
+        {0, "f(1)\n// note\n/* a\nb */ g(2);", "Line 4: ';' expected after line 1"},
+        {0, "x = 5\n", "Line 3: ';' expected after line 1"},
+        {10, "x = 1\ny = 2;", "Line 12: ';' expected after line 11"},
+        {0, "#line 20 \"lib.as\"\nx = 1\ny = 2;", "lib.as - Line 21: ';' expected after line 20"},
+        // The statement's line is of another file: the plain message.
+        {0, "x = 1\n#line 5 \"other.as\"\ny = 2;",
+         "other.as - Line 5: syntax error, unexpected \"identifier\", expecting ';'"},
+        // Where ';' cannot come, the line end changes nothing.
+        {0, "x = \n)", "Line 2: syntax error, unexpected ')'"},
+    };
+    for (const LineCase& c : cases) {
+        Harness h;
+        h.script.SetContext(&h.env, c.baseLine, nullptr);
+        EXPECT_EQ(h.Compile(c.source), -1) << c.source;
+        EXPECT_EQ(h.Messages(), std::vector<std::string>{c.message}) << c.source;
     }
 }
 

@@ -251,6 +251,12 @@ TEST(FlashWriterRecords, ColoursAndStrings)
     w.WriteString(nullptr);
     w.WriteStringUTF8(u"a\u00e9\u20ac");
     EXPECT_EQ(Hex(Bytes(w)), "11 22 33 11 22 33 80 61 62 00 00 61 c3 a9 e2 82 ac 00");
+
+    // A surrogate pair is its character's 4 bytes; a half alone U+FFFD.
+    FlashWriterClass pairs;
+    Ready(pairs);
+    pairs.WriteStringUTF8(u"\xD83D\xDE00\xD83Dx\xDE00");
+    EXPECT_EQ(Hex(Bytes(pairs)), "f0 9f 98 80 ef bf bd 78 ef bf bd 00");
 }
 
 TEST(FlashWriterRecords, FontCodePageText)
