@@ -130,10 +130,12 @@ TEST_F(RequestValuesTest, ValuesInScriptTextStayStringData)
 TEST_F(RequestValuesTest, ACharacterAboveUFFFFKeepsItsFourBytes)
 {
     // Sent as 4-byte UTF-8, read as a surrogate pair, written as the same
-    // 4 bytes into the script's string (not as two 3-byte halves).
+    // 4 bytes into the script's string (not as two 3-byte halves) of a movie
+    // whose strings are UTF-8.
     const std::string face = "\xF0\x9F\x98\x80";
     EXPECT_TRUE(RequestFieldValue(face).find(u"\xD83D\xDE00") != std::u16string::npos);
-    const std::vector<uint8_t> movie = Movie(u"<Frame><Script>var s = \"{name}\";</Script></Frame>", face, true);
+    const std::vector<uint8_t> movie =
+        Movie(u"<Media version='6'/><Frame><Script>var s = \"{name}\";</Script></Frame>", face, true);
     ASSERT_FALSE(movie.empty());
     const std::string bytes(movie.begin(), movie.end());
     EXPECT_NE(bytes.find(face + std::string(1, '\0')), std::string::npos);

@@ -48,7 +48,7 @@ TEST_F(ScriptVersions, TheHeaderCarriesWhatTheScriptsNeed)
          box + u"<Place id='clip' instance='mover'/><Script>mover._x = 50; trace(_root._totalframes);</Script>", 5,
          nullptr},
         {"a button script",
-         u"<Button><Shape state='up,hit'><FillColor color='#00ff00'/><Rect size='10,10'/></Shape>"
+         u"<Button><State type='up,hit'><Shape><FillColor color='#00ff00'/><Rect size='10,10'/></Shape></State>"
          u"<Script event='release'>_root.mover._x = 5;</Script></Button>",
          5, nullptr},
         {"a handler in a clip script",
