@@ -233,6 +233,22 @@ EOF
 EOF
   check "a movie's getURL GET lands on the next page with its variable" \
     timeout 120 node "$top/tests/host/data/served_geturl_check.mjs" "$base/first.mml" next.mml "Zoe"
+  # A served value outside ASCII, traced by a movie of version 4 (its script
+  # strings in the code page) and by one of version 6 (UTF-8).
+  cat > "$work/site/say6.mml" <<'EOF'
+<Media width="200" height="100" version="6" compress="false">
+<Frame><Script>trace('{name}');</Script></Frame>
+</Media>
+EOF
+  for page in say:4 say6:6; do
+    name="${page%%:*}" version="${page##*:}"
+    status="$(fetch "$base/$name.mml?name=%C3%89lodie&_media")"
+    check "$name.mml?name=Élodie answers a movie ($status)" [ "$status" = 200 ]
+    cp "$work/b" "$work/$name.swf"
+    timeout 120 node "$top/tests/player/player.mjs" "$work/$name.swf" > "$work/$name.json" 2>&1
+    check "$name.mml is version $version and traces Élodie" \
+      bash -c "grep -q '\"version\":$version,' '$work/$name.json' && grep -q '\"traces\":\[\"Élodie\"\]' '$work/$name.json'"
+  done
 fi
 
 kill -TERM "$server_pid"
