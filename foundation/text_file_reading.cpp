@@ -3,24 +3,14 @@
 
 #include <cstddef>
 
+#include "foundation/string_functions.h"
+
 namespace {
 
 // The declaration is looked for only this far into the file.
 constexpr uint32_t kDeclarationReach = 512;
 
 bool isSpace(unsigned c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-unsigned lowerAscii(unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-// True when name (terminated) is word in any case of its ASCII letters.
-bool sameName(const char* name, const char* word)
-{
-    size_t i = 0;
-    for (; name[i] && word[i]; ++i)
-        if (lowerAscii(static_cast<unsigned char>(name[i])) != lowerAscii(static_cast<unsigned char>(word[i])))
-            return false;
-    return name[i] == word[i];
-}
 
 // The declaration's characters (ASCII) read from the file, one byte each
 // for the 8-bit form, the low byte of each unit for the UTF-16 forms.
@@ -114,7 +104,7 @@ int namedEncoding(const char* name)
         {"Shift_JIS", kTextShiftJIS},
     };
     for (const auto& entry : kNames)
-        if (sameName(name, entry.name)) return entry.encoding;
+        if (llStrCmpInsensitiveA(name, entry.name)) return entry.encoding;
     return -1;
 }
 
@@ -198,7 +188,7 @@ TextReading llTextDecideReading(const uint8_t* b, uint32_t n, bool marksOnly)
             // Its own bytes say UTF-16, whatever it names.
             r.encoding = form == 2 ? kTextUtf16LE : kTextUtf16BE;
             r.basis = kTextByDeclaration;
-            if (named && !sameName(name, "UTF-16")) keepUnfollowed(&r, name);
+            if (named && !llStrCmpInsensitiveA(name, "UTF-16")) keepUnfollowed(&r, name);
             return r;
         }
         if (named) {
