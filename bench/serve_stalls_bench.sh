@@ -28,7 +28,7 @@ serve() {  # serve ARGS...: sets base and port
   port="${base##*:}"
 }
 
-python3 "$top/tests/serve_trickle_server.py" "$work/trickle.log" > "$work/trickle.port" &
+python3 "$top/tests/serve_slow_server.py" "$work/trickle.log" > "$work/trickle.port" &
 pids+=("$!")
 for _ in $(seq 1 50); do [ -s "$work/trickle.port" ] && break; sleep 0.1; done
 cat > "$work/site/slow.mml" <<EOF

@@ -26,9 +26,9 @@ printf '<MML><Shape id="box" flags="define"><FillColor color="#3366cc"/><Rect po
 
 # The slow servers: one answers every request after 3 s, one trickles a
 # byte every half second for as long as the client reads.
-python3 "$top/tests/serve_delayed_server.py" "$work/delayed.log" 3 "$work/part.xml" > "$work/delayed.port" &
+python3 "$top/tests/serve_slow_server.py" "$work/delayed.log" 3 "$work/part.xml" > "$work/delayed.port" &
 pids+=("$!")
-python3 "$top/tests/serve_trickle_server.py" "$work/trickle.log" > "$work/trickle.port" &
+python3 "$top/tests/serve_slow_server.py" "$work/trickle.log" > "$work/trickle.port" &
 pids+=("$!")
 for _ in $(seq 1 300); do [ -s "$work/delayed.port" ] && [ -s "$work/trickle.port" ] && break; sleep 0.1; done
 delayed_port="$(head -n 1 "$work/delayed.port")"

@@ -39,7 +39,7 @@ EOF
 # The slow server: every request gets a status line, then one byte every
 # half second for as long as the client reads; each connection's path is
 # logged when it opens and when the client has gone. It ends by itself.
-python3 "$top/tests/serve_trickle_server.py" "$work/trickle.log" > "$work/trickle.port" &
+python3 "$top/tests/serve_slow_server.py" "$work/trickle.log" > "$work/trickle.port" &
 pids+=("$!")
 for _ in $(seq 1 50); do [ -s "$work/trickle.port" ] && break; sleep 0.1; done
 slow_port="$(head -n 1 "$work/trickle.port")"
