@@ -120,6 +120,18 @@ async function readPixels(page, png, pixels) {
   }, { b64: png.toString('base64'), pts: pixels });
 }
 
+// How every check starts headless Chromium: the machine's own build, with
+// nothing that reaches out to the network on its own.
+export function browserLaunch(extra = {}) {
+  return {
+    executablePath: process.env.KORVANIX_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
+    ...extra,
+  };
+}
+
 export async function withPlayer(fn) {
   let current = null;
   const server = http.createServer((req, res) => {
@@ -158,13 +170,7 @@ export async function withPlayer(fn) {
     let ctx = null;
     try {
       if (!browser) {
-        browser = await bounded('starting the browser', wait('launch'), chromium.launch({
-          executablePath: process.env.KORVANIX_CHROMIUM || '/usr/bin/chromium',
-          timeout: wait('launch'),
-          args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-            '--disable-background-networking', '--disable-component-update', '--disable-sync',
-            '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
-        }));
+        browser = await bounded('starting the browser', wait('launch'), chromium.launch(browserLaunch({ timeout: wait('launch') })));
       }
       ctx = await bounded('making a browser context', wait('step'),
         browser.newContext({ viewport: { width: size.width, height: size.height } }));

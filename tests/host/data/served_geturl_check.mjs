@@ -13,13 +13,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const top = process.env.KORVANIX_SOURCE_DIR || path.resolve(here, '../../..');
 const require = createRequire(path.join(top, 'tests/player/package.json'));
 const { chromium } = require('playwright-core');
+const { browserLaunch } = await import(path.join(top, 'tests/player/player.mjs'));
 
 const [url, pageName, wanted] = process.argv.slice(2);
-const browser = await chromium.launch({
-  executablePath: process.env.KORVANIX_CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--use-gl=swiftshader', '--enable-unsafe-swiftshader'],
-});
+const browser = await chromium.launch(browserLaunch());
 let landed = null;
 const errors = [];
 try {
