@@ -1,5 +1,7 @@
 #include "host/connection_slots.h"
 
+#include <algorithm>
+
 namespace Korvane {
 
 bool ConnectionSlots::TakePlace()
@@ -82,23 +84,29 @@ void GiveWayChoice::Waits(int64_t graceEnd)
     if (!graceEnds || graceEnd < graceEnds) graceEnds = graceEnd;
 }
 
-void RateWindow::Begin(const TransferRule& rule, int64_t now, uint64_t bytes)
+void RateWindow::Begin(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed, int64_t due)
 {
     excused = false;
     atStart = bytes;
+    dueAt = due;
     endsAt = rule.bytesPerSecond ? now + rule.windowMs : 0;
+    asked = uint64_t(rule.bytesPerSecond) * uint64_t(rule.windowMs) / 1000;
+    if (owed == kOwedUnknown) return;
+    // What it owes, spread over its time when that outlasts the window.
+    uint64_t pace = owed;
+    if (dueAt > now + rule.windowMs) pace = uint64_t(double(owed) * double(rule.windowMs) / double(dueAt - now));
+    asked = std::min(asked, pace);
 }
 
-bool RateWindow::TooSlow(const TransferRule& rule, int64_t now, uint64_t bytes)
+bool RateWindow::TooSlow(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed)
 {
     if (!endsAt || now < endsAt) return false;
     const uint64_t moved = bytes > atStart ? bytes - atStart : 0;
-    const uint64_t least = uint64_t(rule.bytesPerSecond) * uint64_t(rule.windowMs) / 1000;
-    if (!excused && moved < least) {
+    if (!excused && moved < asked) {
         endsAt = 0;
         return true;
     }
-    Begin(rule, now, bytes);
+    Begin(rule, now, bytes, owed, dueAt);
     return false;
 }
 

@@ -19,8 +19,10 @@
 //   never to themselves). When none may, a new connection waits in the
 //   listen queue (the kernel keeps it) until a slot is free.
 // - A body being received and a file being sent must move at least the
-//   minimum rate over each window of their own, or the connection ends; a
-//   window in which the server itself held the transfer back is not judged.
+//   minimum rate over each window of their own (a body that owes less, what
+//   it owes at an even pace to the end of its time), or the connection
+//   ends; a window in which the server itself held the transfer back is not
+//   judged.
 #pragma once
 
 #include <atomic>
@@ -113,26 +115,39 @@ struct TransferRule {
     int64_t windowMs = 10000;
 };
 
+// What a transfer owes when that is not known (a chunked body, a file).
+constexpr uint64_t kOwedUnknown = UINT64_MAX;
+
 // The minimum rate of one transfer (a body received, a file sent), judged at
-// the end of each of its windows.
+// the end of each of its windows. A window asks the rule's bytes, or fewer
+// when the transfer owes fewer: no more than it owes spread evenly over the
+// time it has left (a body's own time), so that a small body is bounded by
+// that time and never cut for bytes it does not owe, while a body that
+// moves too slowly to end within its time is cut at a window's end.
 class RateWindow {
 public:
-    // Begins a window at now, the transfer having moved `bytes` so far (no
-    // window under a rule without a least).
-    void Begin(const TransferRule& rule, int64_t now, uint64_t bytes);
+    // Begins a window at now, the transfer having moved `bytes` so far and
+    // owing `owed` more, to be done by `dueAt` (0: no time of its own); no
+    // window under a rule without a least.
+    void Begin(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed = kOwedUnknown,
+               int64_t dueAt = 0);
     void Stop() { endsAt = 0; }
     // When the window ends (0: none runs).
     int64_t EndsAt() const { return endsAt; }
     // The server held the transfer back during this window: it is not judged.
     void Excuse() { excused = true; }
     // Once the window has ended: true when the transfer moved fewer bytes in
-    // it than the rule asks (the window stops); otherwise the next window
-    // begins at now.
-    bool TooSlow(const TransferRule& rule, int64_t now, uint64_t bytes);
+    // it than the window asked (the window stops); otherwise the next window
+    // begins at now, the transfer owing `owed`.
+    bool TooSlow(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed = kOwedUnknown);
+    // The bytes the window running asks.
+    uint64_t Asked() const { return asked; }
 
 private:
     int64_t endsAt = 0;
+    int64_t dueAt = 0;
     uint64_t atStart = 0;
+    uint64_t asked = 0;
     bool excused = false;
 };
 

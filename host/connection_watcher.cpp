@@ -386,10 +386,13 @@ bool Watcher::Settle(Connection& c, size_t taken, int64_t now)
         c.keptAlive = false;
         c.deadline = now + int64_t(options.headerTimeoutSeconds) * 1000;
     }
+    // The body's time and its first rate window begin when the server asks
+    // for it: at the end of the head, which is when "100 Continue" is sent
+    // to a client that waits for it.
     if (c.seen != State::kBody && state == State::kBody) {
         c.deadline = now + int64_t(options.bodyTimeoutSeconds) * 1000;
         c.bodyOrder = ++bodiesBegun;
-        c.rate.Begin(core.rate, now, c.bytesIn);
+        c.rate.Begin(core.rate, now, c.bytesIn, c.parser.BodyBytesOwed(), c.deadline);
     }
     if (state != State::kBody) {
         c.bodyOrder = 0;
@@ -701,7 +704,7 @@ bool Watcher::JudgeRate(Connection& c, int64_t now)
     // client has acknowledged (what was sent may still wait in the socket).
     const bool body = c.phase == Phase::kReading;
     const uint64_t moved = body ? c.bytesIn : SocketAcknowledgedBytes(c.fd);
-    if (!c.rate.TooSlow(core.rate, now, moved)) return true;
+    if (!c.rate.TooSlow(core.rate, now, moved, body ? c.parser.BodyBytesOwed() : kOwedUnknown)) return true;
     if (body) {
         Answer(c, HttpTextAnswerBytes(408, "Request timeout: the body came too slowly\n"), true, now);
     } else {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,12 @@ public:
     // Bytes the request holds: its head (and trailers) as read, and the
     // storage of its body.
     size_t HeldBytes() const;
+    // Body bytes still to come: known for a body of a Content-Length (0
+    // once whole), UINT64_MAX for a chunked one.
+    uint64_t BodyBytesOwed() const
+    {
+        return state == State::kBody && bodyStage != BodyStage::kLength ? UINT64_MAX : uint64_t(remaining);
+    }
     const ParsedHttpRequest& Request() const { return request; }
     ParsedHttpRequest& Request() { return request; }
     int ErrorStatus() const { return errorStatus; }

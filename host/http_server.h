@@ -151,8 +151,9 @@ struct HttpServerOptions {
     int maxConnectionsPerAddress = 0;
     // Bytes per second a body being received and a file being sent must
     // move over each window of rateWindowMs, or the connection ends (408 for
-    // a body); 0: no least. A window in which the server held a body back
-    // (past maxBufferedBytes) is not judged.
+    // a body); 0: no least. A window asks a body no more than it still owes
+    // spread over what is left of its time; one in which the server held a
+    // body back (past maxBufferedBytes) is not judged.
     size_t minRate = 0;
     int rateWindowMs = 10000;
     // Fields a request may carry, its query's and its posted form's

@@ -30,7 +30,8 @@
 // --max-connections the connections open at once and
 // --max-connections-per-address those of one client address (a quarter of
 // them unless given; 0 for no cap, behind a proxy), --min-rate BYTES/S
-// (1024) the least a body and a file answer must move over each 10 s,
+// (1024) the least a body and a file answer must move over each 10 s (a
+// body no more than it still owes over what is left of its time),
 // --max-buffered BYTES the request bytes all connections hold at once (past
 // it the server stops reading bodies until bytes are given back),
 // --max-answer-bytes BYTES the answer bytes held in memory at once (past it

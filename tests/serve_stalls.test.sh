@@ -10,7 +10,9 @@
 # one address holding its share of the connections with slow heads, bodies
 # or reads while other addresses are answered, a burst of clients to a full
 # server, answers held past --max-answer-bytes, a body slower than
-# --min-rate, and a client that half-closes after its request. The slow
+# --min-rate, a small form slower than it that still ends within its time
+# (sent at once or after "100 Continue"), and a client that half-closes
+# after its request. The slow
 # server and the clients holding connections are small Python programs; raw
 # requests go through bash's /dev/tcp.
 set -uo pipefail
@@ -299,6 +301,70 @@ wait "$slow_body"
 echo "a body sent a byte every 2 s: $(cat "$work/slow-body") s"
 check "a body slower than the least rate ends with 408 ($(cat "$work/slow-body"))" \
   awk '$1 == "HTTP/1.1" && $2 == 408 && $NF <= 30 { ok = 1 } END { exit !ok }' "$work/slow-body"
+stop_server
+
+# 9. A body that owes less than a window of --min-rate asks is judged by
+#    what it owes: a 3,000-byte form at 200 bytes a second (15 s, within
+#    --body-timeout's 30 s) gets its page, sent at once or after
+#    "100 Continue"; a 60,000-byte body at 500 bytes a second still ends
+#    with 408 at the end of its first window.
+cat > "$work/paced.py" <<'EOF2'
+import socket, sys, time
+port, path, size, rate, expect = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "expect"
+body = b"name=" + b"x" * (size - 5)
+s = socket.socket()
+s.connect(("127.0.0.1", port))
+s.settimeout(40)
+head = "POST %s HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n" \
+       "Content-Length: %d\r\n%s\r\n" % (path, size, "Expect: 100-continue\r\n" if expect else "")
+s.sendall(head.encode())
+start = time.time()
+if expect:
+    interim = s.recv(4096)
+    if not interim.startswith(b"HTTP/1.1 100 "):
+        print("no 100 Continue:", interim[:40])
+        sys.exit()
+    start = time.time()
+sent = 0
+step = max(1, rate // 10)
+s.setblocking(False)
+answer = b""
+while sent < size and not answer:
+    try:
+        sent += s.send(body[sent:sent + step])
+        answer = s.recv(65536)
+    except BlockingIOError:
+        pass
+    except OSError:
+        break
+    time.sleep(0.1)
+s.setblocking(True)
+try:
+    while b"\r\n\r\n" not in answer or answer.split(b"\r\n\r\n", 1)[1][:3] == b"":
+        part = s.recv(65536)
+        if not part:
+            break
+        answer += part
+except OSError:
+    pass
+head, _, rest = answer.partition(b"\r\n\r\n")
+print(head.split(b"\r\n")[0].decode(errors="replace"), rest[:3].decode(errors="replace"), sent, round(time.time() - start))
+EOF2
+start_server || exit 1
+python3 "$work/paced.py" "$port" /double.mml 3000 200 plain > "$work/paced-form" &
+paced_form="$!"
+python3 "$work/paced.py" "$port" /double.mml 3000 200 expect > "$work/paced-expect" &
+paced_expect="$!"
+python3 "$work/paced.py" "$port" /hello.txt 60000 500 plain > "$work/paced-slow" &
+wait "$paced_form" "$paced_expect" "$!"
+for kind in form expect; do
+  echo "a 3,000-byte form at 200 bytes a second ($kind): $(cat "$work/paced-$kind") s"
+  check "a 3,000-byte form at 200 bytes a second is answered ($kind: $(cat "$work/paced-$kind"))" \
+    awk '$1 == "HTTP/1.1" && $2 == 200 && $4 == "FWS" && $5 == 3000 { ok = 1 } END { exit !ok }' "$work/paced-$kind"
+done
+echo "a 60,000-byte body at 500 bytes a second: $(cat "$work/paced-slow") s"
+check "a large body slower than the least rate still ends with 408 ($(cat "$work/paced-slow"))" \
+  awk '$1 == "HTTP/1.1" && $2 == 408 && $NF >= 9 && $NF <= 20 { ok = 1 } END { exit !ok }' "$work/paced-slow"
 stop_server
 
 end_checks

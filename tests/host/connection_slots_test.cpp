@@ -134,4 +134,41 @@ TEST(ConnectionSlotsTest, ATransferTooSlowOverAWindowEnds)
     }
 }
 
+// A window asks no more than the transfer owes, spread over the time it
+// has left (a body's own time), so that a small body is bounded by that
+// time, and a body too slow to end in it is still cut.
+TEST(ConnectionSlotsTest, AWindowAsksNoMoreThanTheTransferOwes)
+{
+    const TransferRule rule{1024, 10000};  // 10 KiB each 10 s
+    struct OwedCase {
+        const char* name;
+        uint64_t owed;
+        int64_t dueAt;
+        uint64_t asked;      // by the first window
+        uint64_t moved;      // in it
+        bool tooSlow;
+        uint64_t nextOwed;   // after it (when not too slow)
+        uint64_t nextAsked;  // by the second window
+    };
+    const OwedCase cases[] = {
+        {"not known: the least", kOwedUnknown, 30000, 10240, 10240, false, kOwedUnknown, 10240},
+        {"more than the least at its pace: the least", 1000000, 30000, 10240, 10239, true, 0, 0},
+        {"3,000 bytes in 30 s: 1,000 each 10 s", 3000, 30000, 1000, 2000, false, 1000, 500},
+        {"3,000 bytes in 30 s, 999 in the first window", 3000, 30000, 1000, 999, true, 0, 0},
+        {"1,000 bytes in 60 s, 5 in the first window", 1000, 60000, 166, 5, true, 0, 0},
+        {"20 KiB in 30 s: its pace, below the least", 20480, 30000, 6826, 6826, false, 13654, 6827},
+        {"no time of its own: what it owes", 3000, 0, 3000, 3000, false, 0, 0},
+        {"due within the window: what it owes", 500, 5000, 500, 400, true, 0, 0},
+    };
+    for (const OwedCase& c : cases) {
+        RateWindow window;
+        window.Begin(rule, 0, 0, c.owed, c.dueAt);
+        EXPECT_EQ(c.asked, window.Asked()) << c.name;
+        EXPECT_EQ(c.tooSlow, window.TooSlow(rule, 10000, c.moved, c.nextOwed)) << c.name;
+        if (!c.tooSlow) {
+            EXPECT_EQ(c.nextAsked, window.Asked()) << c.name;
+        }
+    }
+}
+
 }  // namespace
