@@ -1,13 +1,17 @@
 // The log file "korvane.log" in the bin directory: at the end of a session
 // the lines that pass the log level are appended as one stamped block; past
-// its cap the file is rotated to "korvane.log.1".
+// its cap the file is rotated to "korvane.log.1". A write that fails, and
+// the first that works after it, are told (engine/write_notices.h); that
+// one's block begins with a record of the blocks lost.
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "engine/env_store.h"
+#include "engine/write_notices.h"
 #include "foundation/file_stream.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
@@ -53,7 +57,19 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     MFileClass lines(8192, 8192, 2.0f);
     if (!lines.mcreate()) return 0;
     DumpLog(&lines);
-    if (lines.position == 0 || !lines.mputwc(0)) return 0;
+    if (lines.position == 0) return 0;
+    // The blocks lost since the file could last be written are told in the
+    // next block, by a record of its own (not of the session's log: a
+    // session holding nothing else writes no block).
+    const uint64_t lost = KeptWriteFailures(KeptWrite::kLogFile);
+    if (lost) {
+        char16_t message[96];
+        llSPrintfW(message, sizeof message, u"%u earlier blocks of the log were lost: the log file could not be written",
+                   unsigned(lost < UINT32_MAX ? lost : UINT32_MAX));
+        LogRecord record = {nullptr, -1, message, kLogBlocksLostCode, kLogWarning};
+        PrintLogLine(&record, &lines);
+    }
+    if (!lines.mputwc(0)) return 0;
     // Proper UTF-8: surrogate pairs become one four-byte sequence.
     const char16_t* wide = reinterpret_cast<const char16_t*>(lines.mgetstartpointer());
     size_t textSize = size_t(llStrLenW(wide)) * 3 + 1;
@@ -89,15 +105,25 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     if (data.GetVarDouble(u"system.logmaxbytes", &cap) && cap < 0) cap = 0;
     pthread_mutex_lock(&logFileLock);
     RotateLogFile(path, block.size, cap);
+    int error = 0;
+    errno = 0;
     FILE* file = llFileOpenW(path, u"ab");
     if (file) {
         // Unbuffered, so the block reaches the file in one write.
         setvbuf(file, nullptr, _IONBF, 0);
         ok = llFileWriteAll(file, block.mgetstartpointer(), block.size) == int64_t(block.size);
-        if (llFileClose(file) != 0) ok = 0;
+        if (!ok) error = errno;
+        if (llFileClose(file) != 0 && ok) {
+            ok = 0;
+            error = errno;
+        }
     } else {
         ok = 0;
+        error = errno;
     }
     pthread_mutex_unlock(&logFileLock);
+    char place[kPathChars * 3 + 1];
+    if (!llPlatformPathU8(path, place, sizeof place)) place[0] = 0;
+    NoteKeptWrite(KeptWrite::kLogFile, ok, place, error ? error : EIO);
     return ok;
 }

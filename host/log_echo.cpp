@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/env_store.h"
+#include "engine/write_notices.h"
 #include "korvane/korvane.h"
 #include "host/host_text.h"
 #include "host/korvanix_component.h"
@@ -17,6 +18,20 @@ namespace {
 std::mutex echoLock;
 
 }  // namespace
+
+WriteNoticeEcho::WriteNoticeEcho(std::ostream& outIn, std::string prefixIn) : out(outIn), prefix(std::move(prefixIn))
+{
+    SetWriteNoticeListener(&WriteNoticeEcho::Hear, this);
+}
+
+// Once the listener is taken away no line is being told.
+WriteNoticeEcho::~WriteNoticeEcho() { SetWriteNoticeListener(nullptr, nullptr); }
+
+void WriteNoticeEcho::Hear(void* context, const char* line)
+{
+    const WriteNoticeEcho& echo = *static_cast<const WriteNoticeEcho*>(context);
+    EchoLine(echo.out, echo.prefix + line + "\n");
+}
 
 void EchoLine(std::ostream& out, const std::string& line)
 {

@@ -21,6 +21,24 @@ class Korvanix;
 // host thread's line.
 void EchoLine(std::ostream& out, const std::string& line);
 
+// While it lives, for the whole process: each line the engine tells of the
+// writes beside the answers (movies stored in the cache folder, the log
+// file) when they begin to fail and when they work again
+// (engine/write_notices.h) is written whole to out after the prefix.
+class WriteNoticeEcho {
+public:
+    WriteNoticeEcho(std::ostream& out, std::string prefix);
+    ~WriteNoticeEcho();
+    WriteNoticeEcho(const WriteNoticeEcho&) = delete;
+    WriteNoticeEcho& operator=(const WriteNoticeEcho&) = delete;
+
+private:
+    static void Hear(void* context, const char* line);
+
+    std::ostream& out;
+    std::string prefix;
+};
+
 class LogEcho {
 public:
     // mask: the severity bits shown (1 errors, 2 warnings, 4 information).

@@ -6,7 +6,8 @@
 // The session's log records are shown on standard error as they are logged
 // (errors and warnings; --quiet errors only, --verbose information too), and
 // the exit status tells a clean movie (0) from one made while errors were
-// logged (3), no movie (1) and bad arguments (2). OUT is written as
+// logged (3), no movie (1) and bad arguments (2). A log file that cannot be
+// written is told on standard error too. OUT is written as
 // host/movie_output_file.h says: a file is replaced whole, never written in
 // place, a FIFO or a device as a stream.
 #include <unistd.h>
@@ -177,7 +178,9 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
     context.request.applicationPath = folder;
     HttpContextScope scope(&context);
 
-    // Declared before the page: the engine tells it of records until it is gone.
+    // Declared before the page: the engine tells them of records, and of a
+    // log file it cannot write, until it is gone.
+    WriteNoticeEcho notices(err, "korvanix render: ");
     LogEcho echo(err, shown);
     std::vector<uint8_t> movie;
     std::unique_ptr<RenderPage> page;

@@ -16,7 +16,10 @@
 // "+DIGITS" (the digits right-aligned in YYYYMMDDhhmmss: "+100" a minute,
 // "+10000" an hour, "+1000000" a day) or a time of local time "DIGITS" whose
 // missing leading digits are those of now ("235959": the next 23:59:59). It is
-// checked at start-up, and so is the cache folder. A POST whose URL also has
+// checked at start-up, and so is the cache folder: one that is missing stops
+// the server, one that cannot be written is told on standard error (pages
+// are then rendered every time). A store or a log block that fails is told
+// once, and once more when one works again. A POST whose URL also has
 // a query is rendered without the cache: the stored movie is found by the
 // form alone and would not cover the query's variables.
 // Concurrent first requests of one page each render and store a complete
@@ -53,6 +56,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -68,6 +72,7 @@
 
 #include "korvane/korvane.h"
 #include "engine/log_record.h"
+#include "engine/write_notices.h"
 #include "foundation/time_stamp.h"
 #include "host/bin_directory.h"
 #include "host/cli_main.h"
@@ -212,19 +217,34 @@ std::string CacheExpiryProblem(const std::string& text)
 
 // What keeps --cache from storing movies, or "" when the bin directory's
 // "cache/" folder is there (found as the pages' components will find the bin
-// directory: the site's root is their application path).
-std::string CacheFolderProblem(const std::string& canonicalRoot)
+// directory: the site's root is their application path); *folder is set to
+// it.
+std::string CacheFolderProblem(const std::string& canonicalRoot, std::string* folder)
 {
     RecordingContext context;
     context.request.applicationPath = canonicalRoot;
     std::u16string bin = KorvanixASPNETGetBinDirectory(&context);
     if (bin.empty()) return "--cache needs a bin directory with a cache folder; none was found";
-    std::string folder = Utf8FromWide(bin) + "cache/";
+    *folder = Utf8FromWide(bin) + "cache/";
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return "--cache needs the bin directory's cache folder: " + folder + " is no folder";
+    if (stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return "--cache needs the bin directory's cache folder: " + *folder + " is no folder";
     }
     return std::string();
+}
+
+// 0 when a file can be made, written and removed in the folder (as a stored
+// movie is, under a temporary name the cache never takes for a movie), else
+// the errno of the step that failed.
+int FolderWriteError(const std::string& folder)
+{
+    std::string probe = folder + "write-check.tmpXXXXXX";
+    const int fd = mkstemp(&probe[0]);
+    if (fd < 0) return errno;
+    int error = write(fd, "\n", 1) == 1 ? 0 : errno ? errno : ENOSPC;
+    if (close(fd) != 0 && !error) error = errno;
+    unlink(probe.c_str());
+    return error;
 }
 
 // A page's movie may be stored when the cache key (the query of a GET, the
@@ -598,15 +618,22 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         return arguments.Error("--root " + (options.root.empty() ? "''" : options.root) + " is no folder");
     if (!SettleBinDirectory(arguments, bin)) return kExitUsage;
     options.rootFd = OpenSiteRoot(options.canonicalRoot);
+    // A cache folder or log file that cannot be written is told when that
+    // begins and when it ends, never once per page.
+    WriteNoticeEcho notices(err, "korvanix serve: ");
     StoredMovieMemo storedMovies;
     if (!options.cacheExpires.empty()) {
         options.storedMovies = &storedMovies;
         // The engine never makes the folder; without it nothing would be stored.
-        std::string problem = CacheFolderProblem(options.canonicalRoot);
+        std::string folder;
+        std::string problem = CacheFolderProblem(options.canonicalRoot, &folder);
         if (!problem.empty()) {
             err << "korvanix serve: " << problem << "\n";
             return kExitFailed;
         }
+        // A folder that cannot be written (read-only, full) is told now:
+        // pages are served, rendered every time, until a store works.
+        if (const int error = FolderWriteError(folder)) NoteKeptWrite(KeptWrite::kCacheStore, false, folder, error);
     }
 
     // SIGINT and SIGTERM stop the server; they are taken by one thread only.

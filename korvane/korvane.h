@@ -261,8 +261,13 @@ private:
     int FindCached(const char16_t* key, int family, char16_t* path, char16_t* expiry);
     int RemoveCached(const char16_t* path);
     CacheFolderLimits CacheLimits();
+    // 1 stored; 0 not, *failure (when given) the errno of a write that
+    // failed, or 0 when nothing was written (a bad key or expiry).
     int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
-                       uint32_t size);
+                       uint32_t size, int* failure = nullptr);
+    // Stores the movie just made as the slot's cache key and expiry ask;
+    // a store that begins or ends a run of failures is told.
+    void StoreGenerated(int family);
 
     // --- state -------------------------------------------------------------------
     char16_t basedirectory[kPathChars];

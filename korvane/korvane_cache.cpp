@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 
 #include "engine/cache_index.h"
@@ -318,8 +319,11 @@ int KorvaneClass::WriteCache(const char16_t* key, const char16_t* expiry, int fa
 }
 
 int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
-                                 uint32_t size)
+                                 uint32_t size, int* failure)
 {
+    int unused = 0;
+    int& error = failure ? *failure : unused;
+    error = 0;
     if (!expiry || llStrLenW(expiry) != kStampDigits || !bytes || !size) return 0;
     for (int i = 0; i < kStampDigits; i++)
         if (!IsDigit(expiry[i])) return 0;
@@ -344,24 +348,36 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
     llStrCopyA(tempPath, finalPath);
     llStrCatA(tempPath, ".tmpXXXXXX");
     int fd = mkstemp(tempPath);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+        error = errno;
+        return 0;
+    }
     int ok = 1;
     const uint8_t* p = bytes;
     uint32_t left = size;
     while (ok && left) {
         ssize_t written = write(fd, p, left);
-        if (written <= 0) ok = 0;
-        else {
+        if (written <= 0) {
+            ok = 0;
+            error = written < 0 ? errno : ENOSPC;
+        } else {
             p += written;
             left -= uint32_t(written);
         }
     }
-    if (close(fd) != 0) ok = 0;
+    if (close(fd) != 0 && ok) {
+        ok = 0;
+        error = errno;
+    }
     // The store replaces the key's older file and keeps the folder within
     // its caps.
     char16_t now[kStampDigits + 1];
     if (!llTimeStampW(now)) now[0] = 0;
-    if (ok) ok = CacheIndexStore(directory, tempPath, name, size, now, CacheLimits());
+    if (ok) {
+        errno = 0;
+        ok = CacheIndexStore(directory, tempPath, name, size, now, CacheLimits());
+        if (!ok) error = errno ? errno : EIO;
+    }
     if (!ok) unlink(tempPath);
     return ok;
 }

@@ -1,10 +1,15 @@
 // Generation: the stage defaults, the debug overlay, the output driver over
-// the root clip, and the finished movie kept per output family.
+// the root clip, and the finished movie kept per output family, stored in
+// the cache folder when the page asked for it.
+#include <cstring>
+
 #include "engine/data_store.h"
+#include "engine/write_notices.h"
 #include "korvane/korvane.h"
 #include "movie/session_defaults.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
+#include "foundation/platform_path.h"
 
 int KorvaneClass::RunOutput(int family)
 {
@@ -21,6 +26,35 @@ int KorvaneClass::RunOutput(int family)
     llMemFree(data);
     lasterror = result == KORVANE_OUTPUT_REFUSED ? KORVANE_ERROR_MEMORY : KORVANE_ERROR_PROCESSING;
     return 0;
+}
+
+void KorvaneClass::StoreGenerated(int family)
+{
+    korvaneoutputslot& slot = slots[family];
+    int failure = 0;
+    const int stored = WriteCacheFile(slot.cachekey, slot.expiry, family, slot.movie, slot.moviesize, &failure);
+    if (!stored && !failure) return;
+    char16_t directory[kPathChars];
+    if (!CacheDirectory(directory)) directory[0] = 0;
+    char place[kPathChars * 3 + 1];
+    if (!llPlatformPathU8(directory, place, sizeof place)) place[0] = 0;
+    const uint64_t failedBefore = KeptWriteFailures(KeptWrite::kCacheStore);
+    // The session that meets a change logs it too.
+    switch (NoteKeptWrite(KeptWrite::kCacheStore, stored != 0, place, failure)) {
+    case KeptWriteChange::kFailing: {
+        char reason[256] = "";
+        env.Log(kLogWarning, -1, kCacheStoreFailedCode, u"The movie could not be stored in the cache folder: %hs",
+                strerror_r(failure, reason, sizeof reason));
+        break;
+    }
+    case KeptWriteChange::kWorksAgain:
+        env.Log(kLogWarning, -1, kCacheStoreAgainCode,
+                u"The movie was stored in the cache folder again, after %u failed stores",
+                unsigned(failedBefore < UINT32_MAX ? failedBefore : UINT32_MAX));
+        break;
+    case KeptWriteChange::kNone:
+        break;
+    }
 }
 
 int KorvaneClass::Generate(int family, const uint8_t** movie, uint32_t* size)
@@ -52,7 +86,7 @@ int KorvaneClass::Generate(int family, const uint8_t** movie, uint32_t* size)
         return 0;
     }
     if (!RunOutput(family)) return 0;
-    if (slot.expiry[0]) WriteCacheFile(slot.cachekey, slot.expiry, family, slot.movie, slot.moviesize);
+    if (slot.expiry[0]) StoreGenerated(family);
     modified = 0;
     if (movie) *movie = slot.movie;
     if (size) *size = slot.moviesize;
