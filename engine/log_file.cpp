@@ -56,11 +56,9 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
 
     MFileClass lines(8192, 8192, 2.0f);
     if (!lines.mcreate()) return 0;
-    DumpLog(&lines);
-    if (lines.position == 0) return 0;
-    // The blocks lost since the file could last be written are told in the
-    // next block, by a record of its own (not of the session's log: a
-    // session holding nothing else writes no block).
+    // The blocks lost since the file could last be written are told first
+    // in the next block, by a record of its own (not of the session's log:
+    // a session holding nothing else writes no block).
     const uint64_t lost = KeptWriteFailures(KeptWrite::kLogFile);
     if (lost) {
         char16_t message[96];
@@ -69,6 +67,9 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
         LogRecord record = {nullptr, -1, message, kLogBlocksLostCode, kLogWarning};
         PrintLogLine(&record, &lines);
     }
+    const uint32_t told = lines.position;
+    DumpLog(&lines);
+    if (lines.position == told) return 0;
     if (!lines.mputwc(0)) return 0;
     // Proper UTF-8: surrogate pairs become one four-byte sequence.
     const char16_t* wide = reinterpret_cast<const char16_t*>(lines.mgetstartpointer());

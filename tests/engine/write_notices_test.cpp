@@ -121,8 +121,8 @@ TEST(WriteNotices, LostLogBlocksAreToldAndCounted)
     std::stringstream text;
     text << in.rdbuf();
     const std::string written = text.str();
-    EXPECT_NE(written.find("[e] In : a record\n[w] In : 3 earlier blocks of the log were lost: the log file could not "
-                           "be written\n"),
+    EXPECT_NE(written.find("]:\n[w] In : 3 earlier blocks of the log were lost: the log file could not be written\n"
+                           "[e] In : a record\n"),
               std::string::npos)
         << written;
     EXPECT_EQ(written.find("earlier blocks"), written.rfind("earlier blocks")) << written;
