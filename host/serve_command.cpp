@@ -410,7 +410,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
             for (const auto& field : *list) {
                 if (RequestFieldFate(field.first) != FieldFate::kTaken) continue;
                 try {
-                    page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
+                    page->SetRequestVar(WideFromUtf8(field.first), field.second);
                 } catch (const Exception& refused) {
                     exchange.response.SetText(400, "text/plain; charset=utf-8",
                                               std::string(refused.what()) + ": " + field.first + "\n");
