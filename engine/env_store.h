@@ -201,6 +201,12 @@ public:
     // The identity a load of the path must find, or null.
     const FileIdentity* ExpectedFile(const char16_t* path) const;
     // Logs the refusal of the path and remembers it.
+    // The same for the file open on the descriptor, read from a copy of it
+    // (kept until the next ExpectFile or the environment's end) and never
+    // opened by the path again: a file renamed over the path meanwhile
+    // (as deploy tools replace files) is never read, nor refused, in its
+    // place.
+    void ExpectFile(const char16_t* path, int descriptor);
     void RefuseChangedFile(const char16_t* path);
     // 1 once a load was refused so since ExpectFile.
     int ExpectedFileRefused() const { return expectedrefused; }
