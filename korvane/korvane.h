@@ -93,7 +93,7 @@ struct korvaneoutputslot {
 
 class KorvaneClass {
 public:
-    static constexpr int kPathChars = 260;
+    static constexpr int kPathChars = EnvStoreClass::kPathChars;
     static constexpr uint32_t kScratchBytes = 8192;
     static constexpr int kSessionKeyChars = 25;  // 24 hexadecimal digits and a terminator
 

@@ -1,6 +1,7 @@
 // Templates, the timeline, variables and the last-error rules.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
@@ -47,7 +48,8 @@ TEST_F(KorvaneTemplates, FailuresGiveTheirErrors)
     KorvaneClass* engine = MakeEngine();
     EXPECT_EQ(engine->Include(u"missing.mml"), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
-    std::u16string longPath(300, u'a');
+    // Longer than the platform's longest path.
+    std::u16string longPath(EnvStoreClass::kPathChars + 40, u'a');
     EXPECT_EQ(engine->LoadMedia(longPath.c_str(), nullptr), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
     Fakes().parseResult = 0;
