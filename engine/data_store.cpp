@@ -181,7 +181,9 @@ int DataStoreClass::AppendValue(const void* bytes, uint32_t length, int32_t* off
     if (!values.mgrow(start - values.size + length)) return 0;
     if (inside) source = values.buffer + sourceOffset;
     if (start != values.size) values.mputc(0);
-    if (length) values.mwrite(source, length);
+    // Without bytes the room is left zeroed, for the caller to fill.
+    if (length && source) values.mwrite(source, length);
+    else if (length) values.mfill(start, 0, length);
     *offset = int32_t(start);
     return 1;
 }
@@ -193,10 +195,14 @@ int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t len
 
 int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
 {
-    if (!name || !name[0] || !bucketcount) return 0;
-    if (!bytes && length) return 0;
+    return StoreValue(name, bytes, length, flags) ? 1 : 0;
+}
+
+uint8_t* DataStoreClass::StoreValue(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
+{
+    if (!name || !name[0] || !bucketcount) return nullptr;
     int nameLength = llStrLenW(name);
-    if (nameLength > kMaxNameLength) return 0;
+    if (nameLength > kMaxNameLength) return nullptr;
     // The name may point into the entries buffer, which may move below.
     char16_t ownName[kMaxNameLength + 1];
     llStrCopyNW(ownName, name, int(sizeof(ownName)));
@@ -220,14 +226,14 @@ int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint3
 
     int32_t target = found >= 0 ? found : reusable;
     if (target < 0) {
-        if (entries.size > kMaxOffset - sizeof(datastoreentry)) return 0;
+        if (entries.size > kMaxOffset - sizeof(datastoreentry)) return nullptr;
         datastoreentry fresh;
         llMemSet(&fresh, 0, sizeof(fresh));
         fresh.valueoffset = -1;
         fresh.valuelength = 0;
         fresh.next = -1;
         entries.mseek(entries.size);
-        if (entries.mwrite(&fresh, sizeof(fresh)) != sizeof(fresh)) return 0;
+        if (entries.mwrite(&fresh, sizeof(fresh)) != sizeof(fresh)) return nullptr;
         target = int32_t(entries.size - sizeof(fresh));
         if (last < 0)
             buckets[bucket] = target;
@@ -238,11 +244,13 @@ int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint3
     datastoreentry* e = EntryAt(target);
     if (e->valueoffset < 0 || length > e->valuelength) {
         int32_t valueOffset;
-        if (!AppendValue(bytes, length, &valueOffset)) return 0;
+        if (!AppendValue(bytes, length, &valueOffset)) return nullptr;
         e = EntryAt(target);
         e->valueoffset = valueOffset;
-    } else if (length) {
+    } else if (length && bytes) {
         llMemMove(values.buffer + e->valueoffset, bytes, length);
+    } else if (length) {
+        llMemSet(values.buffer + e->valueoffset, 0, length);
     }
     e->valuelength = length;
     e->flags = flags;
@@ -250,7 +258,7 @@ int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint3
         llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
         GrowBuckets();  // with the new entry named
     }
-    return 1;
+    return values.buffer + e->valueoffset;
 }
 
 int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
@@ -268,6 +276,30 @@ int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
     int ok = SetVarFlagged(name, bare, (length + 1) * 2, kEntryOutsideData);
     llMemFree(bare);
     return ok;
+}
+
+int DataStoreClass::SetVarOutside(const char16_t* name, const char16_t* value)
+{
+    const uint32_t length = value ? uint32_t(llStrLenW(value)) : 0;
+    if (!value || length >= kMaxOffset / 2) return 0;
+    uint8_t* bytes = StoreValue(name, value, (length + 1) * 2, kEntryOutsideData);
+    if (!bytes) return 0;
+    llReplaceDataMarksW(reinterpret_cast<char16_t*>(bytes));
+    return 1;
+}
+
+int DataStoreClass::SetVarOutsideU8(const char16_t* name, const char* value)
+{
+    if (!value) return 0;
+    // Counted, then decoded once into its place in the store.
+    const int units = llStrLenWU8(value);
+    if (units < 0 || uint32_t(units) >= kMaxOffset / 2 - 1) return 0;
+    uint8_t* bytes = StoreValue(name, nullptr, (uint32_t(units) + 1) * 2, kEntryOutsideData);
+    if (!bytes) return 0;
+    char16_t* text = reinterpret_cast<char16_t*>(bytes);
+    llStrConvertWU8(text, value, (units + 1) * 2);
+    llReplaceDataMarksW(text);
+    return 1;
 }
 
 datastoreentry* DataStoreClass::GetEntry(const char16_t* name)

@@ -81,6 +81,14 @@ public:
     // until its next write (reading a time.* or random.* variable, or a
     // deferred one for the first time, writes too).
     datastoreentry* GetEntry(const char16_t* name);
+    // Stores text that came from outside (kEntryOutsideData), its own data
+    // marks replaced by U+FFFD in the stored copy: a request value, which
+    // cannot mark text of its own. The UTF-8 form decodes the text once,
+    // straight into its place in the store (llStrConvertWU8), so that a
+    // value of megabytes costs its UTF-16 size and no copy beside it.
+    // 1; 0 as SetVarString.
+    int SetVarOutside(const char16_t* name, const char16_t* value);
+    int SetVarOutsideU8(const char16_t* name, const char* value);
     // The value bytes and their length, or null. Valid until the next write.
     const uint8_t* GetVarBin(const char16_t* name, uint32_t* length);
     // The value when it is text: whole UTF-16 units (at least one) ending in a
@@ -306,6 +314,10 @@ private:
     int EvalPrimary(const char16_t** cursor, double* out, int depth);
     int EvalVariable(const char16_t* name, double* out);
     int SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
+    // SetVarFlagged's work: the stored value's bytes (valid until the next
+    // write), or null. Without bytes the value is length zero bytes, for
+    // the caller to fill.
+    uint8_t* StoreValue(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
     int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
                        int markOutside = OUTSIDE_AS_SET);
     int HoldsText(const void* text) const;

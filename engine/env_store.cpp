@@ -75,7 +75,11 @@ EnvStoreClass::EnvStoreClass()
     pthread_mutex_unlock(&defaultDownloaderLock);
 }
 
-EnvStoreClass::~EnvStoreClass() { Clear(); }
+EnvStoreClass::~EnvStoreClass()
+{
+    Clear();
+    ExpectFile(nullptr, 0, 0);  // its descriptor closed
+}
 
 void EnvStoreClass::Clear()
 {

@@ -12,6 +12,7 @@
 #include "engine/log_record.h"
 #include "foundation/file_stream.h"
 #include "foundation/mfile.h"
+#include "foundation/platform_path.h"
 
 class FontStore;
 class ComponentRegistryClass;
@@ -37,7 +38,9 @@ typedef void (*EnvLogListener)(void* context, const EnvStoreClass& env, const Lo
 
 class EnvStoreClass {
 public:
-    static constexpr int kPathChars = 260;      // path buffers, terminator included
+    // Path buffers, terminator included: as long as the platform's paths
+    // (PATH_MAX), so that a site in a deep folder is read as any other.
+    static constexpr int kPathChars = int(kPlatformPathMax);
     static constexpr int kBaseURLChars = 2084;  // base URL buffer, terminator included
     static constexpr int kMessageChars = 4096;  // log messages keep at most 4,095
     // A session keeps at most this many records; later ones are counted and
@@ -76,7 +79,7 @@ public:
     int PushInclude(const char16_t* path);
     void PopInclude();
     // The directory (with a trailing '/') of the innermost / outermost real
-    // include; 0 when there is none. out holds 260 characters.
+    // include; 0 when there is none. out holds kPathChars characters.
     int GetIncludeDir(char16_t* out);
     int GetFirstIncludeDir(char16_t* out);
     // 1 when an equal path (case-insensitive) is on the stack.
@@ -95,7 +98,7 @@ public:
     void SetDownloader(EnvDownloadFunc func, void* context);
     static void SetDefaultDownloader(EnvDownloadFunc func, void* context);
 
-    // Resolves a path named by a template or page into out (260 characters):
+    // Resolves a path named by a template or page into out (kPathChars characters):
     // "http://" URLs (downloaded once per session), the prefixes "~/" (lib
     // directory), "'/" (base directory) and "^/" (outermost include's
     // directory), absolute paths, and relative paths against the given
@@ -198,6 +201,12 @@ public:
     // way swapped for a link) never reads another file. A null path
     // forgets it. It stays across sessions, like the time limit.
     void ExpectFile(const char16_t* path, uint64_t device, uint64_t inode);
+    // The same for the file open on the descriptor, read from a copy of it
+    // (kept until the next ExpectFile or the environment's end) and never
+    // opened by the path again: a file renamed over the path meanwhile
+    // (as deploy tools replace files) is never read, nor refused, in its
+    // place.
+    void ExpectFile(const char16_t* path, int descriptor);
     // The identity a load of the path must find, or null.
     const FileIdentity* ExpectedFile(const char16_t* path) const;
     // Logs the refusal of the path and remembers it.

@@ -51,7 +51,7 @@ int CheckInputFile(EnvStoreClass* env, const char16_t* path)
 {
     const uint64_t limit = InputFileSizeLimit(env);
     int problem = kFileInputOk;
-    FILE* stream = llFileOpenInputW(path, limit, &problem);
+    FILE* stream = llFileOpenInputW(path, limit, &problem, env ? env->ExpectedFile(path) : nullptr);
     if (stream) {
         llFileClose(stream);
         return 1;

@@ -34,10 +34,11 @@ constexpr uint32_t kDefaultMaxTagText = 1000000;     // characters
 uint64_t InputFileSizeLimit(EnvStoreClass* env);
 uint32_t TagTextLimit(EnvStoreClass* env);
 
-// 1 when the file may be read as input; otherwise an error record names the
-// file and the reason (no regular file: code 204; larger than the limit:
-// code 205; it cannot be opened: nothing logged, the caller reports it)
-// and 0.
+// 1 when the file may be read as input (the file its host expects at this
+// path, when it does: EnvStoreClass::ExpectFile); otherwise an error record
+// names the file and the reason (no regular file: code 204; larger than the
+// limit: code 205; another file than the expected one: code 213; it cannot
+// be opened: nothing logged, the caller reports it) and 0.
 int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 
 // The text of an input file (see llTextLoadInputW: a byte-order mark, else

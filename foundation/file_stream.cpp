@@ -455,30 +455,52 @@ char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count)
 
 // --- input files -------------------------------------------------------------------
 
+namespace {
+
+// The stream of an open descriptor (taken over) when it is a regular file
+// of at most maxBytes bytes and, when one is expected, that file; else
+// null with the reason, the descriptor closed.
+FILE* AdoptInput(int fd, uint64_t maxBytes, const FileIdentity* expected, int* reason)
+{
+    struct stat info;
+    FILE* stream = nullptr;
+    *reason = kFileInputCannotOpen;
+    if (fd >= 0 && fstat(fd, &info) == 0) {
+        if (!S_ISREG(info.st_mode)) *reason = kFileInputNotRegular;
+        else if (expected &&
+                 (uint64_t(info.st_dev) != expected->device || uint64_t(info.st_ino) != expected->inode))
+            *reason = kFileInputChanged;
+        else if (uint64_t(info.st_size) > maxBytes) *reason = kFileInputTooLarge;
+        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
+    }
+    if (stream) *reason = kFileInputOk;
+    else if (fd >= 0) close(fd);
+    return stream;
+}
+
+}  // namespace
+
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected)
 {
     int reason = kFileInputCannotOpen;
     FILE* stream = nullptr;
+    if (expected && expected->descriptor >= 0) {
+        // The file as it was opened and checked, whatever the path names now.
+        const int fd = fcntl(expected->descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0) stream = AdoptInput(fd, maxBytes, expected, &reason);
+        else if (fd >= 0) close(fd);
+        if (problem) *problem = reason;
+        return stream;
+    }
     char u8path[kPlatformPathMax];
     struct stat info;
     if (path && llPlatformPathU8(path, u8path, sizeof u8path) && stat(u8path, &info) == 0) {
         reason = kFileInputNotRegular;
-        if (S_ISREG(info.st_mode)) {
-            // Non-blocking, so that a file replaced by a FIFO meanwhile is
-            // not waited on; fstat then tells what was opened.
-            int fd = open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            reason = kFileInputCannotOpen;
-            if (fd >= 0 && fstat(fd, &info) == 0) {
-                if (!S_ISREG(info.st_mode)) reason = kFileInputNotRegular;
-                else if (expected && (uint64_t(info.st_dev) != expected->device ||
-                                      uint64_t(info.st_ino) != expected->inode))
-                    reason = kFileInputChanged;
-                else if (uint64_t(info.st_size) > maxBytes) reason = kFileInputTooLarge;
-                else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
-            }
-            if (stream) reason = kFileInputOk;
-            else if (fd >= 0) close(fd);
-        }
+        // Non-blocking, so that a file replaced by a FIFO meanwhile is not
+        // waited on; fstat then tells what was opened.
+        if (S_ISREG(info.st_mode))
+            stream = AdoptInput(open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), maxBytes, expected,
+                                &reason);
     }
     if (problem) *problem = reason;
     return stream;

@@ -88,16 +88,22 @@ enum FileInputProblem : int {
     kFileInputTooLarge = 3,    // more than the given number of bytes
     kFileInputChanged = 4,     // another file than the one expected
 };
-// Which file a path named when it was looked at: its device and inode.
+// Which file a path named when it was looked at: its device and inode,
+// and the descriptor it was opened with when it is still open (else -1).
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    int descriptor = -1;
 };
 // Opens the file for binary reading only when it is a regular file of at
 // most maxBytes bytes: a FIFO or device is never waited on or read. With
 // an expected identity, only when the file opened is that one (the path
-// may have been changed to name another since it was looked at). Null
-// otherwise, with the reason in *problem (which may be null).
+// may have been changed to name another since it was looked at); with its
+// descriptor the path is not opened again: the file is read from a copy of
+// the descriptor, from its start, so that a file renamed over the path
+// meanwhile is never read in its place (the copies share one offset: one
+// reader at a time). Null otherwise, with the reason in *problem (which may
+// be null).
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem,
                        const FileIdentity* expected = nullptr);
 // The text of a file opened by llFileOpenInputW (also refused when it grew

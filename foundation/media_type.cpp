@@ -130,12 +130,12 @@ int32_t llMediaTypeFromFile(FILE* stream, int32_t mask) {
   return llMediaTypeFromHeader(header, static_cast<int32_t>(n), mask);
 }
 
-int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask) {
+int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileIdentity* expected) {
   if (!fileName) return MediaTypeUnreadable;
   // A regular file only, opened without waiting: a FIFO or device put in
   // a file's place is unreadable here, never waited on.
   int problem = 0;
-  FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem);
+  FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem, expected);
   if (!stream) return MediaTypeUnreadable;
   const int32_t code = llMediaTypeFromFile(stream, mask);
   llFileClose(stream);

@@ -27,6 +27,9 @@ public:
     // Which file it is.
     uint64_t Device() const { return device; }
     uint64_t Inode() const { return inode; }
+    // The open descriptor (owned here), for a reader that must read this
+    // file and no other the path names meanwhile.
+    int Descriptor() const { return fd; }
 
     // Sends bytes from *offset to at most end to the socket without waiting;
     // *offset moves past what was sent. The bytes sent (0 when the socket

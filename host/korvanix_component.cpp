@@ -8,6 +8,7 @@
 #include "korvane/korvane.h"
 #include "foundation/paths.h"
 #include "foundation/string_functions.h"
+#include "foundation/text_encoding.h"
 #include "host/bin_directory.h"
 #include "host/host_text.h"
 #include "host/http_context.h"
@@ -190,16 +191,28 @@ void Korvanix::Init()
     std::string ownURL = "http://" + serverName;
     if (port != "80") ownURL += ":" + port;
     ownURL += scriptName;
-    std::string query;
-    if (isGet) {
-        request->ServerVariable("QUERY_STRING", &query);
-    } else if (isPost) {
-        query = BuildQuery(request->Form());
-    }
     std::u16string wideURL = WideFromUtf8(ownURL);
-    std::u16string wideQuery = WideFromUtf8(query);
-    m_korvane->InitSession(m_baseDirectory.c_str(), wideURL.c_str(), wideQuery.c_str());
+    if (isPost) {
+        // A posted form may be megabytes: its query is built only for a
+        // page that reads it.
+        m_formRequest = request;
+        m_korvane->InitSession(m_baseDirectory.c_str(), wideURL.c_str(), &Korvanix::BuildPostedQuery, this);
+    } else {
+        std::string query;
+        if (isGet) request->ServerVariable("QUERY_STRING", &query);
+        std::u16string wideQuery = WideFromUtf8(query);
+        m_korvane->InitSession(m_baseDirectory.c_str(), wideURL.c_str(), wideQuery.c_str());
+    }
     m_alreadyInitialized = true;
+}
+
+char16_t* Korvanix::BuildPostedQuery(void* context)
+{
+    const Korvanix* self = static_cast<const Korvanix*>(context);
+    HttpContext* current = HttpContext::Current();
+    const HttpRequest* request = current ? current->Request() : nullptr;
+    if (!request || request != self->m_formRequest) return llStrDupW(u"");
+    return llStrDupWU8(BuildQuery(request->Form()).c_str());
 }
 
 // ------------------------------------------------------------------ helpers
@@ -266,6 +279,14 @@ void Korvanix::set_Var(const std::u16string& name, const std::u16string& value)
 {
     if (!m_korvane) return;
     if (m_korvane->SetVarString(name.c_str(), value.c_str())) return;
+    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big"
+                                                          : "Could not set variable");
+}
+
+void Korvanix::SetRequestVar(const std::u16string& name, const std::string& value)
+{
+    if (!m_korvane) return;
+    if (m_korvane->SetOutsideVarU8(name.c_str(), value.c_str())) return;
     throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big"
                                                           : "Could not set variable");
 }

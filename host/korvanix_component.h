@@ -35,6 +35,7 @@ class KorvaneClass;
 namespace Korvane {
 
 class HttpContext;
+class HttpRequest;
 class Korvanix;
 
 // A failed operation of the component, with one of its fixed texts.
@@ -117,6 +118,12 @@ public:
     std::u16string getVar(const std::u16string& name);
     void set_Var(const std::u16string& name, const std::u16string& value);
     void set_Var(const std::u16string& name, std::nullptr_t);  // deletes
+    // A request's field as a variable of the page: the UTF-8 value stored as
+    // data from outside, as set_Var stores RequestFieldValue (page_variables.h)
+    // of it, but decoded once, straight into the engine's store, so that a
+    // posted value of megabytes costs its stored size alone. Throws as
+    // set_Var.
+    void SetRequestVar(const std::u16string& name, const std::string& value);
     bool LoadVar(const std::u16string& location);
     bool LoadVars(const std::u16string& location) { return LoadVar(location); }
     bool LoadVariableFile(const std::u16string& location) { return LoadVar(location); }
@@ -289,6 +296,11 @@ protected:
 
 private:
     void Init();
+    // The query of a posted form, built when a page first reads media.query,
+    // media.location or media.self: from the form of the request the
+    // component was made in, while that request is the thread's current one
+    // (else empty).
+    static char16_t* BuildPostedQuery(void* context);
     void SetVarText(const std::u16string& name, const std::u16string& value);
     void SetVarInt(const std::u16string& name, long long value);
     void SetVarBool(const std::u16string& name, bool value);
@@ -307,6 +319,7 @@ private:
 
     std::unique_ptr<KorvaneClass> m_korvane;
     bool m_alreadyInitialized;
+    const HttpRequest* m_formRequest = nullptr;  // compared, read only while current
     bool m_isHTTP10;
     bool m_isIE;
     bool m_isIESkipRequest;

@@ -118,7 +118,12 @@ bool SplitRequestForm(ServerRequest& request, size_t maxFields, Finished* done)
     const FormSplit split = inQuery > maxFields ? FormSplit::kTooMany
                                                 : SplitPostedForm(request.method, contentType, request.body,
                                                                   maxFields - inQuery, &request.form);
-    if (split == FormSplit::kDone) return true;
+    if (split == FormSplit::kDone) {
+        // The fields hold what a page needs of the body: it goes now, not
+        // at the page's end.
+        if (!request.form.empty()) std::string().swap(request.body);
+        return true;
+    }
     std::vector<std::pair<std::string, std::string>>().swap(request.form);
     done->close = true;
     done->bytes = split == FormSplit::kTooMany ? HttpTextAnswerBytes(413, TooManyFieldsText(maxFields))

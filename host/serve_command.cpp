@@ -367,9 +367,9 @@ void TellFieldsLeftOut(const std::string& path, const std::vector<const std::str
 // done (the fields refused, a stored movie served); anything else is left
 // to a page worker. The page's work is bounded by --page-timeout: past it
 // the engine stops, logs the error, and the answer is 500. The engine reads
-// the template only when it is still the file opened beneath the root
-// (checked, when given): a path that names another file by then is
-// answered 403.
+// the template from the descriptor opened beneath the root (checked, when
+// given), never by its path again: a template replaced by rename meanwhile
+// answers the old page or, to a later request, the new one.
 void RunTemplatePage(ServerExchange& exchange, const std::string& file, const FileBody* checked,
                      const ServeOptions& options)
 {
@@ -423,7 +423,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
         if (page->Engine()) {
             EnvStoreClass* env = page->Engine()->GetEnvironment();
             env->SetTimeLimit(uint32_t(options.pageTimeoutSeconds * 1000));
-            if (checked) env->ExpectFile(WideFromUtf8(file).c_str(), checked->Device(), checked->Inode());
+            if (checked) env->ExpectFile(WideFromUtf8(file).c_str(), checked->Descriptor());
             running.emplace(options.runningPages, env);
         }
         echo.Attach(*page);
@@ -431,7 +431,7 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
             for (const auto& field : *list) {
                 if (RequestFieldFate(field.first) != FieldFate::kTaken) continue;
                 try {
-                    page->set_Var(WideFromUtf8(field.first), RequestFieldValue(field.second));
+                    page->SetRequestVar(WideFromUtf8(field.first), field.second);
                 } catch (const Exception& refused) {
                     exchange.response.SetText(400, "text/plain; charset=utf-8",
                                               std::string(refused.what()) + ": " + field.first + "\n");

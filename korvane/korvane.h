@@ -93,7 +93,7 @@ struct korvaneoutputslot {
 
 class KorvaneClass {
 public:
-    static constexpr int kPathChars = 260;
+    static constexpr int kPathChars = EnvStoreClass::kPathChars;
     static constexpr uint32_t kScratchBytes = 8192;
     static constexpr int kSessionKeyChars = 25;  // 24 hexadecimal digits and a terminator
 
@@ -106,6 +106,15 @@ public:
     // Request values: base directory (null: the bin directory), the page's
     // own URL (null: none) and the query (null: none). Always 1.
     int InitSession(const char16_t* baseDirectory, const char16_t* ownURL, const char16_t* query);
+    // The same with a query its host builds only when a page reads it (a
+    // posted form may be megabytes): media.query, media.location and
+    // media.self are deferred variables, computed from the builder's text
+    // when first read. The builder returns new UTF-16 text (llMemFree), or
+    // null when memory fails; it and its context must stay valid while the
+    // engine's sessions may read them (a reset keeps a query not yet read
+    // deferred).
+    typedef char16_t* (*QueryBuilder)(void* context);
+    int InitSession(const char16_t* baseDirectory, const char16_t* ownURL, QueryBuilder builder, void* context);
     // A new session for the same page. 1, or 0 (error 20).
     int Reset();
     // Rebuilds the process-wide stores, then as Reset; the last error becomes
@@ -123,6 +132,9 @@ public:
 
     // --- variables ------------------------------------------------------------
     int SetVarString(const char16_t* name, const char16_t* value);
+    // A request's value, UTF-8 text stored as data from outside
+    // (DataStoreClass::SetVarOutsideU8): decoded once, into the store.
+    int SetOutsideVarU8(const char16_t* name, const char* value);
     const char16_t* GetVarString(const char16_t* name);
     int GetVarBool(const char16_t* name, int def);
     int LoadVar(const char16_t* path);
@@ -240,6 +252,14 @@ private:
     int Refuse(int result);
     int InitState();
     int ResetSession(int systemReset);
+    // The request values that hold the query (media.query, media.location
+    // and media.self: bits 1, 2 and 4 of which); without a location the
+    // last two are empty.
+    void SetQueryValues(const char16_t* pagePath, const char16_t* query, int hasLocation, unsigned which);
+    // The store's deferred source while a session's query is deferred: the
+    // three request values that hold the query, else the source the
+    // session's defaults set (chainedsource).
+    static void DeferredRequestValue(void* context, DataStoreClass* store, const char16_t* name);
     void EndSession();
     void FreeSlots();
     void SetBaseDirectory(const char16_t* path);
@@ -248,6 +268,10 @@ private:
     // engine is not ready, the log marked, the path resolved into out
     // (kPathChars), else error KORVANE_ERROR_PATH. 1 to go on, else 0.
     int StartFileOperation(const char16_t* path, char16_t* out);
+    // The start of a write of a variable: refused when the engine is not
+    // ready, the log marked, the name without blanks and braces into clean
+    // (kMaxNameLength + 1), else error KORVANE_ERROR_ARGUMENT. 1 to go on.
+    int StartVarWrite(const char16_t* name, char16_t* clean);
     void CloseDataSet();
     int CreateClip(DictionaryEntry** entry, int32_t* id);
     void ReleaseClip(DictionaryEntry* entry);
@@ -287,6 +311,11 @@ private:
     int usable;                         // 0 when the process record could not be made
     int sessionhasquery;                // InitSession was given a query (possibly empty)
     int sessionhasurl;                  // InitSession was given an own URL
+    QueryBuilder querybuilder;          // the deferred query's builder, null: none
+    void* querycontext;
+    char16_t* deferredpage;             // the page path of a deferred query's values (owned)
+    DataStoreDeferredSource chainedsource;
+    void* chainedcontext;
     const KorvaneMarkupRoad* markup;
     KorvaneOutputDriver output;
 };

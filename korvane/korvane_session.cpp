@@ -32,19 +32,15 @@ const char16_t* FinishText(MFileClass* text, int ok)
     return reinterpret_cast<const char16_t*>(text->mgetstartpointer());
 }
 
-// Stores a request value as outside data: between data marks (its own
-// marks replaced), so that the expansion of a template escapes and marks it.
+// Stores a request value as outside data (its own marks replaced), so that
+// the expansion of a template escapes and marks it.
 int SetRequestValue(DataStoreClass* store, const char16_t* name, const char16_t* value)
 {
-    char16_t* own = llStrDupW(value ? value : u"");
-    if (!own) return 0;
-    llReplaceDataMarksW(own);
-    MFileClass marked(512, 1024, 2.0f);
-    int ok = marked.mputwc(kDataMarkOpen) && AppendText(&marked, own) && marked.mputwc(kDataMarkClose);
-    llMemFree(own);
-    const char16_t* text = FinishText(&marked, ok);
-    return text && store->SetVarString(name, text);
+    return store->SetVarOutside(name, value ? value : u"");
 }
+
+// The names of the request values that hold the query.
+const char16_t* const kQueryValues[] = {u"media.query", u"media.location", u"media.self"};
 
 // A copy of a variable's text (or null), released with llMemFree.
 char16_t* CopyVar(DataStoreClass* store, const char16_t* name)
@@ -58,7 +54,8 @@ char16_t* CopyVar(DataStoreClass* store, const char16_t* name)
 KorvaneClass::KorvaneClass(const char16_t* binDirectory, int hostKind)
     : store(&env.data), dictionary(nullptr), root(nullptr), rootentry(nullptr), settings(nullptr),
       scratch(kScratchBytes, kScratchBytes, 2.0f), lasterror(KORVANE_ERROR_NONE), twipsperpixel(20.0),
-      modified(1), usable(0), sessionhasquery(0), sessionhasurl(0), markup(KorvaneDefaultMarkupRoad()),
+      modified(1), usable(0), sessionhasquery(0), sessionhasurl(0), querybuilder(nullptr), querycontext(nullptr),
+      deferredpage(nullptr), chainedsource(nullptr), chainedcontext(nullptr), markup(KorvaneDefaultMarkupRoad()),
       output(&KorvaneFlashOutput)
 {
     basedirectory[0] = 0;
@@ -89,6 +86,7 @@ KorvaneClass::~KorvaneClass()
     if (usable) EndSession();
     FreeSlots();
     delete dictionary;
+    llMemFree(deferredpage);
 }
 
 int KorvaneClass::Refuse(int result)
@@ -143,6 +141,12 @@ int KorvaneClass::InitState()
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;
     }
+    // The request values of a deferred query come before the defaults' own.
+    if (store->deferredsource != &DeferredRequestValue) {
+        chainedsource = store->deferredsource;
+        chainedcontext = store->deferredcontext;
+        store->SetDeferredSource(&DeferredRequestValue, this);
+    }
     if (!dictionary->CreateRoot()) {
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;
@@ -183,9 +187,73 @@ int KorvaneClass::QueryHasMediaMarker(const char16_t* query)
     return 0;
 }
 
+void KorvaneClass::SetQueryValues(const char16_t* pagePath, const char16_t* query, int hasLocation, unsigned which)
+{
+    // The request's values are outside data: a template gets them as text.
+    if (which & 1) SetRequestValue(store, u"media.query", query ? query : u"");
+    if (!(which & 6)) return;
+    if (!hasLocation) {
+        if (which & 2) store->SetVarString(u"media.location", u"");
+        if (which & 4) store->SetVarString(u"media.self", u"");
+        return;
+    }
+    MFileClass location(512, 1024, 2.0f);
+    int ok = AppendText(&location, pagePath);
+    if (query) ok = ok && AppendText(&location, u"?") && AppendText(&location, query);
+    const char16_t* text = FinishText(&location, ok);
+    if (which & 2) SetRequestValue(store, u"media.location", text ? text : u"");
+    if (!(which & 4)) return;
+    ok = text != nullptr;
+    if (ok) location.mseek(location.size - 2);  // before the terminator
+    if (!QueryHasMediaMarker(query)) {
+        if (!query) ok = ok && AppendText(&location, u"?");
+        ok = ok && AppendText(&location, u"&_media");
+    }
+    const char16_t* selfText = FinishText(&location, ok);
+    SetRequestValue(store, u"media.self", selfText ? selfText : u"");
+}
+
+int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* ownURL, QueryBuilder builder,
+                              void* context)
+{
+    if (!InitSession(baseDirectory, ownURL, u"")) return 0;
+    if (!builder) return 1;
+    // The values that hold the query wait for their first read, the page
+    // path kept for them.
+    llMemFree(deferredpage);
+    const char16_t* script = store->GetVarString(u"media.script");
+    deferredpage = llStrDupW(script ? script : u"");
+    if (!deferredpage) return 1;  // the values of an empty query stay
+    querybuilder = builder;
+    querycontext = context;
+    for (const char16_t* name : kQueryValues) store->SetVarDeferred(name, u"");
+    return 1;
+}
+
+void KorvaneClass::DeferredRequestValue(void* context, DataStoreClass* store, const char16_t* name)
+{
+    KorvaneClass* engine = static_cast<KorvaneClass*>(context);
+    int ours = 0;
+    for (const char16_t* value : kQueryValues) ours = ours || llStrCmpInsensitiveW(name, value);
+    if (!ours || !engine->querybuilder) {
+        if (engine->chainedsource) engine->chainedsource(engine->chainedcontext, store, name);
+        return;
+    }
+    // The query is built once for those of the three still deferred (one
+    // a page has set keeps its value).
+    unsigned which = 0;
+    for (unsigned i = 0; i < 3; i++)
+        if (llStrCmpInsensitiveW(name, kQueryValues[i]) || store->IsDeferred(kQueryValues[i])) which |= 1u << i;
+    char16_t* query = engine->querybuilder(engine->querycontext);
+    engine->SetQueryValues(engine->deferredpage, query ? query : u"", 1, which);
+    llMemFree(query);
+}
+
 int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* ownURL, const char16_t* query)
 {
     if (!usable) return Refuse(0);
+    querybuilder = nullptr;
+    querycontext = nullptr;
     env.MarkLog();
     const char16_t* base = baseDirectory ? baseDirectory : bindirectory;
     SetBaseDirectory(base);
@@ -219,27 +287,8 @@ int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* own
         env.SetBaseURL(url);
     }
 
-    // The request's values are outside data: a template gets them as text.
     SetRequestValue(store, u"media.script", pagePath);
-    SetRequestValue(store, u"media.query", query ? query : u"");
-    if (ownURL || query) {
-        MFileClass location(512, 1024, 2.0f);
-        int ok = AppendText(&location, pagePath);
-        if (query) ok = ok && AppendText(&location, u"?") && AppendText(&location, query);
-        const char16_t* text = FinishText(&location, ok);
-        SetRequestValue(store, u"media.location", text ? text : u"");
-        MFileClass self(512, 1024, 2.0f);
-        ok = AppendText(&self, text);
-        if (!QueryHasMediaMarker(query)) {
-            if (!query) ok = ok && AppendText(&self, u"?");
-            ok = ok && AppendText(&self, u"&_media");
-        }
-        const char16_t* selfText = FinishText(&self, ok);
-        SetRequestValue(store, u"media.self", selfText ? selfText : u"");
-    } else {
-        store->SetVarString(u"media.location", u"");
-        store->SetVarString(u"media.self", u"");
-    }
+    SetQueryValues(pagePath, query, ownURL || query, 7);
     modified = 1;
     return 1;
 }
@@ -265,7 +314,10 @@ int KorvaneClass::ResetSession(int systemReset)
     char16_t savedBase[kPathChars];
     llStrCopyW(savedBase, basedirectory);
     char16_t* savedScript = CopyVar(store, u"media.script");
-    char16_t* savedQuery = CopyVar(store, u"media.query");
+    // A query no page has read yet stays deferred, never built for the copy.
+    QueryBuilder builder = querybuilder && store->IsDeferred(u"media.query") ? querybuilder : nullptr;
+    void* builderContext = querycontext;
+    char16_t* savedQuery = builder ? nullptr : CopyVar(store, u"media.query");
     char16_t* savedURL = llStrDupW(env.baseurl);
     int hadURL = sessionhasurl && savedScript && savedScript[0];
     int hadQuery = sessionhasquery;
@@ -282,8 +334,10 @@ int KorvaneClass::ResetSession(int systemReset)
     }
     if (!InitState()) ok = 0;
     else {
-        InitSession(savedBase[0] ? savedBase : nullptr, hadURL ? savedScript : nullptr,
-                    hadQuery ? (savedQuery ? savedQuery : u"") : nullptr);
+        const char16_t* base = savedBase[0] ? savedBase : nullptr;
+        const char16_t* url = hadURL ? savedScript : nullptr;
+        if (builder) InitSession(base, url, builder, builderContext);
+        else InitSession(base, url, hadQuery ? (savedQuery ? savedQuery : u"") : nullptr);
         if (savedURL) env.SetBaseURL(savedURL);
     }
     llMemFree(savedScript);

@@ -23,18 +23,36 @@ int CleanName(const char16_t* name, char16_t* out)
 
 }  // namespace
 
-int KorvaneClass::SetVarString(const char16_t* name, const char16_t* value)
+int KorvaneClass::StartVarWrite(const char16_t* name, char16_t* clean)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    char16_t clean[DataStoreClass::kMaxNameLength + 1];
     if (!CleanName(name, clean) || !clean[0]) {
         lasterror = KORVANE_ERROR_ARGUMENT;
         return 0;
     }
+    return 1;
+}
+
+int KorvaneClass::SetVarString(const char16_t* name, const char16_t* value)
+{
+    char16_t clean[DataStoreClass::kMaxNameLength + 1];
+    if (!StartVarWrite(name, clean)) return 0;
     if (!value) {
         store->DeleteVar(clean);
     } else if (!store->SetVarString(clean, value)) {
+        lasterror = KORVANE_ERROR_MEMORY;
+        return 0;
+    }
+    modified = 1;
+    return 1;
+}
+
+int KorvaneClass::SetOutsideVarU8(const char16_t* name, const char* value)
+{
+    char16_t clean[DataStoreClass::kMaxNameLength + 1];
+    if (!StartVarWrite(name, clean)) return 0;
+    if (!store->SetVarOutsideU8(clean, value ? value : "")) {
         lasterror = KORVANE_ERROR_MEMORY;
         return 0;
     }

@@ -222,7 +222,7 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
     IncludeScope includeScope(environment);
     // Neither a FIFO nor a device is waited on, nor a huge file read.
     if (!CheckInputFile(environment, path)) return 0;
-    const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash);
+    const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash, environment->ExpectedFile(path));
     if (type == MediaTypeUnreadable) return 0;
     return ParseMedia(type, u"Error opening media", nullptr, 0, path, path, flags, format, scale,
                       frame, target, dictionary, environment);

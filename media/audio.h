@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "foundation/mfile.h"
+#include "foundation/platform_path.h"
 #include "media/audio_stream.h"
 #include "movie/movie_object.h"
 
@@ -50,8 +51,9 @@ struct AudioFrameEntry {
 // 5512 times). Below it the file is unsupported.
 constexpr uint32_t kLowestSourceRate = 1000;
 
-// Longest source name (characters, terminator included).
-constexpr int kAudioSourceNameChars = 260;
+// Longest source name (characters, terminator included): the platform's
+// longest path.
+constexpr int kAudioSourceNameChars = int(kPlatformPathMax);
 
 class AudioClass : public MovieObjectClass {
 public:

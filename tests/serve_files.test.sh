@@ -8,7 +8,9 @@
 #   2. a file renamed over during a download (larger than what the sockets
 #      buffer, so most of it is sent after the rename): that client gets the whole
 #      old file, the next one the whole new file; a file cut short in place
-#      during a download ends that connection before its announced length.
+#      during a download ends that connection before its announced length;
+#   3. a site in a folder deeper than 260 characters: its page (with a script
+#      file beside it) and its static file are answered alike.
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -161,6 +163,26 @@ check "a file renamed over during a download: that client gets the whole old fil
 check "the next client gets the whole new file" grep -qx 'next: length 6291456 new True' "$work/swap.out"
 check "a file cut short in place ends its download short of the length" \
   grep -qx 'cut in place: length 8388608 short True only C True' "$work/swap.out"
+
+# 3. A folder whose path passes 260 characters (Windows' old MAX_PATH): the
+#    engine takes paths as long as the platform's.
+deep="$work/site$(printf '/folder-%02d' $(seq 1 40))"
+mkdir -p "$deep"
+printf 'deep\n' > "$deep/file.txt"
+printf 'trace("from a script file beside the page");\n' > "$deep/part.as"
+cat > "$deep/page.mml" <<'EOF2'
+<Media width="200" height="100" compress="false">
+<Frame><Script>trace("DEEP-{name}");</Script><Script src="part.as"/></Frame>
+</Media>
+EOF2
+url="$base${deep#$work/site}"
+echo "a page at ${#deep} characters: $deep/page.mml"
+status="$(fetch "$url/file.txt")"
+check "a static file ${#deep} characters deep is served ($status)" bash -c '[ "$1" = 200 ] && grep -qx deep "$2"' _ "$status" "$work/b"
+status="$(fetch "$url/page.mml?name=down")"
+check "a page ${#deep} characters deep is answered with its movie ($status: $(head -c 200 "$work/b" | tr -c '[:print:]' ' '))" \
+  bash -c '[ "$1" = 200 ] && [ "$(head -c 3 "$2")" = FWS ] && grep -q -a DEEP-down "$2" && grep -q -a "beside the page" "$2"' _ \
+  "$status" "$work/b"
 
 stop_server
 check "the server stops cleanly (exit status $server_status)" test "$server_status" = 0

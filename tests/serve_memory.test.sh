@@ -6,7 +6,8 @@
 #   2. 40 connections each announce such a body and send 2 MiB of it, 80 MiB
 #      in all, past the total bound (--max-buffered 16 MiB);
 #   3. a form of 4,194,304 one-letter fields (8 MiB) is posted to a static
-#      file and to a page.
+#      file and to a page;
+#   4. eight forms of one value of 8 MiB each are posted to a page at once.
 # Meanwhile a page, a static file and a small form are answered; the server's
 # peak resident memory stays within a stated bound above its idle size;
 # every stalled body ends with 408 after the body time; and the large form
@@ -146,4 +147,41 @@ normal_requests "after the large forms"
 
 stop_server
 check "the server exits with 0" [ "$server_status" = 0 ]
+
+# 4. A posted value costs what it weighs: eight posts of one value of 8 MiB
+#    each, at once, to a page that never writes it raise the peak by no
+#    more than three times the bodies (the value's bytes, then its UTF-16
+#    text in the page's variables), not 19 times (every copy made on the
+#    way, and the form rebuilt as media.query three times over).
+posts=8
+cat > "$work/site/quiet.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame><Script>trace("quiet");</Script></Frame>
+</Media>
+EOF
+{ printf 'value='; head -c $((max_body - 64)) /dev/zero | tr '\0' v; } > "$work/value"
+start_server --max-body "$max_body" --max-buffered $((posts * max_body + max_body)) --threads "$posts" \
+  --max-connections-per-address 0 || exit 1
+fetch "$base/quiet.mml" >/dev/null
+idle="$(peak_kb)"
+posters=()
+for i in $(seq 1 "$posts"); do
+  curl -s --max-time 60 -o "$work/posted-$i" -w '%{http_code}\n' -H "$form_type" --data-binary @"$work/value" \
+    "$base/quiet.mml" > "$work/posted-status-$i" &
+  posters+=("$!")
+done
+wait "${posters[@]}"
+answered="$(cat "$work"/posted-status-* | grep -c '^200$')"
+check "each of the $posts posts of 8 MiB is answered with the page ($answered were)" [ "$answered" = "$posts" ]
+peak="$(peak_kb)"
+bodies_kb=$((posts * max_body / 1024))
+echo "$posts posts of one value of $max_body bytes: peak ${peak} kB, $((peak - idle)) kB above idle" \
+  "($((100 * (peak - idle) / bodies_kb))% of the bodies)"
+# Three times the bodies, and 48 MiB for the threads' arenas and stacks.
+check "the posts raise the peak by at most three times their bodies ($((peak - idle)) kB)" \
+  [ $((peak - idle)) -lt $((3 * bodies_kb + 49152)) ]
+status="$(fetch "$base/form.mml" --data-urlencode 'name=small')"
+check "a small form is answered after them ($status)" bash -c '[ "$1" = 200 ] && grep -q -a small "$2"' _ "$status" "$work/b"
+stop_server
+check "the second server exits with 0" [ "$server_status" = 0 ]
 end_checks

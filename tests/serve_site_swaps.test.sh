@@ -4,7 +4,9 @@
 # folder outside it trade places again and again (renameat2 with
 # RENAME_EXCHANGE), pages asked for through that folder are rendered from
 # the site's template or refused, never from the outside one; a static file
-# there is likewise never sent from outside.
+# there is likewise never sent from outside. And while a template is
+# replaced by rename again and again, every answer is the old page or the
+# new one, never 403.
 set -uo pipefail
 build="$1"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -56,11 +58,16 @@ EOF2
 swapper=$!
 pids+=("$swapper")
 for _ in $(seq 1 100); do [ -e "$work/swapping" ] && break; sleep 0.05; done
-python3 - "$port" > "$work/swaps.out" 2>&1 <<'EOF2'
-import socket, sys, threading
+# ask.py PORT PATH:TIMES:CLIENTS...: each client asks for the path TIMES
+# times, one connection each; the answers are counted by path, status and
+# the mark of the file they come from (TEMPLATE-X or FILE-X: "site" for
+# SITE_SUB, "outside" for OUTSIDE, else X in small letters; "-" for none).
+cat > "$work/ask.py" <<'EOF2'
+import re, socket, sys, threading
 port = int(sys.argv[1])
 counts = {}
 lock = threading.Lock()
+names = {b"SITE_SUB": "site", b"OUTSIDE": "outside"}
 
 def ask(path, times):
     for _ in range(times):
@@ -74,13 +81,16 @@ def ask(path, times):
             data += piece
         s.close()
         status = data.split(b" ", 2)[1].decode() if data.startswith(b"HTTP/") else "none"
-        where = "outside" if b"OUTSIDE" in data else "site" if b"SITE_SUB" in data else "-"
+        mark = re.search(rb"(?:TEMPLATE|FILE)-([A-Z_]+)", data)
+        where = "-" if not mark else names.get(mark.group(1), mark.group(1).decode().lower())
         with lock:
             key = path.decode() + " " + status + " " + where
             counts[key] = counts.get(key, 0) + 1
 
-askers = [threading.Thread(target=ask, args=(b"/sub/page.mml", 100)) for _ in range(6)]
-askers += [threading.Thread(target=ask, args=(b"/sub/file.txt", 200)) for _ in range(2)]
+askers = []
+for spec in sys.argv[2:]:
+    path, times, clients = spec.rsplit(":", 2)
+    askers += [threading.Thread(target=ask, args=(path.encode(), int(times))) for _ in range(int(clients))]
 for t in askers:
     t.start()
 for t in askers:
@@ -88,11 +98,14 @@ for t in askers:
 for key in sorted(counts):
     print(key, counts[key])
 EOF2
+python3 "$work/ask.py" "$port" /sub/page.mml:100:6 /sub/file.txt:200:2 > "$work/swaps.out" 2>&1
 rm -f "$work/swapping"
 wait "$swapper"
 cat "$work/swapper.out" >> "$work/swaps.out"
 cat "$work/swaps.out"
-count() { awk -v key="$1" '$1 " " $2 " " $3 == key { print $4; found = 1 } END { if (!found) print 0 }' "$work/swaps.out"; }
+# count KEY: the answers counted under "path status mark" in $counted.
+count() { awk -v key="$1" '$1 " " $2 " " $3 == key { print $4; found = 1 } END { if (!found) print 0 }' "$counted"; }
+counted="$work/swaps.out"
 check "the folders traded places while pages were asked ($(sed -n 's/^swaps //p' "$work/swaps.out") swaps)" \
   grep -q '^swaps [1-9]' "$work/swaps.out"
 check "pages were rendered from the site's template meanwhile ($(count '/sub/page.mml 200 site'))" \
@@ -107,6 +120,45 @@ check "every answer is the site's or a refusal" \
   test -z "$(awk '$1 ~ /^\/sub/ && $3 == "-" && $2 != 403 && $2 != 404' "$work/swaps.out")"
 status="$(fetch "$base/sub/page.mml")"
 check "after the swaps the page is answered again ($status)" [ "$status" = 200 ]
+
+# A template replaced by rename again and again (as deploy tools, editors
+# and checkouts replace files) answers the old page or the new one, never a
+# refusal: the engine reads the file the server opened, never the path
+# again.
+for version in A B; do
+  cat > "$work/site/deploy-$version.mml" <<EOF2
+<Media width="120" height="80" compress="false">
+<Frame><Script>trace("TEMPLATE-DEPLOY_$version");</Script></Frame>
+</Media>
+EOF2
+done
+cp "$work/site/deploy-A.mml" "$work/site/deploy.mml"
+python3 - "$work/site" "$work/renaming" > "$work/renamer.out" 2>&1 <<'EOF2' &
+import os, shutil, sys
+site, flag = sys.argv[1], sys.argv[2]
+open(flag, "w").close()
+renames = 0
+while os.path.exists(flag):
+    version = "AB"[renames % 2]
+    shutil.copyfile(site + "/deploy-" + version + ".mml", site + "/deploy.new")
+    os.rename(site + "/deploy.new", site + "/deploy.mml")
+    renames += 1
+print("renames", renames)
+EOF2
+renamer=$!
+pids+=("$renamer")
+for _ in $(seq 1 100); do [ -e "$work/renaming" ] && break; sleep 0.05; done
+python3 "$work/ask.py" "$port" /deploy.mml:250:8 > "$work/renames.out" 2>&1
+rm -f "$work/renaming"
+wait "$renamer"
+cat "$work/renamer.out" >> "$work/renames.out"
+cat "$work/renames.out"
+counted="$work/renames.out"
+answered=$(( $(count '/deploy.mml 200 deploy_a') + $(count '/deploy.mml 200 deploy_b') ))
+check "the template was replaced while it was asked for ($(sed -n 's/^renames //p' "$work/renames.out") renames)" \
+  grep -q '^renames [1-9]' "$work/renames.out"
+check "no answer was a refusal ($(count '/deploy.mml 403 -') of 2000 were 403)" [ "$(count '/deploy.mml 403 -')" = 0 ]
+check "every answer is the old page or the new one ($answered of 2000)" [ "$answered" = 2000 ]
 
 stop_server
 check "the server stops cleanly (exit status $server_status)" test "$server_status" = 0

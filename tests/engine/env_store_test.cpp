@@ -40,10 +40,11 @@ TEST(EnvDirectories, SetDirectoriesTable)
         EXPECT_EQ(U8(env.libdirectory), c.libOut);
     }
     EnvStoreClass env;
-    std::u16string longBase = u"/" + std::u16string(300, u'd');
+    std::u16string longBase = u"/" + std::u16string(EnvStoreClass::kPathChars + 40, u'd');
     EXPECT_EQ(env.SetDirectories(longBase.c_str(), nullptr), 0);
     EXPECT_EQ(U8(env.basedirectory), "");
-    std::u16string exact = u"/" + std::u16string(258, u'd');  // 259 characters, no room for '/'
+    // The longest path a buffer holds, with no room for '/'.
+    std::u16string exact = u"/" + std::u16string(EnvStoreClass::kPathChars - 2, u'd');
     EXPECT_EQ(env.SetDirectories(exact.c_str(), nullptr), 0);
 }
 
@@ -91,8 +92,9 @@ TEST(EnvResolvePath, PrefixesAndRelativePaths)
     env.PushInclude(u"/site/app/page.mml");
     env.PushInclude(u"/site/app/parts/inner.mml");
     env.PushInclude(u"*/Create scripting command");
-    std::u16string tooLong = u"/" + std::u16string(300, u'x');
-    std::u16string collapsesShort = u"/a/" + std::u16string(200, u'x') + u"/../" + std::u16string(100, u'y');
+    std::u16string tooLong = u"/" + std::u16string(EnvStoreClass::kPathChars + 40, u'x');
+    std::u16string collapsesShort =
+        u"/a/" + std::u16string(EnvStoreClass::kPathChars - 60, u'x') + u"/../" + std::u16string(100, u'y');
     const ResolveCase cases[] = {
         {u"~/images/a.png", nullptr, 1, "/bin/lib/images/a.png"},
         {u"~\\images\\a.png", nullptr, 1, "/bin/lib/images/a.png"},

@@ -19,7 +19,8 @@ TEST_F(ComponentMembersTest, ExceptionTexts)
 {
     TestPage page;
     std::ofstream(site + "/vars.txt") << "a=1\n";
-    const std::u16string unreachable = u"/" + std::u16string(300, u'x') + u".mml";
+    // Longer than the platform's longest path.
+    const std::u16string unreachable = u"/" + std::u16string(KorvaneClass::kPathChars + 40, u'x') + u".mml";
     struct {
         const char* what;
         std::function<void()> call;

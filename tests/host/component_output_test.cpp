@@ -107,6 +107,50 @@ TEST_F(ComponentOutputTest, PostedFormBecomesTheQuery)
     EXPECT_EQ(u"/page.aspx?a=1&b=x+y", page.getVar(u"media.location"));
 }
 
+// The query of a posted form is built only when a page reads it, and is
+// then the same whatever is read first, after a reset too; a value the page
+// set itself before stays its own.
+TEST_F(ComponentOutputTest, PostedFormQueryIsBuiltWhenFirstRead)
+{
+    context.request.method = "POST";
+    context.request.SetVariable("REQUEST_METHOD", "POST");
+    context.request.AddFormField("a", "1");
+    context.request.AddFormField("b", "x y&_media");
+    HttpContextScope scope(&context);
+    const std::u16string query = u"a=1&b=x+y%26_media";
+    const std::u16string location = u"/page.aspx?" + query;
+    const struct {
+        const char* name;
+        const char16_t* first;  // read first
+        bool reset;             // after a reset
+    } cases[] = {
+        {"query first", u"media.query", false},
+        {"location first", u"media.location", false},
+        {"self first", u"media.self", false},
+        {"after a reset", u"media.self", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPage page;
+        EXPECT_TRUE(page.Engine()->GetEnvironment()->data.IsDeferred(u"media.query"));
+        if (c.reset) page.Reset();
+        EXPECT_TRUE(page.Engine()->GetEnvironment()->data.IsDeferred(u"media.query"));
+        page.getVar(c.first);
+        EXPECT_EQ(query, page.getVar(u"media.query"));
+        EXPECT_EQ(location, page.getVar(u"media.location"));
+        EXPECT_EQ(location + u"&_media", page.getVar(u"media.self"));
+        EXPECT_EQ(u"/page.aspx", page.getVar(u"media.script"));
+        // Read, it is copied across a reset as any value.
+        page.Reset();
+        EXPECT_EQ(query, page.getVar(u"media.query"));
+    }
+    TestPage page;
+    page.set_Var(u"media.location", u"mine");
+    EXPECT_EQ(query, page.getVar(u"media.query"));
+    EXPECT_EQ(u"mine", page.getVar(u"media.location"));
+    EXPECT_EQ(location + u"&_media", page.getVar(u"media.self"));
+}
+
 TEST_F(ComponentOutputTest, OtherMethodsHaveAnEmptyQuery)
 {
     context.request.method = "HEAD";

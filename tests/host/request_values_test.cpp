@@ -39,6 +39,41 @@ protected:
     }
 };
 
+}  // namespace
+
+// A request's field set by SetRequestVar (decoded once, into the store) is
+// the value set_Var stores of RequestFieldValue: the same text, kept as
+// data from outside, and the same movie wherever a template writes it.
+TEST_F(RequestValuesTest, RequestVarIsTheValueOfRequestFieldValue)
+{
+    const std::string open = kDataMarkOpenU8, close = kDataMarkCloseU8;
+    const char* const values[] = {
+        "", "plain", "Ann & <Var src=\"x\"/> {b}", "x\";getURL(\"y\");//", "line\nend",
+        "\xF0\x9F\x98\x80 four bytes", "caf\xC3\xA9", "bad \xFF\xFE bytes \xC3",
+    };
+    std::vector<std::string> cases(std::begin(values), std::end(values));
+    cases.push_back("a" + close + "\";getURL(\"x\");//" + open + "b");
+    const std::u16string mml = u"<Media><Frame><Script>var s = \"{name}\"; trace(s);</Script>"
+                               u"<Text>{name}</Text></Frame></Media>";
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(value);
+        Korvanix given, set;
+        given.set_Var(u"name", RequestFieldValue(value));
+        set.SetRequestVar(u"name", value);
+        EXPECT_EQ(given.getVar(u"name"), set.getVar(u"name"));
+        EXPECT_EQ(given.Engine()->GetEnvironment()->data.GetEntry(u"name")->flags,
+                  set.Engine()->GetEnvironment()->data.GetEntry(u"name")->flags);
+        given.Create(mml);
+        set.Create(mml);
+        EXPECT_EQ(given.GenerateToMemory(), set.GenerateToMemory());
+    }
+    Korvanix page;
+    EXPECT_EQ("Variable name is too big",
+              Thrown([&] { page.SetRequestVar(u"n123456789012345678901234567890123456789012345678901", "x"); }));
+}
+
+namespace {
+
 // The value as a string literal's body: every character that could end the
 // literal or the line escaped.
 std::u16string ScriptLiteralBody(const std::u16string& value)

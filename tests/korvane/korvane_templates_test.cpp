@@ -1,5 +1,7 @@
 // Templates, the timeline, variables and the last-error rules.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
@@ -46,7 +48,8 @@ TEST_F(KorvaneTemplates, FailuresGiveTheirErrors)
     KorvaneClass* engine = MakeEngine();
     EXPECT_EQ(engine->Include(u"missing.mml"), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
-    std::u16string longPath(300, u'a');
+    // Longer than the platform's longest path.
+    std::u16string longPath(EnvStoreClass::kPathChars + 40, u'a');
     EXPECT_EQ(engine->LoadMedia(longPath.c_str(), nullptr), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
     Fakes().parseResult = 0;
@@ -321,5 +324,50 @@ TEST_F(KorvaneTemplates, AnExpectedTemplateLoadsOnlyAsTheFileChecked)
         engine->GetEnvironment()->ExpectFile(nullptr, 0, 0);
         EXPECT_EQ(1, engine->LoadMedia(W(page).c_str(), nullptr));
         EXPECT_EQ(0, engine->GetEnvironment()->ExpectedFileRefused());
+    }
+}
+
+// A host that opened the template hands the engine its descriptor: the file
+// opened is read, never the path again, so whatever happened to the path
+// since (a deploy's rename, a folder swapped for a link) the page is the
+// file that was opened and checked, and nothing is refused.
+TEST_F(KorvaneTemplates, AnExpectedTemplateIsReadFromTheDescriptorOpened)
+{
+    const struct {
+        const char* name;
+        void (*change)(const std::string& site);
+    } cases[] = {
+        {"unchanged", [](const std::string&) {}},
+        {"another file renamed over it",
+         [](const std::string& site) {
+             std::ofstream(site + "/other.mml", std::ios::binary) << "<MML><Frame/></MML>";
+             std::filesystem::rename(site + "/other.mml", site + "/in/page.mml");
+         }},
+        {"its folder swapped for a link to another folder",
+         [](const std::string& site) {
+             std::filesystem::rename(site + "/in", site + "/was");
+             std::filesystem::create_directory_symlink(site + "/outside", site + "/in");
+         }},
+        {"removed", [](const std::string& site) { std::filesystem::remove(site + "/in/page.mml"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string site = dir.file(std::string("opened-") + std::to_string(&c - cases));
+        WriteFile(site.substr(dir.path().size() + 1) + "/in/page.mml", "<MML/>");
+        WriteFile(site.substr(dir.path().size() + 1) + "/outside/page.mml", "<MML><Frame/><Frame/></MML>");
+        const std::string page = site + "/in/page.mml";
+        const int fd = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        c.change(site);
+
+        KorvaneClass* engine = MakeEngine(0);
+        engine->GetEnvironment()->ExpectFile(W(page).c_str(), fd);
+        close(fd);  // the engine keeps its own copy
+        for (int load = 0; load < 2; load++) {
+            EXPECT_EQ(1, engine->LoadMedia(W(page).c_str(), nullptr));
+            EXPECT_EQ(0, engine->GetEnvironment()->ExpectedFileRefused());
+            EXPECT_EQ(1, engine->GetNumFrames()) << "frames of another template were read";
+        }
+        engine->GetEnvironment()->ExpectFile(nullptr, -1);
     }
 }

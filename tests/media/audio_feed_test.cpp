@@ -171,7 +171,7 @@ TEST(AudioKey, SoundsAreKeyedByTheirExactName)
     EXPECT_EQ(sound.key.checksum, a.checksum);
     EXPECT_TRUE(sound.SameSource(u"/media/Click.wav"));
     EXPECT_FALSE(sound.SameSource(u"/media/click.wav"));
-    std::u16string longName(300, u'a');
+    std::u16string longName(kAudioSourceNameChars + 40, u'a');
     EXPECT_EQ(sound.SetSourceName(longName.c_str()), 0);
 }
 
