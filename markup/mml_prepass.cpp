@@ -13,6 +13,32 @@
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
 
+namespace {
+
+// Whether the text holds a '<' followed by the name of an element the
+// pre-pass acts on (case-insensitive): a definition, or a conditional that
+// decides which definitions count. Every '<' is looked at, also inside
+// values and comments, so that a text this answers no for has no element
+// the walk of the pre-pass would act on: one scan instead of the walk.
+bool MayActInPrePass(const char16_t* text)
+{
+    static const char16_t* const kNames[] = {u"var", u"dataset", u"xmldataset", u"if", u"/if",
+                                             u"else", u"skip", u"#line"};
+    for (const char16_t* p = text; p && *p; p++) {
+        if (*p != u'<') continue;
+        // The first letter settles most tags (lowered as the compare lowers).
+        const char16_t first = llCharLowerW(p[1]);
+        if (first != u'v' && first != u'd' && first != u'x' && first != u'i' && first != u'/' &&
+            first != u'e' && first != u's' && first != u'#')
+            continue;
+        for (const char16_t* name : kNames)
+            if (llStrCmpPrefixInsensitiveW(p + 1, name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int MMLMediaInputClass::PrePass()
 {
     if (flags & MEDIA_NO_PREPASS) return 1;
@@ -20,8 +46,13 @@ int MMLMediaInputClass::PrePass()
 
     int defined = 0;
     char16_t name[kXMLNameSize];
-    prepassing = 1;
     reader->Reset();
+    if (!MayActInPrePass(reader->GetDocument())) {
+        element = nullptr;
+        ResetConditionals();
+        return 1;
+    }
+    prepassing = 1;
     while (reader->FindNext(name, nullptr)) {
         if (stoptag[0] && llStrCmpInsensitiveW(name, stoptag)) break;
         PrePassElement(name, &defined);
