@@ -398,6 +398,14 @@ char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode) 
   if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
   if (!scratch.mputwc(0)) return nullptr;
   char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
+  // Most values hold nothing to decode (no entity, section or comment) and
+  // no data mark: one look at them instead of the two passes.
+  bool plain = true;
+  for (int32_t i = start; i < end && plain; ++i) {
+    const char16_t c = document[i];
+    plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
+  }
+  if (plain) return text;
   if (decode) llXMLDecodeTextW(text);
   if (!keepdatamarks) llStripDataMarksW(text);
   return text;
