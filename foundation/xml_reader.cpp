@@ -311,23 +311,27 @@ bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* docu
   return false;
 }
 
-// Whether the text at name (nameLength characters, standing after a blank)
-// is the attribute name, compared without regard to case.
-inline bool NameIs(const char16_t* document, const char16_t* name, int32_t nameLength,
-                   const char16_t* attributeName, int32_t attributeLength) {
-  if (nameLength != attributeLength || name <= document || !IsBlank(name[-1])) return false;
+// Whether the nameLength characters at name are the attribute name (no
+// longer nor shorter), compared without regard to case.
+inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* attributeName) {
+  if (nameLength < 0) return false;
   for (int32_t i = 0; i < nameLength; ++i) {
-    const char16_t a = name[i];
     const char16_t b = attributeName[i];
+    if (!b) return false;
+    const char16_t a = name[i];
     if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
   }
-  return true;
+  return attributeName[nameLength] == 0;
+}
+
+// Only a name that stands after a blank is an attribute's.
+inline bool StandsAfterBlank(const char16_t* document, const char16_t* name) {
+  return name > document && IsBlank(name[-1]);
 }
 
 }  // namespace
 
-int XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
-  if (from == indexFrom && to == indexTo) return !indexFull;
+void XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
   indexFrom = from;
   indexTo = to;
   indexedCount = 0;
@@ -342,39 +346,23 @@ int XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
                    }
                    AttributeSpan& span = indexed[indexedCount++];
                    span.name = static_cast<int32_t>(name - doc);
-                   span.nameLength = static_cast<int32_t>(nameEnd - name);
+                   // A name that cannot match keeps its place with no length.
+                   span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
                    span.valueStart = static_cast<int32_t>(start - doc);
                    span.valueEnd = static_cast<int32_t>(stop - doc);
                    return false;
                  });
-  return !indexFull;
 }
 
-int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
-                                  int32_t* valueStart, int32_t* valueEnd) {
-  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
-  const int32_t from = Clamp(frame->nameEnd, 0, length);
-  // The search stops before the tag's '>'.
-  const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
-  if (from >= to) return 0;
-  const int32_t nameLength = llStrLenW(attributeName);
-  if (IndexAttributes(from, to)) {
-    for (int32_t i = 0; i < indexedCount; ++i) {
-      const AttributeSpan& span = indexed[i];
-      if (!NameIs(document, document + span.name, span.nameLength, attributeName, nameLength)) continue;
-      if (valueStart) *valueStart = span.valueStart;
-      if (valueEnd) *valueEnd = span.valueEnd;
-      return 1;
-    }
-    return 0;
-  }
-  // More attributes than the index holds: walk the tag for this name.
+int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName,
+                                     int32_t* valueStart, int32_t* valueEnd) {
   const char16_t* found = nullptr;
   const char16_t* foundEnd = nullptr;
   const bool named = WalkAttributes(
       document + from, document + to, document + length,
       [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
-        if (!NameIs(document, name, static_cast<int32_t>(nameEnd - name), attributeName, nameLength)) {
+        if (!StandsAfterBlank(document, name) ||
+            !NameIs(name, static_cast<int32_t>(nameEnd - name), attributeName)) {
           return false;
         }
         found = start;
@@ -385,6 +373,26 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
   if (valueStart) *valueStart = static_cast<int32_t>(found - document);
   if (valueEnd) *valueEnd = static_cast<int32_t>(foundEnd - document);
   return 1;
+}
+
+int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
+                                  int32_t* valueStart, int32_t* valueEnd) {
+  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
+  const int32_t from = Clamp(frame->nameEnd, 0, length);
+  // The search stops before the tag's '>'.
+  const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
+  if (from >= to) return 0;
+  if (from != indexFrom || to != indexTo) IndexAttributes(from, to);
+  // More attributes than the index holds: the tag is walked for this name.
+  if (indexFull) return WalkForAttribute(from, to, attributeName, valueStart, valueEnd);
+  for (int32_t i = 0; i < indexedCount; ++i) {
+    const AttributeSpan& span = indexed[i];
+    if (!NameIs(document + span.name, span.nameLength, attributeName)) continue;
+    if (valueStart) *valueStart = span.valueStart;
+    if (valueEnd) *valueEnd = span.valueEnd;
+    return 1;
+  }
+  return 0;
 }
 
 // -------------------------------------------------------------------- texts

@@ -162,9 +162,11 @@ class XMLReaderClass {
   void NoteMissing(const char16_t* pattern, int32_t offset);
   int InsideSection(int32_t offset);
   // Walks the attributes of the tag whose attributes lie in [from, to) into
-  // the index, unless it holds that tag already; 0 when the tag has more
-  // attributes than the index holds (the lookups then walk the tag).
-  int IndexAttributes(int32_t from, int32_t to);
+  // the index; indexFull when the tag has more attributes than the index
+  // holds (the lookups then walk the tag, WalkForAttribute).
+  void IndexAttributes(int32_t from, int32_t to);
+  int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
+                       int32_t* valueEnd);
 
   char16_t* document = nullptr;  // private terminated copy, owned
   int32_t length = 0;            // in characters
@@ -185,7 +187,8 @@ class XMLReaderClass {
   int missedNext = 0;
   // The attributes of one tag, in the order written: a name followed by
   // '=' and the value that follows it (a name not standing after a blank is
-  // kept too, so that the walk's order stays, but never matches).
+  // kept too, with a length of -1, so that the walk's order stays, but never
+  // matches).
   struct AttributeSpan {
     int32_t name;        // offset of the name
     int32_t nameLength;  // characters of the name
