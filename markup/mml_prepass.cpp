@@ -31,6 +31,8 @@ bool MayActInPrePass(const char16_t* text)
         if (first != u'v' && first != u'd' && first != u'x' && first != u'i' && first != u'/' &&
             first != u'e' && first != u's' && first != u'#')
             continue;
+        // Of the closing tags only </if> counts.
+        if (first == u'/' && llCharLowerW(p[2]) != u'i') continue;
         for (const char16_t* name : kNames)
             if (llStrCmpPrefixInsensitiveW(p + 1, name)) return true;
     }
