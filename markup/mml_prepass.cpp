@@ -22,19 +22,27 @@ namespace {
 // the walk of the pre-pass would act on: one scan instead of the walk.
 bool MayActInPrePass(const char16_t* text)
 {
-    static const char16_t* const kNames[] = {u"var", u"dataset", u"xmldataset", u"if", u"/if",
-                                             u"else", u"skip", u"#line"};
-    for (const char16_t* p = text; p && *p; p++) {
+    if (!text) return false;
+    for (const char16_t* p = text; *p; p++) {
         if (*p != u'<') continue;
-        // The first letter settles most tags (lowered as the compare lowers).
-        const char16_t first = llCharLowerW(p[1]);
-        if (first != u'v' && first != u'd' && first != u'x' && first != u'i' && first != u'/' &&
-            first != u'e' && first != u's' && first != u'#')
-            continue;
-        // Of the closing tags only </if> counts.
-        if (first == u'/' && llCharLowerW(p[2]) != u'i') continue;
-        for (const char16_t* name : kNames)
-            if (llStrCmpPrefixInsensitiveW(p + 1, name)) return true;
+        // The first letter (lowered as the compare lowers) names the one
+        // element it may be.
+        const char16_t* name;
+        switch (llCharLowerW(p[1])) {
+        case u'v': name = u"var"; break;
+        case u'd': name = u"dataset"; break;
+        case u'x': name = u"xmldataset"; break;
+        case u'i': name = u"if"; break;
+        case u'/':
+            if (llCharLowerW(p[2]) != u'i') continue;  // of the closing tags only </if>
+            name = u"/if";
+            break;
+        case u'e': name = u"else"; break;
+        case u's': name = u"skip"; break;
+        case u'#': name = u"#line"; break;
+        default: continue;
+        }
+        if (llStrCmpPrefixInsensitiveW(p + 1, name)) return true;
     }
     return false;
 }
