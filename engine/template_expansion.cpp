@@ -147,6 +147,16 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
         out->mseek(start + kept * 2);
     };
     const char16_t* p = text ? text : u"";
+    // A text without any brace (most long templates) has nothing to expand
+    // nor to unescape: one scan finds that, and the text is written whole.
+    const char16_t* end = p;
+    while (*end && *end != u'{') end++;
+    if (!*end) {
+        WriteUnits(out, p, uint32_t(end - p));
+        Terminate(out, keepTerminator);
+        llMemFree(copy);
+        return 1;
+    }
     for (;;) {
         const char16_t* open = llStrChrUnescapedW(p, u'{');
         if (!open) break;

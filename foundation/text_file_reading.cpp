@@ -2,6 +2,7 @@
 #include "foundation/text_file_reading.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/string_functions.h"
 
@@ -128,6 +129,17 @@ int llTextIsMultiByteUtf8(const uint8_t* b, uint32_t n)
     bool multiByte = false;
     uint32_t i = 0;
     while (i < n) {
+        // Eight bytes of ASCII other than zero at a time (most texts are
+        // mostly ASCII).
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            const uint64_t high = 0x8080808080808080ull;
+            if (!(word & high) && !((word - 0x0101010101010101ull) & ~word & high)) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c = b[i];
         if (c == 0) return 0;
         if (c < 0x80) {

@@ -128,6 +128,8 @@ void XMLReaderClass::FreeText() {
   missedNext = 0;
   sections.count = 0;
   sectionsFound = 0;
+  indexFrom = indexTo = -1;
+  indexedCount = 0;
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy() {
@@ -278,7 +280,100 @@ const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, con
   return stop;
 }
 
+// The attributes are walked one after another, so that a name standing
+// inside another attribute's value (a title that reads "a size=3", or a
+// value that came from outside) is never taken for an attribute. Calls
+// visit(name, nameEnd, valueStart, valueEnd) for each name followed by '='
+// until it returns true; returns whether one did.
+template <class Visit>
+bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* documentEnd, Visit visit) {
+  while (p < end) {
+    if (IsBlank(*p)) {
+      ++p;
+      continue;
+    }
+    const char16_t* name = p;
+    while (p < end && !IsBlank(*p) && *p != u'=') ++p;
+    const char16_t* nameEnd = p;
+    const char16_t* q = p;
+    while (q < end && IsBlank(*q)) ++q;
+    if (q >= end || *q != u'=') continue;
+    ++q;
+    while (q < end && IsBlank(*q)) ++q;
+    const char16_t* start = nullptr;
+    const char16_t* stop = ValueEnd(q, documentEnd, &start);
+    if (visit(name, nameEnd, start, stop)) return true;
+    // Past the value (and its closing quote); a value that runs over the
+    // tag's end ends the walk.
+    p = stop < documentEnd && start != q ? stop + 1 : stop;
+    if (p <= q) p = q + 1;
+  }
+  return false;
+}
+
+// Whether the nameLength characters at name are the attribute name (no
+// longer nor shorter), compared without regard to case.
+inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* attributeName) {
+  if (nameLength < 0) return false;
+  for (int32_t i = 0; i < nameLength; ++i) {
+    const char16_t b = attributeName[i];
+    if (!b) return false;
+    const char16_t a = name[i];
+    if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
+  }
+  return attributeName[nameLength] == 0;
+}
+
+// Only a name that stands after a blank is an attribute's.
+inline bool StandsAfterBlank(const char16_t* document, const char16_t* name) {
+  return name > document && IsBlank(name[-1]);
+}
+
 }  // namespace
+
+void XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
+  indexFrom = from;
+  indexTo = to;
+  indexedCount = 0;
+  indexFull = false;
+  const char16_t* doc = document;
+  WalkAttributes(doc + from, doc + to, doc + length,
+                 [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start,
+                     const char16_t* stop) {
+                   if (indexedCount == kIndexedAttributes) {
+                     indexFull = true;
+                     return true;
+                   }
+                   AttributeSpan& span = indexed[indexedCount++];
+                   span.name = static_cast<int32_t>(name - doc);
+                   // A name that cannot match keeps its place with no length.
+                   span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
+                   span.valueStart = static_cast<int32_t>(start - doc);
+                   span.valueEnd = static_cast<int32_t>(stop - doc);
+                   return false;
+                 });
+}
+
+int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName,
+                                     int32_t* valueStart, int32_t* valueEnd) {
+  const char16_t* found = nullptr;
+  const char16_t* foundEnd = nullptr;
+  const bool named = WalkAttributes(
+      document + from, document + to, document + length,
+      [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
+        if (!StandsAfterBlank(document, name) ||
+            !NameIs(name, static_cast<int32_t>(nameEnd - name), attributeName)) {
+          return false;
+        }
+        found = start;
+        foundEnd = stop;
+        return true;
+      });
+  if (!named) return 0;
+  if (valueStart) *valueStart = static_cast<int32_t>(found - document);
+  if (valueEnd) *valueEnd = static_cast<int32_t>(foundEnd - document);
+  return 1;
+}
 
 int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
                                   int32_t* valueStart, int32_t* valueEnd) {
@@ -287,38 +382,15 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
   // The search stops before the tag's '>'.
   const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
   if (from >= to) return 0;
-  const char16_t* end = document + to;
-  const char16_t* documentEnd = document + length;
-  const int32_t nameLength = llStrLenW(attributeName);
-  // The attributes are walked one after another, so that a name standing
-  // inside another attribute's value (a title that reads "a size=3", or a
-  // value that came from outside) is never taken for an attribute.
-  const char16_t* p = document + from;
-  while (p < end) {
-    if (IsBlank(*p)) {
-      ++p;
-      continue;
-    }
-    const char16_t* name = p;
-    while (p < end && !IsBlank(*p) && *p != u'=') ++p;
-    const bool named = p - name == nameLength && name > document && IsBlank(name[-1]) &&
-                       llStrCmpPrefixInsensitiveW(name, attributeName);
-    const char16_t* q = p;
-    while (q < end && IsBlank(*q)) ++q;
-    if (q >= end || *q != u'=') continue;
-    ++q;
-    while (q < end && IsBlank(*q)) ++q;
-    const char16_t* start = nullptr;
-    const char16_t* stop = ValueEnd(q, documentEnd, &start);
-    if (named) {
-      if (valueStart) *valueStart = static_cast<int32_t>(start - document);
-      if (valueEnd) *valueEnd = static_cast<int32_t>(stop - document);
-      return 1;
-    }
-    // Past the value (and its closing quote); a value that runs over the
-    // tag's end ends the walk.
-    p = stop < documentEnd && start != q ? stop + 1 : stop;
-    if (p <= q) p = q + 1;
+  if (from != indexFrom || to != indexTo) IndexAttributes(from, to);
+  // More attributes than the index holds: the tag is walked for this name.
+  if (indexFull) return WalkForAttribute(from, to, attributeName, valueStart, valueEnd);
+  for (int32_t i = 0; i < indexedCount; ++i) {
+    const AttributeSpan& span = indexed[i];
+    if (!NameIs(document + span.name, span.nameLength, attributeName)) continue;
+    if (valueStart) *valueStart = span.valueStart;
+    if (valueEnd) *valueEnd = span.valueEnd;
+    return 1;
   }
   return 0;
 }
@@ -334,6 +406,14 @@ char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode) 
   if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
   if (!scratch.mputwc(0)) return nullptr;
   char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
+  // Most values hold nothing to decode (no entity, section or comment) and
+  // no data mark: one look at them instead of the two passes.
+  bool plain = true;
+  for (int32_t i = start; i < end && plain; ++i) {
+    const char16_t c = document[i];
+    plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
+  }
+  if (plain) return text;
   if (decode) llXMLDecodeTextW(text);
   if (!keepdatamarks) llStripDataMarksW(text);
   return text;

@@ -9,7 +9,8 @@
 //  - tag and attribute names compare without regard to case; attributes are
 //    found by walking the tag's attributes in turn (a name that stands after
 //    a blank and is followed by '='), so that text inside a value is never
-//    taken for a name;
+//    taken for a name; the walk of the last tag asked about is kept as an
+//    index of its attributes, so that further names cost no walk;
 //  - processing instructions and declarations are elements with content;
 //  - CDATA sections and comments are skipped when looking for tags;
 //  - CR, LF, CR LF and LF CR each count as one line break.
@@ -160,6 +161,12 @@ class XMLReaderClass {
   int KnownMissing(const char16_t* pattern, int32_t offset);
   void NoteMissing(const char16_t* pattern, int32_t offset);
   int InsideSection(int32_t offset);
+  // Walks the attributes of the tag whose attributes lie in [from, to) into
+  // the index; indexFull when the tag has more attributes than the index
+  // holds (the lookups then walk the tag, WalkForAttribute).
+  void IndexAttributes(int32_t from, int32_t to);
+  int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
+                       int32_t* valueEnd);
 
   char16_t* document = nullptr;  // private terminated copy, owned
   int32_t length = 0;            // in characters
@@ -178,6 +185,24 @@ class XMLReaderClass {
   MissedSearch missed[kMissedSearches];
   int missedCount = 0;
   int missedNext = 0;
+  // The attributes of one tag, in the order written: a name followed by
+  // '=' and the value that follows it (a name not standing after a blank is
+  // kept too, with a length of -1, so that the walk's order stays, but never
+  // matches).
+  struct AttributeSpan {
+    int32_t name;        // offset of the name
+    int32_t nameLength;  // characters of the name
+    int32_t valueStart;  // the value's text [valueStart, valueEnd)
+    int32_t valueEnd;
+  };
+  static constexpr int kIndexedAttributes = 32;
+  AttributeSpan indexed[kIndexedAttributes];
+  int32_t indexedCount = 0;
+  // The tag the index holds: [indexFrom, indexTo) of the document; -1 none.
+  // indexFull: the tag has more attributes than the index holds.
+  int32_t indexFrom = -1;
+  int32_t indexTo = -1;
+  bool indexFull = false;
   MVector<XMLSectionRange> sections;
   int sectionsFound = 0;  // 1 found, -1 memory failed (nothing is remembered), 0 not yet
   MVector<XMLElementFrame> frames;  // the position stack; top is current

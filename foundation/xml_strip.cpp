@@ -133,10 +133,16 @@ int32_t DecodeText(C* text) {
 const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern) {
   if (!text || !pattern) return nullptr;
   const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
+  // The first character settles most tags (lowered as the compare lowers).
+  const char16_t first = llCharLowerW(name[0]);
   const char16_t* p = text;
   for (;;) {
     while (*p && *p != u'<') ++p;
     if (!*p) return nullptr;
+    if (first && p[1] != name[0] && llCharLowerW(p[1]) != first && p[1] != u'!') {
+      ++p;
+      continue;
+    }
     if (OpensCData(p)) {
       const char16_t* close = FindLiteral(p + kCDataOpenLength, "]]>");
       if (!close) return nullptr;

@@ -24,6 +24,7 @@
 
 #include "engine/data_store.h"
 #include "engine/log_record.h"
+#include "foundation/large_pages.h"
 #include "host/cli_main.h"
 #include "host/command_arguments.h"
 #include "host/command_usage.h"
@@ -171,6 +172,9 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
     std::string absolute = resolved;
     std::string folder = absolute.substr(0, absolute.rfind('/') + 1);
     std::string name = absolute.substr(absolute.rfind('/') + 1);
+
+    // This process builds one movie and exits: its heap may take large pages.
+    llMemPreferLargePages();
 
     RecordingContext context;
     context.SetPage("localhost", "80", "/" + name, "");

@@ -28,6 +28,9 @@ int MMLMediaInputClass::HandleConditional(const char16_t* name)
             ParseEndIf();
         return 1;
     }
+    // The names below start with one of these (lowered as the compare lowers).
+    const char16_t first = name ? llCharLowerW(name[0]) : 0;
+    if (first != u'/' && first != u'e' && first != u'i' && first != u's' && first != u'#') return 0;
     if (Named(name, u"/if")) {
         ParseEndIf();
     } else if (Named(name, u"else")) {

@@ -192,6 +192,18 @@ int MMLMediaInputClass::OpenFileW(const char16_t* path)
     uint32_t count = 0;
     char16_t* text = path ? LoadInputText(env, path, &count) : nullptr;
     if (!text) return 0;
+    // A text without any brace (and no zero before its end) expands to
+    // itself: the reader takes the block as it was read, with no copy.
+    uint32_t plain = 0;
+    while (plain < count && text[plain] && text[plain] != u'{') plain++;
+    if (env && plain == count && count <= 0x7ffffffeu && !text[count]) {
+        if (!OwnReader()) {
+            llMemFree(text);
+            return DocumentFailed();
+        }
+        if (!reader->AdoptText(text, int32_t(count))) return DocumentFailed();
+        return PrePassWithSource(reader->GetDocument());
+    }
     int result = OpenSourceText(text, count);
     llMemFree(text);
     return result;

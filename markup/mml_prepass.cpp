@@ -13,6 +13,42 @@
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
 
+namespace {
+
+// Whether the text holds a '<' followed by the name of an element the
+// pre-pass acts on (case-insensitive): a definition, or a conditional that
+// decides which definitions count. Every '<' is looked at, also inside
+// values and comments, so that a text this answers no for has no element
+// the walk of the pre-pass would act on: one scan instead of the walk.
+bool MayActInPrePass(const char16_t* text)
+{
+    if (!text) return false;
+    for (const char16_t* p = text; *p; p++) {
+        if (*p != u'<') continue;
+        // The first letter (lowered as the compare lowers) names the one
+        // element it may be.
+        const char16_t* name;
+        switch (llCharLowerW(p[1])) {
+        case u'v': name = u"var"; break;
+        case u'd': name = u"dataset"; break;
+        case u'x': name = u"xmldataset"; break;
+        case u'i': name = u"if"; break;
+        case u'/':
+            if (llCharLowerW(p[2]) != u'i') continue;  // of the closing tags only </if>
+            name = u"/if";
+            break;
+        case u'e': name = u"else"; break;
+        case u's': name = u"skip"; break;
+        case u'#': name = u"#line"; break;
+        default: continue;
+        }
+        if (llStrCmpPrefixInsensitiveW(p + 1, name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int MMLMediaInputClass::PrePass()
 {
     if (flags & MEDIA_NO_PREPASS) return 1;
@@ -20,8 +56,13 @@ int MMLMediaInputClass::PrePass()
 
     int defined = 0;
     char16_t name[kXMLNameSize];
-    prepassing = 1;
     reader->Reset();
+    if (!MayActInPrePass(reader->GetDocument())) {
+        element = nullptr;
+        ResetConditionals();
+        return 1;
+    }
+    prepassing = 1;
     while (reader->FindNext(name, nullptr)) {
         if (stoptag[0] && llStrCmpInsensitiveW(name, stoptag)) break;
         PrePassElement(name, &defined);

@@ -104,26 +104,17 @@ void FlashWriterClass::WriteBits(uint32_t value, int n)
 {
     if (n <= 0) return;
     if (n > 32) n = 32;
-    if (n < 32) value &= (1u << n) - 1u;
-    while (n > freeBits) {
-        // The top freeBits of the value complete the pending byte.
-        const int rest = n - freeBits;
-        const uint32_t top = value >> rest;
-        accumulator |= top & ((1u << freeBits) - 1u);
-        if (!output.mputc(static_cast<int>(accumulator & 0xff))) Lost();
-        accumulator = 0;
-        freeBits = 8;
-        n = rest;
-        value = n < 32 ? value & ((1u << n) - 1u) : value;
+    // The pending bits (the top 8 - freeBits of the accumulator's byte) and
+    // the new ones in one 64-bit word; every full byte is appended at once,
+    // the rest stays pending.
+    const uint64_t bits = (uint64_t(accumulator >> freeBits) << n) | (value & (~0ull >> (64 - n)));
+    int count = 8 - freeBits + n;
+    while (count >= 8) {
+        count -= 8;
+        if (!output.mputc(static_cast<int>((bits >> count) & 0xff))) Lost();
     }
-    freeBits -= n;
-    accumulator |= value << freeBits;
-    if (freeBits == 0) {
-        // A full byte is appended at once; the record stays aligned.
-        if (!output.mputc(static_cast<int>(accumulator & 0xff))) Lost();
-        accumulator = 0;
-        freeBits = 8;
-    }
+    freeBits = 8 - count;
+    accumulator = static_cast<uint32_t>((bits << freeBits) & 0xff);
 }
 
 void FlashWriterClass::FlushBits()

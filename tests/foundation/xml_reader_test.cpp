@@ -430,6 +430,57 @@ TEST(XMLReader, FindAttributeLocatesTheValueInPlace) {
   EXPECT_EQ(r.FindAttribute(nullptr, u"w", &start, &end), 0);
 }
 
+// The attributes of the last tag asked about are kept: asking about
+// another tag, a tag of more attributes than are kept, or a new document at
+// the same offsets answers from that tag, never from the one before.
+TEST(XMLReader, AttributesOfEachTagWhateverWasAskedBefore) {
+  XMLReaderClass r;
+  std::u16string many = u"<m";
+  // a0="a" ... A39="n": each value the letter of its place.
+  auto name = [](int i) {
+    const std::string digits = std::to_string(i);
+    return std::u16string(i % 2 ? u"A" : u"a") + std::u16string(digits.begin(), digits.end());
+  };
+  for (int i = 0; i < 40; ++i) many += u" " + name(i) + u"=\"" + std::u16string(1, char16_t(u'a' + i % 26)) + u"\"";
+  many += u"/>";
+  const std::u16string text = u"<e v=\"1\" w=\"2\"/><f w=\"3\"/>" + many;
+  ASSERT_EQ(r.SetText(text.c_str()), 1);
+  ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+  const XMLElementFrame e = *r.Top();
+  ASSERT_NE(r.NextChild(nullptr, 0), nullptr);
+  const XMLElementFrame f = *r.Top();
+  ASSERT_NE(r.NextChild(nullptr, 0), nullptr);
+  const XMLElementFrame m = *r.Top();
+  struct Ask {
+    const XMLElementFrame* frame;
+    const char16_t* name;
+    int found;
+    int32_t length;  // of the value
+  } asks[] = {
+      {&e, u"w", 1, 1}, {&f, u"v", 0, 0}, {&f, u"W", 1, 1}, {&e, u"v", 1, 1},
+      {&m, u"A0", 1, 1}, {&m, u"a40", 0, 0}, {&m, u"a31", 1, 1}, {&e, u"w", 1, 1},
+      {&m, u"a39", 1, 1}, {&m, u"b", 0, 0}, {&m, u"A3", 1, 1}, {&f, u"w", 1, 1},
+  };
+  for (const Ask& ask : asks) {
+    int32_t start = -1, end = -1;
+    EXPECT_EQ(r.FindAttribute(ask.frame, ask.name, &start, &end), ask.found) << ParamName(ask.name);
+    if (ask.found) {
+      EXPECT_EQ(end - start, ask.length);
+    }
+  }
+  // The 33rd to 40th attributes of <m> (past what is kept) and their values.
+  for (int i = 0; i < 40; ++i) {
+    int32_t start = -1, end = -1;
+    ASSERT_EQ(r.FindAttribute(&m, name(i).c_str(), &start, &end), 1) << i;
+    EXPECT_EQ(r.GetDocument()[start], char16_t(u'a' + i % 26)) << i;
+  }
+  // A new document whose tag lies at the same offsets.
+  ASSERT_EQ(r.SetText(u"<e x=\"4\" y=\"5\"/>"), 1);
+  ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+  EXPECT_EQ(r.FindAttribute(r.Top(), u"v", nullptr, nullptr), 0);
+  EXPECT_TEXT(r.GetAttribute(u"x"), u"4");
+}
+
 TEST(XMLReader, TrimmedAnd8BitValues) {
   XMLReaderClass r;
   // c comes last: the '>' of its "]]>" ends the tag.

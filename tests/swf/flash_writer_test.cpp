@@ -52,6 +52,37 @@ TEST(FlashWriterBits, MostSignificantFirstAndByteAligned)
     EXPECT_FALSE(w.Failed());
 }
 
+// Runs of fields of every width from 0 to 32 against a bit-by-bit packing.
+TEST(FlashWriterBits, EveryWidthAgainstOneBitAtATime)
+{
+    FlashWriterClass w;
+    Ready(w);
+    std::vector<uint8_t> expected;
+    int used = 8;  // bits of expected.back() already taken
+    uint32_t seed = 12345;
+    w.BeginBits();
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = int((seed >> 8) % 33);
+        const uint32_t value = seed ^ (seed << 13);
+        w.WriteBits(value, n);
+        for (int b = n - 1; b >= 0; --b) {
+            if (used == 8) {
+                expected.push_back(0);
+                used = 0;
+            }
+            if ((value >> b) & 1u) expected.back() |= uint8_t(0x80u >> used);
+            ++used;
+        }
+        // Full bytes are in the output at once; the rest is pending.
+        ASSERT_EQ(Bytes(w).size(), used == 8 ? expected.size() : expected.size() - 1) << i;
+        ASSERT_EQ(w.BitsPending(), used != 8) << i;
+    }
+    w.FlushBits();
+    EXPECT_EQ(Bytes(w), expected);
+    EXPECT_FALSE(w.Failed());
+}
+
 TEST(FlashWriterBytes, LittleEndian)
 {
     FlashWriterClass w;
