@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kFirstBuckets = 31;
 // Cells a column reserves at first and by how much its room grows.
-constexpr uint32_t kFirstCells = 64;
+constexpr uint32_t kFirstCells = 4;
 constexpr float kCellGrowth = 1.5f;
 // Longest variable name (DataStoreClass::kMaxNameLength).
 constexpr int kMaxName = 51;
