@@ -41,22 +41,7 @@ const char16_t* FindComma(const char16_t* p, const char16_t* end)
 // than kMaxNameLength.
 int JoinRow(const char16_t* prefix, int prefixLength, int row, char16_t* out)
 {
-    char16_t digits[12];
-    int n = 0;
-    unsigned value = unsigned(row);
-    do {
-        digits[n++] = char16_t(u'0' + value % 10u);
-        value /= 10u;
-    } while (value);
-    if (row < 0 || prefixLength + 1 + n > DataStoreClass::kMaxNameLength) {
-        out[0] = 0;
-        return 0;
-    }
-    llMemCopy(out, prefix, size_t(prefixLength) * 2);
-    out[prefixLength] = u'.';
-    for (int i = 0; i < n; i++) out[prefixLength + 1 + i] = digits[n - 1 - i];
-    out[prefixLength + 1 + n] = 0;
-    return 1;
+    return DataSetCellStore::JoinRow(prefix, prefixLength, row, out);
 }
 
 char16_t* ColumnAt(const MFileClass& list, uint32_t index)
@@ -65,6 +50,22 @@ char16_t* ColumnAt(const MFileClass& list, uint32_t index)
     if ((index + 1) * sizeof(char16_t*) <= list.size)
         llMemCopy(&column, list.mgetstartpointer() + index * sizeof(char16_t*), sizeof(column));
     return column;
+}
+
+int32_t CellColumnAt(const MFileClass& list, uint32_t index)
+{
+    int32_t column = -1;
+    if ((index + 1) * sizeof(int32_t) <= list.size)
+        llMemCopy(&column, list.mgetstartpointer() + index * sizeof(int32_t), sizeof(column));
+    return column;
+}
+
+// Characters of the row number as a cell name prints it.
+int RowDigits(int row)
+{
+    int n = 1;
+    for (unsigned value = unsigned(row); value >= 10u; value /= 10u) n++;
+    return n;
 }
 
 }  // namespace
@@ -116,6 +117,7 @@ void DataStoreClass::FreeColumnNames()
 {
     for (uint32_t i = 0; i < columncount; i++) llMemFree(ColumnAt(columnnames, i));
     columnnames.mclear();
+    columncells.mclear();
     columncount = 0;
 }
 
@@ -146,8 +148,13 @@ int DataStoreClass::RegisterColumns(const char16_t* columns)
             llMemCopy(entry + nameLength + 1, a, size_t(columnLength) * 2);
             entry[nameLength + 1 + columnLength] = 0;
         }
+        // Its cells go to the cell store (an entry each when it cannot
+        // take the column).
+        const int32_t cellColumn = entry ? cells.Register(entry, nameLength + 1 + columnLength) : -1;
         columnnames.mseek(columncount * uint32_t(sizeof(char16_t*)));
-        if (columnnames.mwrite(&entry, sizeof(entry)) != sizeof(entry)) {
+        columncells.mseek(columncount * uint32_t(sizeof(int32_t)));
+        if (columnnames.mwrite(&entry, sizeof(entry)) != sizeof(entry) ||
+            columncells.mwrite(&cellColumn, sizeof(cellColumn)) != sizeof(cellColumn)) {
             llMemFree(entry);
             FreeColumnNames();
             return 0;
@@ -225,16 +232,21 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
         if (!ReadDataSetValue(cursor, end, &a, &b, &next, &more)) break;
         cursor = next;
         const char16_t* column = ColumnAt(columnnames, k);
+        const int32_t cellColumn = CellColumnAt(columncells, k);
         char16_t cell[kMaxNameLength + 1];
+        cell[0] = 0;
         // A column without registration, or a cell name that would not fit,
         // skips its value; the later values keep their positions.
-        if (column && JoinRow(column, llStrLenW(column), datasetrow, cell)) {
+        const int fits = column && (cellColumn >= 0
+                                        ? cells.PrefixLength(cellColumn) + 1 + RowDigits(datasetrow) <= kMaxNameLength
+                                        : JoinRow(column, llStrLenW(column), datasetrow, cell));
+        if (fits) {
             while (a < b && IsTrimBlank(*a)) a++;
             while (b > a && IsTrimBlank(b[-1])) b--;
             scratch.mclear();
             uint32_t bytes = uint32_t(b - a) * 2;
             if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-                !SetVarString(cell, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
+                !SetTextTo(cell, cellColumn, datasetrow, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
                 break;
             stored++;
         }

@@ -44,6 +44,18 @@ int DataStoreClass::AddColumnToList(const char16_t* name, const char16_t* column
     return SetVar(ownName, scratch.mgetstartpointer(), scratch.size);
 }
 
+int32_t DataStoreClass::RegisterCellColumn(const char16_t* name, const char16_t* column)
+{
+    const int nameLength = llStrLenW(name);
+    const int columnLength = llStrLenW(column);
+    if (nameLength + 1 + columnLength > DataSetCellStore::kMaxPrefixLength) return -1;
+    char16_t prefix[kMaxNameLength + 1];
+    llMemCopy(prefix, name, size_t(nameLength) * 2);
+    prefix[nameLength] = u'$';
+    llMemCopy(prefix + nameLength + 1, column, size_t(columnLength) * 2);
+    return cells.Register(prefix, nameLength + 1 + columnLength);
+}
+
 int DataStoreClass::SetDataSetValue(const char16_t* name, const char16_t* column, int row,
                                     const char16_t* value)
 {
@@ -60,7 +72,7 @@ int DataStoreClass::SetDataSetCell(const char16_t* name, const char16_t* column,
     llStrCopyNW(ownName, name, int(sizeof(ownName)));
     char16_t cell[kMaxNameLength + 1];
     if (!MakeCellName(ownName, column, row, cell)) return 0;
-    if (!SetVarString(cell, value ? value : u"")) return 0;
+    if (!SetTextTo(cell, RegisterCellColumn(ownName, column), row, value ? value : u"")) return 0;
     if (row >= GetDataSetRowCount(ownName)) return SetDataSetRowCount(ownName, row + 1);
     return 1;
 }
@@ -110,6 +122,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
         return 0;
     }
 
+    const int32_t cellColumn = RegisterCellColumn(ownName, ownColumn);
     const char16_t* end = text + llStrLenW(text);
     const char16_t* cursor = text;
     int row = firstRow;
@@ -123,7 +136,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
         scratch.mclear();
         uint32_t bytes = uint32_t(b - a) * 2;
         if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-            !SetVarString(cell, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
+            !SetTextTo(cell, cellColumn, row, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
             break;
         row++;
         if (!more) break;

@@ -34,6 +34,18 @@ int IsNameChar(char16_t c)
            c == u'#' || c == u'$' || c == u'.' || c == u'[' || c == u']' || c == u'_';
 }
 
+// A name that could be a data set's cell (name$column.row).
+int HasDollar(const char16_t* name)
+{
+    for (; *name; name++)
+        if (*name == u'$') return 1;
+    return 0;
+}
+
+// SetTextTo's targets other than a cell of the cell store.
+constexpr int32_t kByName = -1;     // a cell or an entry, as the name resolves
+constexpr int32_t kEntryOnly = -2;  // an entry whatever the name
+
 }  // namespace
 
 DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
@@ -45,7 +57,9 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
       buckets(nullptr),
       bucketcount(0),
       columnnames(512, 1024, 1.5f),
+      columncells(256, 512, 1.5f),
       columncount(0),
+      dollarentries(0),
       datasetrow(-1),
       colorresult(0),
       deferredsource(nullptr),
@@ -55,6 +69,7 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
     values.mcreate();
     scratch.mcreate();
     columnnames.mcreate();
+    llMemSet(&cellentry, 0, sizeof(cellentry));
     buckettable.msetowner(&buckets);
     ResetBuckets(kBucketCount);
     datasetname[0] = 0;
@@ -195,10 +210,46 @@ int DataStoreClass::SetVar(const char16_t* name, const void* bytes, uint32_t len
 
 int DataStoreClass::SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
 {
+    if (!bytes && length) return 0;
     return StoreValue(name, bytes, length, flags) ? 1 : 0;
 }
 
 uint8_t* DataStoreClass::StoreValue(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
+{
+    int32_t column, row;
+    if (name && cells.Resolve(name, &column, &row)) return StoreCell(column, row, bytes, length, flags);
+    return StoreEntry(name, bytes, length, flags);
+}
+
+uint8_t* DataStoreClass::StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length,
+                                   uint32_t flags)
+{
+    char16_t name[kMaxNameLength + 1];
+    DataSetCell* cell = cells.Reach(column, row);
+    if (!cell || dollarentries) {
+        if (!cells.MakeName(column, row, name)) return nullptr;
+        // Out of the column's reach: an entry of its own.
+        if (!cell) return StoreEntry(name, bytes, length, flags);
+        // A name is a cell or an entry, never both.
+        DeleteEntry(name);
+    }
+    if (length >= DataSetCellStore::kCellOutsideData) return nullptr;
+    const uint32_t held = cell->valuelength & ~DataSetCellStore::kCellOutsideData;
+    if (cell->valueoffset < 0 || length > held) {
+        int32_t valueOffset;
+        if (!AppendValue(bytes, length, &valueOffset)) return nullptr;
+        if (cell->valueoffset < 0) cells.CountCell(column, 1);
+        cell->valueoffset = valueOffset;
+    } else if (length && bytes) {
+        llMemMove(values.buffer + cell->valueoffset, bytes, length);
+    } else if (length) {
+        llMemSet(values.buffer + cell->valueoffset, 0, length);
+    }
+    cell->valuelength = length | ((flags & kEntryOutsideData) ? DataSetCellStore::kCellOutsideData : 0u);
+    return values.buffer + cell->valueoffset;
+}
+
+uint8_t* DataStoreClass::StoreEntry(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
 {
     if (!name || !name[0] || !bucketcount) return nullptr;
     int nameLength = llStrLenW(name);
@@ -256,6 +307,7 @@ uint8_t* DataStoreClass::StoreValue(const char16_t* name, const void* bytes, uin
     e->flags = flags;
     if (found < 0) {
         llStrCopyNW(e->name, ownName, int(sizeof(e->name)));
+        if (HasDollar(ownName)) dollarentries++;
         GrowBuckets();  // with the new entry named
     }
     return values.buffer + e->valueoffset;
@@ -267,13 +319,30 @@ int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
         DeleteVar(name);
         return 1;
     }
+    return SetTextTo(name, kByName, 0, value);
+}
+
+int DataStoreClass::SetTextTo(const char16_t* name, int32_t column, int32_t row, const char16_t* value)
+{
     uint32_t length = uint32_t(llStrLenW(value));
     if (length >= kMaxOffset / 2) return 0;
-    if (!llHasDataMarksW(value)) return SetVar(name, value, (length + 1) * 2);
-    char16_t* bare = llStrDupW(value);
-    if (!bare) return 0;
-    length = llStripDataMarksW(bare);
-    int ok = SetVarFlagged(name, bare, (length + 1) * 2, kEntryOutsideData);
+    char16_t* bare = nullptr;
+    uint32_t flags = 0;
+    if (llHasDataMarksW(value)) {
+        bare = llStrDupW(value);
+        if (!bare) return 0;
+        length = llStripDataMarksW(bare);
+        value = bare;
+        flags = kEntryOutsideData;
+    }
+    const uint32_t bytes = (length + 1) * 2;
+    int ok;
+    if (column >= 0)
+        ok = StoreCell(column, row, value, bytes, flags) != nullptr;
+    else if (column == kEntryOnly)
+        ok = StoreEntry(name, value, bytes, flags) != nullptr;
+    else
+        ok = SetVarFlagged(name, value, bytes, flags);
     llMemFree(bare);
     return ok;
 }
@@ -305,11 +374,25 @@ int DataStoreClass::SetVarOutsideU8(const char16_t* name, const char* value)
 datastoreentry* DataStoreClass::GetEntry(const char16_t* name)
 {
     checkBuiltIns(name);
+    int32_t column, row;
+    if (cells.Resolve(name, &column, &row)) {
+        const DataSetCell* cell = cells.Find(column, row);
+        if (cell && cell->valueoffset >= 0) {
+            cells.MakeName(column, row, cellentry.name);
+            cellentry.valueoffset = cell->valueoffset;
+            cellentry.valuelength = cell->valuelength & ~DataSetCellStore::kCellOutsideData;
+            cellentry.flags = (cell->valuelength & DataSetCellStore::kCellOutsideData) ? kEntryOutsideData : 0;
+            cellentry.next = -1;
+            return &cellentry;
+        }
+    }
     int32_t offset = FindEntry(name);
     datastoreentry* e = EntryAt(offset);
     if (e && (e->flags & kEntryDeferred)) {
         ComputeDeferred(offset);
         e = EntryAt(offset);  // the entry stays where it is; the buffer may move
+        // A source that stored a data set's cell of the name moved it there.
+        if (e && !e->name[0]) return GetEntry(name);
     }
     return e;
 }
@@ -322,7 +405,15 @@ void DataStoreClass::SetDeferredSource(DataStoreDeferredSource source, void* con
 
 int DataStoreClass::SetVarDeferred(const char16_t* name, const char16_t* standIn)
 {
-    if (!standIn || !SetVarString(name, standIn)) return 0;
+    if (!standIn) return 0;
+    // Only an entry can wait for its value: a cell of the name gives way.
+    int32_t column, row;
+    if (cells.Resolve(name, &column, &row)) {
+        DeleteVar(name);
+        if (!SetTextTo(name, kEntryOnly, 0, standIn)) return 0;
+    } else if (!SetVarString(name, standIn)) {
+        return 0;
+    }
     datastoreentry* e = EntryAt(FindEntry(name));
     if (!e) return 0;
     e->flags |= kEntryDeferred;
@@ -376,8 +467,24 @@ int DataStoreClass::GetVarDouble(const char16_t* name, double* out)
 int DataStoreClass::DeleteVar(const char16_t* name)
 {
     checkBuiltIns(name);
+    int32_t column, row;
+    if (cells.Resolve(name, &column, &row)) {
+        DataSetCell* cell = cells.Find(column, row);
+        if (cell && cell->valueoffset >= 0) {
+            cell->valueoffset = -1;
+            cell->valuelength = 0;
+            cells.CountCell(column, -1);
+            return 1;
+        }
+    }
+    return DeleteEntry(name);
+}
+
+int DataStoreClass::DeleteEntry(const char16_t* name)
+{
     datastoreentry* e = EntryAt(FindEntry(name));
     if (!e) return 0;
+    if (HasDollar(e->name)) dollarentries--;
     e->name[0] = 0;
     return 1;
 }
@@ -393,15 +500,19 @@ int DataStoreClass::CopyFrom(const DataStoreClass& other)
     if (ok && other.values.size && values.mwrite(other.values.buffer, other.values.size) != other.values.size)
         ok = 0;
     if (ok && !buckettable.mreserve(other.bucketcount * uint32_t(sizeof(int32_t)))) ok = 0;
+    if (ok && !cells.CopyFrom(other.cells)) ok = 0;
     if (!ok) {
         entries.mclear();
         values.mclear();
+        cells.Clear();
+        dollarentries = 0;
         ResetBuckets(bucketcount);
         return 0;
     }
     buckettable.mclear();
     buckettable.mwrite(other.buckets, other.bucketcount * uint32_t(sizeof(int32_t)));
     bucketcount = other.bucketcount;
+    dollarentries = other.dollarentries;
     return 1;
 }
 

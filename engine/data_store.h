@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/data_set_cells.h"
 #include "foundation/mfile.h"
 #include "foundation/random.h"
 
@@ -79,7 +80,9 @@ public:
     // The live entry of the name, or null; computed variables are refreshed
     // first and a deferred one computed. Pointers into the store stay valid
     // until its next write (reading a time.* or random.* variable, or a
-    // deferred one for the first time, writes too).
+    // deferred one for the first time, writes too). A data set's cell has
+    // no entry of its own: it is answered in one entry of the store kept for
+    // that, valid until the next GetEntry too.
     datastoreentry* GetEntry(const char16_t* name);
     // Stores text that came from outside (kEntryOutsideData), its own data
     // marks replaced by U+FFFD in the stored copy: a request value, which
@@ -184,7 +187,10 @@ public:
     // A data set called name is three kinds of variables: name holds the
     // column list (columns separated by ','), #name the row count as decimal
     // text, and name$column.row one cell (rows from 0). One data set at a time
-    // is open for row-by-row filling.
+    // is open for row-by-row filling. The cells of the columns the data-set
+    // operations write are kept in the cell store (data_set_cells.h) rather
+    // than as entries; every read, write and delete by name reaches them
+    // there as well.
 
     // A column is registered for row filling only when the data set's name
     // and the column together have fewer characters than this.
@@ -278,7 +284,11 @@ public:
     // these fields hold the one data set open for row-by-row filling.
     char16_t datasetname[52];   // current data set, empty when none
     MFileClass columnnames;     // char16_t* column names (owned) of the current data set
+    MFileClass columncells;     // int32_t cell-store column of each of them, -1 none
     uint32_t columncount;
+    DataSetCellStore cells;     // the cells of data sets' columns
+    datastoreentry cellentry;   // the entry GetEntry answers for a cell
+    uint32_t dollarentries;     // live entries whose name holds '$' (could be cells)
     int32_t datasetrow;         // -1 when no data set is open
     int colorresult;            // set by an expression whose result is a colour
     RandomGenerator random;     // the store's own generator (random.* and the session text)
@@ -287,6 +297,18 @@ public:
 
 private:
     int32_t FindEntry(const char16_t* name) const;
+    // An entry's own write and delete, never a cell's. The writes answer as
+    // StoreValue does.
+    uint8_t* StoreEntry(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
+    int DeleteEntry(const char16_t* name);
+    // Writes the cell of the cell-store column (an entry of its name when
+    // the row is out of the column's reach), and deletes an entry of the
+    // same name. The name must fit 51 characters.
+    uint8_t* StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length, uint32_t flags);
+    // SetVarString into the cell when column is 0 or more, else by name.
+    int SetTextTo(const char16_t* name, int32_t column, int32_t row, const char16_t* value);
+    // Registers name$column in the cell store; -1 when it cannot hold it.
+    int32_t RegisterCellColumn(const char16_t* name, const char16_t* column);
     // Computes the deferred variable at the offset (its flag cleared first).
     void ComputeDeferred(int32_t offset);
     // A table of count empty buckets; 0 when memory fails (the table is kept).
@@ -314,9 +336,9 @@ private:
     int EvalPrimary(const char16_t** cursor, double* out, int depth);
     int EvalVariable(const char16_t* name, double* out);
     int SetVarFlagged(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
-    // SetVarFlagged's work: the stored value's bytes (valid until the next
-    // write), or null. Without bytes the value is length zero bytes, for
-    // the caller to fill.
+    // SetVarFlagged's work, into a cell or an entry: the stored value's bytes
+    // (valid until the next write), or null. Without bytes the value is
+    // length zero bytes, for the caller to fill.
     uint8_t* StoreValue(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags);
     int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
                        int markOutside = OUTSIDE_AS_SET);

@@ -76,16 +76,21 @@ void SeedProcessRandom()
     seedTotal += uint32_t(llRandom());
 }
 
-void FreeStores(korvaneglobalsettings* record)
+void ReleaseStores(DataStoreClass* systemStore, FontStore* fonts, ComponentRegistryClass* registry)
 {
-    delete record->systemstore;
-    record->systemstore = nullptr;
+    delete systemStore;
     // Sessions and fonts that still use the font store hold references of
     // their own; the last of them frees it.
-    FontStore::Unshare(record->fontstore);
-    record->fontstore = nullptr;
+    FontStore::Unshare(fonts);
     // Sessions that still use the registry hold references of their own.
-    ComponentRegistryClass::Unshare(record->registry);
+    ComponentRegistryClass::Unshare(registry);
+}
+
+void FreeStores(korvaneglobalsettings* record)
+{
+    ReleaseStores(record->systemstore, record->fontstore, record->registry);
+    record->systemstore = nullptr;
+    record->fontstore = nullptr;
     record->registry = nullptr;
 }
 
@@ -190,8 +195,17 @@ int GlobalSettingsRecreate()
     korvaneglobalsettings* record = KorvaneGlobalSettings.load(std::memory_order_acquire);
     if (!record) return 0;
     std::unique_lock<std::shared_mutex> writer(storesLock);
-    FreeStores(record);
-    return CreateStores(record);
+    // The new stores are made while the old ones still exist, so that a new
+    // store is never taken for the old one at the same address.
+    DataStoreClass* oldStore = record->systemstore;
+    FontStore* oldFonts = record->fontstore;
+    ComponentRegistryClass* oldRegistry = record->registry;
+    if (!CreateStores(record)) {
+        FreeStores(record);  // the old ones: nothing is left, as after a failed creation
+        return 0;
+    }
+    ReleaseStores(oldStore, oldFonts, oldRegistry);
+    return 1;
 }
 
 uint32_t GlobalSettingsCreateCount() { return createCount.load(); }

@@ -257,10 +257,11 @@ int MMLMediaInputClass::ParseText()
         int32_t spacing = 0;
         if (MMLGetAttrNumber(reader, u"spacing", &number) == 1) spacing = llRoundToInt32(double(number) * scale);
 
-        MFileClass areas;
+        // Room for a few areas, taken only when "bounds" gives one.
+        MFileClass areas(uint32_t(sizeof(Rect)) * 4, uint32_t(sizeof(Rect)) * 4, 2.0f);
         int32_t areaCount = 0;
         Rect single;
-        if (areas.mcreate() && MMLGetAttrRects(reader, u"bounds", &areas, scale)) {
+        if (MMLGetAttrRects(reader, u"bounds", &areas, scale)) {
             areaCount = int32_t(areas.size / sizeof(Rect));
         } else {
             int32_t width;

@@ -16,6 +16,7 @@ namespace {
 // Room for the commands of a typical text (a line: move, font, height,
 // colour, glyphs); the list grows by half when it needs more.
 constexpr uint32_t kCommandRoom = 8;
+static_assert(sizeof(TextCommand) <= 32, "a text command holds only its own type's fields");
 
 }  // namespace
 

@@ -23,17 +23,25 @@ struct TextCommand {
         HEIGHT = 3,  // height (twips)
         TEXT = 20,   // count, codes, advances, glyphs
     };
+    // A command holds only its own type's fields (32 bytes in all: a movie
+    // may hold many thousands of short texts).
     int32_t type;
-    int32_t x;            // MOVE
-    int32_t y;            // MOVE
-    uint32_t color;       // COLOR
-    uint32_t fontId;      // FONT
-    FontClass* font;      // FONT (not owned; the dictionary owns fonts)
-    int32_t height;       // HEIGHT
-    uint32_t count;       // TEXT: glyph count
-    uint16_t* codes;      // TEXT: character codes (owned)
-    int32_t* advances;    // TEXT: advances in twips (owned)
-    uint32_t* glyphs;     // TEXT: output glyph indices (owned; null until prepared)
+    union {
+        int32_t x;        // MOVE
+        uint32_t color;   // COLOR
+        uint32_t fontId;  // FONT
+        int32_t height;   // HEIGHT
+        uint32_t count;   // TEXT: glyph count
+    };
+    union {
+        int32_t y;        // MOVE
+        FontClass* font;  // FONT (not owned; the dictionary owns fonts)
+        struct {
+            uint16_t* codes;    // TEXT: character codes (owned)
+            int32_t* advances;  // TEXT: advances in twips (owned)
+            uint32_t* glyphs;   // TEXT: output glyph indices (owned; null until prepared)
+        };
+    };
 };
 
 // "Follows on from the previous character" in a position pair of
