@@ -19,6 +19,8 @@
 // checked at start-up, and so is the cache folder. A POST whose URL also has
 // a query is rendered without the cache: the stored movie is found by the
 // form alone and would not cover the query's variables.
+// A small stored movie is held in memory (--cache-memory BYTES, 64 MiB; 0
+// for none) and answered from there while its file is still the one read.
 // Concurrent first requests of one page each render and store a complete
 // file (written under a temporary name, then renamed), so an answer from the
 // cache is never partly written.
