@@ -30,7 +30,7 @@ done
 work="$(mktemp -d /tmp/korvanix-serve-bench-XXXXXX)"
 chmod 755 "$work"
 pids=()
-trap 'for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir -p "$work/site" "$work/nginx"
 cp -r "$top/bin" "$work/bin"
 rm -f "$work/bin/korvane.log" "$work/bin/cache/"*.swf

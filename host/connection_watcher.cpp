@@ -579,8 +579,8 @@ void Watcher::Write(Connection& c, int64_t now)
         const size_t ofHead = std::min(moved, c.out.size() - c.sent);
         c.sent += ofHead;
         c.memoryAt += moved - ofHead;
-        // A client taking the bytes has its time anew.
-        c.deadline = now + int64_t(options.writeTimeoutSeconds) * 1000;
+        // Bytes in memory are an answer held: taken whole within the
+        // write time, as a page's movie is.
     }
     c.memory.reset();
     // A file's head goes out with its first bytes.
