@@ -4,17 +4,24 @@
 #   static   a static file of 20 KB (wrk, 4 threads, 64 connections)
 #   cached   a page answered from the disk cache (--cache), against nginx
 #            serving the same stored movie as a file
+#   scaling  a page of 100 shapes asked with a new query each time (no
+#            cache), served with --threads 1 and --threads 8 in alternation
+#            (wrk, 2 threads, 32 connections, counted among the machine's
+#            processors): pages per second, and the processors the server used
 #   large    one client downloading a 200 MB file (curl), korvanix only
 #   memory   30 clients ask for a 20 MB file and read nothing for 5 s: the
 #            server's peak resident memory above idle (korvanix only)
-# Each figure is printed with the machine's load (the first number of
-# uptime's load average), since the machine may be shared.
-#   serve_bench.sh KORVANIX_PROGRAM [ROUNDS (3)] [SECONDS per wrk run (5)]
+# Each run of a pair is printed with the machine's load (the first number of
+# uptime's load average), since the machine may be shared, and each server's
+# processor time per request (all of nginx's workers), which a busy machine
+# disturbs far less than the rate. The ratios are korvanix / nginx (and 8
+# threads / 1 thread) of each pair: their median and min-max.
+#   serve_bench.sh KORVANIX_PROGRAM [ROUNDS (7)] [SECONDS per wrk run (3)]
 # nginx comes from Debian's nginx-light: scripts/install-deps.sh --bench.
 set -euo pipefail
 program="$(realpath "$1")"
-rounds="${2:-3}"
-seconds="${3:-5}"
+rounds="${2:-7}"
+seconds="${3:-3}"
 top="$(cd "$(dirname "$0")/.." && pwd)"
 for tool in wrk curl python3 /usr/sbin/nginx; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --bench installs it"; exit 1; }
@@ -23,7 +30,7 @@ done
 work="$(mktemp -d /tmp/korvanix-serve-bench-XXXXXX)"
 chmod 755 "$work"
 pids=()
-trap 'for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir -p "$work/site" "$work/nginx"
 cp -r "$top/bin" "$work/bin"
 rm -f "$work/bin/korvane.log" "$work/bin/cache/"*.swf
@@ -39,23 +46,30 @@ MML
 load() { cut -d' ' -f1 /proc/loadavg; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
+korvanix() {  # korvanix ROOT ARGS...: starts korvanix serve; sets kbase and korvanix_pid
+  local root="$1"
+  shift
+  "$program" serve --root "$root" --bin "$work/bin" --listen 127.0.0.1:0 "$@" > "$work/korvanix.log" 2>&1 &
+  korvanix_pid=$!
+  pids+=($!)
+  kbase=""
+  for _ in $(seq 1 100); do
+    kbase="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/korvanix.log")"
+    [ -n "$kbase" ] && break
+    sleep 0.1
+  done
+  [ -n "$kbase" ] || { cat "$work/korvanix.log"; exit 1; }
+}
+
 # korvanix serve with the cache.
-"$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 --cache +10000 \
-  > "$work/korvanix.log" 2>&1 &
-pids+=($!)
-korvanix_pid=$!
-kbase=""
-for _ in $(seq 1 100); do
-  kbase="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/korvanix.log")"
-  [ -n "$kbase" ] && break
-  sleep 0.1
-done
-[ -n "$kbase" ] || { cat "$work/korvanix.log"; exit 1; }
+korvanix "$work/site" --cache +10000
 curl -s -o "$work/first.swf" "$kbase/page.mml?name=bench"
 stored="$(ls "$work/bin/cache/"*.swf | head -n 1)"
 cmp -s "$stored" "$work/first.swf" || { echo "the stored movie is not the answer"; exit 1; }
 cp "$work/site/static.bin" "$stored" "$work/nginx/"
 cp "$stored" "$work/nginx/movie.swf"
+# A stored movie is held in memory once its file has settled (2 s).
+sleep 2.5
 
 # nginx as Debian ships it (one worker per core, sendfile), without its
 # access log, on the same files.
@@ -85,32 +99,94 @@ pids+=($!)
 nbase="http://127.0.0.1:$nport"
 for _ in $(seq 1 50); do curl -s -o /dev/null "$nbase/static.bin" && break; sleep 0.1; done
 
-rate() {  # rate URL: requests per second of one wrk run
-  wrk -t4 -c64 -d"${seconds}s" "$1" | sed -n 's/^Requests\/sec:[[:space:]]*\([0-9.]*\).*/\1/p'
+nginx_pid="${pids[1]}"
+# Processor time (clock ticks) of korvanix, or of all nginx's processes.
+ticks() {
+  local p list="$korvanix_pid"
+  [ "$1" = nginx ] && list="$nginx_pid $(pgrep -P "$nginx_pid" | tr '\n' ' ')"
+  for p in $list; do cat "/proc/$p/stat"; done | awk '{ sub(/.*\) /, ""); t += $12 + $13 } END { print t }'
+}
+hz="$(getconf CLK_TCK)"
+run() {  # run SERVER URL [WRK ARGS...]: "requests/s µs-of-processor-per-request"
+  local server="$1" url="$2"
+  shift 2
+  local t0 t1 out
+  t0="$(ticks "$server")"
+  out="$(wrk "$@" -d"${seconds}s" "$url")"
+  t1="$(ticks "$server")"
+  echo "$out" | awk -v t="$((t1 - t0))" -v hz="$hz" '
+    /requests in/ { n = $1 } /^Requests\/sec:/ { r = $2 }
+    END { printf "%s %.1f\n", r, n ? t * 1e6 / hz / n : 0 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+spread() {  # a column of numbers: "median (min-max)"
+  sort -n | awk '{ v[NR] = $1 } END { printf "%.2f (%.2f-%.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
 
-for what in static cached; do : > "$work/$what.korvanix"; : > "$work/$what.nginx"; done
+for what in static cached; do : > "$work/$what.rate"; : > "$work/$what.cpu"; done
 for round in $(seq 1 "$rounds"); do
   for what in static cached; do
     if [ "$what" = static ]; then kurl="$kbase/static.bin"; nurl="$nbase/static.bin"; else
       kurl="$kbase/page.mml?name=bench"; nurl="$nbase/movie.swf"; fi
     # Alternate which server goes first.
     if [ $((round % 2)) = 1 ]; then order="korvanix nginx"; else order="nginx korvanix"; fi
+    declare -A got=()
     for server in $order; do
       url="$kurl"; [ "$server" = nginx ] && url="$nurl"
       l="$(load)"
-      r="$(rate "$url")"
-      echo "round $round $what $server: $r req/s (load $l)"
-      echo "$r" >> "$work/$what.$server"
+      got[$server]="$(run "$server" "$url" -t4 -c64)"
+      set -- ${got[$server]}
+      echo "round $round $what $server: $1 req/s, $2 us of processor a request (load $l)"
     done
+    set -- ${got[korvanix]} ${got[nginx]}
+    awk -v a="$1" -v b="$3" 'BEGIN { print a / b }' >> "$work/$what.rate"
+    awk -v a="$2" -v b="$4" 'BEGIN { print b / a }' >> "$work/$what.cpu"
   done
 done
 for what in static cached; do
-  k="$(median < "$work/$what.korvanix")"
-  n="$(median < "$work/$what.nginx")"
-  echo "median $what: korvanix $k req/s, nginx $n req/s, ratio $(awk -v k="$k" -v n="$n" 'BEGIN { printf "%.2f", k / n }')"
+  echo "ratio $what (korvanix / nginx over $rounds pairs): requests/s $(spread < "$work/$what.rate"), requests per processor second $(spread < "$work/$what.cpu")"
 done
+
+# Scaling: pages that are all different, with 1 and 8 page workers.
+mkdir -p "$work/pages"
+python3 - > "$work/pages/shapes.mml" <<'PY'
+print('<Media width="400" height="300" framerate="12" color="#ffffff">')
+for k in range(100):
+    print('<Shape pos="%d,%d"><FillColor color="#%06x"/><LineStyle color="#000000" width="1"/>'
+          '<Rect pos="0,0" size="%d,10"/></Shape>' % ((k * 37) % 400, (k * 53) % 300, (k * 2654435761) & 0xffffff, 10 + k))
+print('<Frame><Text pos="10,10" size="12">Hello {name}</Text></Frame>')
+print('</Media>')
+PY
+cat > "$work/distinct.lua" <<'LUA'
+local n = 0
+request = function()
+  n = n + 1
+  return wrk.format("GET", "/shapes.mml?name=q" .. n .. "x" .. math.random(1, 1000000000))
+end
+LUA
+cached_pid="$korvanix_pid"
+cached_base="$kbase"
+: > "$work/scaling"
+for round in $(seq 1 "$rounds"); do
+  if [ $((round % 2)) = 1 ]; then order="1 8"; else order="8 1"; fi
+  declare -A pages=()
+  for threads in $order; do
+    korvanix "$work/pages" --threads "$threads"
+    curl -s -o /dev/null "$kbase/shapes.mml?name=warm"
+    l="$(load)"
+    t0="$(ticks korvanix)"
+    r="$(wrk -t2 -c32 -d"${seconds}s" -s "$work/distinct.lua" "$kbase/" | sed -n 's/^Requests\/sec:[[:space:]]*\([0-9.]*\).*/\1/p')"
+    t1="$(ticks korvanix)"
+    kill -TERM "$korvanix_pid"
+    wait "$korvanix_pid" 2>/dev/null || true
+    pages[$threads]="$r"
+    echo "round $round scaling --threads $threads: $r pages/s, $(awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.1f", t / hz / s }') processors used (load $l)"
+  done
+  awk -v a="${pages[8]}" -v b="${pages[1]}" 'BEGIN { print a / b }' >> "$work/scaling"
+done
+echo "ratio scaling (--threads 8 / --threads 1 over $rounds pairs, wrk's 2 threads among $(nproc) processors): $(spread < "$work/scaling")"
+korvanix_pid="$cached_pid"
+kbase="$cached_base"
 
 : > "$work/large"
 for round in $(seq 1 "$rounds"); do

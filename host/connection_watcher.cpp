@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -545,6 +546,9 @@ void Watcher::Answer(Connection& c, Finished& done, int64_t now)
     c.file = std::move(done.file);
     c.fileAt = done.fileFirst;
     c.fileEnd = c.file ? done.fileEnd : 0;
+    c.memory = std::move(done.memory);
+    c.memoryAt = done.memoryFirst;
+    c.memoryEnd = c.memory ? std::min(done.memoryEnd, c.memory->size()) : 0;
     c.ackedKnown = false;
     HoldAnswer(c, c.out.capacity());
     c.closeAfterWrite = done.close;
@@ -558,6 +562,30 @@ void Watcher::Answer(Connection& c, Finished& done, int64_t now)
 
 void Watcher::Write(Connection& c, int64_t now)
 {
+    // Bytes in memory go out with the head, in one call while the socket
+    // takes them.
+    while (c.memory && c.memoryAt < c.memoryEnd) {
+        iovec parts[2];
+        int count = 0;
+        if (c.sent < c.out.size()) parts[count++] = {&c.out[c.sent], c.out.size() - c.sent};
+        parts[count++] = {const_cast<char*>(c.memory->data()) + c.memoryAt, c.memoryEnd - c.memoryAt};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        ssize_t n = sendmsg(c.fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n <= 0) {
+            Close(c.id);
+            return;
+        }
+        size_t moved = size_t(n);
+        const size_t ofHead = std::min(moved, c.out.size() - c.sent);
+        c.sent += ofHead;
+        c.memoryAt += moved - ofHead;
+        // Bytes in memory are an answer held: taken whole within the
+        // write time, as a page's movie is.
+    }
+    c.memory.reset();
     // A file's head goes out with its first bytes.
     const int more = c.file && c.fileAt < c.fileEnd ? MSG_MORE : 0;
     while (c.sent < c.out.size()) {

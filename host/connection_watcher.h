@@ -47,6 +47,8 @@ struct Connection {
     size_t answerHeld = 0;      // the bytes of out counted in the server's answer total
     std::unique_ptr<FileBody> file;  // the file sent after out
     uint64_t fileAt = 0, fileEnd = 0;
+    std::shared_ptr<const std::string> memory;  // or the bytes in memory sent after out
+    size_t memoryAt = 0, memoryEnd = 0;
     uint64_t fileAcked = 0;     // the bytes the client had acknowledged when the file's time began
     bool ackedKnown = false;    // fileAcked taken (once the socket first made the file wait)
     uint64_t bytesIn = 0;       // bytes read from the client

@@ -31,6 +31,7 @@ void ServerResponse::Clear()
     file.reset();
     filePath.clear();
     fileMaxAge = -1;
+    held.reset();
     ended = false;
 }
 
@@ -46,9 +47,18 @@ void ServerResponse::TransmitOpenFile(std::unique_ptr<FileBody> opened, const st
                                       long long maxAgeSeconds)
 {
     std::string().swap(body);
+    held.reset();
     file = std::move(opened);
     filePath = path;
     fileMaxAge = maxAgeSeconds;
+}
+
+void ServerResponse::TransmitHeldFile(std::shared_ptr<const HeldFile> heldFile)
+{
+    std::string().swap(body);
+    file.reset();
+    filePath.clear();
+    held = std::move(heldFile);
 }
 
 void ServerResponse::SetText(int statusCode, const std::string& type, const std::string& text)

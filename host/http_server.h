@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "host/file_body.h"
+#include "host/held_file.h"
 #include "host/http_context.h"
 #include "host/stored_request.h"
 
@@ -89,6 +90,8 @@ public:
     bool TransmitFile(const std::string& path, long long maxAgeSeconds) override;
     // The same for a file already open.
     void TransmitOpenFile(std::unique_ptr<FileBody> opened, const std::string& path, long long maxAgeSeconds);
+    // The same for a file held in memory (its life is its own).
+    void TransmitHeldFile(std::shared_ptr<const HeldFile> file);
 
     // Forgets everything written (status back to 200).
     void Clear();
@@ -102,6 +105,7 @@ public:
     std::unique_ptr<FileBody> file;  // the body instead of body, when set
     std::string filePath;            // the file's name, when set
     long long fileMaxAge = -1;
+    std::shared_ptr<const HeldFile> held;  // the body instead of body, when set
     bool buffer = true;
     bool ended = false;
 

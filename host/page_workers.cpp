@@ -131,6 +131,37 @@ bool SplitRequestForm(ServerRequest& request, size_t maxFields, Finished* done)
     return false;
 }
 
+// The answer of a file held in memory: the head built for it when nothing
+// is asked but the whole file, else planned as for the file itself.
+void AnswerHeldFile(const std::string& method, const std::vector<std::pair<std::string, std::string>>& headers,
+                    const HeldFile& held, bool close, bool keepAlive10, Finished* done)
+{
+    const int64_t now = int64_t(std::time(nullptr));
+    static const std::string kConditions[] = {"If-None-Match", "If-Modified-Since", "Range"};
+    std::string field;
+    bool plain = method == "GET" || method == "HEAD";
+    for (const std::string& name : kConditions) plain = plain && !FirstHeader(headers, name, &field);
+    FileAnswerPlan plan;
+    if (plain) {
+        done->bytes = held.PlainHead(now, close, keepAlive10);
+        plan.end = held.Size();
+        plan.body = method == "GET";
+    } else {
+        plan = PlanFileAnswer(method, headers, {}, held.Facts(now), now);
+        HttpAnswer answer;
+        answer.status = plan.status;
+        if (plan.status != 304 && plan.status != 416) answer.contentType = held.ContentType();
+        answer.headers = std::move(plan.headers);
+        answer.fileLength = (long long)(plan.end - plan.first);
+        done->bytes = HttpAnswerBytes(answer, method != "HEAD", close, keepAlive10);
+    }
+    if (plan.body && plan.end > plan.first) {
+        done->memory = held.Bytes();
+        done->memoryFirst = size_t(plan.first);
+        done->memoryEnd = size_t(plan.end);
+    }
+}
+
 }  // namespace
 
 void ServerCore::Work()
@@ -203,6 +234,10 @@ void ServerCore::RunPage(Job& job, bool quickStage, Finished* done, bool* deferr
         exchange.pageWanted = false;
         response.Clear();
         *deferred = true;
+        return;
+    }
+    if (response.held && response.status == 200 && response.headers.empty()) {
+        AnswerHeldFile(method, exchange.request.headers, *response.held, *close, http10 && keepAlive, done);
         return;
     }
     HttpAnswer answer;

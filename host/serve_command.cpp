@@ -22,6 +22,8 @@
 // once, and once more when one works again. A POST whose URL also has
 // a query is rendered without the cache: the stored movie is found by the
 // form alone and would not cover the query's variables.
+// A small stored movie is held in memory (--cache-memory BYTES, 64 MiB; 0
+// for none) and answered from there while its file is still the one read.
 // Concurrent first requests of one page each render and store a complete
 // file (written under a temporary name, then renamed), so an answer from the
 // cache is never partly written.
@@ -103,6 +105,7 @@ struct ServeOptions {
     long long maxFields = 1000;   // variables one request may set
     long long pageTimeoutSeconds = 30;  // the time limit of one page's work
     StoredMovieMemo* storedMovies = nullptr;  // with --cache
+    size_t cacheMemoryBytes = 64u << 20;      // of stored movies held in memory
     RunningPages* runningPages = nullptr;     // stopped at the end of a shutdown's grace
 };
 
@@ -121,6 +124,8 @@ const UsageOption kServeOptions[] = {
     {"--html-first", "answers a page first with the plug-in page that embeds its movie"},
     {"--cache EXPIRES", "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
                         " +1000000 a day) or TIME (235959) (default: no cache)"},
+    {"--cache-memory BYTES", "bytes of small stored movies (each at most 262144) held in memory to answer"
+                             " them; 0 for none (default: 67108864)"},
     {"--max-body BYTES", "largest request body (default: 8388608)"},
     {"--max-header BYTES", "largest request line and header fields, at least 1024 (default: 16384)"},
     {"--max-fields N", "variables one request may set (default: 1000)"},
@@ -301,27 +306,51 @@ bool MemoMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 // A stored movie the memo knows answers the request for a page, before
 // the page's path is looked at further: the path still names the template
 // the movie was made for, so it would be found as before. False when the
-// memo knows none (or its file is gone).
+// memo knows none (or its file is gone). A movie held in memory answers
+// from there while its file is still the one read; a small one not held yet
+// is held once it has settled.
 bool AnswerFromMemo(ServerExchange& exchange, const ServeOptions& options)
 {
     const ServerRequest& request = exchange.request;
     if (!IsTemplatePage(request.path) || !MemoMayAnswer(exchange, options)) return false;
+    StoredMovieMemo& memo = *options.storedMovies;
     const std::string key = StoredMovieMemo::Key(request.rawPath, request.query);
-    StoredMovieMemo::Movie movie;
     const int64_t now = int64_t(std::time(nullptr));
-    if (!options.storedMovies->Find(key, now, &movie)) return false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    dev_t device = 0, pageDevice = 0;
+    ino_t inode = 0, pageInode = 0;
+    std::shared_ptr<const HeldFile> held = memo.FindHeld(key, now, &pageDevice, &pageInode);
+    if (held) {
+        if (!SiteFileIdentity(options.rootFd, request.path, &device, &inode) || device != pageDevice ||
+            inode != pageInode)
+            return false;
+        if (!held->Matches()) {
+            // Removed, replaced or rewritten: the cache is asked again.
+            memo.Forget(key);
+            return false;
+        }
+        exchange.response.Clear();
+        exchange.response.TransmitHeldFile(std::move(held));
+        return true;
+    }
+    StoredMovieMemo::Movie movie;
+    if (!memo.Find(key, now, &movie)) return false;
     if (!SiteFileIdentity(options.rootFd, request.path, &device, &inode) || device != movie.pageDevice ||
         inode != movie.pageInode)
         return false;
     std::unique_ptr<FileBody> opened = FileBody::Open(movie.file);
     if (!opened) {
-        options.storedMovies->Forget(key);
+        memo.Forget(key);
         return false;
     }
     ServerResponse& response = exchange.response;
     response.Clear();
+    if (opened->Size() <= memo.MostHeldMovie() && opened->ModifiedSeconds() + HeldFile::kSettledSeconds <= now) {
+        held = HeldFile::Load(movie.file, memo.MostHeldMovie(), movie.contentType, movie.expires, now);
+        if (held && memo.Hold(key, held)) {
+            response.TransmitHeldFile(std::move(held));
+            return true;
+        }
+    }
     response.TransmitOpenFile(std::move(opened), movie.file, movie.expires - now);
     response.contentType = movie.contentType;
     return true;
@@ -568,6 +597,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         {"--max-connections", 1, 100000, [&](long long n) { server.maxConnections = int(n); }},
         {"--max-connections-per-address", 0, 100000, [&](long long n) { perAddress = int(n); }},
         {"--min-rate", 0, kMostTotalBytes, [&](long long n) { server.minRate = size_t(n); }},
+        {"--cache-memory", 0, kMostTotalBytes, [&](long long n) { options.cacheMemoryBytes = size_t(n); }},
         {"--max-body", 0, kMostBytes, [&](long long n) { server.maxBodyBytes = size_t(n); }},
         {"--max-header", 1024, kMostBytes, [&](long long n) { server.maxHeadBytes = size_t(n); }},
         {"--max-buffered", 0, kMostTotalBytes, [&](long long n) { server.maxBufferedBytes = size_t(n); }},
@@ -621,7 +651,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     // A cache folder or log file that cannot be written is told when that
     // begins and when it ends, never once per page.
     WriteNoticeEcho notices(err, "korvanix serve: ");
-    StoredMovieMemo storedMovies;
+    StoredMovieMemo storedMovies(8u << 20, options.cacheMemoryBytes);
     if (!options.cacheExpires.empty()) {
         options.storedMovies = &storedMovies;
         // The engine never makes the folder; without it nothing would be stored.

@@ -41,6 +41,10 @@ struct Finished {
     bool close = false;
     std::unique_ptr<FileBody> file;  // sent after bytes, from fileFirst to fileEnd
     uint64_t fileFirst = 0, fileEnd = 0;
+    // Or bytes held in memory and shared, sent after bytes from memoryFirst
+    // to memoryEnd.
+    std::shared_ptr<const std::string> memory;
+    size_t memoryFirst = 0, memoryEnd = 0;
 };
 
 // Where the answers of a watching thread's connections are posted (from

@@ -116,9 +116,17 @@ SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const 
 bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t* inode)
 {
     if (rootFd < 0 || !IsPlainPath(path)) return false;
+    struct stat info;
+    if (path.find('/', 1) == std::string::npos) {
+        // A name in the root's folder itself: one look, a link not followed.
+        if (fstatat(rootFd, path.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        *device = info.st_dev;
+        *inode = info.st_ino;
+        return true;
+    }
     const int fd = OpenBeneath(rootFd, path.c_str() + 1, O_PATH);
     if (fd < 0) return false;
-    struct stat info;
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
     if (!regular) return false;

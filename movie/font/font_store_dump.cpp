@@ -54,7 +54,7 @@ void FontStore::Dump(MFileClass* out)
         PutEscaped(out, entry.info.faceName);
         out->mwprintf(u"/%ls%ls/%x' use=%u<br/>\n", (entry.info.style & FONT_STYLE_BOLD) ? u"B" : u"",
                       (entry.info.style & FONT_STYLE_ITALIC) ? u"I" : u"", uint32_t(entry.info.charset),
-                      uint32_t(entry.openCount));
+                      uint32_t(__atomic_load_n(&entry.openCount, __ATOMIC_RELAXED)));
         listed++;
     }
     if (listed == 0) out->mwprintf(u"No fonts cached.<br/>\n");

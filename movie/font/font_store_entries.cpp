@@ -8,6 +8,16 @@
 #include "foundation/string_functions.h"
 #include "movie/shape.h"
 
+namespace {
+
+// An entry's counts and stamp change under the reader lock too (a font
+// opened again, a font released), so that pages opening and releasing a
+// font at once never wait for each other or for the glyph lookups; they
+// change atomically. Under the writer lock nothing else runs.
+int32_t AddCount(int32_t* count, int32_t delta) { return __atomic_add_fetch(count, delta, __ATOMIC_RELAXED); }
+
+}  // namespace
+
 int FontStore::ValidHandle(int32_t handle) const
 {
     return handle >= 0 && uint32_t(handle) < entryCount && entries[uint32_t(handle)].glyphs;
@@ -95,17 +105,23 @@ int32_t FontStore::Open(const char16_t* face, int32_t style, int32_t charset, Fo
     style &= 3;
     char16_t resolved[kFontFaceChars + 1];
     if (!ResolveFace(face, style, charset, resolved, 1)) return -1;
-    if (!EnterWrite()) return -1;
-    int32_t handle = FindEntry(resolved, style, charset);
-    if (handle >= 0) {
-        FontCacheEntry& entry = entries[uint32_t(handle)];
-        entry.useCount++;
-        entry.openCount++;
-        *info = entry.info;
-        llStrCopyNW(info->requestedName, face, 2 * (kFontFaceChars + 1));
-        LeaveWrite();
-        return handle;
+    // A face open already is only counted.
+    for (int pass = 0; pass < 2; pass++) {
+        if (!(pass ? EnterWrite() : EnterRead())) return -1;
+        int32_t handle = FindEntry(resolved, style, charset);
+        if (handle >= 0) {
+            FontCacheEntry& entry = entries[uint32_t(handle)];
+            AddCount(&entry.useCount, 1);
+            AddCount(&entry.openCount, 1);
+            *info = entry.info;
+            llStrCopyNW(info->requestedName, face, 2 * (kFontFaceChars + 1));
+            if (pass) LeaveWrite();
+            else LeaveRead();
+            return handle;
+        }
+        if (!pass) LeaveRead();
     }
+    int32_t handle = -1;
     FontInfo opened;
     FontSource source;
     std::memset(&opened, 0, sizeof opened);
@@ -137,17 +153,20 @@ int32_t FontStore::Open(const char16_t* face, int32_t style, int32_t charset, Fo
 
 int32_t FontStore::Release(int32_t handle)
 {
-    if (!EnterWrite()) return -1;
+    if (!EnterRead()) return -1;
     int32_t result = -1;
     if (ValidHandle(handle)) {
         FontCacheEntry& entry = entries[uint32_t(handle)];
-        if (entry.useCount > 0) {
-            entry.stamp = Now();
-            entry.useCount--;
-            result = entry.useCount;
+        int32_t count = __atomic_load_n(&entry.useCount, __ATOMIC_RELAXED);
+        // The last release's time: the unused entry's age when entries
+        // are evicted (under the writer lock, when no release runs).
+        if (count > 0) __atomic_store_n(&entry.stamp, Now(), __ATOMIC_RELAXED);
+        while (count > 0 && !__atomic_compare_exchange_n(&entry.useCount, &count, count - 1, true,
+                                                         __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
         }
+        if (count > 0) result = count - 1;
     }
-    LeaveWrite();
+    LeaveRead();
     return result;
 }
 

@@ -108,6 +108,10 @@ TEST_F(SiteFilesTest, TheIdentityOfAPlainPathsFile)
     ASSERT_TRUE(SiteFileIdentity(rootFd, "/movie.mml", &device, &inode));
     EXPECT_EQ(info.st_dev, device);
     EXPECT_EQ(info.st_ino, inode);
+    // In a folder beneath the root too.
+    ASSERT_EQ(0, stat((root + "/sub/index.mml").c_str(), &info));
+    ASSERT_TRUE(SiteFileIdentity(rootFd, "/sub/index.mml", &device, &inode));
+    EXPECT_EQ(info.st_ino, inode);
     // A link, a folder, nothing, a path that is not plain, or one through a
     // link (even to a file inside).
     for (const char* path : {"/inner.mml", "/link.txt", "/sub", "/./movie.mml", "/none.mml", "/../root/movie.mml",

@@ -338,6 +338,32 @@ TEST_F(FileStore, ThreadsShareGlyphsSafely)
     EXPECT_EQ(store.EntryAt(0)->useCount, 0);
 }
 
+// A face open already is counted under the reader lock: opens and releases
+// from eight threads at once each count, and the face ends unused.
+TEST_F(FileStore, OpensAndReleasesAtOnceEachCount)
+{
+    FontInfo info;
+    const int32_t first = store.Open(u"Bitstream Vera Sans", 0, -1, &info);
+    ASSERT_GE(first, 0);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, &failures, first]() {
+            for (int round = 0; round < 500; ++round) {
+                FontInfo opened;
+                if (store.Open(u"Bitstream Vera Sans", 0, -1, &opened) != first || store.Release(first) < 1)
+                    failures++;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(store.EntryAt(uint32_t(first))->useCount, 1);
+    EXPECT_EQ(store.EntryAt(uint32_t(first))->openCount, 1 + 8 * 500);
+    EXPECT_EQ(store.Release(first), 0);
+    EXPECT_EQ(store.Release(first), -1);
+}
+
 // Eight threads measure texts on one store while a ninth opens and releases
 // faces (the writer's side): every measure gives the width one thread alone
 // gets, and the store ends with no face in use. Run under the sanitizers,
