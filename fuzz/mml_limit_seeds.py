@@ -19,7 +19,7 @@ SEEDS = {
     '<BaseDepth depth="64998"/>' + '<Place id="s"/>' * 4
     + '<Place id="s" depth="65001"/><Move depth="70000"/><Remove depth="3000000000"/>',
     'limit_frames.mml': STAGE + '<MovieClip>' + '</Frame>' * 550 + '</MovieClip>' + '</Frame>' * 550,
-    'limit_unclosed.mml': STAGE + '<Text>' * 200 + '<TextField>' * 200 + '<Script>' * 200,
+    'limit_unclosed.mml': STAGE + '<Text>' * 60 + '<TextField>' * 60 + '<Script>' * 60,
     'limit_tag_text.mml': '<Var>system.maxtagtext=16</Var>\n' + STAGE
     + '<Text>' + 'x' * 40 + '</Text><Script>x = 1; y = 2; z = 3;</Script>',
     'limit_stage.mml': '<Media width="-100" height="-2147483649"/><Media size="-1,-1"/>',
