@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two `korvanix serve` processes behind nginx (Debian's, run in the
 # foreground with a prefix and configuration of its own in the test folder,
-# loopback ports only), set up as docs/hosting.md says:
+# loopback ports only), set up as docs/hosting.md says (its configuration
+# of nginx is taken from there):
 #   1. nginx answers static files itself, and passes pages to the servers in
 #      turn; both servers store movies in one cache folder, so a page
 #      rendered by one is answered from its stored movie by the other;
@@ -36,8 +37,8 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # bin directory and so its cache folder; its id in NAME_pid. Answers within
 # 10 s or fails.
 serve_on() {
-  "$program" serve --root "$work/site" --bin "$work/bin" --listen "127.0.0.1:$2" --cache +1000000 \
-    --max-connections-per-address 0 --shutdown-timeout 10 >>"$work/$1.log" 2>&1 &
+  "$program" serve --root "$work/site" --bin "$work/bin" --listen "127.0.0.1:$2" --cache +10000 \
+    --max-connections-per-address 0 >>"$work/$1.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   printf -v "$1_pid" '%s' "$pid"
@@ -59,6 +60,16 @@ serve_on b "$port_b" || exit 1
 nport="$(free_port)"
 user_line=""
 [ "$(id -u)" = 0 ] && user_line="user $(id -un) $(id -gn);"
+# The site's part is the configuration docs/hosting.md shows, on this
+# test's ports and folder; around it the test's own prefix, logs and the
+# header telling which server answered.
+doc_conf="$(sed -n '/^```nginx$/,/^```$/p' "$top/docs/hosting.md" | sed '1d;$d')"
+check "docs/hosting.md shows an nginx configuration" test -n "$doc_conf"
+site_conf="$(printf '%s\n' "$doc_conf" | sed -e "s|127\.0\.0\.1:8081|127.0.0.1:$port_a|" \
+  -e "s|127\.0\.0\.1:8082|127.0.0.1:$port_b|" -e "s|listen 80;|listen 127.0.0.1:$nport;|" -e "s|/srv/site|$work/site|")"
+check "its servers, port and root are this test's" \
+  bash -c 'grep -q "127.0.0.1:$2;" <<<"$1" && grep -q "127.0.0.1:$3 " <<<"$1" && grep -q "127.0.0.1:$4 " <<<"$1" &&
+    grep -q "root $5;" <<<"$1"' _ "$site_conf" "$nport" "$port_a" "$port_b" "$work/site"
 cat > "$work/nginx/nginx.conf" <<CONF
 $user_line
 worker_processes 2;
@@ -76,29 +87,8 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   sendfile on;
-  client_max_body_size 8m;
-
-  upstream korvanix {
-    server 127.0.0.1:$port_a max_fails=0;
-    server 127.0.0.1:$port_b max_fails=0;
-    keepalive 16;
-  }
-  server {
-    listen 127.0.0.1:$nport;
-    root $work/site;
-    location / {
-      try_files \$uri =404;
-    }
-    location ~ \.mml\$ {
-      proxy_pass http://korvanix;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$host;
-      proxy_next_upstream error timeout http_503;
-      proxy_connect_timeout 2s;
-      add_header X-Upstream \$upstream_addr always;
-    }
-  }
+  add_header X-Upstream \$upstream_addr always;
+$site_conf
 }
 CONF
 "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" >"$work/nginx/out" 2>&1 &
