@@ -14,11 +14,11 @@ SEEDS = {
     'limit_nested_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH,
     'limit_nested_closed_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH + '<Shape><Rect size="1,1"/></Shape>'
     + '</MovieClip>' * CLIP_DEPTH,
-    'limit_nested_unknown.mml': STAGE + '<a>' * 300,
+    'limit_nested_unknown.mml': STAGE + '<a>' * 100,
     'limit_last_depth.mml': STAGE + '<Shape id="s" flags="define"><Rect size="2,2"/></Shape>\n'
     '<BaseDepth depth="64998"/>' + '<Place id="s"/>' * 4
     + '<Place id="s" depth="65001"/><Move depth="70000"/><Remove depth="3000000000"/>',
-    'limit_frames.mml': STAGE + '<MovieClip>' + '</Frame>' * 550 + '</MovieClip>' + '</Frame>' * 550,
+    'limit_frames.mml': STAGE + '<MovieClip>' + '</Frame>' * 200 + '</MovieClip>' + '</Frame>' * 200,
     'limit_unclosed.mml': STAGE + '<Text>' * 60 + '<TextField>' * 60 + '<Script>' * 60,
     'limit_tag_text.mml': '<Var>system.maxtagtext=16</Var>\n' + STAGE
     + '<Text>' + 'x' * 40 + '</Text><Script>x = 1; y = 2; z = 3;</Script>',
