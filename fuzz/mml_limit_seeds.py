@@ -8,18 +8,18 @@ their variants (the limit itself is
 tested in tests/markup/nesting_depth_test.cpp). Run from anywhere: python3 fuzz/mml_limit_seeds.py"""
 import os
 
-CLIP_DEPTH = 16
+CLIP_DEPTH = 8
 STAGE = '<Media width="100" height="100"/>\n'
 SEEDS = {
     'limit_nested_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH,
     'limit_nested_closed_clips.mml': STAGE + '<MovieClip>' * CLIP_DEPTH + '<Shape><Rect size="1,1"/></Shape>'
     + '</MovieClip>' * CLIP_DEPTH,
-    'limit_nested_unknown.mml': STAGE + '<a>' * 1100,
+    'limit_nested_unknown.mml': STAGE + '<a>' * 100,
     'limit_last_depth.mml': STAGE + '<Shape id="s" flags="define"><Rect size="2,2"/></Shape>\n'
     '<BaseDepth depth="64998"/>' + '<Place id="s"/>' * 4
     + '<Place id="s" depth="65001"/><Move depth="70000"/><Remove depth="3000000000"/>',
-    'limit_frames.mml': STAGE + '<MovieClip>' + '</Frame>' * 900 + '</MovieClip>' + '</Frame>' * 900,
-    'limit_unclosed.mml': STAGE + '<Text>' * 200 + '<TextField>' * 200 + '<Script>' * 200,
+    'limit_frames.mml': STAGE + '<MovieClip>' + '</Frame>' * 200 + '</MovieClip>' + '</Frame>' * 200,
+    'limit_unclosed.mml': STAGE + '<Text>' * 60 + '<TextField>' * 60 + '<Script>' * 60,
     'limit_tag_text.mml': '<Var>system.maxtagtext=16</Var>\n' + STAGE
     + '<Text>' + 'x' * 40 + '</Text><Script>x = 1; y = 2; z = 3;</Script>',
     'limit_stage.mml': '<Media width="-100" height="-2147483649"/><Media size="-1,-1"/>',

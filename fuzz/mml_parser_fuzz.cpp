@@ -14,10 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "korvane/korvane.h"
 #include "korvane/engine_markup_road.h"
+#include "fuzz/fuzz_template_run.h"
+#include "fuzz/fuzz_flags.h"
 #include "fuzz/fuzz_text.h"
 
 namespace {
@@ -25,7 +26,6 @@ namespace {
 constexpr size_t kMaxTemplate = 16384;
 
 std::u16string binDirectory;
-std::string binPath;
 
 // The chart types: folder, file and template text.
 const char* const kChartFiles[][3] = {
@@ -42,24 +42,19 @@ const char* const kChartFiles[][3] = {
     {"plain", "bar.mml", "<Place id='{_barLabel}' pos='{_barx},0' alpha='{_barvalue}'/>"},
 };
 
-void RemoveBin()
-{
-    std::error_code ignored;
-    if (!binPath.empty()) std::filesystem::remove_all(binPath, ignored);
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// libFuzzer's entropic schedule weighs the inputs by their rare features
+// after every run; over the tens of thousands of features templates reach,
+// that took most of each run's time. The target runs without it unless its
+// command line asks for it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    char name[] = "/tmp/korvanix-mml-fuzz-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    binPath = name;
-    binDirectory.assign(binPath.begin(), binPath.end());
-    binDirectory += u'/';
-    std::atexit(RemoveBin);
+    fuzz::DefaultFlag(argc, argv, "-entropic=0");
+    const fuzz::BinDirectory& bin = fuzz::MakeBinDirectory("/tmp/korvanix-mml-fuzz-XXXXXX");
+    binDirectory = bin.wide;
     for (const auto& file : kChartFiles) {
-        const std::string folder = binPath + "/chart/" + file[0];
+        const std::string folder = bin.path + "/chart/" + file[0];
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/" + file[1], std::ios::binary) << file[2];
     }
@@ -76,13 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KorvaneClass engine(binDirectory.c_str(), kHostKindWebComponent);
     engine.SetMarkupRoad(MarkupRoadForEngine());
     engine.SetVarString(u"system.logto", u"none");
-    if (engine.ParseMML(text.c_str(), nullptr) != 1) return 0;
-    const uint8_t* movie = nullptr;
-    uint32_t movieSize = 0;
-    if (engine.Generate(0, &movie, &movieSize) == 1) {
-        // A finished movie starts with its signature and holds its own length.
-        fuzz::Check(movie != nullptr && movieSize >= 8);
-        fuzz::Check((movie[0] == 'F' || movie[0] == 'C') && movie[1] == 'W' && movie[2] == 'S');
-    }
+    fuzz::RunTemplate(engine, text);
     return 0;
 }

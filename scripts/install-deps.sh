@@ -4,7 +4,8 @@
 #   install-deps.sh          the build, the tests, the benchmarks
 #   install-deps.sh --fuzz   also clang and its libFuzzer runtime, and fontTools
 #                            (fuzz/make_font_seeds.py)
-#   install-deps.sh --bench  also nginx-light, the web server bench/serve_bench.sh compares with
+#   install-deps.sh --bench  nothing more now: nginx-light, which bench/serve_bench.sh compares
+#                            with, is installed for tests/serve_proxy.test.sh
 # Every tool and font a test uses is listed here: a test fails, and never
 # skips, when one is missing.
 set -euo pipefail
@@ -24,11 +25,12 @@ packages=(
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
   strace
+  nginx-light
 )
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev python3-fonttools) ;;
-    --bench) packages+=(nginx-light) ;;
+    --bench) ;;
   esac
 done
 
