@@ -234,6 +234,33 @@ TEST_F(ValueWarnings, AttributesAnElementDoesNotRead)
     });
 }
 
+// The children of <Font> and <Place> and the inline tags of a text have
+// their tables too.
+TEST_F(ValueWarnings, ChildrenAndInlineTagsReadTheirTables)
+{
+    const std::u16string font = u"<Font font='Own'><Glyph char='b' advance='500'";
+    const std::u16string outline = u"><Rect size='400,600'/></Glyph>";
+    const std::u16string clip = u"<MovieClip id='c' flags='define'><Place id='s'/></MovieClip>";
+    ExpectAlike({
+        {font + u" width='3'" + outline + u"</Font>", font + outline + u"</Font>",
+         "<Glyph> has no attribute 'width' at line 3"},
+        {font + outline + u"<Kerning unicode1='98' unicode2='98' delta='-50' size='2'/></Font>",
+         font + outline + u"<Kerning unicode1='98' unicode2='98' delta='-50'/></Font>",
+         "<Kerning> has no attribute 'size' at line 3"},
+        {clip + u"<Place id='c' instance='p'><Param name='level' value='3' type='int'/></Place>",
+         clip + u"<Place id='c' instance='p'><Param name='level' value='3'/></Place>",
+         "<Param> has no attribute 'type' at line 3"},
+        {u"<Text font='Mine'>a<font colour='#ff0000'>a</font></Text>",
+         u"<Text font='Mine'>a<font>a</font></Text>", "<font> has no attribute 'colour' at line 3"},
+        {u"<Text font='Mine'>a<br clear='all'/>a</Text>", u"<Text font='Mine'>a<br/>a</Text>",
+         "<br> has no attribute 'clear' at line 3"},
+        {u"<Text font='Mine'><p align='rihgt'>a</p></Text>", u"<Text font='Mine'><p>a</p></Text>",
+         "<p> align 'rihgt' is no word (left, rig(ht), cent(er), just(ify)): taken as left at line 3"},
+        {u"<Text font='Mine'><font style='bolt'>a</font></Text>", u"<Text font='Mine'><font>a</font></Text>",
+         "<font> style 'bolt' is no word (bold, italic, regular): taken as regular at line 3"},
+    });
+}
+
 TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
 {
     const char16_t* bodies[] = {
@@ -252,6 +279,10 @@ TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
         u"<TextField font='Mine' flags='readonly|border,multiline wordwrap'>a</TextField>",
         u"<Text font='Mine' flags='preformatted,html'>a</Text><DefaultText style='Bold Italic' fontstyle='Regular'/>",
         u"<Button type='menu item'><State type='over+down'><Place id='s'/></State></Button>",
+        (u"<Text font='Mine'><p align='Centre' leading='2' spacing='1'><font color='#ff0000' size='+2' face='Mine' "
+         u"style='regular'>a</font></p><textformat align='justify'>a</textformat><pre>a</pre></Text>"),
+        (u"<Font font='Own'><Glyph unicode='98' advance='500'/><Glyph char='c'/>"
+         u"<Kerning unicode1='98' unicode2='99' delta='-5'/></Font>"),
     };
     for (const char16_t* body : bodies) {
         SCOPED_TRACE(U8(body));
