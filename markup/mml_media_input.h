@@ -21,6 +21,7 @@
 #include "movie/media_input.h"
 
 class ButtonClass;
+class MissingGlyphs;
 class MMLMediaInputClass;
 class ShapeClass;
 struct DictionaryEntry;
@@ -181,6 +182,9 @@ public:
     void ReportUnclosed(const char16_t* what);
     // The same for the element of the start tag (the reader stays where it is).
     void ReportUnclosedAt(const XMLElementFrame& start, const char16_t* what);
+    // One warning naming the first characters of the element's text that
+    // its font lacks and the font (nothing when none is missing).
+    void ReportMissingGlyphs(const char16_t* element, const MissingGlyphs& missing);
 
     // --- elements out of place (markup/mml_misplaced.cpp) ----------------------
     // Reports an element the dispatcher did not handle: a known element out

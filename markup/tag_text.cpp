@@ -326,6 +326,8 @@ int MMLMediaInputClass::ParseText()
     }
 
     // 6. Shared by content, placed.
+    *reader->Top() = start;
+    ReportMissingGlyphs(u"Text", text->missing);
     if (!ok || text->CommandCount() == 0) {
         text->Delete(1);
     } else {
