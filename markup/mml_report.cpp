@@ -3,6 +3,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "foundation/file_stream.h"
 #include "foundation/formatter.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
@@ -43,4 +44,12 @@ void MMLMediaInputClass::ReportMissingGlyphs(const char16_t* element, const Miss
     missing.Describe(listed, int(sizeof listed));
     ReportError(MML_WARNING, kMissingGlyphsCode, u"<%ls> holds characters that the font '%ls'%ls: %ls (shown as blanks)",
                 element, missing.Face(), missing.OtherFaces() ? u" and others lack" : u" lacks", listed);
+}
+
+int MMLMediaInputClass::ReportFileNotRead(int code, const char16_t* element, const char16_t* path)
+{
+    char16_t problem[160];
+    if (!llFileReadProblemW(path, problem, int(sizeof problem))) return 0;
+    ReportError(MML_ERROR, code, u"<%ls> file '%ls' %ls", element, path ? path : u"", problem);
+    return 1;
 }

@@ -131,7 +131,7 @@ int MMLMediaInputClass::ParseFont()
         // The file is read whole with byte-order-mark detection.
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
+            if (!ReportFileNotRead(20, u"Font", path)) ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
             font->Delete(1);
             return 1;
         }
