@@ -24,6 +24,7 @@ constexpr int kBadValueCode = 210;       // warning: an attribute value of no fo
 constexpr int kTextCutCode = 211;        // warning: a '<' that starts no tag cuts a <Text>
 constexpr int kMisplacedTagCode = 212;   // warning: a known element where it does nothing
 constexpr int kFileChangedCode = 213;    // error: not the file its host checked (EnvStoreClass::ExpectFile)
+constexpr int kMissingGlyphsCode = 214;  // warning: characters of a text that its font lacks
 constexpr int kUnfollowedEncodingCode = 221;  // warning: an XML declaration's encoding that is not read
 
 // The defaults of the two settings.

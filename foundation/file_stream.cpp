@@ -2,6 +2,7 @@
 // and temporary files. Wide paths reach the C library as UTF-8.
 #include "foundation/file_stream.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
 #include "foundation/platform_path.h"
+#include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "foundation/text_file_reading.h"
 
@@ -504,6 +506,41 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, co
     }
     if (problem) *problem = reason;
     return stream;
+}
+
+int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes)
+{
+    if (!out || bytes < 2) return 0;
+    out[0] = 0;
+    if (!path || !path[0]) {
+        llStrFormatW(out, uint32_t(bytes), u"not found");
+        return 1;
+    }
+    if (llStrCmpPrefixInsensitiveW(path, u"http://") || llStrCmpPrefixInsensitiveW(path, u"https://")) return 0;
+    char u8path[kPlatformPathMax];
+    if (!llPlatformPathU8(path, u8path, sizeof u8path)) {
+        llStrFormatW(out, uint32_t(bytes), u"not found");
+        return 1;
+    }
+    struct stat info;
+    int error = 0;
+    if (stat(u8path, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        llStrFormatW(out, uint32_t(bytes), u"is a folder");
+        return 1;
+    } else {
+        const int fd = open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return 0;
+        }
+        error = errno;
+    }
+    if (error == ENOENT || error == ENOTDIR) llStrFormatW(out, uint32_t(bytes), u"not found");
+    else if (const char* reason = strerrordesc_np(error)) llStrFormatW(out, uint32_t(bytes), u"cannot be read: %hs", reason);
+    else llStrFormatW(out, uint32_t(bytes), u"cannot be read: error %i", error);
+    return 1;
 }
 
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,

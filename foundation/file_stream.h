@@ -106,6 +106,11 @@ struct FileIdentity {
 // be null).
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem,
                        const FileIdentity* expected = nullptr);
+// Why the file cannot be read, in the words of a message: "not found" when
+// the path names nothing, "is a folder", or the system's reason for
+// refusing it ("cannot be read: Permission denied"); 0 (out left empty)
+// when it opens as a regular file, or the path is a URL.
+int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes);
 // The text of a file opened by llFileOpenInputW (also refused when it grew
 // past maxBytes before it was read), its bytes read by the whole rule of
 // text_file_reading.h (byte-order mark, XML declaration, UTF-8, Latin-1);

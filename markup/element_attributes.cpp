@@ -179,6 +179,23 @@ constexpr MMLAttribute kArc[] = {
 };
 constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
 
+// The children of a <Font> and of a <Place>.
+constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
+constexpr MMLAttribute kKerning[] = {
+    {u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
+constexpr MMLAttribute kParam[] = {{u"name", T, NO_WORDS}, {u"value", T, NO_WORDS}};
+
+// The inline tags of a <Text>'s rich text.
+constexpr MMLAttribute kRichFont[] = {
+    {u"color", C, NO_WORDS}, {u"size", N, NO_WORDS},   {u"face", T, NO_WORDS},
+    {u"style", W, FONT_STYLE_WORDS}, {u"charset", N, NO_WORDS},
+};
+constexpr MMLAttribute kRichParagraph[] = {
+    {u"align", W, u"left rig(ht) cent(er) just(ify)", u"taken as left"},
+    {u"leading", N, NO_WORDS},
+    {u"spacing", N, NO_WORDS},
+};
+
 #undef NO_WORDS
 
 template <size_t Count>
@@ -225,6 +242,9 @@ constexpr MMLElementAttributes kTables[] = {
     Table(u"automedia", kAutoMedia, MML_ALSO_PLACEMENT),
     Table(u"autoimage automovieclip", kAutoImage, MML_ALSO_PLACEMENT),
     Table(u"chart", kChart, MML_ALSO_PLACEMENT),
+    Table(u"glyph", kGlyph),
+    Table(u"kerning", kKerning),
+    Table(u"param", kParam),
 };
 
 constexpr MMLElementAttributes kDrawingTables[] = {
@@ -244,6 +264,15 @@ constexpr MMLElementAttributes kDrawingTables[] = {
     Table(u"ellipse", kEllipse),
     Table(u"arc arcto slice", kArc),
     Table(u"palette", kPalette),
+};
+
+constexpr MMLElementAttributes kRichTextTables[] = {
+    Bare(u"b"),
+    Bare(u"i"),
+    Bare(u"br"),
+    Table(u"font", kRichFont),
+    Table(u"p textformat", kRichParagraph),
+    Bare(u"pre"),
 };
 
 // 1 when the blank-separated list holds the name (without regard to case).
@@ -376,6 +405,12 @@ const MMLElementAttributes* MMLDrawingTables(size_t* count)
     return kDrawingTables;
 }
 
+const MMLElementAttributes* MMLRichTextTables(size_t* count)
+{
+    *count = sizeof(kRichTextTables) / sizeof(kRichTextTables[0]);
+    return kRichTextTables;
+}
+
 const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element)
 {
     if (!element || !element[0]) return nullptr;
@@ -388,6 +423,14 @@ const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element)
 {
     if (!element || !element[0]) return nullptr;
     for (const MMLElementAttributes& table : kDrawingTables)
+        if (ListHolds(table.elements, element)) return &table;
+    return nullptr;
+}
+
+const MMLElementAttributes* MMLFindRichTextAttributes(const char16_t* element)
+{
+    if (!element || !element[0]) return nullptr;
+    for (const MMLElementAttributes& table : kRichTextTables)
         if (ListHolds(table.elements, element)) return &table;
     return nullptr;
 }

@@ -55,15 +55,20 @@ struct MMLElementAttributes {
 const MMLElementAttributes& MMLPlacementAttributes();
 const MMLElementAttributes& MMLTransformAttributes();
 
-// Every element's table, in the order docs/mml.md describes them.
+// Every element's table, in the order docs/mml.md describes them (then the
+// children of a <Font> and of a <Place>).
 const MMLElementAttributes* MMLElementTables(size_t* count);
 // The drawing elements' tables (inside a <Shape> or a <Glyph>).
 const MMLElementAttributes* MMLDrawingTables(size_t* count);
+// The inline tags of a <Text>'s rich text (<b>, <font>, <p>, ...).
+const MMLElementAttributes* MMLRichTextTables(size_t* count);
 // The table of an element name (without regard to case); null for an
-// element of no table. The drawing elements are looked up apart: a
-// <Rect> is one only inside a drawing.
+// element of no table. The drawing elements and the rich-text tags are
+// looked up apart: a <Rect> is one only inside a drawing, a <font> only
+// inside a text.
 const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element);
 const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element);
+const MMLElementAttributes* MMLFindRichTextAttributes(const char16_t* element);
 // The attribute of the name the element reads (its own, then those it also
 // takes); null when it reads none of that name.
 const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name);

@@ -267,7 +267,7 @@ int ReadGeneratorData(MMLMediaInputClass& input, GeneratorData* data)
     const int opened = data->Open(&input.env->data, range);
     if (opened == -2) return -1;
     if (opened <= 0) {
-        input.ReportError(MML_ERROR, 66, u"DataSet not found on <AutoMedia...> tag");
+        input.ReportError(MML_ERROR, 66, u"DataSet '%ls' not found on <AutoMedia...> tag", range);
         return 0;
     }
     if (data->cut)

@@ -21,6 +21,7 @@
 #include "movie/media_input.h"
 
 class ButtonClass;
+class MissingGlyphs;
 class MMLMediaInputClass;
 class ShapeClass;
 struct DictionaryEntry;
@@ -181,6 +182,18 @@ public:
     void ReportUnclosed(const char16_t* what);
     // The same for the element of the start tag (the reader stays where it is).
     void ReportUnclosedAt(const XMLElementFrame& start, const char16_t* what);
+    // One warning naming the first characters of the element's text that
+    // its font lacks and the font (nothing when none is missing).
+    void ReportMissingGlyphs(const char16_t* element, const MissingGlyphs& missing);
+    // When the file of an element's src cannot be read (it is missing, a
+    // folder, or the system refuses it): one error "<Image> file 'x.png'
+    // not found" (or the system's reason) and 1; 0 when the file opens,
+    // so that the caller says what else was wrong with it.
+    int ReportFileNotRead(int code, const char16_t* element, const char16_t* path);
+    // The same for an <Image>, or that the file holds no image it reads.
+    void ReportNoImage(const char16_t* path);
+    // The depth of a <Move> or <Remove> that names no placement.
+    void ReportUnknownDepth();
 
     // --- elements out of place (markup/mml_misplaced.cpp) ----------------------
     // Reports an element the dispatcher did not handle: a known element out

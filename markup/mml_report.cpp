@@ -2,9 +2,12 @@
 #include <cstdint>
 
 #include "engine/env_store.h"
+#include "engine/input_limits.h"
+#include "foundation/file_stream.h"
 #include "foundation/formatter.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "movie/font/missing_glyphs.h"
 #include "movie/movie_clip.h"
 
 int MMLMediaInputClass::ReportError(int level, int code, const char16_t* format, ...)
@@ -32,4 +35,21 @@ int MMLMediaInputClass::VReportError(int level, int code, const char16_t* format
         return env->Log(level, frame, code, u"%ls in '%ls' at line %i", message, linelocation,
                         clamp(int64_t(linenumber) + line - linebase + 1));
     return env->Log(level, frame, code, u"%ls at line %i", message, clamp(line + 1));
+}
+
+void MMLMediaInputClass::ReportMissingGlyphs(const char16_t* element, const MissingGlyphs& missing)
+{
+    if (!missing.Count()) return;
+    char16_t listed[MissingGlyphs::kDescriptionChars];
+    missing.Describe(listed, int(sizeof listed));
+    ReportError(MML_WARNING, kMissingGlyphsCode, u"<%ls> holds characters that the font '%ls'%ls: %ls (shown as blanks)",
+                element, missing.Face(), missing.OtherFaces() ? u" and others lack" : u" lacks", listed);
+}
+
+int MMLMediaInputClass::ReportFileNotRead(int code, const char16_t* element, const char16_t* path)
+{
+    char16_t problem[160];
+    if (!llFileReadProblemW(path, problem, int(sizeof problem))) return 0;
+    ReportError(MML_ERROR, code, u"<%ls> file '%ls' %ls", element, path ? path : u"", problem);
+    return 1;
 }

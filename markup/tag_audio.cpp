@@ -42,6 +42,7 @@ void ReportLoadFailure(MMLMediaInputClass& input, int result, const char16_t* pa
         {AUDIO_LOAD_UNREADABLE, 19, u"Could not access '%ls'"},
         {AUDIO_LOAD_NO_AUDIO, 105, u"No audio in '%ls'"},
     };
+    if (result == AUDIO_LOAD_UNREADABLE && input.ReportFileNotRead(19, u"Sound", path)) return;
     for (const auto& f : kFailures)
         if (f.result == result) {
             input.ReportError(MML_ERROR, f.code, f.format, path);

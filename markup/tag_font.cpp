@@ -9,6 +9,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
@@ -60,7 +61,11 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         }
         if (input.HandleConditional(tag)) continue;
         if (llStrCmpInsensitiveW(tag, u"/font")) break;
-        if (llStrCmpInsensitiveW(tag, u"kerning")) {
+        const int kerning = llStrCmpInsensitiveW(tag, u"kerning");
+        const int glyph = !kerning && llStrCmpInsensitiveW(tag, u"glyph");
+        if (kerning || glyph)
+            if (const MMLElementAttributes* table = MMLFindElementAttributes(tag)) MMLCheckElementAttributes(reader, *table);
+        if (kerning) {
             int32_t first = 0, second = 0, delta = 0;
             if (MMLGetAttrInteger(reader, u"unicode1", &first) == 1 &&
                 MMLGetAttrInteger(reader, u"unicode2", &second) == 1 &&
@@ -69,7 +74,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
                 font->AddKerning(uint32_t(first), uint32_t(second), delta);
             continue;
         }
-        if (!llStrCmpInsensitiveW(tag, u"glyph")) continue;
+        if (!glyph) continue;
 
         int32_t code = -1;
         int32_t given = 0;
@@ -126,7 +131,7 @@ int MMLMediaInputClass::ParseFont()
         // The file is read whole with byte-order-mark detection.
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
+            if (!ReportFileNotRead(20, u"Font", path)) ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
             font->Delete(1);
             return 1;
         }

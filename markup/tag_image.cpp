@@ -68,6 +68,12 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
     return 1;
 }
 
+void MMLMediaInputClass::ReportNoImage(const char16_t* path)
+{
+    if (!ReportFileNotRead(21, u"Image", path))
+        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (BMP, PNG, JPEG, GIF, TIFF)", path);
+}
+
 int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
                                         uint32_t* storedHeight)
 {
@@ -115,7 +121,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     int32_t alpha = 0, mediaType = -1;
     if (ProbeImageFile(path, &w, &h, nullptr, &space, &alpha, &mediaType, &nativeType, &fileQuality, nullptr) !=
         MEDIA_READ_OK) {
-        ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
+        ReportNoImage(path);
         return 0;
     }
     const uint32_t pixelLimit = ImagePixelLimit(env);
@@ -166,7 +172,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         // be loaded.
         if (bitmap->SetProbe(path, w, h, alpha ? 1 : 0, space, mediaType) != MEDIA_READ_OK) {
             delete bitmap;
-            ReportError(MML_ERROR, 21, u"Error reading image '%ls'", path);
+            ReportNoImage(path);
             return 0;
         }
         if (!bitmap->SetSettings(path, settings)) {

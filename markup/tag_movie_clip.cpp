@@ -85,7 +85,8 @@ int MMLMediaInputClass::ParseMovieClip()
         } else {
             parsed = ParseFileMedia(path, kIncludeFlagsLoad | sizeFlag, &textformat, scale, frame, target,
                                     dictionary, env);
-            if (!parsed) ReportError(MML_ERROR, 92, u"Error loading MovieClip from '%ls'", path);
+            if (!parsed && !ReportFileNotRead(92, u"MovieClip", path))
+                ReportError(MML_ERROR, 92, u"Error loading MovieClip from '%ls'", path);
         }
     } else if (!reader->HasContent()) {
         // <MovieClip/> has nothing inside: an empty clip.

@@ -8,6 +8,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/component_registry.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "markup/tag_script.h"
@@ -125,6 +126,8 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                 }
                 continue;
             }
+            if (const MMLElementAttributes* table = MMLFindElementAttributes(u"param"))
+                MMLCheckElementAttributes(in, *table);
             XMLDataMarksKept marks(in);
             const char16_t* paramName = in->GetAttributeTrim(u"name");
             if (!paramName || !paramName[0]) {

@@ -123,7 +123,8 @@ int BuildPublishDataSet(MMLMediaInputClass& input, MFileClass* out)
     const int built = BuildPublishDataSetText(&input.env->data, out, dataSet, options);
     llMemFree(dataSet);
     if (built == PUBLISH_BUILD_NO_DATA_SET || built == PUBLISH_BUILD_BAD_RANGE)
-        input.ReportError(MML_ERROR, 147, u"DataSet not found on <PublishDataSet...> tag");
+        input.ReportError(MML_ERROR, 147, u"DataSet '%ls' not found on <PublishDataSet...> tag",
+                          reader->GetAttributeTrim(u"dataset"));
     else if (built == PUBLISH_BUILD_BAD_NAME)
         input.ReportError(MML_ERROR, 146, u"Array name is not valid on <PublishDataSet...> tag");
     return built;

@@ -139,7 +139,7 @@ int MMLMediaInputClass::ParseShape()
         }
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+            if (!ReportFileNotRead(20, u"Shape", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
             delete shape;
             return 1;
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -25,6 +26,52 @@ constexpr double kGradientSquare = 32768.0;
 constexpr float kDefaultMapBoxSize = 100.0f;
 
 int32_t Twips(double value, double scale) { return llRoundToInt32(value * scale); }
+
+// Twips of one attribute's coordinates, each within what a movie holds: one
+// past the edge is drawn at the edge, and the attribute gets one warning
+// naming the edge.
+class Coordinates {
+public:
+    Coordinates(XMLReaderClass* reader, const char16_t* attribute, double scale)
+        : reader(reader), attribute(attribute), scale(scale)
+    {
+    }
+    int32_t operator()(double units) { return Checked(units * scale); }
+    // A sum of twips (a corner plus a size).
+    int32_t Checked(double twips)
+    {
+        if (std::fabs(twips) <= double(kShapeCoordinateMax)) return llRoundToInt32(twips);
+        Warn();
+        return twips > 0 ? kShapeCoordinateMax : -kShapeCoordinateMax;
+    }
+    // A radius around the centre, so that both sides fit.
+    int32_t Reach(int32_t centre, double units)
+    {
+        const double twips = units * scale;
+        const double room = double(kShapeCoordinateMax) - std::fabs(double(centre));
+        if (std::fabs(twips) <= room) return llRoundToInt32(twips);
+        // A centre at the edge was warned of already.
+        if (room > 0) Warn();
+        return twips > 0 ? int32_t(room) : -int32_t(room);
+    }
+
+private:
+    void Warn()
+    {
+        if (warned) return;
+        warned = true;
+        char16_t expected[96], instead[96];
+        const double edge = double(kShapeCoordinateMax) / (scale > 0 ? scale : 1.0);
+        llStrFormatW(expected, sizeof(expected), u"beyond the coordinates a movie holds (-%.2f to %.2f)", edge, edge);
+        llStrFormatW(instead, sizeof(instead), u"drawn to %.2f (or -%.2f) there", edge, edge);
+        const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
+        MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+    }
+    XMLReaderClass* reader;
+    const char16_t* attribute;
+    double scale;
+    bool warned = false;
+};
 
 // "side" of the bitmap and gradient fills: the left side when it holds
 // "left", else the right.
@@ -97,6 +144,12 @@ void ApplyRadiusScale(XMLReaderClass* in, float* rx, float* ry)
     if (!(read & 2)) sy = sx;
     *rx *= sx;
     *ry *= sy;
+}
+
+// The attribute the radii were read from.
+const char16_t* RadiusName(XMLReaderClass* in, const char16_t* second)
+{
+    return in->GetAttribute(u"radius") ? u"radius" : second;
 }
 
 void ReadCenter(XMLReaderClass* in, float* cx, float* cy)
@@ -240,24 +293,27 @@ int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
         input.ReportError(MML_WARNING, 32, u"Parameter pos is required on tag <Move>");
         return 1;
     }
-    return shape->MoveTo(Twips(x, scale), Twips(y, scale));
+    Coordinates pos(reader, u"pos", scale);
+    return shape->MoveTo(pos(x), pos(y));
 }
 
 int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
                 int moveFirst)
 {
     EnsureLineStyle(input, shape);
-    const char* path = reader->GetAttributeA(u"path");
-    if (!path) path = reader->GetAttributeA(u"pos");
+    const char16_t* name = u"path";
+    const char* path = reader->GetAttributeA(name);
+    if (!path) path = reader->GetAttributeA(name = u"pos");
     if (!path) {
         input.ReportError(MML_WARNING, 33, u"Parameter path is required on tag <Line>");
         return 1;
     }
     NumberList points(path);
+    Coordinates twips(reader, name, scale);
     float x, y;
     bool first = true;
     while (points.NextPoint(&x, &y)) {
-        const int32_t tx = Twips(x, scale), ty = Twips(y, scale);
+        const int32_t tx = twips(x), ty = twips(y);
         const int done = (first && moveFirst) ? shape->MoveTo(tx, ty) : shape->LineTo(tx, ty);
         if (!done) return 0;
         first = false;
@@ -284,18 +340,19 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
         return 1;
     }
     NumberList points(path);
+    Coordinates twips(reader, u"path", scale);
     float x, y;
     if (moveFirst) {
         if (!points.NextPoint(&x, &y)) return 1;
-        if (!shape->MoveTo(Twips(x, scale), Twips(y, scale))) return 0;
+        if (!shape->MoveTo(twips(x), twips(y))) return 0;
     }
     for (;;) {
         int32_t p[6];
         const int needed = cubic ? 3 : 2;
         int got = 0;
         while (got < needed && points.NextPoint(&x, &y)) {
-            p[got * 2] = Twips(x, scale);
-            p[got * 2 + 1] = Twips(y, scale);
+            p[got * 2] = twips(x);
+            p[got * 2 + 1] = twips(y);
             got++;
         }
         if (got < needed) break;
@@ -326,7 +383,10 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     if (!circle) ApplyRadiusScale(reader, &rx, &ry);
     float cx, cy;
     ReadCenter(reader, &cx, &cy);
-    return shape->Ellipse(Twips(cx, scale), Twips(cy, scale), Twips(rx, scale), Twips(ry, scale), 1);
+    Coordinates centre(reader, u"center", scale);
+    Coordinates radius(reader, RadiusName(reader, circle ? u"diameter" : u"size"), scale);
+    const int32_t x = centre(cx), y = centre(cy);
+    return shape->Ellipse(x, y, radius.Reach(x, rx), radius.Reach(y, ry), 1);
 }
 
 int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int mode)
@@ -355,8 +415,10 @@ int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shap
     ApplyRadiusScale(reader, &rx, &ry);
     float cx, cy;
     ReadCenter(reader, &cx, &cy);
-    const int32_t x = Twips(cx, scale), y = Twips(cy, scale);
-    const int32_t radiusX = Twips(rx, scale), radiusY = Twips(ry, scale);
+    Coordinates centre(reader, u"center", scale);
+    Coordinates radius(reader, RadiusName(reader, u"size"), scale);
+    const int32_t x = centre(cx), y = centre(cy);
+    const int32_t radiusX = radius.Reach(x, rx), radiusY = radius.Reach(y, ry);
     if (mode == 0) return shape->Arc(x, y, radiusX, radiusY, start, end);
     return shape->Slice(x, y, radiusX, radiusY, start, end, mode == 2 ? 1 : 0);
 }
@@ -371,15 +433,19 @@ int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* sha
         if (posRead & 1) px = x;
         if (posRead & 2) py = y;
     }
-    const int32_t x1 = Twips(px, scale), y1 = Twips(py, scale);
+    Coordinates corner(reader, u"pos", scale);
+    const int32_t x1 = corner(px), y1 = corner(py);
     int32_t x2, y2;
     float w = 0, h = 0;
     if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
-        x2 = int32_t(int64_t(x1) + Twips(w, scale) > INT32_MAX ? INT32_MAX : x1 + int64_t(Twips(w, scale)));
-        y2 = int32_t(int64_t(y1) + Twips(h, scale) > INT32_MAX ? INT32_MAX : y1 + int64_t(Twips(h, scale)));
+        // The far corner is the one that must fit.
+        Coordinates size(reader, u"size", scale);
+        x2 = size.Checked(double(x1) + double(w) * scale);
+        y2 = size.Checked(double(y1) + double(h) * scale);
     } else if (MMLGetAttrPair(reader, u"pos1", &w, &h) == 3) {
-        x2 = Twips(w, scale);
-        y2 = Twips(h, scale);
+        Coordinates other(reader, u"pos1", scale);
+        x2 = other(w);
+        y2 = other(h);
     } else {
         return 1;
     }
@@ -413,7 +479,14 @@ int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
     uint32_t twips = 1;
     if (widthRead >= 0) {
         const int32_t value = Twips(width, scale);
-        twips = value < 0 ? 0u : (value > 0xFFFF ? 0xFFFFu : uint32_t(value));
+        twips = value < 0 ? 0u : (value > kShapeLineWidthMax ? uint32_t(kShapeLineWidthMax) : uint32_t(value));
+        if (value > kShapeLineWidthMax) {
+            char16_t expected[64], instead[64];
+            const double widest = double(kShapeLineWidthMax) / (scale > 0 ? scale : 1.0);
+            llStrFormatW(expected, sizeof(expected), u"wider than a line a movie holds (%.2f)", widest);
+            llStrFormatW(instead, sizeof(instead), u"drawn %.2f wide", widest);
+            MMLWarnBadValue(reader, u"width", reader->GetAttributeTrim(u"width"), expected, instead);
+        }
     }
     return shape->SetLineStyle(color, twips, hasAlpha) >= 0 ? 1 : 0;
 }

@@ -66,7 +66,8 @@ int MMLMediaInputClass::ParseInclude()
     }
     llMemFree(name);
     if (!ParseFileMedia(path, kIncludeFlagsTagInclude, &textformat, scale, targetclip->currentFrame,
-                        targetentry, dictionary, env))
+                        targetentry, dictionary, env) &&
+        !ReportFileNotRead(94, u"Include", path))
         ReportError(MML_ERROR, 94, u"Error doing an <Include> of '%ls'", path);
     return 1;
 }

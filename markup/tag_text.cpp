@@ -12,6 +12,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "markup/text_tag_fonts.h"
@@ -24,6 +25,16 @@
 namespace {
 
 constexpr int32_t kUnboundedHeight = 2147483647;
+
+// The inline tags of a text checked against their tables as they are read.
+class InlineTagCheck final : public RichTextTagListener {
+public:
+    void InlineTag(XMLReaderClass* reader, const char16_t* name) override
+    {
+        if (const MMLElementAttributes* table = MMLFindRichTextAttributes(name))
+            MMLCheckElementAttributes(reader, *table);
+    }
+};
 
 // The face, style, character set and colour of a text tag.
 struct TextFontRequest {
@@ -309,12 +320,15 @@ int MMLMediaInputClass::ParseText()
             }
             content = fileReader.get();
         }
+        InlineTagCheck inlineTags;
         ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html,
-                            scale, dictionary, env);
+                            scale, dictionary, env, &inlineTags);
         *reader->Top() = start;
     }
 
     // 6. Shared by content, placed.
+    *reader->Top() = start;
+    ReportMissingGlyphs(u"Text", text->missing);
     if (!ok || text->CommandCount() == 0) {
         text->Delete(1);
     } else {

@@ -15,6 +15,7 @@
 #include "markup/text_tag_fonts.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
+#include "movie/font/missing_glyphs.h"
 #include "movie/text/text_composition.h"
 #include "movie/text/text_field.h"
 
@@ -22,7 +23,11 @@ namespace {
 
 // Marks the glyphs of the field's initial text and of the "outlines" value
 // in one font.
-int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char16_t* initial)
+// The characters listed and those of the initial text that the font lacks
+// go to missing when given (the Latin range of "all" is embedded as far as
+// it goes; an HTML text holds its tags beside its characters).
+int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char16_t* initial,
+                 MissingGlyphs* missing)
 {
     if (!font) return 1;
     // Each character on its own: one that cannot be had is not embedded.
@@ -31,10 +36,12 @@ int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char1
         for (uint32_t code = 32; code <= 255; ++code)
             if (font->MarkGlyph(code, 1) < 0) all = 0;
     }
-    for (const char16_t* p = latin ? nullptr : listed; p && *p; ++p)
-        if (font->MarkGlyph(*p, 1) < 0) all = 0;
-    for (const char16_t* p = initial; p && *p; ++p)
-        if (font->MarkGlyph(*p, 1) < 0) all = 0;
+    const char16_t* texts[2] = {latin ? nullptr : listed, initial};
+    for (const char16_t* text : texts)
+        for (const char16_t* p = text; p && *p; ++p) {
+            if (font->MarkGlyph(*p, 1) < 0) all = 0;
+            if (missing) missing->Check(font, *p, font->FindGlyph(*p, 1));
+        }
     return all;
 }
 
@@ -144,16 +151,19 @@ int MMLMediaInputClass::ParseTextField()
     if (const char16_t* outlines = reader->GetAttributeTrim(u"outlines")) {
         const int latin = llStrCmpInsensitiveW(outlines, u"all") || llStrCmpInsensitiveW(outlines, u"ascii");
         HeldTextW listed(latin ? nullptr : llStrDupW(outlines));
+        MissingGlyphs missing;
         int marked = 1;
         if (html || !latin) {
             for (uint32_t i = 0; i < field->FontCount() && marked; ++i) {
                 MovieObjectClass* object = dictionary->GetObject(int32_t(field->FontAt(i)), OBJECT_FONT);
-                marked = MarkOutlines(static_cast<FontClass*>(object), latin, listed.get(), text);
+                marked = MarkOutlines(static_cast<FontClass*>(object), latin, listed.get(), text,
+                                      html ? nullptr : &missing);
             }
         } else {
-            marked = MarkOutlines(font, latin, nullptr, text);
+            marked = MarkOutlines(font, latin, nullptr, text, &missing);
         }
         (void)marked;  // a glyph that cannot be had is simply not embedded
+        ReportMissingGlyphs(u"TextField", missing);
         field->flags |= TEXTFIELD_USE_OUTLINES;
     }
 

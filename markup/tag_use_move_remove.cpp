@@ -4,6 +4,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_parsers.h"
 #include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
@@ -60,6 +61,15 @@ int MMLMediaInputClass::ParseUse()
     return 1;
 }
 
+void MMLMediaInputClass::ReportUnknownDepth()
+{
+    // The depth as written (the first characters of a long one).
+    char16_t shown[kMMLQuotedValueChars + 1];
+    const char16_t* value = reader->GetAttributeTrim(u"depth");
+    llStrCopyWholeNW(shown, value ? value : u"", int(sizeof shown));
+    ReportError(MML_ERROR, 127, u"Unknown depth '%ls'", shown);
+}
+
 int MMLMediaInputClass::ParseMove()
 {
     if (flags & MEDIA_INCLUDE) return 1;
@@ -74,7 +84,7 @@ int MMLMediaInputClass::ParseMove()
     }
     uint32_t depth;
     if (!ResolveDepthAttribute(*this, depthText, &depth)) {
-        ReportError(MML_ERROR, 127, u"Unknown depth");
+        ReportUnknownDepth();
         return 1;
     }
     // Written capped, a depth past the last would move another placement.
@@ -125,7 +135,7 @@ int MMLMediaInputClass::ParseRemove()
     if (const char* depthText = reader->GetAttributeA(u"depth")) {
         uint32_t depth;
         if (!ResolveDepthAttribute(*this, depthText, &depth)) {
-            ReportError(MML_ERROR, 127, u"Unknown depth");
+            ReportUnknownDepth();
             return 1;
         }
         if (!DepthFits(depth)) return 1;

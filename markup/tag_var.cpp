@@ -24,7 +24,8 @@ int MMLMediaInputClass::ReadDataSource(char16_t** text)
     if (!resolved) return -1;
     *text = LoadInputText(env, path, nullptr);
     if (!*text) {
-        ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+        const XMLElementFrame* top = reader->Top();
+        if (!ReportFileNotRead(20, top ? top->name : u"Var", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
         return -1;
     }
     return 1;

@@ -186,7 +186,7 @@ int MMLMediaInputClass::ParseVideo()
     }
     FILE* file = llFileOpenW(path, u"rb");
     if (!file) {
-        ReportError(MML_ERROR, 20, u"Could not open '%ls'", name.get());
+        if (!ReportFileNotRead(20, u"Video", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", name.get());
         return 1;
     }
     const int32_t type = llMediaTypeFromFile(file, MediaGroupImage | MediaGroupVideo);

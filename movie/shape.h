@@ -36,6 +36,10 @@ struct GradientStop {
 
 constexpr int kMaxGradientStops = 8;
 constexpr int32_t kNoBitmapId = 0xffff;
+// The largest coordinate (twips, either sign) a movie's shape records hold.
+constexpr int32_t kShapeCoordinateMax = 0x3fffffff;
+// The widest line a line style holds (twips).
+constexpr int32_t kShapeLineWidthMax = 0xffff;
 
 struct FillStyle {
     enum Type : int32_t {

@@ -293,10 +293,11 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
 int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text,
                    const TextFormat& initial, const Rect* areas, int32_t areaCount, Rect* bounds,
                    int firstLine, int htmlSizes, double scale, DictionaryClass* dictionary,
-                   EnvStoreClass* environment)
+                   EnvStoreClass* environment, RichTextTagListener* tags)
 {
     MVector<TextRun> runs(64 * sizeof(TextRun), 64 * sizeof(TextRun), 2.0f);
-    int result = ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment);
+    int result =
+        ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
     if (result) result = LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
     FreeTextRuns(&runs);
     return result;

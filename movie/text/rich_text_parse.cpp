@@ -147,7 +147,7 @@ void FreeTextRuns(MVector<TextRun>* runs)
 
 int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
                   const TextFormat& initial, int htmlSizes, double scale,
-                  DictionaryClass* dictionary, EnvStoreClass* environment)
+                  DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags)
 {
     RunBuilder out(runs);
     // Every size the runs carry is one the movie can hold, so the layout
@@ -183,6 +183,7 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
         if (!tag || int64_t(tag->tagStart) + tag->tagLength > contentEnd) break;
 
         int ok = 1;
+        if (tags && name[0] != u'/') tags->InlineTag(reader, name);
         if (name[0] == u'/') {
             const char16_t* closed = name + 1;
             if (NameIs(closed, u"b") || NameIs(closed, u"i") || NameIs(closed, u"font")) {

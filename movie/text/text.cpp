@@ -62,6 +62,7 @@ void TextClass::Reset()
     maxAdvance = 0;
     hasAlpha = 0;
     keptEmpty = 0;
+    missing.Clear();
     llMatrixIdentity(&matrix);
 }
 

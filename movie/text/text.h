@@ -9,6 +9,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/mvector.h"
+#include "movie/font/missing_glyphs.h"
 #include "movie/movie_object.h"
 
 class FontClass;
@@ -134,6 +135,9 @@ public:
     // (a text without records is a character, and placements name it),
     // with the bounds it was given and no record. Part of the key.
     int32_t keptEmpty;
+    // The characters the runs asked of their fonts that a font lacks (its
+    // default character drawn instead); not part of the key.
+    MissingGlyphs missing;
 
 private:
     int Append(const TextCommand& command);

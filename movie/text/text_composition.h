@@ -41,13 +41,25 @@ FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset
 int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont,
                      DictionaryClass* dictionary, EnvStoreClass* environment);
 
+// Hears of each start tag of inline markup the parser reads, the reader on
+// the tag, so that the layer that gave the text can check its attributes.
+class RichTextTagListener {
+public:
+    virtual void InlineTag(XMLReaderClass* reader, const char16_t* name) = 0;
+
+protected:
+    ~RichTextTagListener() = default;
+};
+
 // Fills the run list from the reader's current element (the text after the
 // current tag, up to the closing tag named closingName, e.g. u"/text", or up
 // to a tag that runs on over that closing tag). The reader's current frame is
-// restored afterwards. 1, 0 when memory runs out.
+// restored afterwards. Every start tag goes to the listener when one is
+// given. 1, 0 when memory runs out.
 int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
                   const TextFormat& initial, int htmlSizes, double scale,
-                  DictionaryClass* dictionary, EnvStoreClass* environment);
+                  DictionaryClass* dictionary, EnvStoreClass* environment,
+                  RichTextTagListener* tags = nullptr);
 
 // Frees every word run's text and advances and empties the list.
 void FreeTextRuns(MVector<TextRun>* runs);
@@ -61,7 +73,7 @@ void FreeTextRuns(MVector<TextRun>* runs);
 int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text,
                    const TextFormat& initial, const Rect* areas, int32_t areaCount, Rect* bounds,
                    int firstLine, int htmlSizes, double scale, DictionaryClass* dictionary,
-                   EnvStoreClass* environment);
+                   EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
 
 // The same over runs already parsed (the runs' split state is changed).
 int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial,

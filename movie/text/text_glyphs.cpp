@@ -43,6 +43,7 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
     int32_t x = penX;
     for (int i = 0; i < length; ++i) {
         const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
+        missing.Check(font, text[i], glyph);
         if (!glyph) {
             bounds = saved;
             llMemFree(codes);
@@ -117,6 +118,7 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
         Rect saved = bounds;
         for (int i = start; i < end; ++i) {
             const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
+            missing.Check(font, text[i], glyph);
             if (!glyph) {
                 bounds = saved;
                 llMemFree(codes);

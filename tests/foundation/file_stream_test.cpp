@@ -435,3 +435,30 @@ TEST_F(FileStreamTest, InputFilesExpectedAreReadOnlyAsThatFile)
     EXPECT_EQ(llTextLoadInputW(path.c_str(), nullptr, 1000, &problem, &page), nullptr);
     EXPECT_EQ(problem, kFileInputChanged);
 }
+
+// Why a file cannot be read, in a message's words; nothing for a file that
+// opens, or a URL (whose reader says why).
+TEST_F(FileStreamTest, ReadProblemsAreNamed)
+{
+    writeFile(dir.file("here.txt"), "x");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        const char* problem;  // null: none
+    } cases[] = {
+        {dir.file("here.txt"), nullptr},
+        {dir.file("none.txt"), "not found"},
+        {dir.file("here.txt/inside"), "not found"},
+        {dir.file("folder"), "is a folder"},
+        {"", "not found"},
+        {"http://example.invalid/x.png", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::u16string wide(c.path.begin(), c.path.end());
+        char16_t out[80] = u"unchanged";
+        const int said = llFileReadProblemW(wide.c_str(), out, int(sizeof out));
+        EXPECT_EQ(said, c.problem ? 1 : 0);
+        EXPECT_EQ(std::u16string(out), c.problem ? std::u16string(c.problem, c.problem + strlen(c.problem)) : u"");
+    }
+}

@@ -141,10 +141,11 @@ TEST(ElementAttributes, EachTableIsTheDocumentedOne)
     }
 }
 
-// The drawing elements against the table of <Shape>'s drawing elements:
-// each attribute a drawing element reads is named in its row (a row "as
-// `<Arc>`" names those of <Arc>'s).
-TEST(ElementAttributes, EachDrawingElementsAttributesAreDocumented)
+// The drawing elements against the table of <Shape>'s drawing elements,
+// and a text's inline tags against the table of <Text>'s rich text: each
+// attribute an element reads is named in its row (a row "as `<Arc>`" names
+// those of <Arc>'s), with the words it takes.
+void ExpectRowsName(const MMLElementAttributes* tables, size_t count)
 {
     std::map<std::string, std::string> rows;  // element: its attributes cell
     for (const std::string& line : Lines("mml.md")) {
@@ -157,12 +158,10 @@ TEST(ElementAttributes, EachDrawingElementsAttributesAreDocumented)
         for (size_t at = first.find("`<"); at != std::string::npos; at = first.find("`<", at + 2))
             rows[first.substr(at + 2, first.find(">`", at) - at - 2)] = cell;
     }
-    size_t count = 0;
-    const MMLElementAttributes* tables = MMLDrawingTables(&count);
     for (size_t t = 0; t < count; ++t) {
         for (const std::string& element : Words(Narrow(tables[t].elements))) {
             SCOPED_TRACE(element);
-            ASSERT_EQ(rows.count(element), 1u) << "no row of the drawing elements names <" << element << ">";
+            ASSERT_EQ(rows.count(element), 1u) << "no row of the documents names <" << element << ">";
             std::string cell = rows[element];
             const size_t as = Lower(cell).find("as `<");
             if (as != std::string::npos) {
@@ -183,6 +182,20 @@ TEST(ElementAttributes, EachDrawingElementsAttributesAreDocumented)
             }
         }
     }
+}
+
+TEST(ElementAttributes, EachDrawingElementsAttributesAreDocumented)
+{
+    size_t count = 0;
+    const MMLElementAttributes* tables = MMLDrawingTables(&count);
+    ExpectRowsName(tables, count);
+}
+
+TEST(ElementAttributes, EachInlineTagsAttributesAreDocumented)
+{
+    size_t count = 0;
+    const MMLElementAttributes* tables = MMLRichTextTables(&count);
+    ExpectRowsName(tables, count);
 }
 
 // The words of word and flag attributes are named in the documents' row.

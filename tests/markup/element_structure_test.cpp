@@ -13,7 +13,7 @@
 namespace {
 
 const char16_t* kFont =
-    u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='32' advance='250'/>"
+    u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='32' advance='250'/><Glyph char='&lt;' advance='250'/>"
     u"<Glyph unicode='65' advance='600'><FillColor color='#000000'/>"
     u"<Rect pos='0,-500' size='500,500'/>"
     u"</Glyph></Font>"

@@ -207,8 +207,8 @@ TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
     EXPECT_EQ(Timeline(), "L:a");
     std::vector<std::string> texts;
     for (const LoggedMessage& m : Messages()) texts.push_back(m.message);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "Error reading image 'i.png' at line 1",
-                                               "Could not open 'v.avi' at line 1"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "<Image> file 'i.png' not found at line 1",
+                                               "<Video> file 'v.avi' not found at line 1"}));
 
     EnvStoreClass quiet;
     quiet.data.SetVarString(u"System.MMLWarnUnknownTags", u"false");

@@ -49,7 +49,7 @@ TEST_F(MMLPrePass, VarFromAFile)
     std::u16string missing = u"<Var src='" + dir.wide("none.txt") + u"'/>";
     ASSERT_EQ(Parse(missing), 1);
     ASSERT_EQ(Codes(), std::vector<int>{20});
-    EXPECT_EQ(Messages()[0].message, "Could not open '" + dir.file("none.txt") + "' at line 1");
+    EXPECT_EQ(Messages()[0].message, "<Var> file '" + dir.file("none.txt") + "' not found at line 1");
 }
 
 TEST_F(MMLPrePass, EmptyDataElementsDoNotSwallowTheDocument)

@@ -1,5 +1,7 @@
 // <Sound> and <Audio>: the sound character, event sounds, stops, loops,
 // encodings, streams over frames and button sounds.
+#include <sys/stat.h>
+
 #include "tag_test_support.h"
 
 #include "markup/mml_media_input.h"
@@ -220,12 +222,14 @@ TEST_F(SoundTag, Errors)
     SaveFile(dir.file("tiny.wav"), tiny);
     const Bytes frame = Mp3Frame();
     SaveFile(dir.file("cut.mp3"), Bytes(frame.begin(), frame.begin() + 100));
+    ASSERT_EQ(mkdir(dir.file("folder.wav").c_str(), 0700), 0);
     const struct {
         std::u16string markup;
         int code;
         std::string message;
     } cases[] = {
-        {Tag(u"src='" + Src("missing.wav") + u"'"), 19, "Could not access '" + dir.file("missing.wav") + "'"},
+        {Tag(u"src='" + Src("missing.wav") + u"'"), 19, "<Sound> file '" + dir.file("missing.wav") + "' not found"},
+        {Tag(u"src='" + Src("folder.wav") + u"'"), 19, "<Sound> file '" + dir.file("folder.wav") + "' is a folder"},
         {Tag(u"src='" + Src("broken.wav") + u"'"), 102, "Broken audio format in '" + dir.file("broken.wav") + "'"},
         {Tag(u"src='" + Src("notes.txt") + u"'"), 103, "Unknown audio format in '" + dir.file("notes.txt") + "'"},
         {Tag(u"src='" + Src("video.flv") + u"'"), 105, "No audio in '" + dir.file("video.flv") + "'"},

@@ -131,7 +131,7 @@ TEST_F(PublishTag, Errors)
     ASSERT_EQ(Parse(u"<PublishDataSet/><PublishDataSet dataset='nothing'/><PublishDataSet dataset='sales[99999999999]'/>"), 1);
     EXPECT_EQ(Codes(), (std::vector<int>{145, 146, 147, 147}));
     EXPECT_EQ(Messages()[1].message, "DataSet attribute must be defined on <PublishDataSet...> tag at line 1");
-    EXPECT_EQ(Messages()[2].message, "DataSet not found on <PublishDataSet...> tag at line 1");
+    EXPECT_EQ(Messages()[2].message, "DataSet 'nothing' not found on <PublishDataSet...> tag at line 1");
     EXPECT_EQ(Refs(), 1u);
 
     // A name the script language reserves does not compile: the compiler's

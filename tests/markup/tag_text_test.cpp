@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "engine/input_limits.h"
 #include "movie/font/font.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
@@ -187,6 +188,56 @@ TEST_F(TextTags, HeightsStayInTheRangeOfTheMovie)
         TextFieldClass* field = PlacedField(uint32_t(Root()->records.count - 1));
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->fontHeight, height) << U8(size);
+    }
+}
+
+// Characters a text's font lacks are drawn as the font's default character
+// (a blank): one warning per text names the first five, each once, and the
+// font; a text its font holds whole gets none.
+TEST_F(TextTags, CharactersTheFontLacksAreNamedOncePerText)
+{
+    struct Case {
+        const char16_t* markup;
+        const char* warning;  // "" none
+    };
+    const Case cases[] = {
+        {u"<Text font='Mine'>AB A</Text>", ""},
+        {u"<Text font='Mine'>ACA C</Text>",
+         "<Text> holds characters that the font 'Mine' lacks: 'C' (U+0043) (shown as blanks)"},
+        {u"<Text font='Mine'>A CDEFGHC</Text>",
+         "<Text> holds characters that the font 'Mine' lacks: 'C' (U+0043), 'D' (U+0044), 'E' (U+0045), "
+         "'F' (U+0046), 'G' (U+0047), ... (shown as blanks)"},
+        // Positioned characters; a pair of surrogates is one character, a
+        // control character is named by its code.
+        {u"<Text font='Mine' charpos='0,0;10,0;20,0'>A\U0001F600</Text>",
+         "<Text> holds characters that the font 'Mine' lacks: '\U0001F600' (U+1F600) (shown as blanks)"},
+        {u"<Text font='Mine' charpos='0,0;10,0'>A&#1;</Text>",
+         "<Text> holds characters that the font 'Mine' lacks: U+0001 (shown as blanks)"},
+        // Inline fonts: one warning for the whole text.
+        {u"<Text font='Mine'>A<font face='Mine' style='bold'>B</font>\u00e9</Text>", nullptr},
+        // An edit text with embedded outlines: its listed characters and its text.
+        {u"<TextField font='Mine' size='100,20' outlines='AZ'>AB</TextField>",
+         "<TextField> holds characters that the font 'Mine' lacks: 'Z' (U+005A) (shown as blanks)"},
+        {u"<TextField font='Mine' size='100,20' outlines='all'>AB</TextField>", ""},
+        {u"<TextField font='Mine' size='100,20'>AXB</TextField>", ""},  // the player's device font
+    };
+    for (const Case& c : cases) {
+        const std::u16string markup = c.markup;
+        SCOPED_TRACE(U8(markup));
+        env.Clear();
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        ASSERT_EQ(Parse(std::u16string(kMine) + markup), 1);
+        std::vector<std::string> said;
+        for (const LoggedMessage& m : Messages())
+            if (m.code == kMissingGlyphsCode) said.push_back(m.message);
+        if (!c.warning) {
+            EXPECT_EQ(said.size(), 1u);
+            continue;
+        }
+        const std::vector<std::string> expected =
+            c.warning[0] ? std::vector<std::string>{std::string(c.warning) + " at line 1"} : std::vector<std::string>{};
+        EXPECT_EQ(said, expected);
     }
 }
 

@@ -495,7 +495,7 @@ TEST_F(VideoTag, ErrorsEndTheTag)
     } cases[] = {
         {u"<Video/>", 100, "Parameter src is required in tag <Video> at line 1"},
         {u"<Video src='" + dir.wide("none.avi") + u"'/>", 20,
-         "Could not open '" + dir.file("none.avi") + "' at line 1"},
+         "<Video> file '" + dir.file("none.avi") + "' not found at line 1"},
         {u"<Video src='" + flvPath + u"'/>", 149, "FLV video not possible in Flash Lite at line 1"},
         {u"<Video src='" + junk + u"'/>", 17, "Unknown media type in '" + dir.file("junk.avi") + "' at line 1"},
     };

@@ -234,6 +234,81 @@ TEST_F(ValueWarnings, AttributesAnElementDoesNotRead)
     });
 }
 
+// The children of <Font> and <Place> and the inline tags of a text have
+// their tables too.
+TEST_F(ValueWarnings, ChildrenAndInlineTagsReadTheirTables)
+{
+    const std::u16string font = u"<Font font='Own'><Glyph char='b' advance='500'";
+    const std::u16string outline = u"><Rect size='400,600'/></Glyph>";
+    const std::u16string clip = u"<MovieClip id='c' flags='define'><Place id='s'/></MovieClip>";
+    ExpectAlike({
+        {font + u" width='3'" + outline + u"</Font>", font + outline + u"</Font>",
+         "<Glyph> has no attribute 'width' at line 3"},
+        {font + outline + u"<Kerning unicode1='98' unicode2='98' delta='-50' size='2'/></Font>",
+         font + outline + u"<Kerning unicode1='98' unicode2='98' delta='-50'/></Font>",
+         "<Kerning> has no attribute 'size' at line 3"},
+        {clip + u"<Place id='c' instance='p'><Param name='level' value='3' type='int'/></Place>",
+         clip + u"<Place id='c' instance='p'><Param name='level' value='3'/></Place>",
+         "<Param> has no attribute 'type' at line 3"},
+        {u"<Text font='Mine'>a<font colour='#ff0000'>a</font></Text>",
+         u"<Text font='Mine'>a<font>a</font></Text>", "<font> has no attribute 'colour' at line 3"},
+        {u"<Text font='Mine'>a<br clear='all'/>a</Text>", u"<Text font='Mine'>a<br/>a</Text>",
+         "<br> has no attribute 'clear' at line 3"},
+        {u"<Text font='Mine'><p align='rihgt'>a</p></Text>", u"<Text font='Mine'><p>a</p></Text>",
+         "<p> align 'rihgt' is no word (left, rig(ht), cent(er), just(ify)): taken as left at line 3"},
+        {u"<Text font='Mine'><font style='bolt'>a</font></Text>", u"<Text font='Mine'><font>a</font></Text>",
+         "<font> style 'bolt' is no word (bold, italic, regular): taken as regular at line 3"},
+    });
+}
+
+// A coordinate beyond what a movie holds is drawn at the edge with one
+// warning: a farther one draws the same movie.
+TEST_F(ValueWarnings, GeometryBeyondWhatAMovieHoldsIsDrawnAtTheEdge)
+{
+    const std::string edge = "(-53687091.15 to 53687091.15): drawn to 53687091.15 (or -53687091.15) there at line 3";
+    struct Case {
+        std::u16string bad, farther;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {u"<Rect size='100000000,10'/>", u"<Rect size='900000000,10'/>",
+         "<Rect> size '100000000,10' is beyond the coordinates a movie holds " + edge},
+        {u"<Rect pos='50000000,0' size='5000000,10'/>", u"<Rect pos='50000000,0' size='8000000,10'/>",
+         "<Rect> size '5000000,10' is beyond the coordinates a movie holds " + edge},
+        {u"<Rect pos1='-1e9,10'/>", u"<Rect pos1='-1e12,10'/>",
+         "<Rect> pos1 '-1e9,10' is beyond the coordinates a movie holds " + edge},
+        {u"<MoveTo pos='1e8,0'/><LineTo pos='0,0'/>", u"<MoveTo pos='1e9,0'/><LineTo pos='0,0'/>",
+         "<MoveTo> pos '1e8,0' is beyond the coordinates a movie holds " + edge},
+        {u"<Line path='0,0 1e8,0 0,1e8'/>", u"<Line path='0,0 2e8,0 0,3e8'/>",
+         "<Line> path '0,0 1e8,0 0,1e8' is beyond the coordinates a movie holds " + edge},
+        {u"<Curve path='0,0 1e8,5 10,10'/>", u"<Curve path='0,0 2e8,5 10,10'/>",
+         "<Curve> path '0,0 1e8,5 10,10' is beyond the coordinates a movie holds " + edge},
+        {u"<Circle radius='6e7'/>", u"<Circle radius='7e7'/>",
+         "<Circle> radius '6e7' is beyond the coordinates a movie holds " + edge},
+        {u"<Ellipse size='2e8,10' center='1e6,0'/>", u"<Ellipse size='3e8,10' center='1e6,0'/>",
+         "<Ellipse> size '2e8,10' is beyond the coordinates a movie holds " + edge},
+        {u"<Arc radius='10' center='9e7,0' startAngle='0' endAngle='90'/>",
+         u"<Arc radius='10' center='9e8,0' startAngle='0' endAngle='90'/>",
+         "<Arc> center '9e7,0' is beyond the coordinates a movie holds " + edge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.bad));
+        const std::u16string start = u"<Shape><FillColor color='#ff0000'/>";
+        const Made bad = Make(start + c.bad + u"</Shape>");
+        const Made farther = Make(start + c.farther + u"</Shape>");
+        EXPECT_EQ(bad.messages, std::vector<std::string>{std::to_string(kBadValueCode) + " " + c.warning});
+        EXPECT_EQ(farther.messages.size(), 1u);
+        ASSERT_FALSE(bad.movie.empty());
+        EXPECT_EQ(bad.movie, farther.movie);
+    }
+    // A line wider than a line style holds is drawn at the widest.
+    ExpectAlike({
+        {u"<Shape><LineStyle width='4000'/><Rect size='5,5'/></Shape>",
+         u"<Shape><LineStyle width='3276.75'/><Rect size='5,5'/></Shape>",
+         "<LineStyle> width '4000' is wider than a line a movie holds (3276.75): drawn 3276.75 wide at line 3"},
+    });
+}
+
 TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
 {
     const char16_t* bodies[] = {
@@ -252,6 +327,10 @@ TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
         u"<TextField font='Mine' flags='readonly|border,multiline wordwrap'>a</TextField>",
         u"<Text font='Mine' flags='preformatted,html'>a</Text><DefaultText style='Bold Italic' fontstyle='Regular'/>",
         u"<Button type='menu item'><State type='over+down'><Place id='s'/></State></Button>",
+        (u"<Text font='Mine'><p align='Centre' leading='2' spacing='1'><font color='#ff0000' size='+2' face='Mine' "
+         u"style='regular'>a</font></p><textformat align='justify'>a</textformat><pre>a</pre></Text>"),
+        (u"<Font font='Own'><Glyph unicode='98' advance='500'/><Glyph char='c'/>"
+         u"<Kerning unicode1='98' unicode2='99' delta='-5'/></Font>"),
     };
     for (const char16_t* body : bodies) {
         SCOPED_TRACE(U8(body));
