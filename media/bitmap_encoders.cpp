@@ -169,8 +169,14 @@ int BitmapClass::EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t
         }
         return WriteAll(tablesOut, jpegTables, jpegTablesSize) && WriteAll(imageOut, jpegBits, jpegBitsSize) ? 1 : 0;
     }
-    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     const int scaled = int(q > 100 ? q - 100 : q);
+    // Stored JPEG data nothing has decoded (no effect needed the picture)
+    // is decoded and encoded again row by row, never held whole.
+    if (!pixels && !hasAlphaPlane && EnsureLoaded() == MEDIA_READ_OK && nativeType == BITMAP_NATIVE_JPEG && jpegBits &&
+        IsWhole(*this, x, y, w, h))
+        return JpegReencodeRows(this, jpegTables, jpegTablesSize, jpegBits, jpegBitsSize,
+                                colorSpace == BITMAP_COLOR_YCBCR, scaled, tablesOut, imageOut);
+    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     const uint8_t* first = pixels + size_t(y) * uint32_t(pitch) + 3u * size_t(x);
     return JpegEncodeRows(first, uint32_t(pitch), uint32_t(w), uint32_t(h), colorSpace == BITMAP_COLOR_YCBCR, scaled,
                           tablesOut, imageOut);

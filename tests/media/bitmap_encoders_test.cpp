@@ -158,11 +158,68 @@ TEST(BitmapEncoders, JpegQualityAndPassThrough)
     EXPECT_EQ(stored.pixels, nullptr);  // never decoded
     ASSERT_EQ(stored.EncodeJpegImage(&tables, &image, 50, stored.CanPassNative(BITMAP_NATIVE_JPEG, 0)), 1);
     EXPECT_NE(Of(image), storedImage);
-    EXPECT_NE(stored.pixels, nullptr);
+    EXPECT_EQ(stored.pixels, nullptr);  // decoded and encoded row by row, never held
     // A region is always encoded anew.
     ASSERT_EQ(stored.EncodeJpeg(&tables, &image, 0, 0, 8, 8, 70, 1), 1);
     EXPECT_NE(Of(image), storedImage);
     EXPECT_EQ(stored.EncodeJpeg(&tables, &image, 30, 0, 8, 8, 70, 0), 0);  // outside
+}
+
+// Stored JPEG data (the 8-bit three-component baseline files a bitmap
+// keeps) encoded again row by row makes the bytes that encoding its decoded
+// pixels makes, and holds no picture; data that does not decode fails both
+// ways.
+TEST(BitmapEncoders, StoredJpegReencodedRowByRowAsFromItsPixels)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+        bool split;  // tables and image as two streams
+    };
+    const Bytes baseline = Cjpeg(dir, 37, 23, "-quality 85");
+    Bytes damaged = baseline;
+    damaged.resize(damaged.size() / 2);  // the rest of the rows decode gray
+    Bytes badHeader = baseline;
+    for (size_t i = 2; i < 40 && i < badHeader.size(); ++i) badHeader[i] = 0x11;
+    const std::vector<Case> cases = {
+        {"baseline 4:2:0, odd sides", baseline, false},
+        {"baseline, split into tables and image", baseline, true},
+        {"4:4:4", Cjpeg(dir, 19, 31, "-quality 60 -sample 1x1"), false},
+        {"optimised, restart markers", Cjpeg(dir, 33, 33, "-optimize -restart 1"), false},
+        {"cut in half", damaged, false},
+        {"damaged header", badHeader, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.jpeg.empty());
+        MFileClass tablesPart, imagePart;
+        const uint8_t* tables = c.jpeg.data();
+        const uint8_t* image = c.jpeg.data();
+        uint32_t tablesSize = uint32_t(c.jpeg.size()), imageSize = tablesSize;
+        if (c.split) {
+            ASSERT_EQ(SplitJpegStream(c.jpeg.data(), uint32_t(c.jpeg.size()), &tablesPart, &imagePart), 1);
+            tables = tablesPart.mgetstartpointer();
+            tablesSize = tablesPart.size;
+            image = imagePart.mgetstartpointer();
+            imageSize = imagePart.size;
+        }
+        BitmapClass rows, whole;
+        const int stored = rows.SetNativeJpeg(tables, tablesSize, 255, 0, image, imageSize, nullptr, 0);
+        ASSERT_EQ(whole.SetNativeJpeg(tables, tablesSize, 255, 0, image, imageSize, nullptr, 0), stored);
+        if (stored != MEDIA_READ_OK) {
+            EXPECT_STREQ(c.name, "damaged header");
+            continue;
+        }
+        MFileClass rowTables, rowImage, wholeTables, wholeImage;
+        const int byRows = rows.EncodeJpegImage(&rowTables, &rowImage, 60, 0);
+        EXPECT_EQ(rows.pixels, nullptr);
+        const int decoded = whole.EnsurePixels();
+        const int byPixels = decoded == MEDIA_READ_OK ? whole.EncodeJpegImage(&wholeTables, &wholeImage, 60, 0) : 0;
+        EXPECT_EQ(byRows, byPixels);
+        EXPECT_EQ(Of(rowTables), Of(wholeTables));
+        EXPECT_EQ(Of(rowImage), Of(wholeImage));
+    }
 }
 
 TEST(BitmapEncoders, JpegAlphaData)
