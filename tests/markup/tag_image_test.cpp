@@ -304,6 +304,16 @@ protected:
         const std::string p = dir.file(name);
         return std::u16string(p.begin(), p.end());
     }
+    // A new engine, so that the log holds only what the next movie says.
+    void FreshEngine()
+    {
+        engine.reset();
+        GlobalSettingsDiscard();
+        const std::string bin = dir.path() + "/";
+        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
+        engine->SetMarkupRoad(MarkupRoadForEngine());
+        engine->SetVarString(u"system.logto", u"none");
+    }
     std::vector<uint32_t> Codes(const std::vector<uint8_t>& movie)
     {
         std::vector<uint32_t> codes;
@@ -368,12 +378,7 @@ TEST_F(ImageMovie, NativeJpegAtItsOwnQualityOrSaysWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine.reset();
-        GlobalSettingsDiscard();
-        const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
-        engine->SetMarkupRoad(MarkupRoadForEngine());
-        engine->SetVarString(u"system.logto", u"none");
+        FreshEngine();
         const std::vector<uint8_t> movie = Render(u"<Image src='" + Path(c.file) + u"' " + c.attributes + u"/>");
         ASSERT_FALSE(movie.empty());
         const bool own = std::search(movie.begin(), movie.end(), scan.begin(), scan.end()) != movie.end();
@@ -497,12 +502,7 @@ TEST_F(ImageMovie, PicturesLargerThanAJpegHoldsAreWrittenLossless)
         {"video, lossless frames", u"<Video src='" + wide + u"' encoding='video(lossless)'/>", 2, false, nullptr},
     };
     for (const Case& c : cases) {
-        engine.reset();
-        GlobalSettingsDiscard();
-        const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
-        engine->SetMarkupRoad(MarkupRoadForEngine());
-        engine->SetVarString(u"system.logto", u"none");
+        FreshEngine();
         const std::vector<uint8_t> movie =
             Render(u"<mml>" + c.markup + u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape></mml>");
         EXPECT_FALSE(movie.empty()) << c.name;
