@@ -245,9 +245,6 @@ int DefineSmaller(FlashWriterClass& writer, uint32_t id, uint32_t quality, int l
     if (!b.get()) return 0;
     JpegParts parts;
     LosslessPart lossless;
-    // The lossless attempt needs the picture: decoded once, for both
-    // encodings (else the JPEG would be decoded row by row, then again).
-    if (b.get()->EnsurePixels() != MEDIA_READ_OK) return 0;
     if (!EncodeJpegParts(b, quality, level, withAlpha, &parts)) return 0;
     const uint32_t q = quality & 0xff;
     uint64_t jpegSize = writer.JpegSize(q, parts.tables.mgetstartpointer(), parts.tables.size, parts.image.size);

@@ -222,6 +222,47 @@ TEST(BitmapEncoders, StoredJpegReencodedRowByRowAsFromItsPixels)
     }
 }
 
+// Lossless data of stored JPEG data is made from rows decoded one at a
+// time: the bytes of the decoded pixels' encoding, the same stop at a
+// limit, and no picture held. A small picture (one piece) and one of more
+// than a piece (deflated as it goes).
+TEST(BitmapEncoders, LosslessDataOfStoredJpegRowByRowAsFromItsPixels)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        uint64_t stopAbove;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", 40, 30, UINT64_MAX, 1},
+        {"pieces, whole", 1200, 1000, UINT64_MAX, 1},
+        {"pieces, stopped", 1200, 1000, 20000, kLosslessPassedLimit},
+        {"pieces, a limit not reached", 1200, 1000, 64u << 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = Cjpeg(dir, c.w, c.h, "-quality 80");
+        ASSERT_FALSE(jpeg.empty());
+        BitmapClass rows, whole;
+        ASSERT_EQ(rows.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()),
+                                     nullptr, 0),
+                  MEDIA_READ_OK);
+        ASSERT_EQ(whole.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()),
+                                      nullptr, 0),
+                  MEDIA_READ_OK);
+        MFileClass byRows, byPixels;
+        uint32_t format = 0, paletteSize = 0;
+        EXPECT_EQ(rows.EncodeLosslessImage(&byRows, 6, &format, &paletteSize, 0, c.stopAbove), c.expected);
+        EXPECT_EQ(format, 5u);
+        EXPECT_EQ(rows.pixels, nullptr);
+        ASSERT_EQ(whole.EnsurePixels(), MEDIA_READ_OK);
+        EXPECT_EQ(whole.EncodeLosslessImage(&byPixels, 6, &format, &paletteSize, 0, c.stopAbove), c.expected);
+        if (c.expected == 1) EXPECT_EQ(Of(byRows), Of(byPixels));
+    }
+}
+
 TEST(BitmapEncoders, JpegAlphaData)
 {
     BitmapClass b;
