@@ -13,6 +13,18 @@
 //   JpegReencode: the same file written at quality 70 (decoded and encoded
 //              again), against libjpeg's decode plus encode.
 //
+// The 4000 x 4000 photo (a quality-80 JPEG), each with its target printed
+// beside its reference in the same run:
+//   DefaultEncoding: rendered without `encoding` (JPEG and lossless
+//              allowed, the smaller kept) against `encoding="jpeg"`,
+//              alternately; the target: at most 1.3 times the processor
+//              time (cpu_ratio; ratio is the wall times').
+//   JpegReencodePeak: rendered as JPEG at quality 70 in a forked child
+//              (the file's data decoded and encoded again row by row),
+//              beside libjpeg's own row-by-row decode and encode of the
+//              file to memory in another child; the target: the render's
+//              peak above an idle child at most 2 x the file plus 16 MiB.
+//
 // Memory: a template placing 200 distinct small images (PNG, JPEG, GIF),
 // rendered in a forked child whose ru_maxrss is read from wait4. Bitmaps
 // are decoded while the writer defines them and released once written, so
@@ -21,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,15 +63,16 @@ constexpr uint32_t kHeight = 1080;
 
 using bench::Wide;
 
-// Smooth gradients with a little noise, as a photograph has.
-std::vector<uint8_t> PhotoRows(uint32_t w, uint32_t h, uint32_t seed = 7)
+// Smooth gradients with a little noise (grain: a power of two less one;
+// the noise runs from -grain / 2 to grain / 2 + 1), as a photograph has.
+std::vector<uint8_t> PhotoRows(uint32_t w, uint32_t h, uint32_t seed = 7, uint32_t grain = 7)
 {
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     uint32_t state = seed;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             state = state * 1103515245u + 12345u;
-            const int noise = int((state >> 16) & 7) - 3;
+            const int noise = int((state >> 16) & grain) - int(grain / 2);
             uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
             const double fx = double(x) / w, fy = double(y) / h;
             p[0] = uint8_t(std::max(0, std::min(255, int(120 + 100 * std::sin(fx * 6.0 + fy * 2.0)) + noise)));
@@ -88,10 +103,10 @@ bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector
     return std::fclose(file) == 0;
 }
 
-// libjpeg's encode of the RGB rows at the quality into the destination
-// that setDestination gives the compressor.
-template <class SetDestination>
-void CompressRows(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality, SetDestination setDestination)
+// libjpeg's encode of w x h RGB rows, row(y) giving each, at the quality
+// into the destination that setDestination gives the compressor.
+template <class SetDestination, class Row>
+void CompressRowsFrom(uint32_t w, uint32_t h, int quality, SetDestination setDestination, Row row)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -106,11 +121,19 @@ void CompressRows(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int q
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < h) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(c.next_scanline) * w * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
+        JSAMPROW line = row(c.next_scanline);
+        jpeg_write_scanlines(&c, &line, 1);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+}
+
+// The same of rows held in one block.
+template <class SetDestination>
+void CompressRows(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int quality, SetDestination setDestination)
+{
+    CompressRowsFrom(w, h, quality, setDestination,
+                     [&](uint32_t y) { return const_cast<JSAMPROW>(&rgb[size_t(y) * w * 3]); });
 }
 
 bool WriteJpeg(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgb, int quality)
@@ -159,27 +182,51 @@ size_t DeflateRows(const std::vector<uint8_t>& rgb, int level)
     return size;
 }
 
+// libjpeg's decode of a file as RGB rows, one at a time from the top.
+class LibjpegRows {
+public:
+    explicit LibjpegRows(const std::string& path) : file(std::fopen(path.c_str(), "rb"))
+    {
+        if (!file) return;
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_stdio_src(&d, file);
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&d);
+    }
+    ~LibjpegRows()
+    {
+        if (!file) return;
+        jpeg_abort_decompress(&d);
+        jpeg_destroy_decompress(&d);
+        std::fclose(file);
+    }
+    LibjpegRows(const LibjpegRows&) = delete;
+    LibjpegRows& operator=(const LibjpegRows&) = delete;
+    bool Open() const { return file != nullptr; }
+    uint32_t Width() const { return d.output_width; }
+    uint32_t Height() const { return d.output_height; }
+    // The next row into the buffer (Width() x 3 bytes).
+    void Next(uint8_t* row)
+    {
+        JSAMPROW line = row;
+        jpeg_read_scanlines(&d, &line, 1);
+    }
+
+private:
+    FILE* file;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+};
+
 std::vector<uint8_t> LibjpegDecode(const std::string& path, uint32_t* w, uint32_t* h)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, file);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&d);
-    *w = d.output_width;
-    *h = d.output_height;
+    LibjpegRows reader(path);
+    *w = reader.Open() ? reader.Width() : 0;
+    *h = reader.Open() ? reader.Height() : 0;
     std::vector<uint8_t> rows(size_t(*w) * *h * 3);
-    while (d.output_scanline < *h) {
-        JSAMPROW row = &rows[size_t(d.output_scanline) * *w * 3];
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    std::fclose(file);
+    for (uint32_t y = 0; y < *h; ++y) reader.Next(&rows[size_t(y) * *w * 3]);
     return rows;
 }
 
@@ -222,6 +269,14 @@ Files& TheFiles()
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The processor time of this thread so far.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // Times this system's road and the libraries' work for the same job
 // alternately in every iteration, the system's road as the iteration's
@@ -336,6 +391,123 @@ void BM_JpegReencode(benchmark::State& state)
         });
 }
 BENCHMARK(BM_JpegReencode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// --- the 4000 x 4000 photo -------------------------------------------------------------------
+
+constexpr uint32_t kBigSide = 4000;
+
+struct BigPhoto {
+    std::string path;
+    double bytes = 0;
+};
+
+const BigPhoto& TheBigPhoto()
+{
+    static const BigPhoto photo = [] {
+        BigPhoto made;
+        made.path = TheFiles().folder + "/big.jpg";
+        // The grain of a photograph taken in dim light: about 1.5 bits a
+        // pixel at quality 80.
+        if (!WriteJpeg(made.path, kBigSide, kBigSide, PhotoRows(kBigSide, kBigSide, 11, 31), 80)) std::abort();
+        made.bytes = double(fs::file_size(made.path));
+        return made;
+    }();
+    return photo;
+}
+
+std::u16string BigPhotoTemplate(const std::string& attributes)
+{
+    return Wide("<mml><Media width='400' height='400'/><Image src='" + TheBigPhoto().path + "' size='400,400' " +
+                attributes + "/></mml>");
+}
+
+void BM_DefaultEncodingAgainstJpeg(benchmark::State& state)
+{
+    const std::u16string bin = bench::BinDirectory();
+    const std::u16string chosen = BigPhotoTemplate(""), jpeg = BigPhotoTemplate("encoding='jpeg'");
+    double chosenTotal = 0, jpegTotal = 0, chosenCpu = 0, jpegCpu = 0;
+    uint32_t chosenSize = 0, jpegSize = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        double cpu = ThreadSeconds();
+        chosenSize = bench::RenderTemplate(bin, chosen);
+        chosenCpu += ThreadSeconds() - cpu;
+        const double one = Seconds(start);
+        chosenTotal += one;
+        state.SetIterationTime(one);
+        start = Clock::now();
+        cpu = ThreadSeconds();
+        jpegSize = bench::RenderTemplate(bin, jpeg);
+        jpegCpu += ThreadSeconds() - cpu;
+        jpegTotal += Seconds(start);
+        if (!chosenSize || !jpegSize) {
+            state.SkipWithError("the photo could not be rendered");
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["default_ms"] = chosenTotal * 1000.0 / iterations;
+    state.counters["jpeg_ms"] = jpegTotal * 1000.0 / iterations;
+    state.counters["ratio"] = chosenTotal / jpegTotal;
+    // Processor time, which the other processes of a busy machine move less.
+    state.counters["cpu_ratio"] = chosenCpu / jpegCpu;
+    state.counters["target_ratio"] = 1.3;
+    state.counters["met"] = chosenCpu / jpegCpu <= 1.3 ? 1 : 0;
+    state.counters["default_KiB"] = double(chosenSize) / 1024.0;
+    state.counters["jpeg_KiB"] = double(jpegSize) / 1024.0;
+}
+BENCHMARK(BM_DefaultEncodingAgainstJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// libjpeg alone: the file decoded and encoded at the quality row by row,
+// into memory; true when it made a stream.
+bool LibjpegReencodeRows(const std::string& path, int quality)
+{
+    LibjpegRows reader(path);
+    if (!reader.Open()) return false;
+    std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    CompressRowsFrom(
+        reader.Width(), reader.Height(), quality, [&](jpeg_compress_struct* c) { jpeg_mem_dest(c, &buffer, &size); },
+        [&](uint32_t) {
+            reader.Next(row.data());
+            return row.data();
+        });
+    std::free(buffer);
+    return size > 0;
+}
+
+void BM_JpegReencodePeak(benchmark::State& state)
+{
+    const std::u16string bin = bench::BinDirectory();
+    const BigPhoto& photo = TheBigPhoto();
+    const std::u16string text = BigPhotoTemplate("encoding='jpeg' encodingQuality='70'");
+    uint32_t size = 0;
+    for (auto _ : state) {
+        size = bench::RenderTemplate(bin, text);
+        if (!size) {
+            state.SkipWithError("the photo could not be rendered");
+            return;
+        }
+    }
+    malloc_trim(0);
+    const ChildPeaks ours = MeasureChildPeaks([&] { return bench::RenderTemplate(bin, text) != 0; });
+    const ChildPeaks libraries = MeasureChildPeaks([&] { return LibjpegReencodeRows(photo.path, 70); });
+    if (!ours.Measured() || !libraries.Measured()) {
+        state.SkipWithError("a peak could not be measured");
+        return;
+    }
+    const double mib = 1024.0 * 1024.0;
+    const double target = 2 * photo.bytes + 16 * mib;
+    state.counters["file_MiB"] = photo.bytes / mib;
+    state.counters["swf_MiB"] = double(size) / mib;
+    state.counters["peak_MiB"] = ours.peak / mib;
+    state.counters["render_MiB"] = (ours.peak - ours.base) / mib;
+    state.counters["libs_MiB"] = (libraries.peak - libraries.base) / mib;
+    state.counters["target_MiB"] = target / mib;
+    state.counters["met"] = ours.peak - ours.base <= target ? 1 : 0;
+}
+BENCHMARK(BM_JpegReencodePeak)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // --- memory of a movie with many images ---------------------------------------------------
 

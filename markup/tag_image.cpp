@@ -133,18 +133,27 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
 
     uint32_t quality = SystemImageQuality(env);
     uint32_t asked = 0;
+    bool qualityAsked = false;
     if (const char16_t* text = reader->GetAttributeTrim(u"encodingQuality")) {
-        if (llStrToUIntW(text, &asked)) quality = asked > 100 ? 100 : asked;
+        if (llStrToUIntW(text, &asked)) {
+            quality = asked > 100 ? 100 : asked;
+            qualityAsked = true;
+        }
     }
-    // Keeping the file's own data means keeping its quality too (a file
-    // without a quality of its own has nothing to compare).
-    if (fileQuality != 255 && quality != fileQuality) flags &= ~uint32_t(IMAGE_ENCODE_NATIVE);
-    uint32_t finalFlags = flags, finalQuality = quality;
-    ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 
     uint32_t sw = w, sh = h;
     ParseImageResample(w, h, &sw, &sh);
     const uint32_t resizeW = sw == w ? 0 : sw, resizeH = sh == h ? 0 : sh;
+
+    // The file's own data keeps its own quality; where the tag asked for
+    // it and it cannot pass, the log says why.
+    const bool own = reader->GetAttributeTrimA(u"encoding") && (flags & IMAGE_ENCODE_NATIVE);
+    const bool effects = keyColor != 0xFFFFFFFFu || threshold || gray || smooth || resizeW || resizeH;
+    char16_t why[192];
+    if (SettleOwnImageData(&flags, &quality, nativeType, fileQuality, own, qualityAsked, effects, why, sizeof why))
+        ReportError(MML_INFO, 21, u"Image '%ls': %ls", path, why);
+    uint32_t finalFlags = flags, finalQuality = quality;
+    ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 
     settings.encodeFlags = finalFlags;
     settings.encodeQuality = uint8_t(finalQuality);

@@ -33,19 +33,20 @@ int ReadChunkHeader(FILE* file, ChunkHeader* chunk)
     return 1;
 }
 
-int OpenBag(const char16_t* path, FILE** file, int64_t* fileSize)
+// Reads the file's header from its start and leaves the stream at the
+// first chunk.
+int StartBag(FILE* file, int64_t* fileSize)
 {
-    *file = llFileOpenW(path, u"rb");
-    if (!*file) return MEDIA_READ_CANNOT_OPEN;
     uint8_t header[8];
-    if (llFileReadAll(*file, header, 8) != 8) return MEDIA_READ_BAD_DATA;
+    if (!llFileSeek(file, 0, 0)) return MEDIA_READ_CANNOT_OPEN;
+    if (llFileReadAll(file, header, 8) != 8) return MEDIA_READ_BAD_DATA;
     auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; };
     if (header[0] != 0 || lower(header[1]) != 'b' || lower(header[2]) != 'a' || lower(header[3]) != 'g')
         return MEDIA_READ_UNSUPPORTED;
     if (U32BE(header + 4) != 1) return MEDIA_READ_BAD_DATA;
-    if (!llFileSeek(*file, 0, 2)) return MEDIA_READ_CANNOT_OPEN;
-    *fileSize = llFileTell(*file);
-    if (*fileSize < 0 || !llFileSeek(*file, 8, 0)) return MEDIA_READ_CANNOT_OPEN;
+    if (!llFileSeek(file, 0, 2)) return MEDIA_READ_CANNOT_OPEN;
+    *fileSize = llFileTell(file);
+    if (*fileSize < 0 || !llFileSeek(file, 8, 0)) return MEDIA_READ_CANNOT_OPEN;
     return MEDIA_READ_OK;
 }
 
@@ -59,11 +60,10 @@ bool ChunkFits(const ChunkHeader& chunk, FILE* file, int64_t fileSize)
 
 }  // namespace
 
-int ProbeBag(const char16_t* path, ImageProbe* probe)
+int ProbeBag(FILE* file, ImageProbe* probe)
 {
-    FILE* file = nullptr;
     int64_t fileSize = 0;
-    int result = OpenBag(path, &file, &fileSize);
+    int result = StartBag(file, &fileSize);
     uint32_t width = 0;
     uint64_t rows = 0;
     while (result == MEDIA_READ_OK) {
@@ -78,7 +78,6 @@ int ProbeBag(const char16_t* path, ImageProbe* probe)
         rows += chunk.rows;
         if (!llFileSeek(file, int64_t(chunk.length - kChunkFields), 1)) result = MEDIA_READ_BAD_DATA;
     }
-    if (file) llFileClose(file);
     if (result != MEDIA_READ_OK) return result;
     if (width == 0 || rows == 0 || width > kBitmapMaxSide || rows > kBitmapMaxSide) return MEDIA_READ_BAD_DATA;
     probe->width = width;
@@ -91,14 +90,14 @@ int ProbeBag(const char16_t* path, ImageProbe* probe)
 
 int BitmapClass::LoadBag(const char16_t* path)
 {
+    FILE* file = llFileOpenW(path, u"rb");
+    if (!file) return MEDIA_READ_CANNOT_OPEN;
     ImageProbe probe;
-    int result = ProbeBag(path, &probe);
-    if (result != MEDIA_READ_OK) return result;
-    if (!SizeAllowed(probe.width, probe.height)) return MEDIA_READ_BAD_DATA;
-    if (!CreateFilled(probe.width, probe.height, nullptr)) return MEDIA_READ_NO_MEMORY;
-    FILE* file = nullptr;
+    int result = ProbeBag(file, &probe);
+    if (result == MEDIA_READ_OK && !SizeAllowed(probe.width, probe.height)) result = MEDIA_READ_BAD_DATA;
+    if (result == MEDIA_READ_OK && !CreateFilled(probe.width, probe.height, nullptr)) result = MEDIA_READ_NO_MEMORY;
     int64_t fileSize = 0;
-    result = OpenBag(path, &file, &fileSize);
+    if (result == MEDIA_READ_OK) result = StartBag(file, &fileSize);
     MFileClass scratch(65536, 65536, 2.0f);
     uint32_t row = 0;
     while (result == MEDIA_READ_OK && row < height) {
@@ -122,6 +121,6 @@ int BitmapClass::LoadBag(const char16_t* path)
         }
         row += chunk.rows;
     }
-    if (file) llFileClose(file);
+    llFileClose(file);
     return result;
 }

@@ -387,6 +387,18 @@ void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t f
 // Encode flags every file of this kind gets on top of the requested ones (0).
 uint32_t DefaultImageEncodeFlags(const char16_t* path);
 
+// The file's own data ("nat") before ResolveImageEncodeFlags, for a file of
+// the probe's native type and JPEG quality (255: none): own says the tag's
+// encoding named it, qualityAsked that the tag gave encodingQuality, effects
+// that an effect or resampling changes the pixels. Asked for by the tag, the
+// file's data is kept at its own quality, whatever the system's quality;
+// otherwise a quality other than the file's clears the flag. When the tag
+// asked and the file's data cannot pass (no form a movie carries as it is,
+// an asked quality that is not the file's, an effect), why goes into the
+// buffer and 1 is returned, else 0.
+int SettleOwnImageData(uint32_t* flags, uint32_t* quality, uint32_t nativeType, uint32_t fileQuality, bool own,
+                       bool qualityAsked, bool effects, char16_t* why, uint32_t whyBytes);
+
 // The probe of an image file (image_readers.cpp); every output optional.
 int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint32_t* bits,
                    uint32_t* colorSpace, int32_t* alpha, int32_t* mediaType,

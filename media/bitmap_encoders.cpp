@@ -10,6 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
 #include "media/bitmap.h"
+#include "media/jpeg_decode.h"
 #include "media/jpeg_encode.h"
 #include "media/jpeg_stream.h"
 #include "media/pixel_converters.h"
@@ -35,6 +36,10 @@ void Premultiply(uint32_t a, const uint8_t* rgb, uint8_t* out)
 // The bytes deflate takes at a time from a large block, the page's time
 // checked between them: about a megapixel of format 5.
 constexpr size_t kDeflatePiece = size_t(4) << 20;
+// The same while the output is compared with a limit, so that the attempt
+// stops soon after passing it (the stream is the same however the bytes
+// are handed over).
+constexpr size_t kDeflateLimitedPiece = size_t(256) << 10;
 
 // Deflates n bytes handed over in pieces into out (emptied first) at the
 // level (as compress2 takes it), into room for n + n / 100 + 12 bytes: the
@@ -169,8 +174,14 @@ int BitmapClass::EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t
         }
         return WriteAll(tablesOut, jpegTables, jpegTablesSize) && WriteAll(imageOut, jpegBits, jpegBitsSize) ? 1 : 0;
     }
-    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     const int scaled = int(q > 100 ? q - 100 : q);
+    // Stored JPEG data nothing has decoded (no effect needed the picture)
+    // is decoded and encoded again row by row, never held whole.
+    if (!pixels && !hasAlphaPlane && EnsureLoaded() == MEDIA_READ_OK && nativeType == BITMAP_NATIVE_JPEG && jpegBits &&
+        IsWhole(*this, x, y, w, h))
+        return JpegReencodeRows(this, jpegTables, jpegTablesSize, jpegBits, jpegBitsSize,
+                                colorSpace == BITMAP_COLOR_YCBCR, scaled, tablesOut, imageOut);
+    if (EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     const uint8_t* first = pixels + size_t(y) * uint32_t(pitch) + 3u * size_t(x);
     return JpegEncodeRows(first, uint32_t(pitch), uint32_t(w), uint32_t(h), colorSpace == BITMAP_COLOR_YCBCR, scaled,
                           tablesOut, imageOut);
@@ -268,32 +279,42 @@ int BitmapClass::EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* 
 
 namespace {
 
-// Format 5 rows of the rectangle, with or without the alpha plane.
-int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha,
-                  uint64_t stopAbove)
-{
-    if (b.EnsurePixels() != MEDIA_READ_OK || (alpha && !b.alphaPlane) || !b.ClipRect(&x, &y, &w, &h)) return 0;
-    const size_t rowBytes = 4u * size_t(w);
-    const size_t n = rowBytes * uint32_t(h);
-    PieceDeflater deflater(out, n, level < 0 || level > 9 ? 6 : level, stopAbove);
-    // Whole rows of about a piece at a time (all of them when the deflater
-    // takes one piece), deflated as they are made.
-    size_t pieceRows = deflater.WholeOnly() ? size_t(h) : kDeflatePiece / rowBytes;
-    if (pieceRows < 1) pieceRows = 1;
-    if (pieceRows > size_t(h)) pieceRows = size_t(h);
-    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(rowBytes * pieceRows));
-    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(3u * size_t(w)));
-    int result = block && row ? 1 : 0;
-    uint8_t* to = block;
-    for (int32_t j = 0; j < h && result == 1; ++j) {
-        const uint8_t* from = b.pixels + size_t(y + j) * uint32_t(b.pitch) + 3u * size_t(x);
-        if (b.colorSpace == BITMAP_COLOR_YCBCR) {
-            llMemCopy(row, from, 3u * size_t(w));
-            YCbCrToRgb(row, size_t(w));
+// Format 5 rows handed over one at a time, deflated in whole rows of about
+// a piece (all of them when the deflater takes one piece) as they are made.
+class Format5Rows {
+public:
+    Format5Rows(MFileClass* out, int32_t w, int32_t h, int level, uint64_t stopAbove, bool ycbcr)
+        : deflater(out, 4u * size_t(w) * uint32_t(h), level < 0 || level > 9 ? 6 : level, stopAbove),
+          rowBytes(4u * size_t(w)), width(w), height(h), ycbcr(ycbcr)
+    {
+        const size_t piece = stopAbove == UINT64_MAX ? kDeflatePiece : kDeflateLimitedPiece;
+        pieceRows = deflater.WholeOnly() ? size_t(h) : piece / rowBytes;
+        if (pieceRows < 1) pieceRows = 1;
+        if (pieceRows > size_t(h)) pieceRows = size_t(h);
+        block = static_cast<uint8_t*>(llMemAlloc(rowBytes * pieceRows));
+        row = static_cast<uint8_t*>(llMemAlloc(3u * size_t(w)));
+        to = block;
+        result = block && row ? 1 : 0;
+    }
+    ~Format5Rows()
+    {
+        llMemFree(row);
+        llMemFree(block);
+    }
+    Format5Rows(const Format5Rows&) = delete;
+    Format5Rows& operator=(const Format5Rows&) = delete;
+
+    // A row of w pixels of 3 bytes (RGB, or YCbCr when so made) and its
+    // alpha (null: opaque); 1 while rows are wanted, else the result.
+    int Add(const uint8_t* from, const uint8_t* a)
+    {
+        if (result != 1) return result;
+        if (ycbcr) {
+            if (from != row) llMemCopy(row, from, 3u * size_t(width));
+            YCbCrToRgb(row, size_t(width));
             from = row;
         }
-        const uint8_t* a = alpha ? b.alphaPlane + size_t(y + j) * b.width + size_t(x) : nullptr;
-        for (int32_t i = 0; i < w; ++i, from += 3, to += 4) {
+        for (int32_t i = 0; i < width; ++i, from += 3, to += 4) {
             if (!a) {
                 to[0] = 255;
                 to[1] = from[0];
@@ -308,15 +329,67 @@ int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t
             to[2] = premultiplied[1];
             to[3] = premultiplied[2];
         }
+        ++rows;
         const size_t filled = size_t(to - block);
-        if (filled == rowBytes * pieceRows || j + 1 == h) {
+        if (filled == rowBytes * pieceRows || rows == uint32_t(height)) {
             result = deflater.Add(block, filled);
             to = block;
         }
+        return result;
     }
-    llMemFree(row);
-    llMemFree(block);
-    return result;
+    // 1 when every row came and was deflated, 0 or kLosslessPassedLimit.
+    int Result() const { return result == 1 && rows != uint32_t(height) ? 0 : result; }
+    // The row buffer of a decoder that hands its rows over.
+    uint8_t* Row() const { return row; }
+    int32_t Width() const { return width; }
+    int32_t Height() const { return height; }
+
+private:
+    PieceDeflater deflater;
+    size_t rowBytes;
+    int32_t width;
+    int32_t height;
+    bool ycbcr;
+    size_t pieceRows = 1;
+    uint8_t* block = nullptr;
+    uint8_t* row = nullptr;
+    uint8_t* to = nullptr;
+    uint32_t rows = 0;
+    int result = 0;
+};
+
+uint8_t* Format5DecodedRow(void* context, j_decompress_ptr /*decoder*/, uint32_t /*y*/, uint32_t w, uint32_t h)
+{
+    Format5Rows* rows = static_cast<Format5Rows*>(context);
+    return w == uint32_t(rows->Width()) && h == uint32_t(rows->Height()) ? rows->Row() : nullptr;
+}
+
+int Format5DecodedRowDone(void* context, uint32_t /*y*/)
+{
+    Format5Rows* rows = static_cast<Format5Rows*>(context);
+    return rows->Add(rows->Row(), nullptr) == 1 ? 1 : 0;
+}
+
+// Format 5 rows of the rectangle, with or without the alpha plane. Stored
+// JPEG data nothing has decoded is decoded row by row into them, the
+// picture never held.
+int EncodeFormat5(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, bool alpha,
+                  uint64_t stopAbove)
+{
+    if (!b.pixels && !alpha && !b.hasAlphaPlane && b.EnsureLoaded() == MEDIA_READ_OK &&
+        b.nativeType == BITMAP_NATIVE_JPEG && b.jpegBits && IsWhole(b, x, y, w, h)) {
+        Format5Rows rows(out, w, h, level, stopAbove, b.colorSpace == BITMAP_COLOR_YCBCR);
+        JpegRowSink sink{Format5DecodedRow, Format5DecodedRowDone, &rows};
+        JpegDecodeRows(&b, b.jpegTables, b.jpegTablesSize, b.jpegBits, b.jpegBitsSize, &sink);
+        return rows.Result();
+    }
+    if (b.EnsurePixels() != MEDIA_READ_OK || (alpha && !b.alphaPlane) || !b.ClipRect(&x, &y, &w, &h)) return 0;
+    Format5Rows rows(out, w, h, level, stopAbove, b.colorSpace == BITMAP_COLOR_YCBCR);
+    for (int32_t j = 0; j < h && rows.Add(b.pixels + size_t(y + j) * uint32_t(b.pitch) + 3u * size_t(x),
+                                          alpha ? b.alphaPlane + size_t(y + j) * b.width + size_t(x) : nullptr) == 1;
+         ++j) {
+    }
+    return rows.Result();
 }
 
 }  // namespace

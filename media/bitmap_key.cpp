@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
 #include "foundation/media_type.h"
+#include "foundation/formatter.h"
 #include "media/bitmap.h"
 
 namespace {
@@ -134,6 +135,34 @@ void BitmapClass::Dump(FILE* stream, int level)
 }
 
 uint32_t DefaultImageEncodeFlags(const char16_t* /*path*/) { return 0; }
+
+int SettleOwnImageData(uint32_t* flags, uint32_t* quality, uint32_t nativeType, uint32_t fileQuality, bool own,
+                       bool qualityAsked, bool effects, char16_t* why, uint32_t whyBytes)
+{
+    if (!(*flags & IMAGE_ENCODE_NATIVE)) return 0;
+    const bool otherQuality = fileQuality != 255 && *quality != fileQuality;
+    if (own && nativeType != BITMAP_NATIVE_NONE && !effects && !(qualityAsked && otherQuality)) {
+        // Only the system's quality differs: the file's data at its own.
+        if (otherQuality) *quality = fileQuality;
+        return 0;
+    }
+    // Keeping the file's own data means keeping its quality too (a file
+    // without a quality of its own has nothing to compare).
+    if (otherQuality) *flags &= ~uint32_t(IMAGE_ENCODE_NATIVE);
+    if (!own) return 0;
+    if (nativeType == BITMAP_NATIVE_NONE) {
+        llStrFormatW(why, whyBytes,
+                     u"encoding 'nat' keeps only the data of a baseline colour JPEG or of a palette image; "
+                     u"this file is encoded again");
+    } else if (qualityAsked && otherQuality) {
+        llStrFormatW(why, whyBytes,
+                     u"encodingQuality %u is not the file's own JPEG quality %u: the file is encoded again",
+                     unsigned(*quality), unsigned(fileQuality));
+    } else {
+        llStrFormatW(why, whyBytes, u"an effect changes the pixels, so the file's own data is not kept");
+    }
+    return 1;
+}
 
 void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t flags, uint32_t quality,
                              uint32_t nativeType, uint32_t /*jpegQuality*/, uint32_t* outFlags,

@@ -299,13 +299,11 @@ int OpenBmp(const char16_t* path, FILE** file, BmpHeader* header)
 
 }  // namespace
 
-int ProbeBmp(const char16_t* path, ImageProbe* probe)
+int ProbeBmp(FILE* file, ImageProbe* probe)
 {
-    FILE* file = nullptr;
     BmpHeader h;
-    const int result = OpenBmp(path, &file, &h);
+    const int result = ReadHeader(file, &h);
     if (result != MEDIA_READ_OK) return result;
-    llFileClose(file);
     probe->width = h.width;
     probe->height = h.height;
     probe->bits = h.bits <= 8 ? 8 : 24;

@@ -16,11 +16,10 @@
 
 namespace {
 
-// The reader opened on the file with its first frame scanned; the frame is
+// The first frame of the reader opened on the file scanned; the frame is
 // null in a file of no image block at all.
-int OpenFirstFrame(GifReaderClass& reader, const char16_t* path, GifFrameRecord** frame)
+int ScanFirstFrame(GifReaderClass& reader, GifFrameRecord** frame)
 {
-    if (reader.Open(path) != GIF_OK) return MEDIA_READ_CANNOT_OPEN;
     if (reader.ScanFrames(1) != GIF_OK) return MEDIA_READ_BAD_DATA;
     *frame = reader.FrameCount() ? reader.Frame(0) : nullptr;
     // No block, or a first block that draws nothing (no pixels or no
@@ -44,11 +43,12 @@ bool ComposedOnScreen(const GifReaderClass& reader, const GifFrameRecord* frame)
 
 }  // namespace
 
-int ProbeGif(const char16_t* path, ImageProbe* probe)
+int ProbeGif(FILE* file, ImageProbe* probe)
 {
     GifReaderClass reader;
     GifFrameRecord* frame = nullptr;
-    const int result = OpenFirstFrame(reader, path, &frame);
+    if (reader.OpenStream(file) != GIF_OK) return MEDIA_READ_CANNOT_OPEN;
+    const int result = ScanFirstFrame(reader, &frame);
     if (result != MEDIA_READ_OK) return result;
     const bool composed = ComposedOnScreen(reader, frame);
     probe->width = composed ? reader.screenWidth : frame->width;
@@ -65,7 +65,7 @@ int BitmapClass::LoadGif(const char16_t* path)
     GifReaderClass reader;
     reader.SetPixelLimit(pixelLimit);
     GifFrameRecord* frame = nullptr;
-    int result = OpenFirstFrame(reader, path, &frame);
+    int result = reader.Open(path) == GIF_OK ? ScanFirstFrame(reader, &frame) : MEDIA_READ_CANNOT_OPEN;
     if (result == MEDIA_READ_OK && ComposedOnScreen(reader, frame)) {
         if (!SizeAllowed(reader.screenWidth, reader.screenHeight)) {
             result = MEDIA_READ_BAD_DATA;

@@ -45,7 +45,7 @@ GifReaderClass::GifReaderClass()
       hasTransparency(0), globalTableFlag(0), backgroundIndex(0), backgroundColor{0, 0, 0, 255},
       paletteStore(512, 1024, 1.5f), paletteEntries(0), frames(10752, kFrameGrowth, 1.5f), framesScanned(0),
       frameCount(0), extraBlocks(sizeof(GifFrameRecord) * 4, kFrameGrowth, 1.5f), extraBlockCount(0), loopCount(-1), status(GIF_OK),
-      pixelLimit(0), readFailed(0)
+      pixelLimit(0), readFailed(0), streamIsCallers(0)
 {
 }
 
@@ -102,8 +102,9 @@ void GifReaderClass::Reset()
     paletteStore.mclear();
     paletteEntries = 0;
     readFailed = 0;
-    if (file) llFileClose(file);
+    if (file && !streamIsCallers) llFileClose(file);
     file = nullptr;
+    streamIsCallers = 0;
     isOpen = 0;
 }
 
@@ -122,6 +123,19 @@ int GifReaderClass::Open(const char16_t* path)
         status = GIF_CANNOT_OPEN;
         return GIF_CANNOT_OPEN;
     }
+    isOpen = 1;
+    return GIF_OK;
+}
+
+int GifReaderClass::OpenStream(FILE* stream)
+{
+    if (isOpen) Reset();
+    if (!stream) {
+        status = GIF_CANNOT_OPEN;
+        return GIF_CANNOT_OPEN;
+    }
+    file = stream;
+    streamIsCallers = 1;
     isOpen = 1;
     return GIF_OK;
 }

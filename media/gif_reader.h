@@ -92,6 +92,9 @@ public:
     // Opens the file "rb" (a reader with an open file is reset first).
     // 1 or -7.
     int Open(const char16_t* path);
+    // Reads an open stream instead, which stays the caller's: the reader
+    // never closes it, and the caller keeps it open while the reader reads.
+    int OpenStream(FILE* stream);
     int Close();
     // Back to the state after construction: header, frames, cached
     // bitmaps (unless the caller owns them) and the file gone.
@@ -163,6 +166,8 @@ public:
     int readFailed;
 
 private:
+    int32_t streamIsCallers;  // OpenStream: the file is not the reader's to close
+
     int Fail(int code);
     void FreeFrame(GifFrameRecord* record);
     int SkipSubBlocks();

@@ -3,6 +3,7 @@
 #include "media/image_readers.h"
 
 #include "foundation/compression.h"
+#include "foundation/file_stream.h"
 #include "foundation/media_type.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -13,19 +14,26 @@ int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint
                    uint32_t* defaultFlags)
 {
     if (!path) return MEDIA_READ_CANNOT_OPEN;
-    const int32_t type = llMediaTypeFromFileW(path, MediaGroupImage);
-    if (type == MediaTypeUnreadable) return MEDIA_READ_CANNOT_OPEN;
+    // One open for the sniff and the probe: a regular file only, never
+    // waited on (a FIFO or device in a file's place cannot be opened).
+    int problem = 0;
+    FILE* file = llFileOpenInputW(path, ~uint64_t(0), &problem);
+    if (!file) return MEDIA_READ_CANNOT_OPEN;
+    const int32_t type = llMediaTypeFromFile(file, MediaGroupImage);
     ImageProbe probe;
-    int result;
-    switch (type) {
-    case MediaTypeBMP: result = ProbeBmp(path, &probe); break;
-    case MediaTypePNG: result = ProbePng(path, &probe); break;
-    case MediaTypeJPEG: result = ProbeJpeg(path, &probe); break;
-    case MediaTypeGIF: result = ProbeGif(path, &probe); break;
-    case MediaTypeTIFF: result = ProbeTiff(path, &probe); break;
-    case MediaTypeBAG: result = ProbeBag(path, &probe); break;
-    default: result = MEDIA_READ_UNSUPPORTED; break;
+    int result = MEDIA_READ_CANNOT_OPEN;
+    if (type != MediaTypeUnreadable && llFileSeek(file, 0, 0)) {
+        switch (type) {
+        case MediaTypeBMP: result = ProbeBmp(file, &probe); break;
+        case MediaTypePNG: result = ProbePng(file, &probe); break;
+        case MediaTypeJPEG: result = ProbeJpeg(file, &probe); break;
+        case MediaTypeGIF: result = ProbeGif(file, &probe); break;
+        case MediaTypeTIFF: result = ProbeTiff(file, path, &probe); break;
+        case MediaTypeBAG: result = ProbeBag(file, &probe); break;
+        default: result = MEDIA_READ_UNSUPPORTED; break;
+        }
     }
+    llFileClose(file);
     if (result != MEDIA_READ_OK) return result;
     if (probe.nativeType == BITMAP_NATIVE_NONE && probe.bits <= 8) probe.nativeType = BITMAP_NATIVE_BITMAP8;
     if (width) *width = probe.width;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // What a probe reads of a file's header.
 struct ImageProbe {
@@ -15,9 +16,13 @@ struct ImageProbe {
     uint32_t jpegQuality = 255;  // 255: unknown
 };
 
-int ProbeBmp(const char16_t* path, ImageProbe* probe);
-int ProbePng(const char16_t* path, ImageProbe* probe);
-int ProbeJpeg(const char16_t* path, ImageProbe* probe);
-int ProbeGif(const char16_t* path, ImageProbe* probe);
-int ProbeTiff(const char16_t* path, ImageProbe* probe);
-int ProbeBag(const char16_t* path, ImageProbe* probe);
+// Each probe reads the file through the stream that ProbeImageFile opened
+// and sniffed (so a probed file is opened once); the stream stays the
+// caller's, at any position afterwards. The path names the file only for
+// a library that wants a name beside the stream.
+int ProbeBmp(FILE* file, ImageProbe* probe);
+int ProbePng(FILE* file, ImageProbe* probe);
+int ProbeJpeg(FILE* file, ImageProbe* probe);
+int ProbeGif(FILE* file, ImageProbe* probe);
+int ProbeTiff(FILE* file, const char16_t* path, ImageProbe* probe);
+int ProbeBag(FILE* file, ImageProbe* probe);

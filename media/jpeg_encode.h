@@ -3,8 +3,10 @@
 // without tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+class BitmapClass;
 class MFileClass;
 
 // The longest side a JPEG stream holds (libjpeg's limit): wider or higher
@@ -21,3 +23,11 @@ inline bool JpegHoldsSize(uint32_t w, uint32_t h) { return w <= kJpegMaxSide && 
 // out (media/pixel_time_check.h).
 int JpegEncodeRows(const uint8_t* firstRow, uint32_t rowStride, uint32_t w, uint32_t h, int ycbcr,
                    int quality, MFileClass* tablesOut, MFileClass* imageOut);
+
+// Stored JPEG data (a tables stream first when given, then the image
+// stream) decoded and encoded again row by row, as JpegEncodeRows encodes
+// the rows JpegDecodeIntoBitmap decodes (the same bytes), without holding
+// the picture: one row and libjpeg's own buffers. The limits' pixel limit
+// applies. 1, or 0 on any failure (also when the page's time runs out).
+int JpegReencodeRows(const BitmapClass* limits, const uint8_t* tables, size_t tablesSize, const uint8_t* image,
+                     size_t imageSize, int ycbcr, int quality, MFileClass* tablesOut, MFileClass* imageOut);

@@ -8,10 +8,10 @@
 #include "media/jpeg_decode.h"
 #include "media/jpeg_stream.h"
 
-int ProbeJpeg(const char16_t* path, ImageProbe* probe)
+int ProbeJpeg(FILE* file, ImageProbe* probe)
 {
     uint32_t size = 0;
-    uint8_t* data = llFileLoadW(path, &size);
+    uint8_t* data = llFileLoad(file, &size);
     if (!data) return MEDIA_READ_CANNOT_OPEN;
     uint32_t w = 0, h = 0, components = 0, precision = 0, process = 0;
     int32_t quality = -1;

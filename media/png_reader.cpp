@@ -23,7 +23,7 @@
 namespace {
 
 struct PngJob {
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // the caller's
     png_structp png = nullptr;
     png_infop info = nullptr;
     uint8_t* scratch = nullptr;
@@ -53,7 +53,6 @@ void FinishJob(PngJob* job)
     if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
     llMemFree(job->scratch);
     llMemFree(job->rows);
-    if (job->file) llFileClose(job->file);
     *job = PngJob();
 }
 
@@ -200,11 +199,11 @@ void LimitPng(png_structp png, int64_t fileLength, uint32_t pixelLimit)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
 
-int RunPng(const char16_t* path, BitmapClass* bitmap, ImageProbe* probe)
+// Reads the file through the stream, which stays the caller's.
+int RunPng(FILE* file, BitmapClass* bitmap, ImageProbe* probe)
 {
     PngJob job;
-    job.file = llFileOpenW(path, u"rb");
-    if (!job.file) return MEDIA_READ_CANNOT_OPEN;
+    job.file = file;
     const int64_t fileLength = llFileLength(job.file);
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorLongJump, PngWarningNothing);
     if (job.png) job.info = png_create_info_struct(job.png);
@@ -225,14 +224,16 @@ int RunPng(const char16_t* path, BitmapClass* bitmap, ImageProbe* probe)
 
 }  // namespace
 
-int ProbePng(const char16_t* path, ImageProbe* probe)
+int ProbePng(FILE* file, ImageProbe* probe)
 {
-    return RunPng(path, nullptr, probe);
+    return RunPng(file, nullptr, probe);
 }
 
 int BitmapClass::LoadPng(const char16_t* path)
 {
-    const int result = RunPng(path, this, nullptr);
+    FILE* file = llFileOpenW(path, u"rb");
+    const int result = file ? RunPng(file, this, nullptr) : MEDIA_READ_CANNOT_OPEN;
+    if (file) llFileClose(file);
     if (result != MEDIA_READ_OK) Clear();
     return result;
 }

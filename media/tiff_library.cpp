@@ -35,6 +35,12 @@ TIFF* TIFFOpen(const char* name, const char* mode)
     return real ? real(name, mode) : nullptr;
 }
 
+TIFF* TIFFFdOpen(int fd, const char* name, const char* mode)
+{
+    KORVANIX_LAZY_FUNCTION(libtiff, TIFFFdOpen);
+    return real ? real(fd, name, mode) : nullptr;
+}
+
 void TIFFClose(TIFF* tif)
 {
     KORVANIX_LAZY_FUNCTION(libtiff, TIFFClose);

@@ -10,6 +10,7 @@
 // unspecified meaning counts as alpha in an image of 4 or more samples
 // (5 for CMYK), taken as it is.
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -57,14 +58,21 @@ uint8_t Unpremultiply(uint8_t c, uint8_t a)
     return uint8_t(v > 255 ? 255 : v);
 }
 
-// Opens the file (through its UTF-8 path) and reads what the RGBA
-// interface needs; the handle is the caller's to close.
-int OpenTiff(const char16_t* path, TIFF** tiff, TiffHeader* header)
+// Opens the file (through its UTF-8 path, or through a descriptor of it
+// when descriptor >= 0, which is then the handle's or, should the open
+// fail, closed here) and reads what the RGBA interface needs; the handle
+// is the caller's to close.
+int OpenTiff(const char16_t* path, int descriptor, TIFF** tiff, TiffHeader* header)
 {
     SilenceLibtiff();
     char name[kPlatformPathMax];
-    if (!llPlatformPathU8(path, name, sizeof name)) return MEDIA_READ_CANNOT_OPEN;
-    *tiff = TIFFOpen(name, "r");
+    const bool named = llPlatformPathU8(path, name, sizeof name);
+    if (descriptor >= 0) {
+        *tiff = TIFFFdOpen(descriptor, named ? name : "image", "r");
+        if (!*tiff) close(descriptor);
+    } else {
+        *tiff = named ? TIFFOpen(name, "r") : nullptr;
+    }
     if (!*tiff) return MEDIA_READ_CANNOT_OPEN;
     char message[1024];
     if (!TIFFRGBAImageOK(*tiff, message)) return MEDIA_READ_UNSUPPORTED;
@@ -179,11 +187,19 @@ int CopyTurned(BitmapClass* bitmap, const uint8_t* raster, const TiffHeader& hea
 
 }  // namespace
 
-int ProbeTiff(const char16_t* path, ImageProbe* probe)
+int ProbeTiff(FILE* file, const char16_t* path, ImageProbe* probe)
 {
     TIFF* tiff = nullptr;
     TiffHeader header;
-    const int result = OpenTiff(path, &tiff, &header);
+    // The library reads its own descriptor, a copy of the stream's, from
+    // the file's start (it reads the header where the descriptor stands).
+    const int descriptor = file ? dup(fileno(file)) : -1;
+    if (descriptor < 0) return MEDIA_READ_CANNOT_OPEN;
+    if (lseek(descriptor, 0, SEEK_SET) != 0) {
+        close(descriptor);
+        return MEDIA_READ_CANNOT_OPEN;
+    }
+    const int result = OpenTiff(path, descriptor, &tiff, &header);
     if (tiff) TIFFClose(tiff);
     if (result != MEDIA_READ_OK) return result;
     probe->width = header.ShownWidth();
@@ -198,7 +214,7 @@ int BitmapClass::LoadTiff(const char16_t* path)
 {
     TIFF* tiff = nullptr;
     TiffHeader header;
-    int result = OpenTiff(path, &tiff, &header);
+    int result = OpenTiff(path, -1, &tiff, &header);
     if (result == MEDIA_READ_OK && !SizeAllowed(header.width, header.height)) result = MEDIA_READ_BAD_DATA;
     uint32_t* raster = nullptr;
     if (result == MEDIA_READ_OK) {

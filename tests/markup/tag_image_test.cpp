@@ -304,6 +304,16 @@ protected:
         const std::string p = dir.file(name);
         return std::u16string(p.begin(), p.end());
     }
+    // A new engine, so that the log holds only what the next movie says.
+    void FreshEngine()
+    {
+        engine.reset();
+        GlobalSettingsDiscard();
+        const std::string bin = dir.path() + "/";
+        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
+        engine->SetMarkupRoad(MarkupRoadForEngine());
+        engine->SetVarString(u"system.logto", u"none");
+    }
     std::vector<uint32_t> Codes(const std::vector<uint8_t>& movie)
     {
         std::vector<uint32_t> codes;
@@ -333,6 +343,62 @@ TEST_F(ImageMovie, NativeJpegPassesIntoTheMovie)
     // The entropy-coded data is the file's, byte for byte.
     ASSERT_GT(image.size(), 64u);
     EXPECT_EQ(std::vector<uint8_t>(image.end() - 64, image.end()), std::vector<uint8_t>(jpeg.end() - 64, jpeg.end()));
+}
+
+// encoding='nat' keeps a baseline JPEG's own data at the file's quality,
+// whatever the system's quality; where it cannot, the log says why (an
+// information record) and the picture is encoded as before.
+TEST_F(ImageMovie, NativeJpegAtItsOwnQualityOrSaysWhyNot)
+{
+    TempDir tools;
+    const fixtures::Bytes jpeg = mediatest::Cjpeg(tools, 48, 32, "-quality 75");
+    mediatest::WriteFile(dir.file("photo.jpg"), jpeg);
+    mediatest::WriteFile(dir.file("steps.jpg"), mediatest::Cjpeg(tools, 48, 32, "-quality 75 -progressive"));
+    // The file's entropy-coded data: from its scan header to its end.
+    const uint8_t sos[2] = {0xFF, 0xDA};
+    const fixtures::Bytes scan(std::search(jpeg.begin(), jpeg.end(), sos, sos + 2), jpeg.end());
+    ASSERT_GT(scan.size(), 100u);
+    struct Case {
+        const char* name;
+        std::u16string attributes;
+        const char* file;
+        bool ownData;      // the file's entropy-coded data is in the movie
+        const char* said;  // a piece of the information record, or none
+    };
+    const std::vector<Case> cases = {
+        {"nat, the system's quality 80", u"encoding='nat'", "photo.jpg", true, nullptr},
+        {"jpeg and nat", u"encoding='jpeg nat'", "photo.jpg", true, nullptr},
+        {"nat at the file's quality", u"encoding='nat' encodingQuality='75'", "photo.jpg", true, nullptr},
+        {"nat at another quality", u"encoding='nat' encodingQuality='60'", "photo.jpg", false,
+         "encodingQuality 60 is not the file's own JPEG quality 75"},
+        {"nat with an effect", u"encoding='nat' fx='gray'", "photo.jpg", false, "an effect changes the pixels"},
+        {"nat resampled", u"encoding='nat' resample='12,8'", "photo.jpg", false, "an effect changes the pixels"},
+        {"nat of a progressive file", u"encoding='nat'", "steps.jpg", false, "baseline colour JPEG"},
+        {"the system's encodings", u"", "photo.jpg", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshEngine();
+        const std::vector<uint8_t> movie = Render(u"<Image src='" + Path(c.file) + u"' " + c.attributes + u"/>");
+        ASSERT_FALSE(movie.empty());
+        const bool own = std::search(movie.begin(), movie.end(), scan.begin(), scan.end()) != movie.end();
+        EXPECT_EQ(own, c.ownData);
+        std::vector<std::string> said;
+        EnvStoreClass* env = engine->GetEnvironment();
+        for (uint32_t i = 0; i < env->GetLogCount(); ++i) {
+            std::string text;
+            for (const char16_t* p = env->GetLogRecordAt(i)->message; p && *p; ++p) text += char(*p);
+            if (text.find("encoding 'nat'") != std::string::npos || text.find("own") != std::string::npos)
+                said.push_back(text);
+        }
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << said[0];
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.file), std::string::npos) << said[0];
+    }
 }
 
 TEST_F(ImageMovie, APictureDamagedBeyondItsHeaderIsLeftOut)
@@ -436,12 +502,7 @@ TEST_F(ImageMovie, PicturesLargerThanAJpegHoldsAreWrittenLossless)
         {"video, lossless frames", u"<Video src='" + wide + u"' encoding='video(lossless)'/>", 2, false, nullptr},
     };
     for (const Case& c : cases) {
-        engine.reset();
-        GlobalSettingsDiscard();
-        const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
-        engine->SetMarkupRoad(MarkupRoadForEngine());
-        engine->SetVarString(u"system.logto", u"none");
+        FreshEngine();
         const std::vector<uint8_t> movie =
             Render(u"<mml>" + c.markup + u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape></mml>");
         EXPECT_FALSE(movie.empty()) << c.name;

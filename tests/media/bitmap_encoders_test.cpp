@@ -158,11 +158,109 @@ TEST(BitmapEncoders, JpegQualityAndPassThrough)
     EXPECT_EQ(stored.pixels, nullptr);  // never decoded
     ASSERT_EQ(stored.EncodeJpegImage(&tables, &image, 50, stored.CanPassNative(BITMAP_NATIVE_JPEG, 0)), 1);
     EXPECT_NE(Of(image), storedImage);
-    EXPECT_NE(stored.pixels, nullptr);
+    EXPECT_EQ(stored.pixels, nullptr);  // decoded and encoded row by row, never held
     // A region is always encoded anew.
     ASSERT_EQ(stored.EncodeJpeg(&tables, &image, 0, 0, 8, 8, 70, 1), 1);
     EXPECT_NE(Of(image), storedImage);
     EXPECT_EQ(stored.EncodeJpeg(&tables, &image, 30, 0, 8, 8, 70, 0), 0);  // outside
+}
+
+// Stored JPEG data (the 8-bit three-component baseline files a bitmap
+// keeps) encoded again row by row makes the bytes that encoding its decoded
+// pixels makes, and holds no picture; data that does not decode fails both
+// ways.
+TEST(BitmapEncoders, StoredJpegReencodedRowByRowAsFromItsPixels)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+        bool split;  // tables and image as two streams
+    };
+    const Bytes baseline = Cjpeg(dir, 37, 23, "-quality 85");
+    Bytes damaged = baseline;
+    damaged.resize(damaged.size() / 2);  // the rest of the rows decode gray
+    Bytes badHeader = baseline;
+    for (size_t i = 2; i < 40 && i < badHeader.size(); ++i) badHeader[i] = 0x11;
+    const std::vector<Case> cases = {
+        {"baseline 4:2:0, odd sides", baseline, false},
+        {"baseline, split into tables and image", baseline, true},
+        {"4:4:4", Cjpeg(dir, 19, 31, "-quality 60 -sample 1x1"), false},
+        {"optimised, restart markers", Cjpeg(dir, 33, 33, "-optimize -restart 1"), false},
+        {"cut in half", damaged, false},
+        {"damaged header", badHeader, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.jpeg.empty());
+        MFileClass tablesPart, imagePart;
+        const uint8_t* tables = c.jpeg.data();
+        const uint8_t* image = c.jpeg.data();
+        uint32_t tablesSize = uint32_t(c.jpeg.size()), imageSize = tablesSize;
+        if (c.split) {
+            ASSERT_EQ(SplitJpegStream(c.jpeg.data(), uint32_t(c.jpeg.size()), &tablesPart, &imagePart), 1);
+            tables = tablesPart.mgetstartpointer();
+            tablesSize = tablesPart.size;
+            image = imagePart.mgetstartpointer();
+            imageSize = imagePart.size;
+        }
+        BitmapClass rows, whole;
+        const int stored = rows.SetNativeJpeg(tables, tablesSize, 255, 0, image, imageSize, nullptr, 0);
+        ASSERT_EQ(whole.SetNativeJpeg(tables, tablesSize, 255, 0, image, imageSize, nullptr, 0), stored);
+        if (stored != MEDIA_READ_OK) {
+            EXPECT_STREQ(c.name, "damaged header");
+            continue;
+        }
+        MFileClass rowTables, rowImage, wholeTables, wholeImage;
+        const int byRows = rows.EncodeJpegImage(&rowTables, &rowImage, 60, 0);
+        EXPECT_EQ(rows.pixels, nullptr);
+        const int decoded = whole.EnsurePixels();
+        const int byPixels = decoded == MEDIA_READ_OK ? whole.EncodeJpegImage(&wholeTables, &wholeImage, 60, 0) : 0;
+        EXPECT_EQ(byRows, byPixels);
+        EXPECT_EQ(Of(rowTables), Of(wholeTables));
+        EXPECT_EQ(Of(rowImage), Of(wholeImage));
+    }
+}
+
+// Lossless data of stored JPEG data is made from rows decoded one at a
+// time: the bytes of the decoded pixels' encoding, the same stop at a
+// limit, and no picture held. A small picture (one piece) and one of more
+// than a piece (deflated as it goes).
+TEST(BitmapEncoders, LosslessDataOfStoredJpegRowByRowAsFromItsPixels)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        uint64_t stopAbove;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", 40, 30, UINT64_MAX, 1},
+        {"pieces, whole", 1200, 1000, UINT64_MAX, 1},
+        {"pieces, stopped", 1200, 1000, 20000, kLosslessPassedLimit},
+        {"pieces, a limit not reached", 1200, 1000, 64u << 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = Cjpeg(dir, c.w, c.h, "-quality 80");
+        ASSERT_FALSE(jpeg.empty());
+        BitmapClass rows, whole;
+        ASSERT_EQ(rows.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()),
+                                     nullptr, 0),
+                  MEDIA_READ_OK);
+        ASSERT_EQ(whole.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()),
+                                      nullptr, 0),
+                  MEDIA_READ_OK);
+        MFileClass byRows, byPixels;
+        uint32_t format = 0, paletteSize = 0;
+        EXPECT_EQ(rows.EncodeLosslessImage(&byRows, 6, &format, &paletteSize, 0, c.stopAbove), c.expected);
+        EXPECT_EQ(format, 5u);
+        EXPECT_EQ(rows.pixels, nullptr);
+        ASSERT_EQ(whole.EnsurePixels(), MEDIA_READ_OK);
+        EXPECT_EQ(whole.EncodeLosslessImage(&byPixels, 6, &format, &paletteSize, 0, c.stopAbove), c.expected);
+        if (c.expected == 1) EXPECT_EQ(Of(byRows), Of(byPixels));
+    }
 }
 
 TEST(BitmapEncoders, JpegAlphaData)
