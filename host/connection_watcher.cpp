@@ -461,7 +461,7 @@ void Watcher::Dispatch(Connection& c, int64_t now)
     Finished done;
     done.connection = c.id;
     bool deferred = false;
-    core.RunPage(job, true, &done, &deferred);
+    core.AnswerRequest(job, true, &done, &deferred);
     if (deferred) {
         QueuePage(c, std::move(job), now);
         return;

@@ -275,9 +275,12 @@ protected:
     std::u16string PDFOwnerPassword();
     void PDFOwnerPassword(const std::u16string& value);
 
-    // Writes bytes into the current response with the family's content type,
-    // the expiry header when given and "Content-length" for HTTP/1.0 clients.
-    // False (nothing written) without a current context or response.
+    // Writes the bytes (a movie, or a page's HTML or text) into the current
+    // response with the family's content type, the expiry header when given
+    // and "Content-length" for HTTP/1.0 clients. Despite the name nothing is
+    // flushed and the response is not ended here. The name is the
+    // component's own, kept for pages that derive from it. False (nothing
+    // written) without a current context or response.
     bool FlushMovie(int family, const uint8_t* bytes, size_t size, const char* expires);
     // The valid cached movie of the reference (null: the session's own)
     // given to the response as a file, when the host sends files so.

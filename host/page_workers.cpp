@@ -183,13 +183,13 @@ void ServerCore::Work()
             done.close = true;
         } else {
             bool deferred = false;
-            RunPage(job, false, &done, &deferred);
+            AnswerRequest(job, false, &done, &deferred);
         }
         job.watcher->Post(std::move(done));
     }
 }
 
-void ServerCore::RunPage(Job& job, bool quickStage, Finished* done, bool* deferred)
+void ServerCore::AnswerRequest(Job& job, bool quickStage, Finished* done, bool* deferred)
 {
     const bool keepAlive = job.request.keepAlive;
     const bool http10 = job.request.version == "HTTP/1.0";

@@ -95,9 +95,11 @@ struct ServerCore {
     // A page worker.
     void Work();
     void QueuePage(Job job);
-    // The handler on the job's request, into done; *deferred when the quick
-    // stage left it to a page worker (nothing to send yet).
-    void RunPage(Job& job, bool quickStage, Finished* done, bool* deferred);
+    // The answer to any request, into done: refusals (method, request,
+    // form), the handler's answer to a page, a static file or a stored movie,
+    // and the file plans; *deferred when the quick stage left it to a page
+    // worker (nothing to send yet).
+    void AnswerRequest(Job& job, bool quickStage, Finished* done, bool* deferred);
 
     HttpServerOptions options;
     HttpRequestLimits limits;

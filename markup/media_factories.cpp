@@ -63,56 +63,69 @@ private:
     MediaInputClass* input;
 };
 
+// What one document is bound to and where its content goes: the arguments
+// common to the factories, handed on as one record.
+struct MediaBinding {
+    const char16_t* sourceName;
+    const char16_t* stopTag;  // markup inputs only; null: none
+    uint32_t flags;
+    const MMLTextFormat* format;
+    double scale;
+    uint32_t frame;
+    DictionaryEntry* target;  // null: the root, until TargetClip settles it
+    DictionaryClass* dictionary;
+    EnvStoreClass* environment;
+};
+
 // The target entry (the root when none is given) when it holds a clip;
 // else null, logged.
-MovieClipClass* TargetClip(DictionaryEntry** target, DictionaryClass* dictionary, EnvStoreClass* environment)
+MovieClipClass* TargetClip(MediaBinding& binding)
 {
-    if (!*target) *target = dictionary->RootEntry();
-    DictionaryEntry* entry = *target;
+    if (!binding.target) binding.target = binding.dictionary->RootEntry();
+    DictionaryEntry* entry = binding.target;
     if (!entry || !entry->object || entry->object->kind != OBJECT_MOVIECLIP) {
-        environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
+        binding.environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
         return nullptr;
     }
     return static_cast<MovieClipClass*>(entry->object);
 }
 
-void Bind(MediaInputClass* input, MMLMediaInputClass* markup, EnvStoreClass* environment,
-          DictionaryClass* dictionary, double scale, uint32_t flags, const MMLTextFormat* format,
-          const char16_t* stopTag, const char16_t* sourceName, DictionaryEntry* target)
+void Bind(MediaInputClass* input, MMLMediaInputClass* markup, const MediaBinding& binding)
 {
-    input->SetEnvironment(environment);
-    input->SetDictionary(dictionary);
-    input->SetScale(scale);
-    input->SetFlags(flags);
+    input->SetEnvironment(binding.environment);
+    input->SetDictionary(binding.dictionary);
+    input->SetScale(binding.scale);
+    input->SetFlags(binding.flags);
     input->SetMarkupParser(ParseMMLMedia);
     if (markup) {
-        markup->SetDefaultFont(format);
-        markup->SetStopTag(stopTag);
+        markup->SetDefaultFont(binding.format);
+        markup->SetStopTag(binding.stopTag);
     }
-    input->SetSourceName(sourceName);
-    input->SetTarget(target);
+    input->SetSourceName(binding.sourceName);
+    input->SetTarget(binding.target);
 }
 
 // GotoFrame, ParseAll, the bounds copy and Finish.
-int Run(MediaInputClass* input, MovieClipClass* clip, uint32_t flags, uint32_t frame)
+int Run(MediaInputClass* input, MovieClipClass* clip, const MediaBinding& binding)
 {
-    clip->GotoFrame(frame, (flags & MEDIA_AT_FRAME_START) ? 0 : 1);
+    clip->GotoFrame(binding.frame, (binding.flags & MEDIA_AT_FRAME_START) ? 0 : 1);
     if (!input->ParseAll()) return 0;
-    if (flags & MEDIA_COPY_BOUNDS) clip->SetBounds(input->bounds);
+    if (binding.flags & MEDIA_COPY_BOUNDS) clip->SetBounds(input->bounds);
     input->Finish();
     return 1;
 }
 
-// The file and memory factories after the include was pushed.
-int ParseMedia(int32_t type, const char16_t* creationError, const void* data, uint32_t size,
-               const char16_t* path, const char16_t* sourceName, uint32_t flags,
-               const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
-               DictionaryClass* dictionary, EnvStoreClass* environment)
+// The body shared by the file and memory factories, after the include was
+// pushed: the input for the type their first bytes gave (markup or a Flash
+// movie), opened on the path, or else on the bytes, and parsed.
+int ParseFileOrMemory(int32_t type, const char16_t* creationError, const void* data, uint32_t size,
+                      const char16_t* path, MediaBinding binding)
 {
+    EnvStoreClass* environment = binding.environment;
     MediaInputClass* input = nullptr;
     MMLMediaInputClass* markup = nullptr;
     if (type == MediaTypeUnknown) {
-        input = markup = CreateMarkupInput(flags);
+        input = markup = CreateMarkupInput(binding.flags);
     } else if (llMediaTypeGroup(type) == MediaGroupFlash) {
         input = CreateFlashInput();
     } else {
@@ -124,15 +137,45 @@ int ParseMedia(int32_t type, const char16_t* creationError, const void* data, ui
         return 0;
     }
     InputScope inputScope(input);
-    MovieClipClass* clip = TargetClip(&target, dictionary, environment);
+    MovieClipClass* clip = TargetClip(binding);
     if (!clip) return 0;
-    Bind(input, markup, environment, dictionary, scale, flags, format, nullptr, sourceName, target);
+    Bind(input, markup, binding);
     const int opened = input->Reset() && (path ? input->OpenFileW(path) : input->OpenMemory(data, size));
     if (!opened) {
         environment->Log(kLogError, -1, 18, u"Error opening media");
         return 0;
     }
-    return Run(input, clip, flags, frame);
+    return Run(input, clip, binding);
+}
+
+// The markup road of ParseMMLMedia and ParseMMLDocument, on one record.
+int ParseDocument(XMLReaderClass* reader, MediaBinding binding, const char16_t* source)
+{
+    EnvStoreClass* environment = binding.environment;
+    if (!binding.sourceName) binding.sourceName = u"";
+    const char16_t* sourceName = binding.sourceName;
+    if (!llStrCmpPrefixW(sourceName, u"*/") && IsIncludedExactly(environment, sourceName)) {
+        environment->Log(kLogError, -1, 16, kAlreadyIncluded, sourceName);
+        return 0;
+    }
+    if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
+    IncludeScope includeScope(environment);
+
+    MMLMediaInputClass* input = CreateMarkupInput(binding.flags);
+    if (!input) {
+        environment->Log(kLogError, -1, 1001, u"Error creating Media Input");
+        return 0;
+    }
+    InputScope inputScope(input);
+    MovieClipClass* clip = TargetClip(binding);
+    if (!clip) return 0;
+    Bind(input, input, binding);
+    if (!input->Reset()) {
+        environment->Log(kLogError, -1, 1003, u"Error opening media");
+        return 0;
+    }
+    input->AttachReader(reader, source);
+    return Run(input, clip, binding);
 }
 
 }  // namespace
@@ -172,8 +215,9 @@ int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName,
     // expanded, also not after a pre-pass that defined variables.
     int result = 0;
     if (loaded)
-        result = ParseMMLDocument(reader, sourceName, stopTag, flags, format, scale, frame, target,
-                                  dictionary, environment, expand ? text : nullptr);
+        result = ParseDocument(
+            reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment},
+            expand ? text : nullptr);
     delete reader;
     return result;
 }
@@ -184,29 +228,8 @@ int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const c
                      EnvStoreClass* environment, const char16_t* source)
 {
     if (!reader || !environment || !dictionary) return 0;
-    if (!sourceName) sourceName = u"";
-    if (!llStrCmpPrefixW(sourceName, u"*/") && IsIncludedExactly(environment, sourceName)) {
-        environment->Log(kLogError, -1, 16, kAlreadyIncluded, sourceName);
-        return 0;
-    }
-    if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
-    IncludeScope includeScope(environment);
-
-    MMLMediaInputClass* input = CreateMarkupInput(flags);
-    if (!input) {
-        environment->Log(kLogError, -1, 1001, u"Error creating Media Input");
-        return 0;
-    }
-    InputScope inputScope(input);
-    MovieClipClass* clip = TargetClip(&target, dictionary, environment);
-    if (!clip) return 0;
-    Bind(input, input, environment, dictionary, scale, flags, format, stopTag, sourceName, target);
-    if (!input->Reset()) {
-        environment->Log(kLogError, -1, 1003, u"Error opening media");
-        return 0;
-    }
-    input->AttachReader(reader, source);
-    return Run(input, clip, flags, frame);
+    return ParseDocument(
+        reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment}, source);
 }
 
 int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale,
@@ -224,8 +247,8 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
     if (!CheckInputFile(environment, path)) return 0;
     const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash, environment->ExpectedFile(path));
     if (type == MediaTypeUnreadable) return 0;
-    return ParseMedia(type, u"Error opening media", nullptr, 0, path, path, flags, format, scale,
-                      frame, target, dictionary, environment);
+    return ParseFileOrMemory(type, u"Error opening media", nullptr, 0, path,
+                             {path, nullptr, flags, format, scale, frame, target, dictionary, environment});
 }
 
 int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName, uint32_t flags,
@@ -240,6 +263,7 @@ int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName
     IncludeScope includeScope(environment);
     const int32_t type = llMediaTypeFromHeader(data, int32_t(size < 0x7fffffffu ? size : 0x7fffffffu),
                                                MediaGroupFlash);
-    return ParseMedia(type, u"Error opening media from memory", data ? data : u"", size, nullptr,
-                      sourceName, flags, format, scale, frame, target, dictionary, environment);
+    return ParseFileOrMemory(
+        type, u"Error opening media from memory", data ? data : u"", size, nullptr,
+        {sourceName, nullptr, flags, format, scale, frame, target, dictionary, environment});
 }

@@ -126,7 +126,7 @@ int MMLMediaInputClass::Reset()
     return 1;
 }
 
-int MMLMediaInputClass::OpenSourceText(const char16_t* text, uint32_t count)
+int MMLMediaInputClass::ExpandAndPrePass(const char16_t* text, uint32_t count)
 {
     if (!env || !text || count > 0x7ffffffeu) return 0;
     // The expansion is about as long as the text: its block starts at the
@@ -160,12 +160,12 @@ int MMLMediaInputClass::OpenMemory(const void* data, uint32_t size)
     // Aligned text with its terminator inside the block is read in place:
     // it is needed only while this call runs.
     if (used < count && reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0)
-        return OpenSourceText(static_cast<const char16_t*>(data), used);
+        return ExpandAndPrePass(static_cast<const char16_t*>(data), used);
     MFileClass text;
     if (!text.mcreatesize(used * 2 + 2)) return 0;
     if (used && text.mwrite(bytes, used * 2) != used * 2) return 0;
     if (!text.mputwc(0)) return 0;
-    return OpenSourceText(reinterpret_cast<const char16_t*>(text.mgetstartpointer()), used);
+    return ExpandAndPrePass(reinterpret_cast<const char16_t*>(text.mgetstartpointer()), used);
 }
 
 int MMLMediaInputClass::OpenTextA(const char* text, int32_t length)
@@ -184,7 +184,7 @@ int MMLMediaInputClass::OpenTextA(const char* text, int32_t length)
     // The result counts bytes.
     const int written = llStrConvertWA(out, reinterpret_cast<const char*>(narrow.mgetstartpointer()), int(bytes), u' ');
     if (written < 0) return 0;
-    return OpenSourceText(out, uint32_t(written) / 2);
+    return ExpandAndPrePass(out, uint32_t(written) / 2);
 }
 
 int MMLMediaInputClass::OpenFileW(const char16_t* path)
@@ -204,7 +204,7 @@ int MMLMediaInputClass::OpenFileW(const char16_t* path)
         if (!reader->AdoptText(text, int32_t(count))) return DocumentFailed();
         return PrePassWithSource(reader->GetDocument());
     }
-    int result = OpenSourceText(text, count);
+    int result = ExpandAndPrePass(text, count);
     llMemFree(text);
     return result;
 }

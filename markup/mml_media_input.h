@@ -105,9 +105,11 @@ public:
     // 1, or 0 when the environment, dictionary, target entry or target clip
     // is missing.
     int Reset() override;
-    // The open operations load the document, expand it once through the
-    // environment's template substitution and run the pre-pass; 0 when the
-    // text cannot be read or loaded.
+    // The open operations do more than open: each loads the document,
+    // expands it once through the environment's template substitution and
+    // runs the pre-pass (ExpandAndPrePass), so that after a successful open
+    // the variables the document defines are set; 0 when the text cannot be
+    // read or loaded. Their names are the slots' own.
     int OpenMemory(const void* data, uint32_t size) override;
     int OpenTextA(const char* text, int32_t length) override;  // Windows-1252; -1: terminated
     int OpenFileW(const char16_t* path) override;
@@ -283,7 +285,7 @@ public:
     int ParseMovieClip();
     int ParseMask();
     int ParseMaskEnd();
-    int ParseMedia();
+    int ParseMedia();  // the <Media> element (documents are opened in media_factories.h)
     // Skips the content of the element whose start tag is at tagStart (-1:
     // none) when the reader still stands on it: an element left out.
     void LeaveOutElement(int32_t tagStart);
@@ -362,10 +364,10 @@ public:
     int unclosedreported;      // the unfinished button was reported
 
 protected:
-    // Loads text that is not expanded yet (count characters and a
-    // terminator): expands it into the input's own reader and runs the
-    // pre-pass with it as the source.
-    int OpenSourceText(const char16_t* text, uint32_t count);
+    // Text that is not expanded yet (count characters and a terminator):
+    // expands it into the input's own reader and runs the pre-pass with it
+    // as the source.
+    int ExpandAndPrePass(const char16_t* text, uint32_t count);
     // Makes sure the input reads with a reader of its own (a borrowed one is
     // let go); 0 when memory runs out.
     int OwnReader();
