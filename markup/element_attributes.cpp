@@ -5,6 +5,7 @@
 #include "foundation/formatter.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_audit.h"
 #include "markup/attribute_parsers.h"
 
 namespace {
@@ -115,7 +116,8 @@ constexpr MMLAttribute kAutoLayout[] = {
     {u"align", W, NO_WORDS},
     {u"placepoint", W, NO_WORDS},
 };
-constexpr MMLAttribute kScript[] = {{u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}};
+constexpr MMLAttribute kScript[] = {
+    {u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}, {u"key", T, NO_WORDS}};
 constexpr MMLAttribute kDataSet[] = {
     {u"dataset", T, NO_WORDS}, {u"src", T, NO_WORDS}, {u"rowtag", T, NO_WORDS}, {u"columntags", T, NO_WORDS}};
 constexpr MMLAttribute kPublishVar[] = {
@@ -152,7 +154,6 @@ constexpr MMLAttribute kChart[] = {
 constexpr const char16_t* kSideInstead = u"taken as right";
 constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
 constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
-constexpr MMLAttribute kFillClear[] = {{u"side", W, u"left right", kSideInstead}};
 constexpr MMLAttribute kFillGradient[] = {
     {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
     {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
@@ -248,10 +249,10 @@ constexpr MMLElementAttributes kTables[] = {
 };
 
 constexpr MMLElementAttributes kDrawingTables[] = {
-    Table(u"linestyle", kLineStyle),
-    Bare(u"lineclear"),
-    Table(u"fillcolor", kFillColor),
-    Table(u"fillclear", kFillClear),
+    // A <LineClear> is a <LineStyle> written without its attributes, a
+    // <FillClear> a <FillColor> without a colour: each reads what the other does.
+    Table(u"linestyle lineclear", kLineStyle),
+    Table(u"fillcolor fillclear", kFillColor),
     Table(u"fillgradient", kFillGradient),
     Table(u"fillbitmap", kFillBitmap),
     Table(u"moveto", kMoveTo),
@@ -448,6 +449,8 @@ const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, c
 
 void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
 {
+    MMLAuditElement(reader, table);
+    const MMLAuditPause ownLookups(reader);
     XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
     const XMLElementFrame* top = reader ? reader->Top() : nullptr;
     const char16_t* document = reader ? reader->GetDocument() : nullptr;
