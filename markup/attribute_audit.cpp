@@ -46,22 +46,8 @@ public:
                         const char16_t* attribute) override
     {
         std::lock_guard<std::mutex> hold(lock);
-        const std::string tag = Narrow(frame.name);
-        const MMLElementAttributes* table = nullptr;
         std::string label;
-        // The latest entry of the tag (a document of the same place and
-        // offsets may have come before).
-        for (size_t i = 0; i < kSeen && i < next && !table; i++) {
-            const Seen& slot = seen[(next - 1 - i) % kSeen];
-            if (slot.reader == &reader && slot.document == reader.GetDocument() && slot.tagStart == frame.tagStart &&
-                slot.tag == tag) {
-                table = slot.table;
-                label = slot.label;
-            }
-        }
-        // A tag read before its element's turn (the data elements, which
-        // are read before the document is).
-        if (!table && (table = MMLFindElementAttributes(frame.name))) label = FirstName(table->elements);
+        const MMLElementAttributes* table = TableOf(reader, frame, &label);
         if (!table) return;  // a tag of no table (<Frame>, a data set's rows)
         const std::string name = Narrow(attribute);
         const MMLAttribute* entry = MMLFindElementAttribute(*table, attribute);
@@ -70,6 +56,23 @@ public:
             return;
         }
         findings.insert("asked " + OwnerOf(*table, entry, label) + " " + name);
+    }
+
+    // A number, pair or colour reader read the attribute as that kind.
+    void ReadAs(const XMLReaderClass& reader, const char16_t* attribute, MMLAttributeKind kind)
+    {
+        const XMLElementFrame* top = const_cast<XMLReaderClass&>(reader).Top();
+        if (!top) return;
+        std::lock_guard<std::mutex> hold(lock);
+        std::string label;
+        const MMLElementAttributes* table = TableOf(reader, *top, &label);
+        const MMLAttribute* entry = table ? MMLFindElementAttribute(*table, attribute) : nullptr;
+        // Texts are of a form of their own, words are read as words.
+        if (!entry || entry->kind == kind || (entry->kind != MML_ATTR_NUMBER && entry->kind != MML_ATTR_PAIR &&
+                                              entry->kind != MML_ATTR_COLOUR))
+            return;
+        findings.insert("kind " + OwnerOf(*table, entry, label) + " " + Narrow(attribute) + " " + KindName(entry->kind) +
+                        " " + KindName(kind));
     }
 
     ~Audit()
@@ -82,6 +85,38 @@ public:
     }
 
 private:
+    // The table of the tag: the latest element entered at it (a document of
+    // the same place and offsets may have come before), else the element
+    // table of its name (the data elements, read before the document's pass).
+    const MMLElementAttributes* TableOf(const XMLReaderClass& reader, const XMLElementFrame& frame, std::string* label)
+    {
+        const std::string tag = Narrow(frame.name);
+        for (size_t i = 0; i < kSeen && i < next; i++) {
+            const Seen& slot = seen[(next - 1 - i) % kSeen];
+            if (slot.reader == &reader && slot.document == reader.GetDocument() && slot.tagStart == frame.tagStart &&
+                slot.tag == tag && slot.table) {
+                *label = slot.label;
+                return slot.table;
+            }
+        }
+        const MMLElementAttributes* table = MMLFindElementAttributes(frame.name);
+        if (table) *label = FirstName(table->elements);
+        return table;
+    }
+
+    static const char* KindName(MMLAttributeKind kind)
+    {
+        switch (kind) {
+        case MML_ATTR_NUMBER: return "number";
+        case MML_ATTR_PAIR: return "pair";
+        case MML_ATTR_COLOUR: return "colour";
+        case MML_ATTR_WORD: return "word";
+        case MML_ATTR_FLAGS: return "flags";
+        case MML_ATTR_TEXT: return "text";
+        default: return "passed-on";
+        }
+    }
+
     // The table an entry belongs to: the element's own, or the shared ones.
     static std::string OwnerOf(const MMLElementAttributes& table, const MMLAttribute* entry, const std::string& label)
     {
@@ -153,6 +188,11 @@ std::string LabelOf(const MMLElementAttributes& table)
 void MMLAuditElement(XMLReaderClass* reader, const MMLElementAttributes& table)
 {
     if (Audit* audit = TheAudit(); audit && reader) audit->Enter(reader, table, LabelOf(table));
+}
+
+void MMLAuditReadAs(XMLReaderClass* reader, const char16_t* name, MMLAttributeKind kind)
+{
+    if (Audit* audit = TheAudit(); audit && reader && name) audit->ReadAs(*reader, name, kind);
 }
 
 MMLAuditPause::MMLAuditPause(XMLReaderClass* readerIn) : reader(readerIn), listener(nullptr)

@@ -10,18 +10,22 @@
 //   entry ELEMENT NAME   an entry of a table (every table, every run)
 //   asked ELEMENT NAME   an entry a handler looked up
 //   drift ELEMENT NAME   a name a handler looked up that the table lacks
+//   kind ELEMENT NAME TABLE READ  a number, pair or colour of the table
+//                        that a handler read as another of these kinds
 // ELEMENT is the first name of the table's elements, "drawing:" or
 // "richtext:" before those of a drawing's or a text's own tables, and
 // "placement" or "transform" for the attributes shared with <Place>.
 #pragma once
 
-class XMLReaderClass;
-struct MMLElementAttributes;
+#include "markup/element_attributes.h"
 
 // The current start tag of the reader is the element of the table: names
 // looked up on it are checked against the table from here on. Nothing
 // when the watch is off.
 void MMLAuditElement(XMLReaderClass* reader, const MMLElementAttributes& table);
+// The attribute of the reader's current tag is read as a number, a pair or
+// a colour (by the readers of attribute_parsers.h).
+void MMLAuditReadAs(XMLReaderClass* reader, const char16_t* name, MMLAttributeKind kind);
 // While an object lives, the lookups of the reader are not watched (the
 // table check's own lookups).
 class MMLAuditPause {

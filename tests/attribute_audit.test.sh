@@ -5,7 +5,8 @@
 # example of docs/*.md and the shipped examples/*.mml) are rendered with the
 # attribute watch on (markup/attribute_audit.h), and
 #   - no handler looks up a name that its element's table lacks;
-#   - every table entry is looked up by some handler.
+#   - every table entry is looked up by some handler;
+#   - a number, pair or colour of a table is read as that, not as another.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -47,6 +48,12 @@ while read -r element name; do
   echo "  <$element> reads '$name', which its table lacks"
 done < "$work/drift"
 check "no handler reads a name its table lacks ($(wc -l < "$work/drift"))" [ ! -s "$work/drift" ]
+
+grep '^kind ' "$work/findings" | sed 's/^kind //' > "$work/kinds"
+while read -r element name listed read; do
+  echo "  <$element> '$name' is a $listed in its table, read as a $read"
+done < "$work/kinds"
+check "each number, pair and colour is read as its table says ($(wc -l < "$work/kinds"))" [ ! -s "$work/kinds" ]
 
 grep '^entry ' "$work/findings" | sed 's/^entry //' | sort -u > "$work/entries"
 grep '^asked ' "$work/findings" | sed 's/^asked //' | sort -u > "$work/asked"
