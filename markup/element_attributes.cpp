@@ -184,6 +184,38 @@ constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
 constexpr MMLAttribute kKerning[] = {
     {u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
+
+// The keys name the entries of these tables.
+constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
+{
+    size_t i = 0;
+    while (entry.name[i] && entry.name[i] == name[i]) ++i;
+    return entry.name[i] == name[i];
+}
+#define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
+static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDefaultText, MMLDefaultTextKey, face, u"face") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, size, u"size") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, fontsize, u"fontsize") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, style, u"style") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, fontstyle, u"fontstyle") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, charset, u"charset") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, color, u"color") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, align, u"align") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, leading, u"leading") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, spacing, u"spacing"));
+#undef KEYED
+static_assert(Named(kFont[size_t(MMLFontKey::font)], u"font") && Named(kFont[size_t(MMLFontKey::style)], u"style") &&
+              Named(kFont[size_t(MMLFontKey::ascent)], u"ascent") &&
+              Named(kFont[size_t(MMLFontKey::descent)], u"descent") &&
+              Named(kFont[size_t(MMLFontKey::leading)], u"leading") &&
+              Named(kFont[size_t(MMLFontKey::charset)], u"charset") && Named(kFont[size_t(MMLFontKey::src)], u"src"));
+static_assert(Named(kGlyph[size_t(MMLGlyphKey::unicode)], u"unicode") &&
+              Named(kGlyph[size_t(MMLGlyphKey::character)], u"char") &&
+              Named(kGlyph[size_t(MMLGlyphKey::advance)], u"advance"));
+static_assert(Named(kKerning[size_t(MMLKerningKey::unicode1)], u"unicode1") &&
+              Named(kKerning[size_t(MMLKerningKey::unicode2)], u"unicode2") &&
+              Named(kKerning[size_t(MMLKerningKey::delta)], u"delta"));
+
 constexpr MMLAttribute kParam[] = {{u"name", T, NO_WORDS}, {u"value", T, NO_WORDS}};
 
 // The inline tags of a <Text>'s rich text.
@@ -393,6 +425,28 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
 const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
+
+const MMLElementAttributes& MMLDefaultTextAttributes()
+{
+    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"defaulttext");
+    return table;
+}
+
+const MMLElementAttributes& MMLFontAttributes()
+{
+    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"font");
+    return table;
+}
+const MMLElementAttributes& MMLGlyphAttributes()
+{
+    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"glyph");
+    return table;
+}
+const MMLElementAttributes& MMLKerningAttributes()
+{
+    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"kerning");
+    return table;
+}
 
 const MMLElementAttributes* MMLElementTables(size_t* count)
 {
