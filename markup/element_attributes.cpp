@@ -203,6 +203,11 @@ static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDe
               KEYED(kDefaultText, MMLDefaultTextKey, align, u"align") &&
               KEYED(kDefaultText, MMLDefaultTextKey, leading, u"leading") &&
               KEYED(kDefaultText, MMLDefaultTextKey, spacing, u"spacing"));
+static_assert(KEYED(kAutoLayout, MMLAutoLayoutKey, type, u"type") && KEYED(kAutoLayout, MMLAutoLayoutKey, pos, u"pos") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, spacing, u"spacing") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, align, u"align") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, placepoint, u"placepoint"));
+static_assert(KEYED(kOrigin, MMLOriginKey, pos, u"pos") && KEYED(kOrigin, MMLOriginKey, delta, u"delta"));
 #undef KEYED
 static_assert(Named(kFont[size_t(MMLFontKey::font)], u"font") && Named(kFont[size_t(MMLFontKey::style)], u"style") &&
               Named(kFont[size_t(MMLFontKey::ascent)], u"ascent") &&
@@ -426,27 +431,20 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
 const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
 
-const MMLElementAttributes& MMLDefaultTextAttributes()
-{
-    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"defaulttext");
-    return table;
-}
-
-const MMLElementAttributes& MMLFontAttributes()
-{
-    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"font");
-    return table;
-}
-const MMLElementAttributes& MMLGlyphAttributes()
-{
-    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"glyph");
-    return table;
-}
-const MMLElementAttributes& MMLKerningAttributes()
-{
-    static const MMLElementAttributes& table = *MMLFindElementAttributes(u"kerning");
-    return table;
-}
+// The table of a keyed element, found once.
+#define KEYED_TABLE(Name, element)                                                          \
+    const MMLElementAttributes& MML##Name##Attributes()                                      \
+    {                                                                                        \
+        static const MMLElementAttributes& table = *MMLFindElementAttributes(u"" element); \
+        return table;                                                                        \
+    }
+KEYED_TABLE(DefaultText, "defaulttext")
+KEYED_TABLE(AutoLayout, "autolayout")
+KEYED_TABLE(Origin, "origin")
+KEYED_TABLE(Font, "font")
+KEYED_TABLE(Glyph, "glyph")
+KEYED_TABLE(Kerning, "kerning")
+#undef KEYED_TABLE
 
 const MMLElementAttributes* MMLElementTables(size_t* count)
 {

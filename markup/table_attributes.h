@@ -55,6 +55,17 @@ public:
         return MMLGetAttrNumber(reader, Name(key), out, use);
     }
 
+    // A pair, as MMLGetAttrPair; a placepoint, as MMLGetAttrPlacepoint.
+    template <class Key>
+    int Pair(Key key, float* x, float* y, MMLBadValue use = MML_BAD_NOT_GIVEN) const
+    {
+        return MMLGetAttrPair(reader, Name(key), x, y, use);
+    }
+    template <class Key>
+    int Placepoint(Key key, int originAllowed, MMLPlacepoint* out) const
+    {
+        return MMLGetAttrPlacepoint(reader, Name(key), originAllowed, out);
+    }
     // A colour, as MMLGetAttrColor; an alignment, as MMLGetAttrAlign.
     template <class Key>
     int Colour(Key key, uint32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const
