@@ -378,6 +378,7 @@ int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* a
 int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
                                   int32_t* valueStart, int32_t* valueEnd) {
   if (!document || !frame || !attributeName || !attributeName[0]) return 0;
+  if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
   const int32_t from = Clamp(frame->nameEnd, 0, length);
   // The search stops before the tag's '>'.
   const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);

@@ -59,6 +59,20 @@ class XMLValueListener {
   ~XMLValueListener() = default;
 };
 
+class XMLReaderClass;
+
+// Told about every attribute name looked up on a tag of the reader (found
+// or not): a check that what readers ask for is what an element's
+// description lists watches through it.
+class XMLLookupListener {
+ public:
+  virtual void AttributeAsked(const XMLReaderClass& reader, const XMLElementFrame& frame,
+                              const char16_t* attribute) = 0;
+
+ protected:
+  ~XMLLookupListener() = default;
+};
+
 class XMLReaderClass {
  public:
   XMLReaderClass();
@@ -130,6 +144,14 @@ class XMLReaderClass {
     return previous;
   }
   XMLValueListener* ValueListener() const { return valuelistener; }
+  // The listener told about attribute lookups (null: none). Returns the
+  // previous one.
+  XMLLookupListener* SetLookupListener(XMLLookupListener* listener) {
+    XMLLookupListener* previous = lookuplistener;
+    lookuplistener = listener;
+    return previous;
+  }
+  XMLLookupListener* LookupListener() const { return lookuplistener; }
 
   // The getters drop the data marks (data_marks.h) from what they return,
   // unless told to keep them (readers of script text and of variables).
@@ -209,6 +231,7 @@ class XMLReaderClass {
   MFileClass scratch;               // texts returned by the getters
   int keepdatamarks = 0;
   XMLValueListener* valuelistener = nullptr;
+  XMLLookupListener* lookuplistener = nullptr;
 };
 
 // Makes the listener the reader's for one scope (the previous one comes back).

@@ -11,6 +11,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_audit.h"
 #include "movie/shape.h"
 #include "movie/text/text_field.h"
 
@@ -109,6 +110,7 @@ bool ReadPart(char16_t* part, float* out, int* percent, bool* bad)
 int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes,
                    float referenceW, float referenceH, MMLBadValue use)
 {
+    MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
     char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
     char16_t* second = llStrChrW(value, u',');
@@ -233,6 +235,7 @@ const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
 
 int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, MMLBadValue use)
 {
+    MMLAuditReadAs(reader, name, MML_ATTR_NUMBER);
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     if (llStrToFloatW(value, out)) return 1;
@@ -246,6 +249,7 @@ int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, M
 
 int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out, MMLBadValue use)
 {
+    MMLAuditReadAs(reader, name, MML_ATTR_NUMBER);
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     int number;
@@ -263,6 +267,7 @@ int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out
 
 int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out, MMLBadValue use)
 {
+    MMLAuditReadAs(reader, name, MML_ATTR_COLOUR);
     const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     unsigned int color = *out;
@@ -274,6 +279,7 @@ int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out,
 
 int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y, MMLBadValue use)
 {
+    MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
     return ReadPairOrSize(reader, name, x, y, false, 0, 0, use);
 }
 

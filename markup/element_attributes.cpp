@@ -5,6 +5,7 @@
 #include "foundation/formatter.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_audit.h"
 #include "markup/attribute_parsers.h"
 
 namespace {
@@ -115,7 +116,8 @@ constexpr MMLAttribute kAutoLayout[] = {
     {u"align", W, NO_WORDS},
     {u"placepoint", W, NO_WORDS},
 };
-constexpr MMLAttribute kScript[] = {{u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}};
+constexpr MMLAttribute kScript[] = {
+    {u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}, {u"key", T, NO_WORDS}};
 constexpr MMLAttribute kDataSet[] = {
     {u"dataset", T, NO_WORDS}, {u"src", T, NO_WORDS}, {u"rowtag", T, NO_WORDS}, {u"columntags", T, NO_WORDS}};
 constexpr MMLAttribute kPublishVar[] = {
@@ -152,7 +154,6 @@ constexpr MMLAttribute kChart[] = {
 constexpr const char16_t* kSideInstead = u"taken as right";
 constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
 constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
-constexpr MMLAttribute kFillClear[] = {{u"side", W, u"left right", kSideInstead}};
 constexpr MMLAttribute kFillGradient[] = {
     {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
     {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
@@ -183,6 +184,43 @@ constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
 constexpr MMLAttribute kKerning[] = {
     {u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
+
+// The keys name the entries of these tables.
+constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
+{
+    size_t i = 0;
+    while (entry.name[i] && entry.name[i] == name[i]) ++i;
+    return entry.name[i] == name[i];
+}
+#define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
+static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDefaultText, MMLDefaultTextKey, face, u"face") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, size, u"size") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, fontsize, u"fontsize") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, style, u"style") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, fontstyle, u"fontstyle") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, charset, u"charset") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, color, u"color") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, align, u"align") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, leading, u"leading") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, spacing, u"spacing"));
+static_assert(KEYED(kAutoLayout, MMLAutoLayoutKey, type, u"type") && KEYED(kAutoLayout, MMLAutoLayoutKey, pos, u"pos") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, spacing, u"spacing") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, align, u"align") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, placepoint, u"placepoint"));
+static_assert(KEYED(kOrigin, MMLOriginKey, pos, u"pos") && KEYED(kOrigin, MMLOriginKey, delta, u"delta"));
+#undef KEYED
+static_assert(Named(kFont[size_t(MMLFontKey::font)], u"font") && Named(kFont[size_t(MMLFontKey::style)], u"style") &&
+              Named(kFont[size_t(MMLFontKey::ascent)], u"ascent") &&
+              Named(kFont[size_t(MMLFontKey::descent)], u"descent") &&
+              Named(kFont[size_t(MMLFontKey::leading)], u"leading") &&
+              Named(kFont[size_t(MMLFontKey::charset)], u"charset") && Named(kFont[size_t(MMLFontKey::src)], u"src"));
+static_assert(Named(kGlyph[size_t(MMLGlyphKey::unicode)], u"unicode") &&
+              Named(kGlyph[size_t(MMLGlyphKey::character)], u"char") &&
+              Named(kGlyph[size_t(MMLGlyphKey::advance)], u"advance"));
+static_assert(Named(kKerning[size_t(MMLKerningKey::unicode1)], u"unicode1") &&
+              Named(kKerning[size_t(MMLKerningKey::unicode2)], u"unicode2") &&
+              Named(kKerning[size_t(MMLKerningKey::delta)], u"delta"));
+
 constexpr MMLAttribute kParam[] = {{u"name", T, NO_WORDS}, {u"value", T, NO_WORDS}};
 
 // The inline tags of a <Text>'s rich text.
@@ -248,10 +286,10 @@ constexpr MMLElementAttributes kTables[] = {
 };
 
 constexpr MMLElementAttributes kDrawingTables[] = {
-    Table(u"linestyle", kLineStyle),
-    Bare(u"lineclear"),
-    Table(u"fillcolor", kFillColor),
-    Table(u"fillclear", kFillClear),
+    // A <LineClear> is a <LineStyle> written without its attributes, a
+    // <FillClear> a <FillColor> without a colour: each reads what the other does.
+    Table(u"linestyle lineclear", kLineStyle),
+    Table(u"fillcolor fillclear", kFillColor),
     Table(u"fillgradient", kFillGradient),
     Table(u"fillbitmap", kFillBitmap),
     Table(u"moveto", kMoveTo),
@@ -393,6 +431,21 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
 const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
 
+// The table of a keyed element, found once.
+#define KEYED_TABLE(Name, element)                                                          \
+    const MMLElementAttributes& MML##Name##Attributes()                                      \
+    {                                                                                        \
+        static const MMLElementAttributes& table = *MMLFindElementAttributes(u"" element); \
+        return table;                                                                        \
+    }
+KEYED_TABLE(DefaultText, "defaulttext")
+KEYED_TABLE(AutoLayout, "autolayout")
+KEYED_TABLE(Origin, "origin")
+KEYED_TABLE(Font, "font")
+KEYED_TABLE(Glyph, "glyph")
+KEYED_TABLE(Kerning, "kerning")
+#undef KEYED_TABLE
+
 const MMLElementAttributes* MMLElementTables(size_t* count)
 {
     *count = sizeof(kTables) / sizeof(kTables[0]);
@@ -448,6 +501,8 @@ const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, c
 
 void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
 {
+    MMLAuditElement(reader, table);
+    const MMLAuditPause ownLookups(reader);
     XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
     const XMLElementFrame* top = reader ? reader->Top() : nullptr;
     const char16_t* document = reader ? reader->GetDocument() : nullptr;

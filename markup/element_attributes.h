@@ -55,6 +55,24 @@ struct MMLElementAttributes {
 const MMLElementAttributes& MMLPlacementAttributes();
 const MMLElementAttributes& MMLTransformAttributes();
 
+// The tables of <DefaultText>, <AutoLayout>, <Origin>, of <Font> and of its <Glyph> and <Kerning>,
+// and the keys of their attributes (the order of their tables), by which
+// their handlers read them (table_attributes.h).
+const MMLElementAttributes& MMLDefaultTextAttributes();
+enum class MMLDefaultTextKey : uint8_t {
+    font, face, size, fontsize, style, fontstyle, charset, color, align, leading, spacing
+};
+const MMLElementAttributes& MMLAutoLayoutAttributes();
+enum class MMLAutoLayoutKey : uint8_t { type, pos, spacing, align, placepoint };
+const MMLElementAttributes& MMLOriginAttributes();
+enum class MMLOriginKey : uint8_t { pos, delta };
+const MMLElementAttributes& MMLFontAttributes();
+const MMLElementAttributes& MMLGlyphAttributes();
+const MMLElementAttributes& MMLKerningAttributes();
+enum class MMLFontKey : uint8_t { font, style, ascent, descent, leading, charset, src };
+enum class MMLGlyphKey : uint8_t { unicode, character, advance };
+enum class MMLKerningKey : uint8_t { unicode1, unicode2, delta };
+
 // Every element's table, in the order docs/mml.md describes them (then the
 // children of a <Font> and of a <Place>).
 const MMLElementAttributes* MMLElementTables(size_t* count);

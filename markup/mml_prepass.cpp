@@ -11,6 +11,8 @@
 #include "engine/env_store.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "markup/attribute_audit.h"
+#include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
 
 namespace {
@@ -88,15 +90,21 @@ int MMLMediaInputClass::PrePassElement(const char16_t* name, int* defined)
     element = const_cast<char16_t*>(name);
     if (HandleConditional(name)) return 1;
     if (name[0] == u'/') return 2;
+    // Their attributes are checked in the document's pass; what they read
+    // is watched here.
+    const char16_t* data = llStrCmpPrefixInsensitiveW(name, u"var")          ? u"var"
+                           : llStrCmpPrefixInsensitiveW(name, u"dataset")    ? u"dataset"
+                           : llStrCmpPrefixInsensitiveW(name, u"xmldataset") ? u"xmldataset"
+                                                                             : nullptr;
+    if (!data) return 2;
+    if (const MMLElementAttributes* table = MMLFindElementAttributes(data)) MMLAuditElement(reader, *table);
     int result;
-    if (llStrCmpPrefixInsensitiveW(name, u"var"))
+    if (data[0] == u'v')
         result = ParseVar(defined);
-    else if (llStrCmpPrefixInsensitiveW(name, u"dataset"))
+    else if (data[0] == u'd')
         result = ParseDataSet(defined);
-    else if (llStrCmpPrefixInsensitiveW(name, u"xmldataset"))
-        result = ParseXMLDataSet(defined);
     else
-        return 2;
+        result = ParseXMLDataSet(defined);
     // The element's content is data (settings lines, rows, an XML payload),
     // never markup to walk.
     SkipElementContent(0);

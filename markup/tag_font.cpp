@@ -11,6 +11,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
@@ -28,7 +29,8 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
     }
     const int hasContent = reader->HasContent();
     const XMLElementFrame start = *reader->Top();
-    const char16_t* value = reader->GetAttributeTrim(u"font");
+    const MMLTableAttributes attributes(reader, MMLFontAttributes());
+    const char16_t* value = attributes.Text(MMLFontKey::font);
     if (!value || !value[0]) {
         input.ReportError(MML_ERROR, 46, u"Parameter font is required on tag <Font>");
         return 0;
@@ -36,15 +38,15 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
     char16_t face[kFontFaceChars + 2];
     llStrCopyNW(face, value, int(sizeof face));
     int32_t style = 0;
-    if (const char* text = reader->GetAttributeA(u"style")) {
+    if (const char* text = attributes.TextA(MMLFontKey::style)) {
         if (llStrStrInsensitiveA(text, "bold")) style |= FONT_STYLE_BOLD;
         if (llStrStrInsensitiveA(text, "italic")) style |= FONT_STYLE_ITALIC;
     }
     int32_t ascent = 0, descent = 0, leading = 0, charset = 0;
-    MMLGetAttrInteger(reader, u"ascent", &ascent, MML_BAD_AS_READ);
-    MMLGetAttrInteger(reader, u"descent", &descent, MML_BAD_AS_READ);
-    MMLGetAttrInteger(reader, u"leading", &leading, MML_BAD_AS_READ);
-    if (MMLGetAttrInteger(reader, u"charset", &charset) != 1) {
+    attributes.Integer(MMLFontKey::ascent, &ascent, MML_BAD_AS_READ);
+    attributes.Integer(MMLFontKey::descent, &descent, MML_BAD_AS_READ);
+    attributes.Integer(MMLFontKey::leading, &leading, MML_BAD_AS_READ);
+    if (attributes.Integer(MMLFontKey::charset, &charset) != 1) {
         charset = -1;
         double number = 0;
         const char16_t* system = input.env->data.GetVarString(u"system.FontCharSet");
@@ -63,27 +65,28 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         if (llStrCmpInsensitiveW(tag, u"/font")) break;
         const int kerning = llStrCmpInsensitiveW(tag, u"kerning");
         const int glyph = !kerning && llStrCmpInsensitiveW(tag, u"glyph");
-        if (kerning || glyph)
-            if (const MMLElementAttributes* table = MMLFindElementAttributes(tag)) MMLCheckElementAttributes(reader, *table);
+        if (kerning || glyph) MMLCheckElementAttributes(reader, kerning ? MMLKerningAttributes() : MMLGlyphAttributes());
         if (kerning) {
+            const MMLTableAttributes pair(reader, MMLKerningAttributes());
             int32_t first = 0, second = 0, delta = 0;
-            if (MMLGetAttrInteger(reader, u"unicode1", &first) == 1 &&
-                MMLGetAttrInteger(reader, u"unicode2", &second) == 1 &&
-                MMLGetAttrInteger(reader, u"delta", &delta) == 1 && first >= 0 && first <= 0xffff &&
+            if (pair.Integer(MMLKerningKey::unicode1, &first) == 1 &&
+                pair.Integer(MMLKerningKey::unicode2, &second) == 1 &&
+                pair.Integer(MMLKerningKey::delta, &delta) == 1 && first >= 0 && first <= 0xffff &&
                 second >= 0 && second <= 0xffff)
                 font->AddKerning(uint32_t(first), uint32_t(second), delta);
             continue;
         }
         if (!glyph) continue;
 
+        const MMLTableAttributes glyphAttributes(reader, MMLGlyphAttributes());
         int32_t code = -1;
         int32_t given = 0;
-        if (MMLGetAttrInteger(reader, u"unicode", &given) == 1) {
+        if (glyphAttributes.Integer(MMLGlyphKey::unicode, &given) == 1) {
             code = given;
-        } else if (const char16_t* character = reader->GetAttribute(u"char")) {
+        } else if (const char16_t* character = glyphAttributes.Untrimmed(MMLGlyphKey::character)) {
             if (character[0]) code = character[0];
         }
-        if (code < 0 && !reader->FindAttribute(reader->Top(), u"unicode", nullptr, nullptr)) {
+        if (code < 0 && !glyphAttributes.Has(MMLGlyphKey::unicode)) {
             input.ReportError(MML_ERROR, 47,
                               u"One of \"unicode\" or \"char\" parameters must be specified on tag <Font>");
             return 0;
@@ -96,7 +99,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
             continue;
         }
         int32_t advance = 0;
-        MMLGetAttrInteger(reader, u"advance", &advance, MML_BAD_AS_READ);
+        glyphAttributes.Integer(MMLGlyphKey::advance, &advance, MML_BAD_AS_READ);
 
         ShapeClass outline;
         // A self-closing <Glyph/> has no outline (what follows is not its).
@@ -118,10 +121,11 @@ int MMLMediaInputClass::ParseFont()
 {
     FontClass* font = new (std::nothrow) FontClass(env ? env->fontstore : nullptr);
     if (!font) return 0;
-    const int inlineContent = reader->GetAttribute(u"src") == nullptr;
+    const MMLTableAttributes attributes(reader, MMLFontAttributes());
+    const int inlineContent = attributes.Untrimmed(MMLFontKey::src) == nullptr;
     int parsed;
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
+        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, attributes.Name(MMLFontKey::src))));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

@@ -5,6 +5,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 
 namespace {
 
@@ -26,11 +27,12 @@ int MMLMediaInputClass::ParseOrigin()
             return 0;
         }
     }
+    const MMLTableAttributes attributes(reader, MMLOriginAttributes());
     float x, y;
-    if (MMLGetAttrPair(reader, u"pos", &x, &y) == 3) {
+    if (attributes.Pair(MMLOriginKey::pos, &x, &y) == 3) {
         originx = llRoundToInt32(double(x) * scale);
         originy = llRoundToInt32(double(y) * scale);
-    } else if (MMLGetAttrPair(reader, u"delta", &x, &y) == 3) {
+    } else if (attributes.Pair(MMLOriginKey::delta, &x, &y) == 3) {
         originx = AddSaturated(originx, llRoundToInt32(double(x) * scale));
         originy = AddSaturated(originy, llRoundToInt32(double(y) * scale));
     } else {

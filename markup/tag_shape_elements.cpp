@@ -4,6 +4,7 @@
 // scale, rounded to twips.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
@@ -122,8 +123,31 @@ private:
 // The radii of <Ellipse>, <Arc>, <ArcTo>, <Slice> ("radius", else "size"
 // halved) and of <Circle> ("radius", else "diameter" halved; one radius).
 // 1 read, 0 none.
+// One radius (a <Circle>'s "radius" or "diameter"): a number; a value
+// that is none but starts with one ("10,20", "10px") gives that number,
+// with a message. 1 read, 0 present but of no number, -1 missing.
+int ReadOneRadius(XMLReaderClass* in, const char16_t* name, float* r)
+{
+    const char16_t* text = in->GetAttributeTrim(name);
+    if (!text) return -1;
+    const bool leading = text[0] > 0 && text[0] < 0x80 && std::strchr("0123456789+-.", char(text[0]));
+    float value = 0;
+    const int read = MMLGetAttrNumber(in, name, &value, leading ? MML_BAD_AS_READ : MML_BAD_NOT_GIVEN);
+    if (read == 0 && !leading) return 0;
+    *r = value;
+    return 1;
+}
+
 int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx, float* ry)
 {
+    if (single) {
+        if (ReadOneRadius(in, u"radius", rx) != 1) {
+            if (ReadOneRadius(in, second, rx) != 1) return 0;
+            *rx /= 2;
+        }
+        *ry = *rx;
+        return 1;
+    }
     int read = MMLGetAttrPair(in, u"radius", rx, ry, MML_BAD_AS_READ);
     if (read < 0 || !(read & 1)) {
         read = MMLGetAttrPair(in, second, rx, ry, MML_BAD_AS_READ);

@@ -85,6 +85,33 @@ TEST_F(ShapeDrawing, CirclesEllipsesAndArcsStartWhereExpected)
     EXPECT_EQ(slice.substr(slice.size() - 4), "L0,0") << slice;
 }
 
+// A circle has one radius: a value of two numbers draws with the first and
+// is told of; one of no number gives way to the diameter, as a missing one.
+TEST_F(ShapeDrawing, ACirclesRadiusIsOneNumber)
+{
+    struct Case {
+        const char16_t* subTags;
+        const char16_t* same;  // draws as this
+        const char* message;   // the one message ("" none)
+    } cases[] = {
+        {u"<Circle radius='10'/>", u"<Circle diameter='20'/>", ""},
+        {u"<Circle radius='10,20'/>", u"<Circle radius='10'/>", "radius '10,20' is no number: taken as 10"},
+        {u"<Circle radius='abc' diameter='20'/>", u"<Circle radius='10'/>", "radius 'abc' is no number"},
+        {u"<Circle diameter='20,4'/>", u"<Circle radius='10'/>", "diameter '20,4' is no number: taken as 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.subTags));
+        const std::string same = Draw(c.same);
+        const size_t before = Messages().size();
+        EXPECT_EQ(Draw(c.subTags), same);
+        const std::vector<LoggedMessage> messages = Messages();
+        ASSERT_EQ(messages.size() - before, c.message[0] ? 1u : 0u);
+        if (c.message[0]) {
+            EXPECT_NE(messages.back().message.find(c.message), std::string::npos) << messages.back().message;
+        }
+    }
+}
+
 TEST_F(ShapeDrawing, SubTagWarningsSkipOnlyTheSubTag)
 {
     struct Case {
