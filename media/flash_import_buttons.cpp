@@ -5,46 +5,24 @@
 #include "foundation/memory.h"
 #include "media/flash_media_input.h"
 #include "movie/button.h"
+#include "movie/button_conditions.h"
 #include "movie/dictionary.h"
 #include "movie/native_object.h"
 #include "movie/sound_info.h"
+#include "movie/swf_flags.h"
 #include "script/script.h"
 
 namespace {
 
-// Condition bits of DefineButton2 and the button's event bits.
-struct ConditionEvent {
-    uint32_t condition;
-    int32_t event;
-};
-
-constexpr ConditionEvent kConditionEvents[] = {
-    {0x001, BUTTON_EVENT_ROLL_OVER},       // IdleToOverUp
-    {0x002, BUTTON_EVENT_ROLL_OUT},        // OverUpToIdle
-    {0x004, BUTTON_EVENT_PRESS},           // OverUpToOverDown
-    {0x008, BUTTON_EVENT_RELEASE},         // OverDownToOverUp
-    {0x010, BUTTON_EVENT_DRAG_OUT},        // OverDownToOutDown
-    {0x020, BUTTON_EVENT_DRAG_OVER},       // OutDownToOverDown
-    {0x040, BUTTON_EVENT_RELEASE_OUTSIDE}, // OutDownToIdle
-    {0x080, BUTTON_EVENT_DRAG_OVER},       // IdleToOverDown
-    {0x100, BUTTON_EVENT_DRAG_OUT},        // OverDownToIdle
-};
-
 int32_t EventsOfConditions(uint32_t conditions)
 {
     int32_t events = 0;
-    for (const ConditionEvent& c : kConditionEvents)
-        if (conditions & c.condition) events |= c.event;
+    for (const ButtonEventConditions& c : kButtonEventConditions)
+        if (conditions & (c.pushButton | c.menu)) events |= c.event;
     return events;
 }
 
 int32_t SaturatedPoint(uint32_t value) { return value > 0x7fffffffu ? 0x7fffffff : int32_t(value); }
-
-// DefineButton2 record bits beyond the states.
-enum : uint32_t {
-    BUTTON_RECORD_FILTERS = 0x10,
-    BUTTON_RECORD_BLEND_MODE = 0x20,
-};
 
 }  // namespace
 
@@ -83,7 +61,7 @@ int FlashMediaInputClass::ReadButtonRecords(ButtonClass* button, int buttonVersi
                 }
             }
         }
-        if (!button->AddRecord(int32_t(states & 0x0f), id, object, depth, &matrix,
+        if (!button->AddRecord(int32_t(states & BUTTON_RECORD_STATES), id, object, depth, &matrix,
                                buttonVersion == 2 ? &cxform : nullptr))
             return 0;
     }
@@ -106,7 +84,7 @@ int FlashMediaInputClass::ImportButton(int buttonVersion)
         ScriptClass* script = length > 1 ? MakeScript(length) : nullptr;
         if (!button->AddEventAction(BUTTON_EVENT_RELEASE, 0, script)) delete script;
     } else {
-        button->trackAsMenu = int32_t(file.ReadU8() & 1);
+        button->trackAsMenu = (file.ReadU8() & kButton2TrackAsMenu) ? 1 : 0;
         const uint32_t actionOffset = file.ReadU16();
         if (HasFilteredRecords()) {
             // Filters and blend modes have no model here: the file's tag.
@@ -126,7 +104,7 @@ int FlashMediaInputClass::ImportButton(int buttonVersion)
                 // An entry's actions end before the next entry.
                 const uint32_t length = file.ActionListLength();
                 ScriptClass* script = length > 1 ? MakeScript(length) : nullptr;
-                if (!button->AddEventAction(EventsOfConditions(conditions), int32_t(conditions >> 9),
+                if (!button->AddEventAction(EventsOfConditions(conditions), int32_t(conditions >> kButtonConditionKeyShift),
                                             script))
                     delete script;
                 if (size == 0) break;
@@ -249,12 +227,12 @@ int FlashMediaInputClass::ReadSoundInfo(SoundInfo* info)
 {
     SoundInfoInit(info);
     const uint32_t flags = file.ReadU8();
-    info->style = (flags & 0x20) ? AUDIO_INFO_STOP : (flags & 0x10) ? AUDIO_INFO_START_NO_MULTIPLE
+    info->style = (flags & SOUND_INFO_STOP) ? AUDIO_INFO_STOP : (flags & SOUND_INFO_NO_MULTIPLE) ? AUDIO_INFO_START_NO_MULTIPLE
                                                                      : AUDIO_INFO_START;
-    if (flags & 0x01) info->inPoint = SaturatedPoint(file.ReadU32());
-    if (flags & 0x02) info->outPoint = SaturatedPoint(file.ReadU32());
-    if (flags & 0x04) info->loopCount = int32_t(file.ReadU16());
-    if (flags & 0x08) {
+    if (flags & SOUND_INFO_HAS_IN_POINT) info->inPoint = SaturatedPoint(file.ReadU32());
+    if (flags & SOUND_INFO_HAS_OUT_POINT) info->outPoint = SaturatedPoint(file.ReadU32());
+    if (flags & SOUND_INFO_HAS_LOOPS) info->loopCount = int32_t(file.ReadU16());
+    if (flags & SOUND_INFO_HAS_ENVELOPE) {
         const uint32_t count = file.ReadU8();
         if (count) {
             info->envelope = static_cast<EnvelopePoint*>(llMemAlloc(sizeof(EnvelopePoint) * count));

@@ -12,6 +12,7 @@
 #include "movie/font/font.h"
 #include "movie/font/font_records.h"
 #include "movie/shape.h"
+#include "movie/swf_flags.h"
 
 namespace {
 
@@ -22,26 +23,6 @@ constexpr uint32_t kFirstSpareCode = 4608;
 constexpr int32_t kDeviceAscent = 927;
 constexpr int32_t kDeviceDescent = 217;
 constexpr int32_t kDeviceLeading = 120;
-
-// DefineFontInfo flags.
-enum : uint32_t {
-    INFO_WIDE_CODES = 0x01,
-    INFO_BOLD = 0x02,
-    INFO_ITALIC = 0x04,
-    INFO_ANSI = 0x08,
-    INFO_SHIFT_JIS = 0x10,
-    INFO_SMALL_TEXT = 0x20,
-};
-
-// DefineFont2 flags.
-enum : uint32_t {
-    FONT2_HAS_LAYOUT = 0x80,
-    FONT2_SHIFT_JIS = 0x40,
-    FONT2_SMALL_TEXT = 0x20,
-    FONT2_ANSI = 0x10,
-    FONT2_WIDE_OFFSETS = 0x08,
-    FONT2_WIDE_CODES = 0x04,
-};
 
 // A glyph shape with one black fill, moves recorded even at the pen.
 ShapeClass* NewGlyphShape()

@@ -10,24 +10,11 @@
 #include "movie/morph_shape.h"
 #include "movie/native_object.h"
 #include "movie/shape.h"
+#include "movie/swf_flags.h"
+#include "movie/swf_tags.h"
 
 namespace {
 
-// Fill style types of the file.
-enum : uint32_t {
-    FILL_SOLID = 0x00,
-    FILL_LINEAR = 0x10,
-    FILL_RADIAL = 0x12,
-    FILL_FOCAL = 0x13,
-    FILL_TILED = 0x40,
-    FILL_CLIPPED = 0x41,
-    FILL_TILED_HARD = 0x42,
-    FILL_CLIPPED_HARD = 0x43,
-};
-
-constexpr uint32_t kTagDefineShape = 2;
-constexpr uint32_t kTagDefineShape4 = 83;
-constexpr uint32_t kTagDefineMorphShape2 = 84;
 constexpr uint32_t kNoBitmap = 0xffff;
 
 bool IsBitmapFill(uint32_t type) { return type >= FILL_TILED && type <= FILL_CLIPPED_HARD; }
@@ -135,28 +122,28 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha,
         }
         const uint32_t state = file.ReadBits(5);
         if (state == 0) return file.Overrun() ? 0 : 1;
-        if (state & 0x01) {
+        if (state & SHAPE_STATE_MOVE_TO) {
             const int n = int(file.ReadBits(5));
             const int32_t x = file.ReadSignedBits(n);
             const int32_t y = file.ReadSignedBits(n);
             if (!shape->MoveTo(x, y)) return 0;
         }
-        if (state & 0x02) {
+        if (state & SHAPE_STATE_FILL_STYLE0) {
             const uint32_t index = file.ReadBits(fillBits);
             if (index == 0) shape->ClearFill(SHAPE_SIDE_LEFT);
             else shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_LEFT);
         }
-        if (state & 0x04) {
+        if (state & SHAPE_STATE_FILL_STYLE1) {
             const uint32_t index = file.ReadBits(fillBits);
             if (index == 0) shape->ClearFill(SHAPE_SIDE_RIGHT);
             else shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_RIGHT);
         }
-        if (state & 0x08) {
+        if (state & SHAPE_STATE_LINE_STYLE) {
             const uint32_t index = file.ReadBits(lineBits);
             if (index == 0) shape->ClearLineStyle();
             else shape->SelectLineStyle(int32_t(index - 1));
         }
-        if (state & 0x10) {
+        if (state & SHAPE_STATE_NEW_STYLES) {
             if (!shape->NewPalette()) return 0;
             file.ResetBits();
             if (!ReadShapeStyles(shape, withAlpha)) return 0;
@@ -422,15 +409,15 @@ private:
             }
             const uint32_t state = file.ReadBits(5);
             if (state == 0) return 1;
-            if (state & 0x01) {
+            if (state & SHAPE_STATE_MOVE_TO) {
                 const int n = int(file.ReadBits(5));
                 file.ReadBits(n);
                 file.ReadBits(n);
             }
-            if (state & 0x02) file.ReadBits(fillBits);
-            if (state & 0x04) file.ReadBits(fillBits);
-            if (state & 0x08) file.ReadBits(lineBits);
-            if (state & 0x10) {
+            if (state & SHAPE_STATE_FILL_STYLE0) file.ReadBits(fillBits);
+            if (state & SHAPE_STATE_FILL_STYLE1) file.ReadBits(fillBits);
+            if (state & SHAPE_STATE_LINE_STYLE) file.ReadBits(lineBits);
+            if (state & SHAPE_STATE_NEW_STYLES) {
                 if (morph) return 0;
                 file.ResetBits();
                 if (!Styles()) return 0;
@@ -451,8 +438,8 @@ private:
 
 int FlashMediaInputClass::PatchBitmapIds(NativeObjectClass* raw)
 {
-    if (file.tagCode != kTagDefineShape4 && file.tagCode != kTagDefineMorphShape2) return 1;
-    BitmapIdPatcher patcher(*this, raw, file.tagCode == kTagDefineMorphShape2);
+    if (file.tagCode != SWF_DEFINE_SHAPE4 && file.tagCode != SWF_DEFINE_MORPH_SHAPE2) return 1;
+    BitmapIdPatcher patcher(*this, raw, file.tagCode == SWF_DEFINE_MORPH_SHAPE2);
     return patcher.Run();
 }
 
@@ -472,7 +459,7 @@ int FlashMediaInputClass::AddStandIns()
             return 0;
         }
         raw->family = kNativeFamilyFlash;
-        raw->tagCode = kTagDefineShape;
+        raw->tagCode = SWF_DEFINE_SHAPE;
         PatchId(raw, 2, placed);
         DictionaryEntry* entry = nullptr;
         if (dictionary->Add(raw, 0, &id, &entry, nullptr, 0, nullptr) != DICT_ADDED) {

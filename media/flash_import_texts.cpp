@@ -14,6 +14,7 @@
 #include "movie/font/font.h"
 #include "movie/movie_clip.h"
 #include "movie/native_object.h"
+#include "movie/swf_flags.h"
 #include "movie/text/text.h"
 #include "movie/text/text_composition.h"
 #include "movie/text/text_field.h"
@@ -59,12 +60,12 @@ std::vector<FlashMediaInputClass::TextFontUse> FlashMediaInputClass::ScanTextFon
     for (;;) {
         const uint32_t record = file.ReadU8();
         if (record == 0 || file.Overrun()) break;
-        if (record & 0x80) {
-            if (record & 0x08) uses.push_back(TextFontUse{file.Tell() - file.tagStart, file.ReadU16()});
-            if (record & 0x04) file.Skip(textVersion == 2 ? 4 : 3);
-            if (record & 0x01) file.Skip(2);
-            if (record & 0x02) file.Skip(2);
-            if (record & 0x08) file.Skip(2);
+        if (record & TEXT_RECORD_STYLE) {
+            if (record & TEXT_RECORD_HAS_FONT) uses.push_back(TextFontUse{file.Tell() - file.tagStart, file.ReadU16()});
+            if (record & TEXT_RECORD_HAS_COLOR) file.Skip(textVersion == 2 ? 4 : 3);
+            if (record & TEXT_RECORD_HAS_X) file.Skip(2);
+            if (record & TEXT_RECORD_HAS_Y) file.Skip(2);
+            if (record & TEXT_RECORD_HAS_FONT) file.Skip(2);
         } else {
             file.Skip(uint32_t((uint64_t(record) * (glyphBits + advanceBits) + 7) / 8));
         }
@@ -134,8 +135,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
             break;
         }
         if (record == 0) break;
-        if (record & 0x80) {
-            if (record & 0x08) {
+        if (record & TEXT_RECORD_STYLE) {
+            if (record & TEXT_RECORD_HAS_FONT) {
                 const uint32_t oldFont = file.ReadU16();
                 const int32_t fontId = LookupId(oldFont);
                 FontClass* font =
@@ -147,8 +148,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
                 }
                 text->SetFont(uint32_t(fontId), font);
             }
-            if (record & 0x04) text->SetColor(file.ReadColor(withAlpha), withAlpha);
-            const int hasX = (record & 0x01) != 0, hasY = (record & 0x02) != 0;
+            if (record & TEXT_RECORD_HAS_COLOR) text->SetColor(file.ReadColor(withAlpha), withAlpha);
+            const int hasX = (record & TEXT_RECORD_HAS_X) != 0, hasY = (record & TEXT_RECORD_HAS_Y) != 0;
             const int32_t x = hasX ? file.ReadS16() : 0;
             const int32_t y = hasY ? file.ReadS16() : 0;
             if (hasX && hasY)
@@ -157,7 +158,7 @@ int FlashMediaInputClass::ImportText(int textVersion)
                 text->SetX(x);
             else if (hasY)
                 text->SetY(y);
-            if (record & 0x08) text->SetHeight(int32_t(file.ReadU16()));
+            if (record & TEXT_RECORD_HAS_FONT) text->SetHeight(int32_t(file.ReadU16()));
             continue;
         }
         // A glyph record of `record` glyphs.

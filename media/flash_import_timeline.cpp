@@ -18,6 +18,7 @@
 #include "movie/movie_clip.h"
 #include "movie/movie_names.h"
 #include "movie/native_object.h"
+#include "movie/swf_flags.h"
 #include "movie/swf_tags.h"
 #include "script/script.h"
 
@@ -25,24 +26,6 @@ namespace {
 
 constexpr uint32_t kInstanceNameBytes = 256;  // 255 kept
 constexpr uint32_t kKeyPressEvent = 0x20000;
-
-// PlaceObject2 flags.
-enum : uint32_t {
-    PO2_MOVE = 0x01,
-    PO2_HAS_CHARACTER = 0x02,
-    PO2_HAS_MATRIX = 0x04,
-    PO2_HAS_CXFORM = 0x08,
-    PO2_HAS_RATIO = 0x10,
-    PO2_HAS_NAME = 0x20,
-    PO2_HAS_CLIP_DEPTH = 0x40,
-    PO2_HAS_CLIP_ACTIONS = 0x80,
-};
-
-// The second flags byte of PlaceObject3.
-enum : uint32_t {
-    PO3_HAS_CLASS_NAME = 0x08,
-    PO3_HAS_IMAGE = 0x10,
-};
 
 // The first bytes of a tag's body, after its header.
 uint32_t HeaderSize(const SwfFileClass& file) { return file.bodyStart - file.tagStart; }
@@ -425,11 +408,11 @@ int FlashMediaInputClass::ImportRawWithIds()
     NativeObjectClass* raw = nullptr;
     switch (code) {
     case SWF_DEFINE_SOUND:
-    case 60: {  // DefineVideoStream
+    case SWF_DEFINE_VIDEO_STREAM: {
         return ImportRawDefinition();
     }
     case SWF_START_SOUND:
-    case 61: {  // VideoFrame
+    case SWF_VIDEO_FRAME: {
         if (IncludeAtTarget()) return 1;
         const int32_t id = MapId(file.ReadU16());
         if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
@@ -439,7 +422,7 @@ int FlashMediaInputClass::ImportRawWithIds()
         }
         return AddRawRef(raw);
     }
-    case 40: {  // NameCharacter
+    case SWF_NAME_CHARACTER: {
         const int32_t id = MapId(file.ReadU16());
         char* name = ReadNameCopy();
         if (!name) return 0;
@@ -457,15 +440,15 @@ int FlashMediaInputClass::ImportRawWithIds()
         if ((flags & MEDIA_INCLUDE) && currentClip == rootclip) return 1;
         return rootclip && rootclip->AddRef(uint32_t(raw->id));
     }
-    case 57:    // ImportAssets: the URL, then {id, name} per asset
-    case 71: {  // ImportAssets2: the same with two more bytes after the URL
+    case SWF_IMPORT_ASSETS:    // the URL, then {id, name} per asset
+    case SWF_IMPORT_ASSETS2: {  // the same with two more bytes after the URL
         file.ReadString(nullptr, 0);
-        if (code == 71) file.Skip(2);
+        if (code == SWF_IMPORT_ASSETS2) file.Skip(2);
         if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
         if (!PatchIdList(raw, kIdImported)) return 0;
         return rootclip && rootclip->AddRef(uint32_t(raw->id));
     }
-    case 76: {  // SymbolClass: {id, class name} per symbol, id 0 the movie itself
+    case SWF_SYMBOL_CLASS: {  // {id, class name} per symbol, id 0 the movie itself
         if (IncludeAtTarget()) return 1;
         if (!CopyRawTag(&raw, 0, 1, nullptr, 1)) return 0;
         if (!PatchIdList(raw, 0)) return 0;

@@ -26,34 +26,6 @@ namespace {
 
 constexpr uint32_t kIdMapEntries = 0x10000;  // file ids are u16
 
-// Tag codes the loop dispatches beyond those the writer knows.
-enum ImportTagCode : uint32_t {
-    TAG_DEFINE_SHAPE = 2,
-    TAG_DEFINE_FONT = 10,
-    TAG_DEFINE_FONT_INFO = 13,
-    TAG_SOUND_STREAM_HEAD = 18,
-    TAG_DEFINE_BUTTON_CXFORM = 23,
-    TAG_NAME_CHARACTER = 40,
-    TAG_IMPORT_ASSETS = 57,
-    TAG_DEFINE_VIDEO_STREAM = 60,
-    TAG_VIDEO_FRAME = 61,
-    TAG_DEFINE_FONT_INFO2 = 62,
-    TAG_SET_TAB_INDEX = 66,
-    TAG_PLACE_OBJECT3 = 70,
-    TAG_IMPORT_ASSETS2 = 71,
-    TAG_DEFINE_FONT_ALIGN_ZONES = 73,
-    TAG_CSM_TEXT_SETTINGS = 74,
-    TAG_DEFINE_FONT3 = 75,
-    TAG_SYMBOL_CLASS = 76,
-    TAG_DEFINE_SCALING_GRID = 78,
-    TAG_DEFINE_SHAPE4 = 83,
-    TAG_DEFINE_MORPH_SHAPE2 = 84,
-    TAG_DEFINE_BINARY_DATA = 87,
-    TAG_DEFINE_FONT_NAME = 88,
-    TAG_DEFINE_BITS_JPEG4 = 90,
-    TAG_DEFINE_FONT4 = 91,
-};
-
 }  // namespace
 
 FlashMediaInputClass::FlashMediaInputClass()
@@ -218,7 +190,7 @@ void FlashMediaInputClass::ReserveRecords()
     if ((flags & MEDIA_INCLUDE) || !targetclip || !targetclip->records.store) return;
     uint32_t tags = 0;
     file.Seek(firstTag);
-    while (file.ReadTagHeader() && file.tagCode != 0) {
+    while (file.ReadTagHeader() && file.tagCode != SWF_END) {
         ++tags;
         file.SkipTag();
     }
@@ -284,7 +256,7 @@ void FlashMediaInputClass::NotePlaced(int32_t id) { NoteIdUse(id, kIdPlaced); }
 int FlashMediaInputClass::IsRawFont(int32_t id)
 {
     MovieObjectClass* object = dictionary->GetObject(id, OBJECT_NATIVE);
-    return object && static_cast<NativeObjectClass*>(object)->tagCode == TAG_DEFINE_FONT3;
+    return object && static_cast<NativeObjectClass*>(object)->tagCode == SWF_DEFINE_FONT3;
 }
 
 int FlashMediaInputClass::Finish()
@@ -515,7 +487,7 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
 int FlashMediaInputClass::HandleTag()
 {
     switch (file.tagCode) {
-    case TAG_DEFINE_SHAPE:
+    case SWF_DEFINE_SHAPE:
         return ImportShape(1);
     case SWF_DEFINE_SHAPE2:
         return ImportShape(2);
@@ -543,7 +515,7 @@ int FlashMediaInputClass::HandleTag()
         return ImportJpegTables();
     case SWF_SET_BACKGROUND_COLOR:
         return ImportBackground();
-    case TAG_DEFINE_FONT:
+    case SWF_DEFINE_FONT:
         return ImportFont();
     case SWF_DEFINE_FONT2:
         return ImportFont2();
@@ -555,32 +527,32 @@ int FlashMediaInputClass::HandleTag()
         return ImportAction(0);
     case SWF_DO_INIT_ACTION:
         return ImportAction(1);
-    case TAG_DEFINE_FONT_INFO:
+    case SWF_DEFINE_FONT_INFO:
         return ImportFontInfo(1);
-    case TAG_DEFINE_FONT_INFO2:
+    case SWF_DEFINE_FONT_INFO2:
         return ImportFontInfo(2);
     case SWF_DEFINE_SOUND:
     case SWF_START_SOUND:
-    case TAG_NAME_CHARACTER:
-    case TAG_IMPORT_ASSETS:
-    case TAG_IMPORT_ASSETS2:
-    case TAG_SYMBOL_CLASS:
-    case TAG_DEFINE_VIDEO_STREAM:
-    case TAG_VIDEO_FRAME:
+    case SWF_NAME_CHARACTER:
+    case SWF_IMPORT_ASSETS:
+    case SWF_IMPORT_ASSETS2:
+    case SWF_SYMBOL_CLASS:
+    case SWF_DEFINE_VIDEO_STREAM:
+    case SWF_VIDEO_FRAME:
         return ImportRawWithIds();
     case SWF_DEFINE_BUTTON_SOUND:
         return ImportButtonSound();
-    case TAG_SOUND_STREAM_HEAD:
+    case SWF_SOUND_STREAM_HEAD:
     case SWF_SOUND_STREAM_BLOCK:
     case SWF_SOUND_STREAM_HEAD2:
-    case TAG_SET_TAB_INDEX:
+    case SWF_SET_TAB_INDEX:
         if (IncludeAtTarget()) return 1;
         return CopyRawTag(nullptr, 1, 1, currentClip, 1);
     case SWF_DEFINE_BITS_LOSSLESS:
         return ImportLossless(1);
     case SWF_DEFINE_BITS_LOSSLESS2:
         return ImportLossless(2);
-    case TAG_DEFINE_BUTTON_CXFORM:
+    case SWF_DEFINE_BUTTON_CXFORM:
         return ImportButtonCxform();
     case SWF_DEFINE_EDIT_TEXT:
         return ImportEditText();
@@ -592,19 +564,19 @@ int FlashMediaInputClass::HandleTag()
         return ImportMorphShape();
     case SWF_EXPORT_ASSETS:
         return ImportExports();
-    case TAG_DEFINE_SHAPE4:
-    case TAG_DEFINE_MORPH_SHAPE2:
-    case TAG_DEFINE_FONT3:
-    case TAG_DEFINE_FONT4:
-    case TAG_DEFINE_BINARY_DATA:
-    case TAG_DEFINE_BITS_JPEG4:
+    case SWF_DEFINE_SHAPE4:
+    case SWF_DEFINE_MORPH_SHAPE2:
+    case SWF_DEFINE_FONT3:
+    case SWF_DEFINE_FONT4:
+    case SWF_DEFINE_BINARY_DATA:
+    case SWF_DEFINE_BITS_JPEG4:
         return ImportRawDefinition();
-    case TAG_DEFINE_SCALING_GRID:
-    case TAG_DEFINE_FONT_ALIGN_ZONES:
-    case TAG_CSM_TEXT_SETTINGS:
-    case TAG_DEFINE_FONT_NAME:
+    case SWF_DEFINE_SCALING_GRID:
+    case SWF_DEFINE_FONT_ALIGN_ZONES:
+    case SWF_CSM_TEXT_SETTINGS:
+    case SWF_DEFINE_FONT_NAME:
         return ImportRawControl();
-    case TAG_PLACE_OBJECT3:
+    case SWF_PLACE_OBJECT3:
         return ImportPlace3();
     case SWF_FILE_ATTRIBUTES:
         return ImportFileAttributes();

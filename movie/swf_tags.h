@@ -1,29 +1,37 @@
 // The Flash tag table: the one place that knows each tag's code, name, the
 // first player version that reads it, whether it defines a character, and
-// whether it always keeps the 6-byte header. The writer, the dumps and the
-// tests all read it.
+// whether it always keeps the 6-byte header. The writer, the dumps, the Flash
+// importer and the tests all read it. The flag bits inside the records are
+// in swf_flags.h.
 #pragma once
 
 #include <cstdint>
 
+// The codes of every tag written or read. Those without an entry in
+// kSwfTags below are only read (by the Flash importer).
 enum SwfTagCode : uint16_t {
     SWF_END = 0,
     SWF_SHOW_FRAME = 1,
+    SWF_DEFINE_SHAPE = 2,
     SWF_PLACE_OBJECT = 4,
     SWF_REMOVE_OBJECT = 5,
     SWF_DEFINE_BITS = 6,
     SWF_DEFINE_BUTTON = 7,
     SWF_JPEG_TABLES = 8,
     SWF_SET_BACKGROUND_COLOR = 9,
+    SWF_DEFINE_FONT = 10,
     SWF_DEFINE_TEXT = 11,
     SWF_DO_ACTION = 12,
+    SWF_DEFINE_FONT_INFO = 13,
     SWF_DEFINE_SOUND = 14,
     SWF_START_SOUND = 15,
     SWF_DEFINE_BUTTON_SOUND = 17,
+    SWF_SOUND_STREAM_HEAD = 18,
     SWF_SOUND_STREAM_BLOCK = 19,
     SWF_DEFINE_BITS_LOSSLESS = 20,
     SWF_DEFINE_BITS_JPEG2 = 21,
     SWF_DEFINE_SHAPE2 = 22,
+    SWF_DEFINE_BUTTON_CXFORM = 23,
     SWF_PROTECT = 24,
     SWF_PLACE_OBJECT2 = 26,
     SWF_REMOVE_OBJECT2 = 28,
@@ -34,13 +42,32 @@ enum SwfTagCode : uint16_t {
     SWF_DEFINE_BITS_LOSSLESS2 = 36,
     SWF_DEFINE_EDIT_TEXT = 37,
     SWF_DEFINE_SPRITE = 39,
+    SWF_NAME_CHARACTER = 40,
     SWF_FRAME_LABEL = 43,
     SWF_SOUND_STREAM_HEAD2 = 45,
     SWF_DEFINE_MORPH_SHAPE = 46,
     SWF_DEFINE_FONT2 = 48,
     SWF_EXPORT_ASSETS = 56,
+    SWF_IMPORT_ASSETS = 57,
     SWF_DO_INIT_ACTION = 59,
+    SWF_DEFINE_VIDEO_STREAM = 60,
+    SWF_VIDEO_FRAME = 61,
+    SWF_DEFINE_FONT_INFO2 = 62,
+    SWF_SET_TAB_INDEX = 66,
     SWF_FILE_ATTRIBUTES = 69,
+    SWF_PLACE_OBJECT3 = 70,
+    SWF_IMPORT_ASSETS2 = 71,
+    SWF_DEFINE_FONT_ALIGN_ZONES = 73,
+    SWF_CSM_TEXT_SETTINGS = 74,
+    SWF_DEFINE_FONT3 = 75,
+    SWF_SYMBOL_CLASS = 76,
+    SWF_DEFINE_SCALING_GRID = 78,
+    SWF_DEFINE_SHAPE4 = 83,
+    SWF_DEFINE_MORPH_SHAPE2 = 84,
+    SWF_DEFINE_BINARY_DATA = 87,
+    SWF_DEFINE_FONT_NAME = 88,
+    SWF_DEFINE_BITS_JPEG4 = 90,
+    SWF_DEFINE_FONT4 = 91,
 };
 
 struct SwfTagInfo {

@@ -1,32 +1,17 @@
 // Buttons: DefineButton, DefineButton2 with its condition actions, and
 // DefineButtonSound.
 #include "movie/button.h"
+#include "movie/button_conditions.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 #include "swf/script_bytes.h"
 
 namespace {
 
-struct ConditionBits {
-    int32_t event;
-    uint32_t pushButton;
-    uint32_t menu;
-};
-
-// Button event bits and the transition bits of the condition word.
-constexpr ConditionBits kConditions[] = {
-    {BUTTON_EVENT_PRESS, 0x04, 0x04},
-    {BUTTON_EVENT_RELEASE, 0x08, 0x08},
-    {BUTTON_EVENT_RELEASE_OUTSIDE, 0x40, 0x00},
-    {BUTTON_EVENT_ROLL_OVER, 0x01, 0x01},
-    {BUTTON_EVENT_ROLL_OUT, 0x02, 0x02},
-    {BUTTON_EVENT_DRAG_OVER, 0x20, 0x80},
-    {BUTTON_EVENT_DRAG_OUT, 0x10, 0x100},
-};
-
 uint32_t ConditionWord(const ButtonEventAction& event, int trackAsMenu)
 {
-    uint32_t word = (static_cast<uint32_t>(event.keyCode) & 0x7f) << 9;
-    for (const ConditionBits& c : kConditions)
+    uint32_t word = (static_cast<uint32_t>(event.keyCode) & kButtonConditionKeyMask) << kButtonConditionKeyShift;
+    for (const ButtonEventConditions& c : kButtonEventConditions)
         if (event.conditions & c.event) word |= trackAsMenu ? c.menu : c.pushButton;
     return word;
 }
@@ -55,7 +40,7 @@ void FlashWriterClass::WriteButtonRecords(const ButtonClass* button, int withTra
 {
     for (uint32_t i = 0; i < button->records.count; ++i) {
         const ButtonRecord& r = button->records[i];
-        FlushByte(static_cast<uint32_t>(r.states) & 0x0f);
+        FlushByte(static_cast<uint32_t>(r.states) & BUTTON_RECORD_STATES);
         WriteU16(SwfCapId(static_cast<uint32_t>(r.id)));
         WriteU16(SwfCapId(static_cast<uint32_t>(r.depth)));
         WriteMatrix(&r.matrix);
@@ -76,7 +61,7 @@ int FlashWriterClass::DefineButton(uint32_t id, ButtonClass* button)
     } else {
         BeginTag(SWF_DEFINE_BUTTON2);
         WriteU16(SwfCapId(id));
-        FlushByte(button->trackAsMenu ? 1 : 0);
+        FlushByte(button->trackAsMenu ? kButton2TrackAsMenu : 0);
         const uint32_t offsetField = Position();
         WriteU16(0);
         WriteButtonRecords(button, 1);

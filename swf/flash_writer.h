@@ -97,6 +97,8 @@ public:
     void SetEnvironment(EnvStoreClass* environment) { env = environment; }
 
     // --- bytes (only between bit records) ----------------------------------
+    // Appends one byte (the low 8 bits of byte). It flushes nothing: pending
+    // bits must have been written with FlushBits first.
     void FlushByte(uint32_t byte);
     void WriteU16(uint32_t value);
     void WriteU32(uint32_t value);

@@ -3,23 +3,12 @@
 
 #include "foundation/text_encoding.h"
 #include "movie/font/font.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 
 namespace {
 
 constexpr uint32_t kWideOffsetLimit = 65533;  // 0xFFFD: from here on 32-bit offsets
-
-// DefineFont2 flags.
-enum : uint32_t {
-    FONT2_HAS_LAYOUT = 0x80,
-    FONT2_SHIFT_JIS = 0x40,
-    FONT2_UNICODE = 0x20,
-    FONT2_ANSI = 0x10,
-    FONT2_WIDE_OFFSETS = 0x08,
-    FONT2_WIDE_CODES = 0x04,
-    FONT2_ITALIC = 0x02,
-    FONT2_BOLD = 0x01,
-};
 
 void Patch(FlashWriterClass* writer, uint32_t offset, uint32_t value, int bytes)
 {
@@ -124,8 +113,8 @@ int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font)
     uint32_t flags = 0;
     if (count > 0 && (font->genericFlags & FONT_FLAG_NEEDS_LAYOUT)) flags |= FONT2_HAS_LAYOUT;
     if (mode == FONT_CODEPAGE_SHIFT_JIS) flags |= FONT2_SHIFT_JIS;
-    if (mode == FONT_CODEPAGE_UNICODE) flags |= FONT2_UNICODE;
-    if ((font->genericFlags & FONT_FLAG_PIXEL_ALIGN) && writer->version >= 6) flags |= FONT2_UNICODE;
+    if (mode == FONT_CODEPAGE_UNICODE) flags |= FONT2_SMALL_TEXT;
+    if ((font->genericFlags & FONT_FLAG_PIXEL_ALIGN) && writer->version >= 6) flags |= FONT2_SMALL_TEXT;
     if (mode == FONT_CODEPAGE_ANSI) flags |= FONT2_ANSI;
     for (uint32_t i = 0; i < count; ++i)
         if (font->OutputGlyphAt(i).code > 255) flags |= FONT2_WIDE_CODES;

@@ -5,6 +5,7 @@
 // a delta beyond the field), both are halved.
 #include "foundation/numbers.h"
 #include "movie/morph_shape.h"
+#include "movie/swf_flags.h"
 #include "swf/curve_conversion.h"
 #include "swf/flash_writer.h"
 #include "swf/shape_runs.h"
@@ -218,7 +219,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
         switch (s.type) {
         case FillStyle::LINEAR:
         case FillStyle::RADIAL: {
-            FlushByte(s.type == FillStyle::LINEAR ? 0x10 : 0x12);
+            FlushByte(s.type == FillStyle::LINEAR ? FILL_LINEAR : FILL_RADIAL);
             WriteMatrix(&s.matrix);
             WriteMatrix(&e.matrix);
             const uint32_t stops = s.stopCount > kMaxGradientStops ? kMaxGradientStops : s.stopCount;
@@ -231,13 +232,13 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
         }
         case FillStyle::TILED:
         case FillStyle::CLIPPED:
-            FlushByte(s.type == FillStyle::TILED ? 0x40 : 0x41);
+            FlushByte(s.type == FillStyle::TILED ? FILL_TILED : FILL_CLIPPED);
             WriteU16(StyleBitmapRef(s.bitmapId));
             WriteMatrix(&s.matrix);
             WriteMatrix(&e.matrix);
             break;
         default:
-            FlushByte(0x00);
+            FlushByte(FILL_SOLID);
             WriteRGBA(s.color);
             WriteRGBA(e.color);
             break;

@@ -2,6 +2,7 @@
 // RemoveObject2.
 #include "movie/clip_actions.h"
 #include "movie/control_record.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 #include "swf/script_bytes.h"
 
@@ -95,14 +96,14 @@ int FlashWriterClass::PlaceObject2(const PlaceObject2Fields& f)
     }
     const uint32_t start = Position();
     uint32_t flags = 0;
-    if (written) flags |= 0x80;
-    if (f.hasClipDepth) flags |= 0x40;
-    if (f.name) flags |= 0x20;
-    if (f.hasRatio) flags |= 0x10;
-    if (f.cxform) flags |= 0x08;
-    if (f.matrix) flags |= 0x04;
-    if (f.hasId) flags |= 0x02;
-    if (f.move) flags |= 0x01;
+    if (written) flags |= PO2_HAS_CLIP_ACTIONS;
+    if (f.hasClipDepth) flags |= PO2_HAS_CLIP_DEPTH;
+    if (f.name) flags |= PO2_HAS_NAME;
+    if (f.hasRatio) flags |= PO2_HAS_RATIO;
+    if (f.cxform) flags |= PO2_HAS_CXFORM;
+    if (f.matrix) flags |= PO2_HAS_MATRIX;
+    if (f.hasId) flags |= PO2_HAS_CHARACTER;
+    if (f.move) flags |= PO2_MOVE;
 
     BeginTag(SWF_PLACE_OBJECT2);
     FlushByte(flags);

@@ -2,6 +2,7 @@
 // record list (style changes and edges).
 #include "foundation/numbers.h"
 #include "movie/shape.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 #include "swf/shape_runs.h"
 
@@ -79,7 +80,7 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
         switch (f.type) {
         case FillStyle::LINEAR:
         case FillStyle::RADIAL: {
-            FlushByte(f.type == FillStyle::LINEAR ? 0x10 : 0x12);
+            FlushByte(f.type == FillStyle::LINEAR ? FILL_LINEAR : FILL_RADIAL);
             WriteMatrix(&f.matrix);
             const uint32_t stops = f.stopCount > kMaxGradientStops ? kMaxGradientStops : f.stopCount;
             FlushByte(stops);
@@ -89,12 +90,12 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
         }
         case FillStyle::TILED:
         case FillStyle::CLIPPED:
-            FlushByte(f.type == FillStyle::TILED ? 0x40 : 0x41);
+            FlushByte(f.type == FillStyle::TILED ? FILL_TILED : FILL_CLIPPED);
             WriteU16(StyleBitmapRef(f.bitmapId));
             WriteMatrix(&f.matrix);
             break;
         default:
-            FlushByte(0x00);
+            FlushByte(FILL_SOLID);
             WriteColor(f.color, withAlpha);
             break;
         }
@@ -113,12 +114,13 @@ void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int line
                                         int32_t fill0Index, int fill1Set, int fill1Bits,
                                         int32_t fill1Index)
 {
+    uint32_t state = 0;  // never new styles
+    if (lineSet) state |= SHAPE_STATE_LINE_STYLE;
+    if (fill1Set) state |= SHAPE_STATE_FILL_STYLE1;
+    if (fill0Set) state |= SHAPE_STATE_FILL_STYLE0;
+    if (move) state |= SHAPE_STATE_MOVE_TO;
     WriteBits(0, 1);  // TypeFlag
-    WriteBits(0, 1);  // StateNewStyles
-    WriteBits(lineSet ? 1 : 0, 1);
-    WriteBits(fill1Set ? 1 : 0, 1);
-    WriteBits(fill0Set ? 1 : 0, 1);
-    WriteBits(move ? 1 : 0, 1);
+    WriteBits(state, 5);
     if (move) {
         // MoveBits is a 5-bit field: coordinates stay within 31 signed bits.
         if (x > kSwfFieldMax) x = kSwfFieldMax;

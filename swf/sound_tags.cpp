@@ -1,6 +1,7 @@
 // Sounds: StartSound with its SOUNDINFO, DefineSound, SoundStreamHead2 and
 // SoundStreamBlock.
 #include "movie/sound_info.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 
 namespace {
@@ -48,12 +49,12 @@ void FlashWriterClass::WriteSoundInfo(const SoundInfo& info)
         Warn(u"Sound envelope of %i points cut to %i", static_cast<int>(info.envelopeCount),
              kSwfMaxEnvelopePoints);
     uint32_t flags = 0;
-    if (info.style == AUDIO_INFO_STOP) flags |= 0x20;
-    else if (info.style & 1) flags |= 0x10;
-    if (points > 0) flags |= 0x08;
-    if (info.loopCount >= 0) flags |= 0x04;
-    if (info.outPoint >= 0) flags |= 0x02;
-    if (info.inPoint >= 0) flags |= 0x01;
+    if (info.style == AUDIO_INFO_STOP) flags |= SOUND_INFO_STOP;
+    else if (info.style & 1) flags |= SOUND_INFO_NO_MULTIPLE;
+    if (points > 0) flags |= SOUND_INFO_HAS_ENVELOPE;
+    if (info.loopCount >= 0) flags |= SOUND_INFO_HAS_LOOPS;
+    if (info.outPoint >= 0) flags |= SOUND_INFO_HAS_OUT_POINT;
+    if (info.inPoint >= 0) flags |= SOUND_INFO_HAS_IN_POINT;
     FlushByte(flags);
     if (info.inPoint >= 0) WriteU32(static_cast<uint32_t>(info.inPoint));
     if (info.outPoint >= 0) WriteU32(static_cast<uint32_t>(info.outPoint));

@@ -7,6 +7,7 @@
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
 #include "movie/font/font.h"
+#include "movie/swf_flags.h"
 #include "swf/flash_writer.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
@@ -112,11 +113,11 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             if (k >= order.size()) break;  // nothing follows: no record
             const int changeX = hasMove && moveX != x;
             const int changeY = hasMove && moveY != y;
-            uint32_t flags = 0x80;
-            if (hasFont || hasHeight) flags |= 0x08;
-            if (hasColor) flags |= 0x04;
-            if (changeY) flags |= 0x02;
-            if (changeX) flags |= 0x01;
+            uint32_t flags = TEXT_RECORD_STYLE;
+            if (hasFont || hasHeight) flags |= TEXT_RECORD_HAS_FONT;
+            if (hasColor) flags |= TEXT_RECORD_HAS_COLOR;
+            if (changeY) flags |= TEXT_RECORD_HAS_Y;
+            if (changeX) flags |= TEXT_RECORD_HAS_X;
             writer->FlushByte(flags);
             if (hasFont || hasHeight) writer->WriteU16(SwfCapId(hasFont ? runFont : fontId));
             if (hasColor) writer->WriteColor(runColor, withAlpha);
@@ -136,7 +137,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
         }
         // A glyph run: records of at most 127 glyphs.
         for (uint32_t g = 0; g < first.count; g += kMaxGlyphsPerRecord) {
-            if (g > 0) writer->FlushByte(0x80);
+            if (g > 0) writer->FlushByte(TEXT_RECORD_STYLE);  // a style record that changes nothing
             uint32_t n = first.count - g;
             if (n > kMaxGlyphsPerRecord) n = kMaxGlyphsPerRecord;
             writer->BeginBits();
@@ -152,7 +153,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
         ++k;
         if (k < order.size() && text->CommandAt(order[k]).type == TextCommand::TEXT) {
             // The next run starts where this one ended.
-            writer->FlushByte(0x81);
+            writer->FlushByte(TEXT_RECORD_STYLE | TEXT_RECORD_HAS_X);
             writer->WriteU16(uint32_t(scale.Apply(x)) & 0xffff);
         }
     }
@@ -208,7 +209,7 @@ int DefineTextScaled(FlashWriterClass* writer, uint32_t id, TextClass* text)
 int DefineEditText(FlashWriterClass* writer, uint32_t id, TextFieldClass* field, FontClass* font)
 {
     if (!writer || !field) return 0;
-    int32_t flags = field->flags & ~(TEXTFIELD_WAS_STATIC | 0x8000);
+    int32_t flags = field->flags & ~(TEXTFIELD_WAS_STATIC | TEXTFIELD_HAS_FONT_CLASS);
     if (!field->text) flags &= ~TEXTFIELD_HAS_TEXT;
     if ((flags & TEXTFIELD_HAS_FONT) && field->FontCount() == 0) flags &= ~TEXTFIELD_HAS_FONT;
     writer->BeginTag(SWF_DEFINE_EDIT_TEXT);

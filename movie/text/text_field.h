@@ -29,6 +29,7 @@ enum TextFieldFlags : int32_t {
     TEXTFIELD_NO_SELECT = 0x1000,
     TEXTFIELD_HAS_LAYOUT = 0x2000,      // SetLayout
     TEXTFIELD_AUTO_SIZE = 0x4000,
+    TEXTFIELD_HAS_FONT_CLASS = 0x8000,  // never written
 };
 
 class TextFieldClass : public BoundedObjectClass {
