@@ -39,9 +39,7 @@ TextClass::~TextClass()
 void TextClass::FreeArrays(TextCommand* command)
 {
     if (command->type != TextCommand::TEXT) return;
-    llMemFree(command->codes);
-    llMemFree(command->advances);
-    llMemFree(command->glyphs);
+    llMemFree(command->advances);  // the block of all three
     command->codes = nullptr;
     command->advances = nullptr;
     command->glyphs = nullptr;
@@ -77,6 +75,14 @@ int TextClass::Append(const TextCommand& command)
     return commands.madd(command) < 0 ? 0 : 1;
 }
 
+int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
+{
+    const size_t n = count ? count : 1;
+    int32_t* block = static_cast<int32_t*>(llMemAlloc(n * (2 * sizeof(int32_t) + sizeof(uint16_t))));
+    *codes = block ? reinterpret_cast<uint16_t*>(block + 2 * n) : nullptr;
+    return block;
+}
+
 int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
 {
     TextCommand c = {};
@@ -85,7 +91,6 @@ int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
     c.codes = codes;
     c.advances = advances;
     if (!Append(c)) {
-        llMemFree(codes);
         llMemFree(advances);
         return 0;
     }
@@ -204,10 +209,8 @@ int TextClass::PrepareGlyphs()
         }
         if (c.type != TextCommand::TEXT) continue;
         if (!font) return 0;
-        if (!c.glyphs) {
-            c.glyphs = static_cast<uint32_t*>(llMemAllocZero(size_t(c.count ? c.count : 1) * 4));
-            if (!c.glyphs) return 0;
-        }
+        // The room for the indices follows the advances in the run's block.
+        if (!c.glyphs) c.glyphs = reinterpret_cast<uint32_t*>(c.advances + (c.count ? c.count : 1));
         for (uint32_t g = 0; g < c.count; ++g) {
             int32_t index = font->FindOutputGlyph(c.codes[g], 1);
             if (index < 0) return 0;

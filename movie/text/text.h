@@ -37,10 +37,12 @@ struct TextCommand {
     union {
         int32_t y;        // MOVE
         FontClass* font;  // FONT (not owned; the dictionary owns fonts)
+        // TEXT: one block (RunBlock) holds the advances, the room for the
+        // glyph indices and the codes; `advances` is its start.
         struct {
-            uint16_t* codes;    // TEXT: character codes (owned)
-            int32_t* advances;  // TEXT: advances in twips (owned)
-            uint32_t* glyphs;   // TEXT: output glyph indices (owned; null until prepared)
+            uint16_t* codes;    // TEXT: character codes
+            int32_t* advances;  // TEXT: advances in twips (the owned block)
+            uint32_t* glyphs;   // TEXT: output glyph indices (null until prepared)
         };
     };
 };
@@ -141,7 +143,11 @@ public:
 
 private:
     int Append(const TextCommand& command);
-    // Appends a TEXT command taking over the arrays (freed on failure).
+    // A TEXT command's arrays in one block of `count` advances, then as many
+    // glyph indices, then the codes; null when memory runs out.
+    static int32_t* RunBlock(uint32_t count, uint16_t** codes);
+    // Appends a TEXT command taking over the block of RunBlock (freed on
+    // failure).
     int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;
