@@ -75,12 +75,44 @@ int TextClass::Append(const TextCommand& command)
     return commands.madd(command) < 0 ? 0 : 1;
 }
 
+namespace {
+
+// A run's block: the advances, the codes (padded to 4 bytes), then the glyph
+// indices. A short run gets the room for its indices at once; a long one
+// only when the text is prepared, so that a long text's layout does not
+// hold it beside the words it is laid out from.
+constexpr uint32_t kRunWithRoom = 64;
+
+size_t RunCodesEnd(uint32_t count)
+{
+    const size_t n = count ? count : 1;
+    return n * sizeof(int32_t) + (n + (n & 1)) * sizeof(uint16_t);
+}
+
+}  // namespace
+
 int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
 {
     const size_t n = count ? count : 1;
-    int32_t* block = static_cast<int32_t*>(llMemAlloc(n * (2 * sizeof(int32_t) + sizeof(uint16_t))));
-    *codes = block ? reinterpret_cast<uint16_t*>(block + 2 * n) : nullptr;
+    const size_t room = count <= kRunWithRoom ? n * sizeof(uint32_t) : 0;
+    int32_t* block = static_cast<int32_t*>(llMemAlloc(RunCodesEnd(count) + room));
+    *codes = block ? reinterpret_cast<uint16_t*>(block + n) : nullptr;
     return block;
+}
+
+int TextClass::RunGlyphRoom(TextCommand* c)
+{
+    if (c->glyphs) return 1;
+    const size_t n = c->count ? c->count : 1;
+    const size_t codesEnd = RunCodesEnd(c->count);
+    if (c->count > kRunWithRoom) {
+        void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
+        if (!grown) return 0;
+        c->advances = static_cast<int32_t*>(grown);
+        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
+    }
+    c->glyphs = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(c->advances) + codesEnd);
+    return 1;
 }
 
 int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
@@ -209,8 +241,7 @@ int TextClass::PrepareGlyphs()
         }
         if (c.type != TextCommand::TEXT) continue;
         if (!font) return 0;
-        // The room for the indices follows the advances in the run's block.
-        if (!c.glyphs) c.glyphs = reinterpret_cast<uint32_t*>(c.advances + (c.count ? c.count : 1));
+        if (!RunGlyphRoom(&c)) return 0;
         for (uint32_t g = 0; g < c.count; ++g) {
             int32_t index = font->FindOutputGlyph(c.codes[g], 1);
             if (index < 0) return 0;

@@ -37,8 +37,8 @@ struct TextCommand {
     union {
         int32_t y;        // MOVE
         FontClass* font;  // FONT (not owned; the dictionary owns fonts)
-        // TEXT: one block (RunBlock) holds the advances, the room for the
-        // glyph indices and the codes; `advances` is its start.
+        // TEXT: one block (RunBlock) holds the advances, the codes and the
+        // glyph indices; `advances` is its start.
         struct {
             uint16_t* codes;    // TEXT: character codes
             int32_t* advances;  // TEXT: advances in twips (the owned block)
@@ -143,9 +143,13 @@ public:
 
 private:
     int Append(const TextCommand& command);
-    // A TEXT command's arrays in one block of `count` advances, then as many
-    // glyph indices, then the codes; null when memory runs out.
+    // A TEXT command's arrays in one block: `count` advances, then the
+    // codes, then (for a short run) the room for the glyph indices; null
+    // when memory runs out.
     static int32_t* RunBlock(uint32_t count, uint16_t** codes);
+    // Points the command's glyphs into its block, grown for them when it
+    // was made without the room. 1, 0 when memory runs out.
+    static int RunGlyphRoom(TextCommand* command);
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
     int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);

@@ -210,6 +210,34 @@ TEST(TextClassTest, PrepareMapsOutputGlyphs)
     EXPECT_EQ(list[2], 7);
 }
 
+// Runs of every length keep their codes and advances when the text is
+// prepared (a long run's room for its glyph indices is made then).
+TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
+{
+    for (const int length : {1, 2, 63, 64, 65, 1000}) {
+        // A font of its own: its output tables hold the glyphs marked.
+        FontClass font;
+        FillLatin(&font, u"Latin");
+        font.codePage = FONT_CODEPAGE_UNICODE;
+        TextClass text;
+        text.SetFont(7, &font);
+        text.SetHeight(1024);
+        std::u16string word;
+        for (int i = 0; i < length; ++i) word += char16_t(u'a' + i % 3);
+        ASSERT_EQ(text.AddString(word.c_str(), 1), 1) << length;
+        ASSERT_EQ(text.Prepare(), 1) << length;
+        const TextCommand& run = text.CommandAt(text.CommandCount() - 1);
+        ASSERT_EQ(run.type, TextCommand::TEXT) << length;
+        ASSERT_EQ(run.count, uint32_t(length));
+        for (int i = 0; i < length; ++i) {
+            ASSERT_EQ(run.codes[i], word[size_t(i)]) << length << " at " << i;
+            ASSERT_EQ(run.advances[i], 500) << length << " at " << i;
+            // Output glyphs in code order: a, b, c.
+            ASSERT_EQ(run.glyphs[i], uint32_t(i % 3)) << length << " at " << i;
+        }
+    }
+}
+
 TEST(TextClassTest, PrepareFailsForUnmarkedOrFontlessRuns)
 {
     FontClass font;
