@@ -60,6 +60,7 @@ void TextClass::Reset()
     maxAdvance = 0;
     hasAlpha = 0;
     keptEmpty = 0;
+    runChars = 0;
     missing.Clear();
     llMatrixIdentity(&matrix);
 }
@@ -78,10 +79,11 @@ int TextClass::Append(const TextCommand& command)
 namespace {
 
 // A run's block: the advances, the codes (padded to 4 bytes), then the glyph
-// indices. A short run gets the room for its indices at once; a long one
-// only when the text is prepared, so that a long text's layout does not
-// hold it beside the words it is laid out from.
-constexpr uint32_t kRunWithRoom = 64;
+// indices. The runs of a short text (up to kTextWithRoom characters in all)
+// get the room for their indices at once; those of a longer one only when
+// the text is prepared, so that a long text's layout does not hold it beside
+// the words it is laid out from.
+constexpr uint64_t kTextWithRoom = 256;
 
 size_t RunCodesEnd(uint32_t count)
 {
@@ -89,23 +91,35 @@ size_t RunCodesEnd(uint32_t count)
     return n * sizeof(int32_t) + (n + (n & 1)) * sizeof(uint16_t);
 }
 
+// Whether a run of `count` characters after `before` characters of earlier
+// runs got its room when it was made.
+bool RunHasRoom(uint64_t before, uint32_t count)
+{
+    return before + count <= kTextWithRoom;
+}
+
 }  // namespace
 
 int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
 {
     const size_t n = count ? count : 1;
-    const size_t room = count <= kRunWithRoom ? n * sizeof(uint32_t) : 0;
+    const size_t room = RunHasRoom(runChars, count) ? n * sizeof(uint32_t) : 0;
     int32_t* block = static_cast<int32_t*>(llMemAlloc(RunCodesEnd(count) + room));
     *codes = block ? reinterpret_cast<uint16_t*>(block + n) : nullptr;
     return block;
 }
 
-int TextClass::RunGlyphRoom(TextCommand* c)
+int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
 {
     if (c->glyphs) return 1;
     const size_t n = c->count ? c->count : 1;
     const size_t codesEnd = RunCodesEnd(c->count);
-    if (c->count > kRunWithRoom) {
+    if (!c->advances) {
+        // A command made without a block (an empty run): one of its own.
+        c->advances = static_cast<int32_t*>(llMemAllocZero(codesEnd + n * sizeof(uint32_t)));
+        if (!c->advances) return 0;
+        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
+    } else if (!RunHasRoom(before, c->count)) {
         void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
         if (!grown) return 0;
         c->advances = static_cast<int32_t*>(grown);
@@ -126,6 +140,7 @@ int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
         llMemFree(advances);
         return 0;
     }
+    runChars += count;
     return 1;
 }
 
@@ -232,6 +247,7 @@ int TextClass::PrepareGlyphs()
     FontClass* font = nullptr;
     uint32_t largestIndex = 0;
     uint32_t largestAdvance = 0;
+    uint64_t before = 0;  // characters of the runs before this one
     for (uint32_t i = 0; i < commands.count; ++i) {
         TextCommand& c = commands[i];
         if (c.type == TextCommand::FONT) {
@@ -241,7 +257,8 @@ int TextClass::PrepareGlyphs()
         }
         if (c.type != TextCommand::TEXT) continue;
         if (!font) return 0;
-        if (!RunGlyphRoom(&c)) return 0;
+        if (!RunGlyphRoom(&c, before)) return 0;
+        before += c.count;
         for (uint32_t g = 0; g < c.count; ++g) {
             int32_t index = font->FindOutputGlyph(c.codes[g], 1);
             if (index < 0) return 0;

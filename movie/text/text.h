@@ -140,16 +140,20 @@ public:
     // The characters the runs asked of their fonts that a font lacks (its
     // default character drawn instead); not part of the key.
     MissingGlyphs missing;
+    // Characters in the TEXT commands so far (whether a new run's block
+    // gets the room for its glyph indices at once).
+    uint64_t runChars;
 
 private:
     int Append(const TextCommand& command);
     // A TEXT command's arrays in one block: `count` advances, then the
-    // codes, then (for a short run) the room for the glyph indices; null
+    // codes, then (in a short text) the room for the glyph indices; null
     // when memory runs out.
-    static int32_t* RunBlock(uint32_t count, uint16_t** codes);
+    int32_t* RunBlock(uint32_t count, uint16_t** codes);
     // Points the command's glyphs into its block, grown for them when it
-    // was made without the room. 1, 0 when memory runs out.
-    static int RunGlyphRoom(TextCommand* command);
+    // was made without the room (`before`: the characters of the runs
+    // before it). 1, 0 when memory runs out.
+    static int RunGlyphRoom(TextCommand* command, uint64_t before);
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
     int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);

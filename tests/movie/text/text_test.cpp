@@ -236,6 +236,30 @@ TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
             ASSERT_EQ(run.glyphs[i], uint32_t(i % 3)) << length << " at " << i;
         }
     }
+    // Runs before and past the text's first 256 characters.
+    FontClass font;
+    FillLatin(&font, u"Latin");
+    font.codePage = FONT_CODEPAGE_UNICODE;
+    TextClass text;
+    text.SetFont(7, &font);
+    text.SetHeight(1024);
+    for (int r = 0; r < 5; ++r) {
+        text.MoveTo(0, 1000 * (r + 1));
+        ASSERT_EQ(text.AddString(std::u16string(100, r % 2 ? u'b' : u'a').c_str(), 1), 1);
+    }
+    ASSERT_EQ(text.Prepare(), 1);
+    int runs = 0;
+    for (uint32_t i = 0; i < text.CommandCount(); ++i) {
+        const TextCommand& run = text.CommandAt(i);
+        if (run.type != TextCommand::TEXT) continue;
+        const char16_t code = runs++ % 2 ? u'b' : u'a';
+        ASSERT_EQ(run.count, 100u);
+        for (uint32_t g = 0; g < run.count; ++g) {
+            ASSERT_EQ(run.codes[g], code) << runs << " at " << g;
+            ASSERT_EQ(run.glyphs[g], code == u'a' ? 0u : 1u) << runs << " at " << g;
+        }
+    }
+    EXPECT_EQ(runs, 5);
 }
 
 TEST(TextClassTest, PrepareFailsForUnmarkedOrFontlessRuns)
