@@ -214,14 +214,22 @@ TEST(TextClassTest, PrepareMapsOutputGlyphs)
 // prepared (a long run's room for its glyph indices is made then).
 TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
 {
-    for (const int length : {1, 2, 63, 64, 65, 1000}) {
-        // A font of its own: its output tables hold the glyphs marked.
+    // A font of its own for each text: its output tables hold the glyphs
+    // marked.
+    struct LatinText {
         FontClass font;
-        FillLatin(&font, u"Latin");
-        font.codePage = FONT_CODEPAGE_UNICODE;
         TextClass text;
-        text.SetFont(7, &font);
-        text.SetHeight(1024);
+        LatinText()
+        {
+            FillLatin(&font, u"Latin");
+            font.codePage = FONT_CODEPAGE_UNICODE;
+            text.SetFont(7, &font);
+            text.SetHeight(1024);
+        }
+    };
+    for (const int length : {1, 2, 63, 64, 65, 1000}) {
+        LatinText latin;
+        TextClass& text = latin.text;
         std::u16string word;
         for (int i = 0; i < length; ++i) word += char16_t(u'a' + i % 3);
         ASSERT_EQ(text.AddString(word.c_str(), 1), 1) << length;
@@ -237,12 +245,8 @@ TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
         }
     }
     // Runs before and past the text's first 256 characters.
-    FontClass font;
-    FillLatin(&font, u"Latin");
-    font.codePage = FONT_CODEPAGE_UNICODE;
-    TextClass text;
-    text.SetFont(7, &font);
-    text.SetHeight(1024);
+    LatinText latin;
+    TextClass& text = latin.text;
     for (int r = 0; r < 5; ++r) {
         text.MoveTo(0, 1000 * (r + 1));
         ASSERT_EQ(text.AddString(std::u16string(100, r % 2 ? u'b' : u'a').c_str(), 1), 1);
