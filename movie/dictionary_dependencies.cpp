@@ -231,6 +231,22 @@ int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
     DictionaryEntry* first = FindById(id);
     if (first && first->object) first->object->CollectIds(&references);
     if (references.position == 0) return idList->mwrite(&id, 4) == 4 ? 1 : 0;
+    // A text references its font alone, which references nothing: the list
+    // is the two ids (what the walk gives for them).
+    if (references.position == 4) {
+        int32_t only = 0;
+        std::memcpy(&only, references.mgetstartpointer(), 4);
+        DictionaryEntry* entry = only != id ? FindById(only) : nullptr;
+        if (entry && entry->object) entry->object->CollectIds(&references);
+        if (only != id && references.position == 4) {
+            const int32_t pair[2] = {id, only};
+            const uint32_t mark = idList->position;
+            if (idList->mwrite(pair, 8) == 8) return 2;
+            idList->mtruncate(mark);
+            return 0;
+        }
+        references.mtruncate(4);
+    }
 
     DependencyGraph graph;
     if (!graph.Walk(this, id, references, env)) return 0;

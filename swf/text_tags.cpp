@@ -43,15 +43,19 @@ int IsStyleCommand(int32_t type)
 
 int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const TextScale& scale)
 {
-    // A TEXT command without glyphs would write a 0 count byte, the end of
-    // the records: such commands are left out altogether.
-    std::vector<uint32_t> order;
-    order.reserve(text->CommandCount());
+    // The commands written, in order (on the stack for a short text). A
+    // TEXT command without glyphs would write a 0 count byte, the end of the
+    // records: such commands are left out altogether.
+    constexpr uint32_t kShortText = 16;
+    uint32_t shortOrder[kShortText];
+    std::vector<uint32_t> longOrder(text->CommandCount() > kShortText ? text->CommandCount() : 0);
+    uint32_t* const order = longOrder.empty() ? shortOrder : longOrder.data();
+    size_t orderCount = 0;
     for (uint32_t i = 0; i < text->CommandCount(); ++i) {
         const TextCommand& c = text->CommandAt(i);
         if (c.type == TextCommand::TEXT && c.count == 0) continue;
         if (c.type == TextCommand::TEXT && !c.glyphs) return 0;  // not prepared
-        order.push_back(i);
+        order[orderCount++] = i;
     }
 
     const int withAlpha = text->hasAlpha ? 1 : 0;
@@ -93,13 +97,13 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
     uint32_t fontId = 0;
     int32_t height = kTextStartHeight;
     size_t k = 0;
-    while (k < order.size()) {
+    while (k < orderCount) {
         const TextCommand& first = text->CommandAt(order[k]);
         if (IsStyleCommand(first.type)) {
             int hasMove = 0, hasColor = 0, hasFont = 0, hasHeight = 0;
             int32_t moveX = 0, moveY = 0, runHeight = 0;
             uint32_t runColor = 0, runFont = 0;
-            while (k < order.size() && IsStyleCommand(text->CommandAt(order[k]).type)) {
+            while (k < orderCount && IsStyleCommand(text->CommandAt(order[k]).type)) {
                 const TextCommand& c = text->CommandAt(order[k]);
                 switch (c.type) {
                 case TextCommand::MOVE: hasMove = 1; moveX = c.x; moveY = c.y; break;
@@ -110,7 +114,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
                 }
                 ++k;
             }
-            if (k >= order.size()) break;  // nothing follows: no record
+            if (k >= orderCount) break;  // nothing follows: no record
             const int changeX = hasMove && moveX != x;
             const int changeY = hasMove && moveY != y;
             uint32_t flags = TEXT_RECORD_STYLE;
@@ -151,7 +155,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             writer->FlushBits();
         }
         ++k;
-        if (k < order.size() && text->CommandAt(order[k]).type == TextCommand::TEXT) {
+        if (k < orderCount && text->CommandAt(order[k]).type == TextCommand::TEXT) {
             // The next run starts where this one ended.
             writer->FlushByte(TEXT_RECORD_STYLE | TEXT_RECORD_HAS_X);
             writer->WriteU16(uint32_t(scale.Apply(x)) & 0xffff);

@@ -30,6 +30,7 @@ FontClass::FontClass(FontStore* fontStore)
       unkerned(nullptr)
 {
     kind = OBJECT_FONT;
+    std::memset(latinSlots, 0xff, sizeof latinSlots);
     std::memset(&info, 0, sizeof info);
     info.charset = -1;
     info.defaultChar = 32;

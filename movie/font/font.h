@@ -115,8 +115,14 @@ public:
     // asks the store once per pair rather than once per character (owned,
     // made on the first such answer; keys first << 16 | second).
     MHashClass* unkerned;
+    // The last index found for each code below 256, checked against the
+    // glyph's code before it is used (an insertion moves the glyphs after
+    // it, and the list may change from outside).
+    uint32_t latinSlots[256];
 
 private:
+    // GlyphFind on the glyphs, through latinSlots for codes below 256.
+    int32_t FindIndex(uint32_t code);
     int32_t InsertGlyph(const GlyphRecord& record);
     void ClearLists();
 };

@@ -95,10 +95,21 @@ int32_t FontClass::AddGlyph(uint32_t code, int32_t advance, const Rect* bounds,
     return InsertGlyph(record);
 }
 
+int32_t FontClass::FindIndex(uint32_t code)
+{
+    if (code < 256) {
+        const uint32_t slot = latinSlots[code];
+        if (slot < glyphs.count && glyphs[slot].code == code) return int32_t(slot);
+    }
+    const int32_t found = GlyphFind(&glyphs, code);
+    if (found >= 0 && code < 256) latinSlots[code] = uint32_t(found);
+    return found;
+}
+
 int32_t FontClass::FindGlyphIndex(uint32_t code, int fallback)
 {
-    int32_t index = code <= 0xffff ? GlyphFind(&glyphs, code) : -1;
-    if (index < 0 && fallback) index = GlyphFind(&glyphs, uint32_t(info.defaultChar) & 0xffffu);
+    int32_t index = code <= 0xffff ? FindIndex(code) : -1;
+    if (index < 0 && fallback) index = FindIndex(uint32_t(info.defaultChar) & 0xffffu);
     return index >= 0 ? index : -1;
 }
 
@@ -110,11 +121,11 @@ GlyphRecord* FontClass::FindGlyph(uint32_t code, int fallback)
 
 GlyphRecord* FontClass::GetGlyph(uint32_t code, int fallback)
 {
-    int32_t index = code <= 0xffff ? GlyphFind(&glyphs, code) : -1;
+    int32_t index = code <= 0xffff ? FindIndex(code) : -1;
     if (index < 0) index = LoadGlyph(code);
     if (index < 0 && fallback) {
         uint32_t standIn = uint32_t(info.defaultChar) & 0xffffu;
-        index = GlyphFind(&glyphs, standIn);
+        index = FindIndex(standIn);
         if (index < 0) index = LoadGlyph(standIn);
     }
     return index >= 0 ? &glyphs[uint32_t(index)] : nullptr;

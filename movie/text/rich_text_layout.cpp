@@ -148,12 +148,17 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
             int32_t count = run.placed;
             if (bounds) AddBounds(format.font, chars, count, steps, format.size, Clamp32(pen), baseline, bounds);
             if (text) {
-                char16_t* piece = static_cast<char16_t*>(llMemAlloc((size_t(count) + 1) * sizeof(char16_t)));
-                if (!piece) return 0;
-                llMemCopy(piece, chars, size_t(count) * sizeof(char16_t));
-                piece[count] = 0;
+                // The rest of a word ends with the word's own 0; only a part
+                // that stops short of it needs a copy of its own.
+                char16_t* piece = nullptr;
+                if (run.start + count != run.length) {
+                    piece = static_cast<char16_t*>(llMemAlloc((size_t(count) + 1) * sizeof(char16_t)));
+                    if (!piece) return 0;
+                    llMemCopy(piece, chars, size_t(count) * sizeof(char16_t));
+                    piece[count] = 0;
+                }
                 text->MoveTo(Clamp32(pen), baseline);
-                int ok = text->AddGlyphs(piece, steps, 1);
+                int ok = text->AddGlyphs(piece ? piece : chars, steps, 1);
                 llMemFree(piece);
                 if (!ok) return 0;
                 pen = text->penX;

@@ -39,10 +39,12 @@ public:
         TextRun run = {};
         run.type = TEXT_RUN_WORD;
         run.length = length;
-        run.text = static_cast<char16_t*>(llMemAlloc((size_t(length) + 1) * sizeof(char16_t)));
-        run.advances = static_cast<int32_t*>(llMemAllocZero((size_t(length) + 1) * sizeof(int32_t)));
-        if (!run.text || !run.advances || runs->madd(run) < 0) {
-            llMemFree(run.text);
+        // One block: the advances, then the characters (see TextRun).
+        const size_t room = size_t(length) + 1;
+        run.advances = static_cast<int32_t*>(llMemAllocZero(room * (sizeof(int32_t) + sizeof(char16_t))));
+        if (!run.advances) return 0;
+        run.text = reinterpret_cast<char16_t*>(run.advances + room);
+        if (runs->madd(run) < 0) {
             llMemFree(run.advances);
             return 0;
         }
@@ -137,8 +139,7 @@ void FreeTextRuns(MVector<TextRun>* runs)
     for (uint32_t i = 0; i < runs->count; ++i) {
         TextRun& run = (*runs)[i];
         if (run.type != TEXT_RUN_WORD && run.text == nullptr) continue;
-        llMemFree(run.text);
-        llMemFree(run.advances);
+        llMemFree(run.advances);  // the block of both
         run.text = nullptr;
         run.advances = nullptr;
     }

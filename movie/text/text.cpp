@@ -39,9 +39,7 @@ TextClass::~TextClass()
 void TextClass::FreeArrays(TextCommand* command)
 {
     if (command->type != TextCommand::TEXT) return;
-    llMemFree(command->codes);
-    llMemFree(command->advances);
-    llMemFree(command->glyphs);
+    llMemFree(command->advances);  // the block of all three
     command->codes = nullptr;
     command->advances = nullptr;
     command->glyphs = nullptr;
@@ -62,6 +60,7 @@ void TextClass::Reset()
     maxAdvance = 0;
     hasAlpha = 0;
     keptEmpty = 0;
+    runChars = 0;
     missing.Clear();
     llMatrixIdentity(&matrix);
 }
@@ -77,6 +76,59 @@ int TextClass::Append(const TextCommand& command)
     return commands.madd(command) < 0 ? 0 : 1;
 }
 
+namespace {
+
+// A run's block: the advances, the codes (padded to 4 bytes), then the glyph
+// indices. The runs of a short text (up to kTextWithRoom characters in all)
+// get the room for their indices at once; those of a longer one only when
+// the text is prepared, so that a long text's layout does not hold it beside
+// the words it is laid out from.
+constexpr uint64_t kTextWithRoom = 256;
+
+size_t RunCodesEnd(uint32_t count)
+{
+    const size_t n = count ? count : 1;
+    return n * sizeof(int32_t) + (n + (n & 1)) * sizeof(uint16_t);
+}
+
+// Whether a run of `count` characters after `before` characters of earlier
+// runs got its room when it was made.
+bool RunHasRoom(uint64_t before, uint32_t count)
+{
+    return before + count <= kTextWithRoom;
+}
+
+}  // namespace
+
+int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
+{
+    const size_t n = count ? count : 1;
+    const size_t room = RunHasRoom(runChars, count) ? n * sizeof(uint32_t) : 0;
+    int32_t* block = static_cast<int32_t*>(llMemAlloc(RunCodesEnd(count) + room));
+    *codes = block ? reinterpret_cast<uint16_t*>(block + n) : nullptr;
+    return block;
+}
+
+int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
+{
+    if (c->glyphs) return 1;
+    const size_t n = c->count ? c->count : 1;
+    const size_t codesEnd = RunCodesEnd(c->count);
+    if (!c->advances) {
+        // A command made without a block (an empty run): one of its own.
+        c->advances = static_cast<int32_t*>(llMemAllocZero(codesEnd + n * sizeof(uint32_t)));
+        if (!c->advances) return 0;
+        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
+    } else if (!RunHasRoom(before, c->count)) {
+        void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
+        if (!grown) return 0;
+        c->advances = static_cast<int32_t*>(grown);
+        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
+    }
+    c->glyphs = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(c->advances) + codesEnd);
+    return 1;
+}
+
 int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
 {
     TextCommand c = {};
@@ -85,10 +137,10 @@ int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
     c.codes = codes;
     c.advances = advances;
     if (!Append(c)) {
-        llMemFree(codes);
         llMemFree(advances);
         return 0;
     }
+    runChars += count;
     return 1;
 }
 
@@ -195,6 +247,7 @@ int TextClass::PrepareGlyphs()
     FontClass* font = nullptr;
     uint32_t largestIndex = 0;
     uint32_t largestAdvance = 0;
+    uint64_t before = 0;  // characters of the runs before this one
     for (uint32_t i = 0; i < commands.count; ++i) {
         TextCommand& c = commands[i];
         if (c.type == TextCommand::FONT) {
@@ -204,10 +257,8 @@ int TextClass::PrepareGlyphs()
         }
         if (c.type != TextCommand::TEXT) continue;
         if (!font) return 0;
-        if (!c.glyphs) {
-            c.glyphs = static_cast<uint32_t*>(llMemAllocZero(size_t(c.count ? c.count : 1) * 4));
-            if (!c.glyphs) return 0;
-        }
+        if (!RunGlyphRoom(&c, before)) return 0;
+        before += c.count;
         for (uint32_t g = 0; g < c.count; ++g) {
             int32_t index = font->FindOutputGlyph(c.codes[g], 1);
             if (index < 0) return 0;

@@ -37,10 +37,12 @@ struct TextCommand {
     union {
         int32_t y;        // MOVE
         FontClass* font;  // FONT (not owned; the dictionary owns fonts)
+        // TEXT: one block (RunBlock) holds the advances, the codes and the
+        // glyph indices; `advances` is its start.
         struct {
-            uint16_t* codes;    // TEXT: character codes (owned)
-            int32_t* advances;  // TEXT: advances in twips (owned)
-            uint32_t* glyphs;   // TEXT: output glyph indices (owned; null until prepared)
+            uint16_t* codes;    // TEXT: character codes
+            int32_t* advances;  // TEXT: advances in twips (the owned block)
+            uint32_t* glyphs;   // TEXT: output glyph indices (null until prepared)
         };
     };
 };
@@ -138,10 +140,22 @@ public:
     // The characters the runs asked of their fonts that a font lacks (its
     // default character drawn instead); not part of the key.
     MissingGlyphs missing;
+    // Characters in the TEXT commands so far (whether a new run's block
+    // gets the room for its glyph indices at once).
+    uint64_t runChars;
 
 private:
     int Append(const TextCommand& command);
-    // Appends a TEXT command taking over the arrays (freed on failure).
+    // A TEXT command's arrays in one block: `count` advances, then the
+    // codes, then (in a short text) the room for the glyph indices; null
+    // when memory runs out.
+    int32_t* RunBlock(uint32_t count, uint16_t** codes);
+    // Points the command's glyphs into its block, grown for them when it
+    // was made without the room (`before`: the characters of the runs
+    // before it). 1, 0 when memory runs out.
+    static int RunGlyphRoom(TextCommand* command, uint64_t before);
+    // Appends a TEXT command taking over the block of RunBlock (freed on
+    // failure).
     int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;

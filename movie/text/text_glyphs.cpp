@@ -31,13 +31,9 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
     for (int i = 0; i < length; ++i)
         if (font->MarkGlyph(text[i], fallback) < 0) return 0;
 
-    uint16_t* codes = static_cast<uint16_t*>(llMemAlloc(size_t(length) * sizeof(uint16_t)));
-    int32_t* steps = static_cast<int32_t*>(llMemAlloc(size_t(length) * sizeof(int32_t)));
-    if (!codes || !steps) {
-        llMemFree(codes);
-        llMemFree(steps);
-        return 0;
-    }
+    uint16_t* codes = nullptr;
+    int32_t* steps = RunBlock(uint32_t(length), &codes);
+    if (!steps) return 0;
     // Work on copies so that a failing run leaves pen and bounds alone.
     Rect saved = bounds;
     int32_t x = penX;
@@ -46,7 +42,6 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
         missing.Check(font, text[i], glyph);
         if (!glyph) {
             bounds = saved;
-            llMemFree(codes);
             llMemFree(steps);
             return 0;
         }
@@ -108,20 +103,15 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
         while (end < length && positions[2 * end + 1] == y) ++end;
         if (penY != y && !MoveTo(positions[2 * start], y)) return 0;
         int count = end - start;
-        uint16_t* codes = static_cast<uint16_t*>(llMemAlloc(size_t(count) * sizeof(uint16_t)));
-        int32_t* steps = static_cast<int32_t*>(llMemAlloc(size_t(count) * sizeof(int32_t)));
-        if (!codes || !steps) {
-            llMemFree(codes);
-            llMemFree(steps);
-            return 0;
-        }
+        uint16_t* codes = nullptr;
+        int32_t* steps = RunBlock(uint32_t(count), &codes);
+        if (!steps) return 0;
         Rect saved = bounds;
         for (int i = start; i < end; ++i) {
             const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
             missing.Check(font, text[i], glyph);
             if (!glyph) {
                 bounds = saved;
-                llMemFree(codes);
                 llMemFree(steps);
                 return 0;
             }

@@ -18,8 +18,11 @@ enum TextRunType : int32_t {
 struct TextRun {
     int32_t type;        // TextRunType
     TextFormat format;   // TEXT_RUN_FORMAT
-    char16_t* text;      // TEXT_RUN_WORD: owned wide copy (llMemAlloc)
-    int32_t* advances;   // TEXT_RUN_WORD: one step per character, owned
+    // TEXT_RUN_WORD: one owned block (llMemAlloc) at `advances` holds
+    // length + 1 steps, then the word's characters with a terminating 0 at
+    // `text`.
+    char16_t* text;      // TEXT_RUN_WORD: wide copy, inside the block
+    int32_t* advances;   // TEXT_RUN_WORD: one step per character, the block
     int32_t length;      // TEXT_RUN_WORD: characters of text
     int32_t start;       // TEXT_RUN_WORD: characters already placed on earlier lines
     int32_t placed;      // TEXT_RUN_WORD: characters placed on the current line

@@ -383,3 +383,44 @@ TEST(DictionaryDependencies, AppendsAtTheListPosition)
     EXPECT_EQ(dict.CollectDependencies(id, &list), 1);
     EXPECT_EQ(list.position, 8u);
 }
+
+TEST(DictionaryDependencies, OneReferenceListsBothOrWalks)
+{
+    // A clip placing one character: one that references nothing, an unknown
+    // id, itself (the cycle is cut), and one that references another.
+    DictionaryClass dict;
+    ShapeClass* shape = NewSquare(10);
+    int32_t s = AddObject(dict, shape);
+    MovieClipClass* plain = new MovieClipClass();
+    int32_t plainId = AddObject(dict, plain);
+    Place(plain, static_cast<uint32_t>(s), shape);
+    MovieClipClass* unknown = new MovieClipClass();
+    int32_t unknownId = AddObject(dict, unknown);
+    Place(unknown, 4242u, nullptr);
+    MovieClipClass* self = new MovieClipClass();
+    int32_t selfId = AddObject(dict, self);
+    Place(self, static_cast<uint32_t>(selfId), self);
+    MovieClipClass* outer = new MovieClipClass();
+    int32_t outerId = AddObject(dict, outer);
+    Place(outer, static_cast<uint32_t>(plainId), plain);
+    const struct {
+        int32_t id;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {plainId, {plainId, s}},
+        {unknownId, {unknownId, 4242}},
+        {selfId, {selfId}},
+        {outerId, {outerId, plainId, s}},
+    };
+    for (const auto& c : cases) {
+        MFileClass list(64);
+        const int32_t marker = 77;
+        list.mwrite(&marker, 4);
+        const int n = dict.CollectDependencies(c.id, &list);
+        ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.id;
+        EXPECT_EQ(list.position, 4u + 4u * static_cast<uint32_t>(n)) << c.id;
+        std::vector<int32_t> ids(c.expected.size());
+        llMemCopy(ids.data(), list.mgetstartpointer() + 4, 4u * static_cast<uint32_t>(n));
+        EXPECT_EQ(ids, c.expected) << c.id;
+    }
+}

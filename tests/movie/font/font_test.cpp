@@ -297,3 +297,39 @@ TEST(FontPrivateStore, AFontWithoutStoreMakesItsOwn)
 }
 
 }  // namespace
+
+namespace {
+
+// Glyphs found again after others were inserted before them (their indices
+// move) and after the list was cleared and refilled in another order.
+TEST(FontClassOutlines, GlyphsFoundAgainAfterTheListChanges)
+{
+    FontClass font;
+    ASSERT_EQ(font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32), 1);
+    AddSquare(font, u'm', 500, 10);
+    AddSquare(font, u'z', 520, 10);
+    ASSERT_NE(font.FindGlyph(u'z', 0), nullptr);
+    ASSERT_EQ(font.FindGlyphIndex(u'z', 0), 1);
+    AddSquare(font, u'A', 600, 10);
+    AddSquare(font, u'B', 610, 10);
+    const struct {
+        char16_t code;
+        int32_t advance;
+    } cases[] = {{u'A', 600}, {u'B', 610}, {u'm', 500}, {u'z', 520}};
+    for (const auto& c : cases) {
+        const GlyphRecord* glyph = font.FindGlyph(c.code, 0);
+        ASSERT_NE(glyph, nullptr) << char(c.code);
+        EXPECT_EQ(glyph->code, c.code);
+        EXPECT_EQ(glyph->advance, c.advance) << char(c.code);
+        EXPECT_EQ(font.GetGlyph(c.code, 0), glyph);
+    }
+    EXPECT_EQ(font.FindGlyph(u'q', 0), nullptr);
+    font.Clear();
+    ASSERT_EQ(font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32), 1);
+    EXPECT_EQ(font.FindGlyph(u'z', 0), nullptr);
+    AddSquare(font, u'z', 530, 10);
+    ASSERT_NE(font.FindGlyph(u'z', 0), nullptr);
+    EXPECT_EQ(font.FindGlyph(u'z', 0)->advance, 530);
+}
+
+}  // namespace

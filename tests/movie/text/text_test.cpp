@@ -210,6 +210,62 @@ TEST(TextClassTest, PrepareMapsOutputGlyphs)
     EXPECT_EQ(list[2], 7);
 }
 
+// Runs of every length keep their codes and advances when the text is
+// prepared (a long run's room for its glyph indices is made then).
+TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
+{
+    // A font of its own for each text: its output tables hold the glyphs
+    // marked.
+    struct LatinText {
+        FontClass font;
+        TextClass text;
+        LatinText()
+        {
+            FillLatin(&font, u"Latin");
+            font.codePage = FONT_CODEPAGE_UNICODE;
+            text.SetFont(7, &font);
+            text.SetHeight(1024);
+        }
+    };
+    for (const int length : {1, 2, 63, 64, 65, 1000}) {
+        LatinText latin;
+        TextClass& text = latin.text;
+        std::u16string word;
+        for (int i = 0; i < length; ++i) word += char16_t(u'a' + i % 3);
+        ASSERT_EQ(text.AddString(word.c_str(), 1), 1) << length;
+        ASSERT_EQ(text.Prepare(), 1) << length;
+        const TextCommand& run = text.CommandAt(text.CommandCount() - 1);
+        ASSERT_EQ(run.type, TextCommand::TEXT) << length;
+        ASSERT_EQ(run.count, uint32_t(length));
+        for (int i = 0; i < length; ++i) {
+            ASSERT_EQ(run.codes[i], word[size_t(i)]) << length << " at " << i;
+            ASSERT_EQ(run.advances[i], 500) << length << " at " << i;
+            // Output glyphs in code order: a, b, c.
+            ASSERT_EQ(run.glyphs[i], uint32_t(i % 3)) << length << " at " << i;
+        }
+    }
+    // Runs before and past the text's first 256 characters.
+    LatinText latin;
+    TextClass& text = latin.text;
+    for (int r = 0; r < 5; ++r) {
+        text.MoveTo(0, 1000 * (r + 1));
+        ASSERT_EQ(text.AddString(std::u16string(100, r % 2 ? u'b' : u'a').c_str(), 1), 1);
+    }
+    ASSERT_EQ(text.Prepare(), 1);
+    int runs = 0;
+    for (uint32_t i = 0; i < text.CommandCount(); ++i) {
+        const TextCommand& run = text.CommandAt(i);
+        if (run.type != TextCommand::TEXT) continue;
+        const char16_t code = runs++ % 2 ? u'b' : u'a';
+        ASSERT_EQ(run.count, 100u);
+        for (uint32_t g = 0; g < run.count; ++g) {
+            ASSERT_EQ(run.codes[g], code) << runs << " at " << g;
+            ASSERT_EQ(run.glyphs[g], code == u'a' ? 0u : 1u) << runs << " at " << g;
+        }
+    }
+    EXPECT_EQ(runs, 5);
+}
+
 TEST(TextClassTest, PrepareFailsForUnmarkedOrFontlessRuns)
 {
     FontClass font;
