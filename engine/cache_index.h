@@ -15,9 +15,11 @@
 
 #include <cstdint>
 
+#include "engine/system_settings.h"
+
 struct CacheFolderLimits {
-    uint64_t maxFiles = 10000;                // 0: no cap
-    uint64_t maxBytes = uint64_t(512) << 20;  // 0: no cap
+    uint64_t maxFiles = uint64_t(setting::kCacheMaxFiles.number);  // 0: no cap
+    uint64_t maxBytes = uint64_t(setting::kCacheMaxBytes.number);  // 0: no cap
 };
 
 constexpr int kCacheIndexNameChars = 260;

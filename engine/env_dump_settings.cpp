@@ -13,16 +13,6 @@ const char16_t* const kMediaSettings[] = {
     u"Media.Script",  u"Media.Query",         u"Media.Location",      u"Media.Self",
 };
 
-const char16_t* const kSystemSettings[] = {
-    u"System.Version",          u"System.ImageEncodeFlags", u"System.ImageEncodeQuality",
-    u"System.ImageSmooth",      u"System.ImageResampleMethod", u"System.FontName",
-    u"System.FontSize",         u"System.FontStyle",        u"System.FontColor",
-    u"System.FontCharset",      u"System.FontMapSans",      u"System.FontMapSerif",
-    u"System.FontMapTypewriter", u"System.ZLIBCompression", u"System.MMLTagRequired",
-    u"System.MMLWarnUnknownTags", u"System.Log",            u"System.LogTo",
-    u"System.IEOptimization",   u"System.IEOptimizationAvoid", u"System.Compatibility",
-};
-
 void DumpLine(DataStoreClass* store, const char16_t* name, MFileClass* out)
 {
     const char16_t* value = store->GetVarString(name);
@@ -40,5 +30,6 @@ void EnvStoreClass::DumpSettings(MFileClass* out)
     out->mwprintf(u"<br/>\n Media Settings:<br>\n");
     for (const char16_t* name : kMediaSettings) DumpLine(&data, name, out);
     out->mwprintf(u"<br/>\nSystem Settings:<br>\n");
-    for (const char16_t* name : kSystemSettings) DumpLine(&data, name, out);
+    for (const SystemSetting* s : kSystemSettings)
+        if (s->shown) DumpLine(&data, s->shown, out);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/data_store.h"
 #include "engine/log_record.h"
+#include "engine/system_settings.h"
 #include "foundation/file_stream.h"
 #include "foundation/mfile.h"
 #include "foundation/platform_path.h"

@@ -66,11 +66,11 @@ HTTPClientLimits HTTPClientLimits::FromStore(DataStoreClass* store)
 {
     HTTPClientLimits limits;
     if (!store) return limits;
-    ReadSeconds(store, u"system.http.timeout", &limits.timeoutms);
-    ReadSeconds(store, u"system.http.deadline", &limits.deadlinems);
-    ReadBytes(store, u"system.http.maxsize", uint64_t(1) << 40, &limits.maxbody);
+    ReadSeconds(store, setting::kHttpTimeout.name, &limits.timeoutms);
+    ReadSeconds(store, setting::kHttpDeadline.name, &limits.deadlinems);
+    ReadBytes(store, setting::kHttpMaxSize.name, uint64_t(1) << 40, &limits.maxbody);
     uint64_t header = limits.maxheader;
-    ReadBytes(store, u"system.http.maxheader", uint64_t(16) << 20, &header);
+    ReadBytes(store, setting::kHttpMaxHeader.name, uint64_t(16) << 20, &header);
     limits.maxheader = uint32_t(header);
     return limits;
 }

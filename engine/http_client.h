@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/system_settings.h"
+
 class DataStoreClass;
 class EnvStoreClass;
 
@@ -44,10 +46,10 @@ enum HTTPResult : int {
 };
 
 struct HTTPClientLimits {
-    static constexpr uint32_t kTimeoutMs = 10000;
-    static constexpr uint32_t kDeadlineMs = 60000;
-    static constexpr uint64_t kMaxBody = 64u << 20;
-    static constexpr uint32_t kMaxHeader = 64u << 10;
+    static constexpr uint32_t kTimeoutMs = uint32_t(setting::kHttpTimeout.number * 1000);
+    static constexpr uint32_t kDeadlineMs = uint32_t(setting::kHttpDeadline.number * 1000);
+    static constexpr uint64_t kMaxBody = uint64_t(setting::kHttpMaxSize.number);
+    static constexpr uint32_t kMaxHeader = uint32_t(setting::kHttpMaxHeader.number);
 
     uint32_t timeoutms = kTimeoutMs;    // without progress before a step fails
     uint32_t deadlinems = kDeadlineMs;  // for a whole download

@@ -39,12 +39,12 @@ void ReportRefused(EnvStoreClass* env, const char16_t* path, int problem, uint64
 
 uint64_t InputFileSizeLimit(EnvStoreClass* env)
 {
-    return PositiveSetting(env, u"system.maxfilesize", kDefaultMaxFileSize, kLargestLoadableFile);
+    return PositiveSetting(env, setting::kMaxFileSize.name, kDefaultMaxFileSize, kLargestLoadableFile);
 }
 
 uint32_t TagTextLimit(EnvStoreClass* env)
 {
-    return uint32_t(PositiveSetting(env, u"system.maxtagtext", kDefaultMaxTagText, 0x7fffffffu));
+    return uint32_t(PositiveSetting(env, setting::kMaxTagText.name, kDefaultMaxTagText, 0x7fffffffu));
 }
 
 int CheckInputFile(EnvStoreClass* env, const char16_t* path)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/system_settings.h"
+
 class EnvStoreClass;
 
 // Codes of the messages (the log's other codes stay below 200 and from 1000).
@@ -28,8 +30,8 @@ constexpr int kMissingGlyphsCode = 214;  // warning: characters of a text that i
 constexpr int kUnfollowedEncodingCode = 221;  // warning: an XML declaration's encoding that is not read
 
 // The defaults of the two settings.
-constexpr uint64_t kDefaultMaxFileSize = 64u << 20;  // bytes
-constexpr uint32_t kDefaultMaxTagText = 1000000;     // characters
+constexpr uint64_t kDefaultMaxFileSize = uint64_t(setting::kMaxFileSize.number);  // bytes
+constexpr uint32_t kDefaultMaxTagText = uint32_t(setting::kMaxTagText.number);     // characters
 
 // The settings as numbers: a positive number, else the default.
 uint64_t InputFileSizeLimit(EnvStoreClass* env);

@@ -24,7 +24,7 @@ namespace {
 // Sessions of the process append one at a time, so their blocks never mix.
 pthread_mutex_t logFileLock = PTHREAD_MUTEX_INITIALIZER;
 
-constexpr uint64_t kDefaultLogMaxBytes = 10u << 20;
+constexpr uint64_t kDefaultLogMaxBytes = uint64_t(setting::kLogMaxBytes.number);
 
 // Moves the log file to its ".1" name when adding bytes would take it past
 // the cap (and it holds anything).
@@ -45,7 +45,7 @@ void RotateLogFile(const char16_t* path, uint64_t adding, double cap)
 
 int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
 {
-    const char16_t* logto = data.GetVarString(u"system.logto");
+    const char16_t* logto = data.GetVarString(setting::kLogTo.name);
     if (!logto || !llStrStrInsensitiveW(logto, u"file")) return 0;
 
     char16_t path[kPathChars];
@@ -103,7 +103,7 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     // block that would pass it starts a new file, the old one kept as
     // "korvane.log.1" (replacing the one before).
     double cap = double(kDefaultLogMaxBytes);
-    if (data.GetVarDouble(u"system.logmaxbytes", &cap) && cap < 0) cap = 0;
+    if (data.GetVarDouble(setting::kLogMaxBytes.name, &cap) && cap < 0) cap = 0;
     pthread_mutex_lock(&logFileLock);
     RotateLogFile(path, block.size, cap);
     int error = 0;

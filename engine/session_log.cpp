@@ -97,7 +97,7 @@ int EnvStoreClass::StoreLogRecord(const LogRecord& record)
 
 int EnvStoreClass::GetLogLevel()
 {
-    const char16_t* level = data.GetVarString(u"system.log");
+    const char16_t* level = data.GetVarString(setting::kLog.name);
     if (!level) return kLogError | kLogWarning | kLogInfo;
     int mask = 0;
     if (llStrStrInsensitiveW(level, u"er")) mask |= kLogError;

@@ -130,7 +130,7 @@ void Korvanix::Init()
 
     // Internet Explorer handling, as the settings file and defaults have it.
     bool optimise = true;
-    const char16_t* setting = m_korvane->GetVarString(u"System.IEOptimization");
+    const char16_t* setting = m_korvane->GetVarString(setting::kIEOptimization.name);
     if (setting) {
         int family = KorvaneClass::StringToFamilyType(setting);
         if (family >= FAMILY_FLASH && family <= FAMILY_MML) {
@@ -150,7 +150,7 @@ void Korvanix::Init()
             m_isIE = true;
         } else {
             std::u16string wideAgent = WideFromUtf8(agent);
-            const char16_t* avoidText = m_korvane->GetVarString(u"System.IEOptimizationAvoid");
+            const char16_t* avoidText = m_korvane->GetVarString(setting::kIEOptimizationAvoid.name);
             bool hasAvoid = avoidText != nullptr;
             std::u16string avoid = Copy(avoidText);
             m_isIE = IsIE(wideAgent.c_str(), hasAvoid ? avoid.c_str() : nullptr) != 0;

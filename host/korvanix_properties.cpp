@@ -170,22 +170,22 @@ void Korvanix::FlashCodePage(KorvaneCodePage value)
 
 std::u16string Korvanix::Log()
 {
-    return ReadTextProperty(Engine(), u"system.log", m_log);
+    return ReadTextProperty(Engine(), setting::kLog.name, m_log);
 }
 
 void Korvanix::Log(const std::u16string& value)
 {
-    WriteTextProperty(*this, u"system.log", m_log, value);
+    WriteTextProperty(*this, setting::kLog.name, m_log, value);
 }
 
 std::u16string Korvanix::LogTo()
 {
-    return ReadTextProperty(Engine(), u"system.logto", m_logTo);
+    return ReadTextProperty(Engine(), setting::kLogTo.name, m_logTo);
 }
 
 void Korvanix::LogTo(const std::u16string& value)
 {
-    WriteTextProperty(*this, u"system.logto", m_logTo, value);
+    WriteTextProperty(*this, setting::kLogTo.name, m_logTo, value);
 }
 
 // ------------------------------------------------------------------- PDF

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "engine/data_store.h"
+#include "engine/system_settings.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/random.h"
@@ -121,7 +122,7 @@ int CreateStores(korvaneglobalsettings* record)
     }
     char16_t pi[32];
     DataStoreClass::PrintDouble(3.14159265358979323846, pi);
-    if (ok) ok = store->SetVarString(u"system.version", kSystemVersion) && store->SetVarString(u"math.pi", pi);
+    if (ok) ok = store->SetVarString(setting::kVersion.name, kSystemVersion) && store->SetVarString(u"math.pi", pi);
     if (!ok) {
         delete store;
         FontStore::Unshare(fonts);
@@ -130,8 +131,8 @@ int CreateStores(korvaneglobalsettings* record)
     // The font directory is listed and the default families are chosen on
     // the first lookup that needs them; an unset map selects the font
     // store's built-in list.
-    static const char16_t* const kFamilyMaps[3] = {u"system.fontmapsans", u"system.fontmapserif",
-                                                   u"system.fontmaptypewriter"};
+    static const char16_t* const kFamilyMaps[3] = {setting::kFontMapSans.name, setting::kFontMapSerif.name,
+                                                   setting::kFontMapTypewriter.name};
     const char16_t* lists[3];
     for (int i = 0; i < 3; i++) lists[i] = store->GetVarString(kFamilyMaps[i]);
     llStrCopyW(path, record->bindirectory);

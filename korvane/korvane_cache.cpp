@@ -147,9 +147,9 @@ CacheFolderLimits KorvaneClass::CacheLimits()
 {
     CacheFolderLimits limits;
     double value = 0;
-    if (store->GetVarDouble(u"system.cachemaxfiles", &value) && value >= 0 && value < 1e15)
+    if (store->GetVarDouble(setting::kCacheMaxFiles.name, &value) && value >= 0 && value < 1e15)
         limits.maxFiles = uint64_t(value);
-    if (store->GetVarDouble(u"system.cachemaxbytes", &value) && value >= 0 && value < 1e18)
+    if (store->GetVarDouble(setting::kCacheMaxBytes.name, &value) && value >= 0 && value < 1e18)
         limits.maxBytes = uint64_t(value);
     return limits;
 }

@@ -74,7 +74,7 @@ int KorvaneClass::AddDebugWindow(int family)
     double debug = 0;
     int byDebug = store->GetVarDouble(u"media.debug", &debug) && std::floor(debug) != 0;
     if (!byDebug) {
-        const char16_t* logto = store->GetVarString(u"system.logto");
+        const char16_t* logto = store->GetVarString(setting::kLogTo.name);
         if (logto && !llStrStrInsensitiveW(logto, u"media")) return 0;
     }
     scratch.mclear();
@@ -93,7 +93,7 @@ int KorvaneClass::AddDebugWindow(int family)
     const char16_t* log = reinterpret_cast<const char16_t*>(scratch.mgetstartpointer());
     // A movie goes to whoever asks for it: the server's paths are shown only
     // when the settings ask for them.
-    const char16_t* fullPaths = store->GetVarString(u"system.debugfullpaths");
+    const char16_t* fullPaths = store->GetVarString(setting::kDebugFullPaths.name);
     if (fullPaths && llStrBoolW(fullPaths, 0)) {
         store->SetVarString(u"__korvaneLogText", log);
     } else {

@@ -111,11 +111,11 @@ int MMLMediaInputClass::Reset()
     unhandleddeeper = 0;
     unclosedreported = 0;
 
-    const char16_t* text = env->data.GetVarString(u"System.MMLWarnUnknownTags");
+    const char16_t* text = env->data.GetVarString(setting::kMmlWarnUnknownTags.name);
     warnunknown = text ? llStrBoolW(text, 1) : 1;
 
     llMemSet(&timelinelayout, 0, sizeof(timelinelayout));
-    text = env->data.GetVarString(u"System.AutoLayout");
+    text = env->data.GetVarString(setting::kAutoLayout.name);
     if (text) {
         if (llStrStrInsensitiveW(text, u"v")) timelinelayout.type |= 1;
         if (llStrStrInsensitiveW(text, u"h")) timelinelayout.type |= 2;

@@ -49,7 +49,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
     if (attributes.Integer(MMLFontKey::charset, &charset) != 1) {
         charset = -1;
         double number = 0;
-        const char16_t* system = input.env->data.GetVarString(u"system.FontCharSet");
+        const char16_t* system = input.env->data.GetVarString(setting::kFontCharset.name);
         if (system && llStrToDoubleW(system, &number)) charset = llTruncToInt32(llFloor(number));
     }
     if (font->SetInfo(face, style, charset, ascent, descent, leading, 32) != 1) return 0;

@@ -114,7 +114,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         if (llStrStrInsensitiveA(encoding, "zlib")) flags |= IMAGE_ENCODE_ZLIB;
         if (llStrStrInsensitiveA(encoding, "nat")) flags |= IMAGE_ENCODE_NATIVE;
     } else {
-        flags = NumberToU32(FlooredSystemNumber(env, u"system.imageencodeflags", 7));
+        flags = NumberToU32(FlooredSystemNumber(env, setting::kImageEncodeFlags));
     }
 
     uint32_t w = 0, h = 0, space = BITMAP_COLOR_RGB, nativeType = 0, fileQuality = 255;

@@ -389,6 +389,6 @@ int BitmapClass::EnsurePixels()
 
 uint32_t ImagePixelLimit(EnvStoreClass* env)
 {
-    const double limit = FlooredSystemNumber(env, u"system.imagemaxpixels", kDefaultImagePixelLimit);
+    const double limit = FlooredSystemNumber(env, setting::kImageMaxPixels);
     return limit < 1 ? 1 : limit > kMaxImagePixelLimit ? kMaxImagePixelLimit : uint32_t(limit);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/system_settings.h"
 #include "media/bitmap_settings.h"
 #include "movie/movie_object.h"
 
@@ -64,6 +65,7 @@ enum BitmapResizeMethod : uint32_t {
     RESIZE_QUADRATIC = 2,
     RESIZE_CUBIC = 3,
 };
+static_assert(setting::kImageResampleMethod.number == RESIZE_QUADRATIC, "the default resize method");
 
 // What a lossless encoder given a limit answers when its output passed it.
 constexpr int kLosslessPassedLimit = 2;
@@ -72,7 +74,7 @@ constexpr int kLosslessPassedLimit = 2;
 constexpr uint32_t kBitmapMaxSide = 65535;
 // Default and hard upper bound of the pixel limit. The bound keeps a
 // 4-byte-per-pixel block (lossless encoding) within 32-bit sizes.
-constexpr uint32_t kDefaultImagePixelLimit = 64u * 1024u * 1024u;
+constexpr uint32_t kDefaultImagePixelLimit = uint32_t(setting::kImageMaxPixels.number);
 constexpr uint32_t kMaxImagePixelLimit = 0x3fffffffu;
 
 class EnvStoreClass;

@@ -41,7 +41,7 @@ void BitmapSettings::Dump(FILE* stream) const
 
 uint32_t SystemImageQuality(EnvStoreClass* env)
 {
-    return NumberToU32(FlooredSystemNumber(env, u"system.imageencodequality", 80));
+    return NumberToU32(FlooredSystemNumber(env, setting::kImageEncodeQuality));
 }
 
 BitmapSettings SystemBitmapSettings(EnvStoreClass* env)
@@ -49,7 +49,7 @@ BitmapSettings SystemBitmapSettings(EnvStoreClass* env)
     BitmapSettings s;
     s.encodeFlags = IMAGE_ENCODE_JPEG;
     s.encodeQuality = uint8_t(SystemImageQuality(env));
-    s.fxResizeMethod = NumberToU32(FlooredSystemNumber(env, u"system.imageresamplemethod", RESIZE_QUADRATIC));
-    s.fxSmooth = NumberToU32(FlooredSystemNumber(env, u"system.imagesmooth", 0));
+    s.fxResizeMethod = NumberToU32(FlooredSystemNumber(env, setting::kImageResampleMethod));
+    s.fxSmooth = NumberToU32(FlooredSystemNumber(env, setting::kImageSmooth));
     return s;
 }

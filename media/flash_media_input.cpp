@@ -163,7 +163,7 @@ int FlashMediaInputClass::ReadHeaderVars()
         if (!ok) return 0;
     }
     double number = 0.0;
-    markupRequired = data.GetVarDouble(u"system.mmltagrequired", &number) && llFloor(number) != 0.0;
+    markupRequired = data.GetVarDouble(setting::kMmlTagRequired.name, &number) && llFloor(number) != 0.0;
     const char16_t* allowed = data.GetVarString(kImportTextMarkupVariable);
     markupAllowed = allowed ? llStrBoolW(allowed, 1) : 1;
     maxTags = kDefaultMaxFlashTags;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/system_settings.h"
 #include "foundation/mfile.h"
 #include "movie/media_input.h"
 #include "media/swf_file.h"
@@ -56,12 +57,12 @@ struct SwfExportEntry {
 
 // Where markup inside imported edit texts is compiled (see
 // FlashMediaInputClass::ImportEditText): the variable that turns it off.
-constexpr const char16_t* kImportTextMarkupVariable = u"system.flashtextmarkup";
+constexpr const char16_t* kImportTextMarkupVariable = setting::kFlashTextMarkup.name;
 // Most tags of one file that are read (frame ends aside); the rest are
 // skipped with an error. A tag of two bytes can cost a character, so a small
 // compressed file could otherwise ask for gigabytes.
-constexpr const char16_t* kMaxFlashTagsVariable = u"system.maxflashtags";
-constexpr uint32_t kDefaultMaxFlashTags = 1000000;
+constexpr const char16_t* kMaxFlashTagsVariable = setting::kMaxFlashTags.name;
+constexpr uint32_t kDefaultMaxFlashTags = uint32_t(setting::kMaxFlashTags.number);
 
 class FlashMediaInputClass : public MediaInputClass {
 public:

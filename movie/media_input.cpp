@@ -110,7 +110,7 @@ void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double sc
     DataStoreClass& data = env->data;
 
     unsigned int color;
-    const char16_t* text = data.GetVarString(u"system.fontcolor");
+    const char16_t* text = data.GetVarString(setting::kFontColor.name);
     if (text && llStrToColorW(text, &color)) textformat.color = color <= 0xFFFFFFu ? color | 0xFF000000u : color;
 
     if (env->compatibility > kCompatibilityStageTextBox) {
@@ -125,20 +125,20 @@ void BuildDefaultTextFormat(MMLTextFormat* format, EnvStoreClass* env, double sc
 
     // The default font is the font store's default family: chosen only
     // when a text needs it.
-    if (data.IsDeferred(u"system.fontname")) {
+    if (data.IsDeferred(setting::kFontName.name)) {
         textformat.facedefault = 1;
     } else {
-        text = data.GetVarString(u"system.fontname");
+        text = data.GetVarString(setting::kFontName.name);
         if (text) llStrCopyNW(textformat.face, text, int(sizeof(textformat.face)));
     }
 
-    GetFlooredVar(data, u"system.fontsize", &textformat.size);
-    text = data.GetVarString(u"system.fontstyle");
+    GetFlooredVar(data, setting::kFontSize.name, &textformat.size);
+    text = data.GetVarString(setting::kFontStyle.name);
     if (text) {
         if (llStrStrInsensitiveW(text, u"bold")) textformat.style |= 1;
         if (llStrStrInsensitiveW(text, u"italic")) textformat.style |= 2;
     }
-    GetFlooredVar(data, u"system.fontcharset", &textformat.charset);
+    GetFlooredVar(data, setting::kFontCharset.name, &textformat.charset);
 }
 
 const char16_t* TextFormatFace(MMLTextFormat* format, EnvStoreClass* env)

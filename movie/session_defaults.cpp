@@ -13,11 +13,6 @@
 
 namespace {
 
-struct DefaultValue {
-    const char16_t* name;
-    const char16_t* value;
-};
-
 // Sets the variable unless it exists.
 int SetDefault(DataStoreClass* store, const char16_t* name, const char16_t* value)
 {
@@ -62,42 +57,22 @@ void SessionDefaultFontName(EnvStoreClass* env, char16_t* out, int chars)
 int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
 {
     DataStoreClass* store = &env->data;
-    char color[16];
-    llSPrintfA(color, sizeof(color), "#%0.6x", 0xff000000u);
-    char16_t fontColor[16];
-    llStrConvertWA(fontColor, color, int(sizeof(fontColor)), u' ');
-
     // A null value: the deferred default font.
-    const char16_t* fontName = u"Arial";
+    const char16_t* fontName = setting::kFontName.text;
     if (defaultFontName && defaultFontName[0]) fontName = defaultFontName;
     else if (!defaultFontName && env->fontstore) fontName = nullptr;
-    const DefaultValue defaults[] = {
-        {u"system.imageencodeflags", u"7"},
-        {u"system.imageencodequality", u"80"},
-        {u"system.imagepixelresample", u"0"},
-        {u"system.imagesmooth", u"0"},
-        {u"system.imageresamplemethod", u"2"},
-        {u"system.fontname", fontName},
-        {u"system.fontsize", u"320"},
-        {u"system.fontstyle", u""},
-        {u"system.fontcolor", fontColor},
-        {u"system.fontcharset", u"-1"},
-        {u"system.zlibcompression", u"6"},
-        {u"system.mmltagrequired", u"0"},
-        {u"system.mmlwarnunknowntags", u"1"},
-        {u"system.log", u"errors,warnings"},
-        {u"system.logto", u"file,media"},
-    };
     int ok = 1;
     store->SetDeferredSource(&DefaultFontSource, env);
-    for (const DefaultValue& d : defaults) {
-        if (d.value ? !SetDefault(store, d.name, d.value)
-                    : !store->GetEntry(d.name) && !store->SetVarDeferred(d.name, u"Arial"))
+    for (const SystemSetting* s : kSystemSettings) {
+        if (!s->seeded) continue;
+        const char16_t* value = s == &setting::kFontName ? fontName : s->text;
+        if (value ? !SetDefault(store, s->name, value)
+                  : !store->GetEntry(s->name) && !store->SetVarDeferred(s->name, setting::kFontName.text))
             ok = 0;
     }
 
     double level;
-    if (store->GetVarDouble(u"system.compatibility", &level)) env->compatibility = llTruncToInt32(llFloor(level));
+    if (store->GetVarDouble(setting::kCompatibility.name, &level)) env->compatibility = llTruncToInt32(llFloor(level));
     return ok;
 }
 
@@ -111,14 +86,14 @@ int SetMediaDefaults(DataStoreClass* store)
     if (!SetDefault(store, u"media.height", u"4160")) ok = 0;
     if (!SetDefault(store, u"media.framerate", u"12")) ok = 0;
     if (!SetDefaultA(store, u"media.color", color)) ok = 0;
-    if (!SetFloorDefault(store, u"media.debug", u"system.debug")) ok = 0;
-    if (!SetFloorDefault(store, u"media.protect", u"system.protect")) ok = 0;
-    if (!SetFloorDefault(store, u"media.compress", u"system.compress")) ok = 0;
+    if (!SetFloorDefault(store, u"media.debug", setting::kDebug.name)) ok = 0;
+    if (!SetFloorDefault(store, u"media.protect", setting::kProtect.name)) ok = 0;
+    if (!SetFloorDefault(store, u"media.compress", setting::kCompress.name)) ok = 0;
 
     if (!store->GetEntry(u"media.flash.codepage")) {
-        const char16_t* codepage = store->GetVarString(u"system.flash.codepage");
+        const char16_t* codepage = store->GetVarString(setting::kFlashCodepage.name);
         char16_t text[32];
-        int length = llStrCopyNW(text, codepage ? codepage : u"ansi", int(sizeof(text)));
+        int length = llStrCopyNW(text, codepage ? codepage : setting::kFlashCodepage.text, int(sizeof(text)));
         // A cut never keeps half of a surrogate pair.
         if (length > 0 && text[length - 1] >= 0xd800 && text[length - 1] <= 0xdbff) text[length - 1] = 0;
         if (!store->SetVarString(u"media.flash.codepage", text)) ok = 0;
@@ -137,6 +112,6 @@ int SetWriterDefaults(DataStoreClass* store)
     const char16_t* compress = store->GetVarString(u"media.compress");
     const bool word = compress && llStrBoolW(compress, 0) == llStrBoolW(compress, 1);
     if (!word && (!store->GetVarDouble(u"media.compress", &number) || !std::isfinite(number)))
-        ok &= store->SetVarString(u"media.compress", u"0") ? 1 : 0;
+        ok &= store->SetVarString(u"media.compress", setting::kCompress.text) ? 1 : 0;
     return ok;
 }

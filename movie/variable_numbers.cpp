@@ -23,6 +23,11 @@ double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fall
     return value;
 }
 
+double FlooredSystemNumber(EnvStoreClass* env, const SystemSetting& setting)
+{
+    return FlooredSystemNumber(env, setting.name, setting.number);
+}
+
 uint32_t NumberToU32(double value)
 {
     if (!(value > 0)) return 0;

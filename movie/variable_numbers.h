@@ -6,12 +6,15 @@
 
 class DataStoreClass;
 class EnvStoreClass;
+struct SystemSetting;
 
 // A variable's number, floored: 1 with it, 0 (nothing written) when the
 // variable is unset or holds no finite number.
 int ReadFlooredNumber(DataStoreClass& data, const char16_t* name, double* out);
 // A variable's number, floored; the fallback when unset or not a number.
 double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fallback);
+// The same for a setting, its default the fallback.
+double FlooredSystemNumber(EnvStoreClass* env, const SystemSetting& setting);
 // 0 for what is not positive, at most 0xFFFFFFFF.
 uint32_t NumberToU32(double value);
 

@@ -161,8 +161,8 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
                              double(played));
     }
     frameRate = SaneFrameRate(frameRate);
-    if (ReadFlooredNumber(data, u"system.zlibcompression", &v)) zlibLevel = llTruncToInt32(v);
-    if (ReadFlooredNumber(data, u"system.imageencodequality", &v)) imageQuality = llTruncToInt32(v);
+    if (ReadFlooredNumber(data, setting::kZlibCompression.name, &v)) zlibLevel = llTruncToInt32(v);
+    if (ReadFlooredNumber(data, setting::kImageEncodeQuality.name, &v)) imageQuality = llTruncToInt32(v);
     PickJpegQuality();
     if (imageQuality >= 0 && imageQuality <= 100) writer.jpegTablesQuality = imageQuality;
     if (const char16_t* text = data.GetVarString(u"media.protect")) protect = llStrBoolW(text, 0);
