@@ -11,18 +11,26 @@
 
 #include <cstdio>
 
-// Peak resident size in bytes of a child running work (which returns
-// whether it succeeded); -1 on failure.
+// Runs work (which returns whether it succeeded) in a forked child and
+// gives the child's resource usage; false when the child failed.
 template <class Work>
-double ChildPeakBytes(Work work)
+bool RunInChild(Work work, struct rusage* usage)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) return false;
     if (child == 0) _exit(work() ? 0 : 1);
     int status = 0;
+    *usage = {};
+    return wait4(child, &status, 0, usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Peak resident size in bytes of a child running work; -1 on failure.
+template <class Work>
+double ChildPeakBytes(Work work)
+{
     struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!RunInChild(work, &usage)) return -1;
     return double(usage.ru_maxrss) * 1024.0;
 }
 

@@ -51,13 +51,8 @@ std::u16string DataSetTemplate(int rows)
 template <class Work>
 double ChildCpuSeconds(Work work)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(work() ? 0 : 1);
-    int status = 0;
     struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!RunInChild(work, &usage)) return -1;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
