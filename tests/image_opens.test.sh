@@ -20,7 +20,14 @@ require_tool ppm2tiff libtiff-tools
 
 work="$(mktemp -d /tmp/korvanix-opens-XXXXXX)"
 server=""
-trap '[ -n "$server" ] && kill -TERM "$server" 2>/dev/null; rm -rf "$work"' EXIT
+# stop_server: the server traced by strace $server ends; strace follows it.
+stop_server() {
+  local traced
+  traced="$(cat /proc/"$server"/task/*/children 2>/dev/null)"
+  # shellcheck disable=SC2086
+  kill -TERM ${traced:-$server} 2>/dev/null
+}
+trap '[ -n "$server" ] && { stop_server; wait "$server" 2>/dev/null; }; rm -rf "$work"' EXIT
 mkdir -p "$work/site" "$work/bin"
 
 # An 8 x 8 red picture in each format: PNG, BMP, GIF and the system's own
@@ -82,7 +89,11 @@ traced() {
 # $work/served.swf and stops the server; the answer's status in $status.
 served() {
   local log="$work/serve.log"
-  traced "$1" "$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 >"$log" 2>&1 &
+  # strace itself in the background (no subshell between), so that the
+  # server is its child and is the one stopped.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -e trace=open,openat,openat2 -o "$1" \
+    "$program" serve --root "$work/site" --bin "$work/bin" --listen 127.0.0.1:0 >"$log" 2>&1 &
   server=$!
   local base=""
   for _ in $(seq 1 100); do
@@ -91,7 +102,7 @@ served() {
     sleep 0.1
   done
   status=$(curl -s --max-time 20 -o "$work/served.swf" -w '%{http_code}' "$base/$2")
-  kill -TERM "$server"
+  stop_server
   wait "$server"
   server=""
 }
