@@ -57,6 +57,22 @@ inline uint32_t RenderTemplate(const std::u16string& bin, const std::u16string& 
     return size;
 }
 
+// Renders the template once for every iteration of state: the last movie's
+// size, or 0 after a render failed (the case is then skipped with an error).
+inline uint32_t TimeRenders(benchmark::State& state, const std::u16string& bin, const std::u16string& text)
+{
+    uint32_t size = 0;
+    for (auto _ : state) {
+        size = RenderTemplate(bin, text);
+        if (!size) {
+            state.SkipWithError("the template could not be rendered");
+            return 0;
+        }
+        benchmark::DoNotOptimize(size);
+    }
+    return size;
+}
+
 // A template of `count` filled and outlined rectangles, 2,000 per frame on a
 // 400 x 300 stage. Every shape differs (colour and size) so that none is
 // shared with another.

@@ -67,14 +67,7 @@ void BM_DataSetRender(benchmark::State& state)
         state.SkipWithError("the template could not be rendered");
         return;
     }
-    for (auto _ : state) {
-        const uint32_t size = RenderTemplate(bin, text);
-        if (!size) {
-            state.SkipWithError("the template could not be rendered");
-            return;
-        }
-        benchmark::DoNotOptimize(size);
-    }
+    if (!bench::TimeRenders(state, bin, text)) return;
     const double mib = 1024.0 * 1024.0;
     state.counters["rows"] = rows;
     state.counters["per_row"] =

@@ -45,15 +45,8 @@ void BM_RenderRectangles(benchmark::State& state)
             return;
         }
     }
-    uint32_t size = 0;
-    for (auto _ : state) {
-        size = RenderTemplate(bin, text);
-        if (!size) {
-            state.SkipWithError("the template could not be rendered");
-            return;
-        }
-        benchmark::DoNotOptimize(size);
-    }
+    const uint32_t size = bench::TimeRenders(state, bin, text);
+    if (!size) return;
     bench::SetShapeCounters(state, count, size, peaks.peak, peaks.base, "render_MiB");
 }
 BENCHMARK(BM_RenderRectangles)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -38,15 +38,8 @@ void BM_RenderTexts(benchmark::State& state)
         state.SkipWithError("the template could not be rendered");
         return;
     }
-    uint32_t size = 0;
-    for (auto _ : state) {
-        size = RenderTemplate(bin, text);
-        if (!size) {
-            state.SkipWithError("the template could not be rendered");
-            return;
-        }
-        benchmark::DoNotOptimize(size);
-    }
+    const uint32_t size = bench::TimeRenders(state, bin, text);
+    if (!size) return;
     state.counters["texts"] = count;
     state.counters["per_text"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
