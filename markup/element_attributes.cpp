@@ -25,6 +25,15 @@ constexpr MMLAttributeKind T = MML_ATTR_TEXT;
 #define PLACE_FLAG_WORDS u"define noplace mask"
 constexpr const char16_t* kIgnored = u"ignored";
 
+// The keys (element_attributes.h) name the entries of the tables.
+constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
+{
+    size_t i = 0;
+    while (entry.name[i] && entry.name[i] == name[i]) ++i;
+    return entry.name[i] == name[i];
+}
+#define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
+
 constexpr MMLAttribute kPlacement[] = {
     {u"id", T, NO_WORDS},          {u"depth", T, NO_WORDS},      {u"pos", P, NO_WORDS},
     {u"angle", N, NO_WORDS},       {u"scale", P, NO_WORDS},      {u"matrix", T, NO_WORDS},
@@ -39,6 +48,13 @@ constexpr MMLAttribute kTransform[] = {
     {u"pos", P, NO_WORDS},   {u"angle", N, NO_WORDS},      {u"scale", P, NO_WORDS}, {u"matrix", T, NO_WORDS},
     {u"alpha", N, NO_WORDS}, {u"brightness", N, NO_WORDS}, {u"tint", T, NO_WORDS},  {u"cxform", T, NO_WORDS},
 };
+static_assert(KEYED(kTransform, MMLTransformKey, pos, u"pos") && KEYED(kTransform, MMLTransformKey, angle, u"angle") &&
+              KEYED(kTransform, MMLTransformKey, scale, u"scale") &&
+              KEYED(kTransform, MMLTransformKey, matrix, u"matrix") &&
+              KEYED(kTransform, MMLTransformKey, alpha, u"alpha") &&
+              KEYED(kTransform, MMLTransformKey, brightness, u"brightness") &&
+              KEYED(kTransform, MMLTransformKey, tint, u"tint") &&
+              KEYED(kTransform, MMLTransformKey, cxform, u"cxform"));
 
 // A font style: bold, italic, both, or neither (regular).
 #define FONT_STYLE_WORDS u"bold italic regular", u"taken as regular"
@@ -48,9 +64,18 @@ constexpr MMLAttribute kMedia[] = {
     {u"color", C, NO_WORDS},     {u"framerate", N, NO_WORDS}, {u"version", N, NO_WORDS},
     {u"compress", T, NO_WORDS},  {u"protect", T, NO_WORDS}, {u"debug", T, NO_WORDS},
 };
+static_assert(KEYED(kMedia, MMLMediaKey, width, u"width") && KEYED(kMedia, MMLMediaKey, height, u"height") &&
+              KEYED(kMedia, MMLMediaKey, size, u"size") && KEYED(kMedia, MMLMediaKey, color, u"color") &&
+              KEYED(kMedia, MMLMediaKey, framerate, u"framerate") &&
+              KEYED(kMedia, MMLMediaKey, version, u"version") &&
+              KEYED(kMedia, MMLMediaKey, compress, u"compress") &&
+              KEYED(kMedia, MMLMediaKey, protect, u"protect") && KEYED(kMedia, MMLMediaKey, debug, u"debug"));
 constexpr MMLAttribute kLabel[] = {{u"name", T, NO_WORDS}};
+static_assert(KEYED(kLabel, MMLLabelKey, name, u"name"));
 constexpr MMLAttribute kSrc[] = {{u"src", T, NO_WORDS}};
+static_assert(KEYED(kSrc, MMLIncludeKey, src, u"src"));
 constexpr MMLAttribute kShape[] = {{u"src", T, NO_WORDS}};
+static_assert(KEYED(kShape, MMLShapeKey, src, u"src"));
 constexpr MMLAttribute kText[] = {
     {u"font", T, NO_WORDS},      {u"face", T, NO_WORDS},     {u"size", N, NO_WORDS},
     {u"fontsize", N, NO_WORDS},  {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
@@ -102,13 +127,20 @@ constexpr MMLAttribute kMovieClip[] = {
     {u"src", T, NO_WORDS},
     {u"flags", F, u"merge nativesize " PLACE_FLAG_WORDS, kIgnored},
 };
+static_assert(KEYED(kMovieClip, MMLMovieClipKey, src, u"src") && KEYED(kMovieClip, MMLMovieClipKey, flags, u"flags"));
 constexpr MMLAttribute kButton[] = {{u"type", W, u"menu", u"taken as a push button"}};
+static_assert(KEYED(kButton, MMLButtonKey, type, u"type"));
 constexpr MMLAttribute kState[] = {{u"type", F, u"up over down hit", kIgnored}};
+static_assert(KEYED(kState, MMLStateKey, type, u"type"));
 constexpr MMLAttribute kUse[] = {{u"id", T, NO_WORDS}, {u"component", T, NO_WORDS}};
+static_assert(KEYED(kUse, MMLUseKey, id, u"id") && KEYED(kUse, MMLUseKey, component, u"component"));
 constexpr MMLAttribute kMove[] = {{u"depth", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+static_assert(KEYED(kMove, MMLMoveKey, depth, u"depth") && KEYED(kMove, MMLMoveKey, id, u"id"));
 constexpr MMLAttribute kRemove[] = {{u"depth", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+static_assert(KEYED(kRemove, MMLRemoveKey, depth, u"depth") && KEYED(kRemove, MMLRemoveKey, id, u"id"));
 constexpr MMLAttribute kOrigin[] = {{u"pos", P, NO_WORDS}, {u"delta", P, NO_WORDS}};
 constexpr MMLAttribute kBaseDepth[] = {{u"depth", N, NO_WORDS}};
+static_assert(KEYED(kBaseDepth, MMLBaseDepthKey, depth, u"depth"));
 constexpr MMLAttribute kAutoLayout[] = {
     {u"type", W, u"v h", u"taken as no automatic layout"},
     {u"pos", P, NO_WORDS},
@@ -149,15 +181,38 @@ constexpr MMLAttribute kChart[] = {
     {u"flags", F, u"datasetcolumnvars logscale " PLACE_FLAG_WORDS, kIgnored},
     {u"bounds", P, NO_WORDS},
 };
+static_assert(KEYED(kChart, MMLChartKey, type, u"type") && KEYED(kChart, MMLChartKey, dataset, u"dataset") &&
+              KEYED(kChart, MMLChartKey, valuecolumn, u"valuecolumn") &&
+              KEYED(kChart, MMLChartKey, labelcolumn, u"labelcolumn") && KEYED(kChart, MMLChartKey, ymin, u"ymin") &&
+              KEYED(kChart, MMLChartKey, ymax, u"ymax") && KEYED(kChart, MMLChartKey, ymarks, u"ymarks") &&
+              KEYED(kChart, MMLChartKey, yprecision, u"yprecision") &&
+              KEYED(kChart, MMLChartKey, colorcolumn, u"colorcolumn") &&
+              KEYED(kChart, MMLChartKey, defaultcolor, u"defaultcolor") &&
+              KEYED(kChart, MMLChartKey, tooltipcolumn, u"tooltipcolumn") &&
+              KEYED(kChart, MMLChartKey, urlcolumn, u"urlcolumn") &&
+              KEYED(kChart, MMLChartKey, drawbackground, u"drawbackground") &&
+              KEYED(kChart, MMLChartKey, threeddepth, u"threeddepth") &&
+              KEYED(kChart, MMLChartKey, threedangle, u"threedangle") &&
+              KEYED(kChart, MMLChartKey, threeddepthx, u"threeddepthx") &&
+              KEYED(kChart, MMLChartKey, threeddepthy, u"threeddepthy") &&
+              KEYED(kChart, MMLChartKey, flags, u"flags") && KEYED(kChart, MMLChartKey, bounds, u"bounds"));
 
 // The drawing elements of a <Shape> (and of a <Glyph>).
 constexpr const char16_t* kSideInstead = u"taken as right";
 constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
+static_assert(KEYED(kLineStyle, MMLLineStyleKey, color, u"color") && KEYED(kLineStyle, MMLLineStyleKey, width, u"width"));
 constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
+static_assert(KEYED(kFillColor, MMLFillColorKey, color, u"color") && KEYED(kFillColor, MMLFillColorKey, side, u"side"));
 constexpr MMLAttribute kFillGradient[] = {
     {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
     {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
 };
+static_assert(KEYED(kFillGradient, MMLFillGradientKey, control, u"control") &&
+              KEYED(kFillGradient, MMLFillGradientKey, type, u"type") &&
+              KEYED(kFillGradient, MMLFillGradientKey, mapbox, u"mapbox") &&
+              KEYED(kFillGradient, MMLFillGradientKey, matrix, u"matrix") &&
+              KEYED(kFillGradient, MMLFillGradientKey, _matrix, u"_matrix") &&
+              KEYED(kFillGradient, MMLFillGradientKey, side, u"side"));
 constexpr MMLAttribute kFillBitmap[] = {
     {u"id", T, NO_WORDS},       {u"type", W, u"tiled clip(ped)", u"taken as tiled"},
     {u"mapbox", T, NO_WORDS},   {u"matrix", T, NO_WORDS},
@@ -165,34 +220,46 @@ constexpr MMLAttribute kFillBitmap[] = {
     {u"resample", P, NO_WORDS}, {u"encoding", F, u"jpeg zlib nat", kIgnored},
     {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
 };
+static_assert(KEYED(kFillBitmap, MMLFillBitmapKey, id, u"id") && KEYED(kFillBitmap, MMLFillBitmapKey, type, u"type") &&
+              KEYED(kFillBitmap, MMLFillBitmapKey, mapbox, u"mapbox") &&
+              KEYED(kFillBitmap, MMLFillBitmapKey, matrix, u"matrix") &&
+              KEYED(kFillBitmap, MMLFillBitmapKey, side, u"side"));
 constexpr MMLAttribute kMoveTo[] = {{u"pos", P, NO_WORDS}};
+static_assert(KEYED(kMoveTo, MMLMoveToKey, pos, u"pos"));
 constexpr MMLAttribute kLineTo[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+static_assert(KEYED(kLineTo, MMLLineKey, path, u"path") && KEYED(kLineTo, MMLLineKey, pos, u"pos"));
 constexpr MMLAttribute kLine[] = {{u"path", T, NO_WORDS}, {u"pos", T, NO_WORDS}};
+static_assert(KEYED(kLine, MMLLineKey, path, u"path") && KEYED(kLine, MMLLineKey, pos, u"pos"));
 constexpr MMLAttribute kCurve[] = {{u"path", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"order", T, NO_WORDS}};
+static_assert(KEYED(kCurve, MMLCurveKey, path, u"path") && KEYED(kCurve, MMLCurveKey, type, u"type") &&
+              KEYED(kCurve, MMLCurveKey, order, u"order"));
 constexpr MMLAttribute kRect[] = {{u"pos", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"pos1", P, NO_WORDS}};
+static_assert(KEYED(kRect, MMLRectKey, pos, u"pos") && KEYED(kRect, MMLRectKey, size, u"size") &&
+              KEYED(kRect, MMLRectKey, pos1, u"pos1"));
 constexpr MMLAttribute kRectEx[] = {{u"pos", T, NO_WORDS}};
+static_assert(KEYED(kRectEx, MMLRectExKey, pos, u"pos"));
 constexpr MMLAttribute kCircle[] = {{u"radius", N, NO_WORDS}, {u"diameter", N, NO_WORDS}, {u"center", P, NO_WORDS}};
+static_assert(KEYED(kCircle, MMLCircleKey, radius, u"radius") && KEYED(kCircle, MMLCircleKey, diameter, u"diameter") &&
+              KEYED(kCircle, MMLCircleKey, center, u"center"));
 constexpr MMLAttribute kEllipse[] = {
     {u"radius", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"center", P, NO_WORDS}, {u"scale", P, NO_WORDS}};
+static_assert(KEYED(kEllipse, MMLEllipseKey, radius, u"radius") && KEYED(kEllipse, MMLEllipseKey, size, u"size") &&
+              KEYED(kEllipse, MMLEllipseKey, center, u"center") && KEYED(kEllipse, MMLEllipseKey, scale, u"scale"));
 constexpr MMLAttribute kArc[] = {
     {u"radius", P, NO_WORDS},     {u"size", P, NO_WORDS},     {u"center", P, NO_WORDS},
-    {u"startangle", N, NO_WORDS}, {u"endangle", N, NO_WORDS}, {u"scale", P, NO_WORDS},
+    {u"startAngle", N, NO_WORDS}, {u"endAngle", N, NO_WORDS}, {u"scale", P, NO_WORDS},
 };
+static_assert(KEYED(kArc, MMLArcKey, radius, u"radius") && KEYED(kArc, MMLArcKey, size, u"size") &&
+              KEYED(kArc, MMLArcKey, center, u"center") && KEYED(kArc, MMLArcKey, startangle, u"startAngle") &&
+              KEYED(kArc, MMLArcKey, endangle, u"endAngle") && KEYED(kArc, MMLArcKey, scale, u"scale"));
 constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
+static_assert(KEYED(kPalette, MMLPaletteKey, use, u"use"));
 
 // The children of a <Font> and of a <Place>.
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
 constexpr MMLAttribute kKerning[] = {
     {u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
 
-// The keys name the entries of these tables.
-constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
-{
-    size_t i = 0;
-    while (entry.name[i] && entry.name[i] == name[i]) ++i;
-    return entry.name[i] == name[i];
-}
-#define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
 static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDefaultText, MMLDefaultTextKey, face, u"face") &&
               KEYED(kDefaultText, MMLDefaultTextKey, size, u"size") &&
               KEYED(kDefaultText, MMLDefaultTextKey, fontsize, u"fontsize") &&
@@ -431,20 +498,51 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
 const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
 
-// The table of a keyed element, found once.
-#define KEYED_TABLE(Name, element)                                                          \
-    const MMLElementAttributes& MML##Name##Attributes()                                      \
-    {                                                                                        \
-        static const MMLElementAttributes& table = *MMLFindElementAttributes(u"" element); \
-        return table;                                                                        \
+// The table of a keyed element (of a drawing element), found once.
+#define KEYED_TABLE_OF(Name, Find, element)                            \
+    const MMLElementAttributes& MML##Name##Attributes()                \
+    {                                                                  \
+        static const MMLElementAttributes& table = *Find(u"" element); \
+        return table;                                                  \
     }
+#define KEYED_TABLE(Name, element) KEYED_TABLE_OF(Name, MMLFindElementAttributes, element)
+#define KEYED_DRAWING_TABLE(Name, element) KEYED_TABLE_OF(Name, MMLFindDrawingAttributes, element)
 KEYED_TABLE(DefaultText, "defaulttext")
 KEYED_TABLE(AutoLayout, "autolayout")
 KEYED_TABLE(Origin, "origin")
 KEYED_TABLE(Font, "font")
 KEYED_TABLE(Glyph, "glyph")
 KEYED_TABLE(Kerning, "kerning")
+KEYED_TABLE(Media, "media")
+KEYED_TABLE(Label, "label")
+KEYED_TABLE(Include, "include")
+KEYED_TABLE(Shape, "shape")
+KEYED_TABLE(MovieClip, "movieclip")
+KEYED_TABLE(Button, "button")
+KEYED_TABLE(State, "state")
+KEYED_TABLE(Use, "use")
+KEYED_TABLE(Move, "move")
+KEYED_TABLE(Remove, "remove")
+KEYED_TABLE(BaseDepth, "basedepth")
+KEYED_TABLE(Chart, "chart")
 #undef KEYED_TABLE
+
+KEYED_DRAWING_TABLE(LineStyle, "linestyle")
+KEYED_DRAWING_TABLE(FillColor, "fillcolor")
+KEYED_DRAWING_TABLE(FillGradient, "fillgradient")
+KEYED_DRAWING_TABLE(FillBitmap, "fillbitmap")
+KEYED_DRAWING_TABLE(MoveTo, "moveto")
+KEYED_DRAWING_TABLE(LineTo, "lineto")
+KEYED_DRAWING_TABLE(Line, "line")
+KEYED_DRAWING_TABLE(Curve, "curve")
+KEYED_DRAWING_TABLE(Rect, "rect")
+KEYED_DRAWING_TABLE(RectEx, "rectex")
+KEYED_DRAWING_TABLE(Circle, "circle")
+KEYED_DRAWING_TABLE(Ellipse, "ellipse")
+KEYED_DRAWING_TABLE(Arc, "arc")
+KEYED_DRAWING_TABLE(Palette, "palette")
+#undef KEYED_DRAWING_TABLE
+#undef KEYED_TABLE_OF
 
 const MMLElementAttributes* MMLElementTables(size_t* count)
 {

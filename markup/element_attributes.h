@@ -25,7 +25,7 @@ enum MMLAttributeKind : uint8_t {
 };
 
 struct MMLAttribute {
-    const char16_t* name;  // lower case
+    const char16_t* name;  // as the documents write it; found without regard to case
     MMLAttributeKind kind;
     // Words and flag lists: the words, separated by blanks, as the tag finds
     // them in the value ("loop(n)" is found as "loop"); else null.
@@ -72,6 +72,66 @@ const MMLElementAttributes& MMLKerningAttributes();
 enum class MMLFontKey : uint8_t { font, style, ascent, descent, leading, charset, src };
 enum class MMLGlyphKey : uint8_t { unicode, character, advance };
 enum class MMLKerningKey : uint8_t { unicode1, unicode2, delta };
+
+// The tables and keys of <Media>, <Label>, <Include>, <Shape>, <MovieClip>,
+// <Button>, <State>, <Use>, <Move>, <Remove>, <BaseDepth>, <Chart>, of the
+// transform attributes (MMLTransformAttributes) and of the drawing elements.
+const MMLElementAttributes& MMLMediaAttributes();
+enum class MMLMediaKey : uint8_t { width, height, size, color, framerate, version, compress, protect, debug };
+const MMLElementAttributes& MMLLabelAttributes();
+enum class MMLLabelKey : uint8_t { name };
+const MMLElementAttributes& MMLIncludeAttributes();
+enum class MMLIncludeKey : uint8_t { src };
+const MMLElementAttributes& MMLShapeAttributes();
+enum class MMLShapeKey : uint8_t { src };
+const MMLElementAttributes& MMLMovieClipAttributes();
+enum class MMLMovieClipKey : uint8_t { src, flags };
+const MMLElementAttributes& MMLButtonAttributes();
+enum class MMLButtonKey : uint8_t { type };
+const MMLElementAttributes& MMLStateAttributes();
+enum class MMLStateKey : uint8_t { type };
+const MMLElementAttributes& MMLUseAttributes();
+enum class MMLUseKey : uint8_t { id, component };
+const MMLElementAttributes& MMLMoveAttributes();
+enum class MMLMoveKey : uint8_t { depth, id };
+const MMLElementAttributes& MMLRemoveAttributes();
+enum class MMLRemoveKey : uint8_t { depth, id };
+const MMLElementAttributes& MMLBaseDepthAttributes();
+enum class MMLBaseDepthKey : uint8_t { depth };
+const MMLElementAttributes& MMLChartAttributes();
+enum class MMLChartKey : uint8_t {
+    type, dataset, valuecolumn, labelcolumn, ymin, ymax, ymarks, yprecision, colorcolumn, defaultcolor,
+    tooltipcolumn, urlcolumn, drawbackground, threeddepth, threedangle, threeddepthx, threeddepthy, flags, bounds
+};
+enum class MMLTransformKey : uint8_t { pos, angle, scale, matrix, alpha, brightness, tint, cxform };
+const MMLElementAttributes& MMLLineStyleAttributes();
+enum class MMLLineStyleKey : uint8_t { color, width };
+const MMLElementAttributes& MMLFillColorAttributes();
+enum class MMLFillColorKey : uint8_t { color, side };
+const MMLElementAttributes& MMLFillGradientAttributes();
+enum class MMLFillGradientKey : uint8_t { control, type, mapbox, matrix, _matrix, side };
+const MMLElementAttributes& MMLFillBitmapAttributes();
+enum class MMLFillBitmapKey : uint8_t { id, type, mapbox, matrix, side };
+const MMLElementAttributes& MMLMoveToAttributes();
+enum class MMLMoveToKey : uint8_t { pos };
+// <LineTo> and <Line> (tables of their own, read alike).
+const MMLElementAttributes& MMLLineToAttributes();
+const MMLElementAttributes& MMLLineAttributes();
+enum class MMLLineKey : uint8_t { path, pos };
+const MMLElementAttributes& MMLCurveAttributes();
+enum class MMLCurveKey : uint8_t { path, type, order };
+const MMLElementAttributes& MMLRectAttributes();
+enum class MMLRectKey : uint8_t { pos, size, pos1 };
+const MMLElementAttributes& MMLRectExAttributes();
+enum class MMLRectExKey : uint8_t { pos };
+const MMLElementAttributes& MMLCircleAttributes();
+enum class MMLCircleKey : uint8_t { radius, diameter, center };
+const MMLElementAttributes& MMLEllipseAttributes();
+enum class MMLEllipseKey : uint8_t { radius, size, center, scale };
+const MMLElementAttributes& MMLArcAttributes();
+enum class MMLArcKey : uint8_t { radius, size, center, startangle, endangle, scale };
+const MMLElementAttributes& MMLPaletteAttributes();
+enum class MMLPaletteKey : uint8_t { use };
 
 // Every element's table, in the order docs/mml.md describes them (then the
 // children of a <Font> and of a <Place>).

@@ -194,8 +194,9 @@ public:
     int ReportFileNotRead(int code, const char16_t* element, const char16_t* path);
     // The same for an <Image>, or that the file holds no image it reads.
     void ReportNoImage(const char16_t* path);
-    // The depth of a <Move> or <Remove> that names no placement.
-    void ReportUnknownDepth();
+    // The depth of a <Move> or <Remove> that names no placement (the
+    // attribute it is written in).
+    void ReportUnknownDepth(const char16_t* attribute);
 
     // --- elements out of place (markup/mml_misplaced.cpp) ----------------------
     // Reports an element the dispatcher did not handle: a known element out

@@ -8,6 +8,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 
 namespace {
 
@@ -43,13 +44,14 @@ int16_t RoundTerm(double value) { return MMLClampTerm(llRound(value)); }
 
 int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
 {
+    const MMLTableAttributes attributes(in, MMLTransformAttributes());
     int fixed = 0;
-    const int fields = MMLGetAttrMatrix(in, u"matrix", matrix);
+    const int fields = MMLGetAttrMatrix(in, attributes.Name(MMLTransformKey::matrix), matrix);
     if (fields == 0) llFloatMatrixIdentity(matrix);
     if (fields == 6) fixed = 1;
 
     float angle;
-    if (MMLGetAttrNumber(in, u"angle", &angle) == 1) {
+    if (attributes.Number(MMLTransformKey::angle, &angle) == 1) {
         const double r = -double(angle) * 0.017453292519943295;
         matrix->a = float(std::cos(r));
         matrix->b = float(-std::sin(r));
@@ -58,14 +60,14 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
     }
 
     float x = 0, y = 0;
-    if (MMLGetAttrPair(in, u"pos", &x, &y) == 3) {
+    if (attributes.Pair(MMLTransformKey::pos, &x, &y) == 3) {
         matrix->tx = x;
         matrix->ty = y;
         fixed = 1;
     }
 
     float sx = 1, sy = 1;
-    const int scaled = MMLGetAttrPair(in, u"scale", &sx, &sy, MML_BAD_AS_READ);
+    const int scaled = attributes.Pair(MMLTransformKey::scale, &sx, &sy, MML_BAD_AS_READ);
     if (scaled > 0) {
         if (scaled == 1) sy = sx;
         if (scaled == 2) sx = 1;  // only the second number: x stays unscaled
@@ -79,11 +81,12 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
 
 int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform)
 {
-    int given = MMLParseCxform(in, u"cxform", cxform);
+    const MMLTableAttributes attributes(in, MMLTransformAttributes());
+    int given = MMLParseCxform(in, attributes.Name(MMLTransformKey::cxform), cxform);
     if (!given) llColorTransformIdentity(cxform);
 
     double value;
-    int kind = ReadPercent(in, u"alpha", &value);
+    int kind = ReadPercent(in, attributes.Name(MMLTransformKey::alpha), &value);
     if (kind >= 0) {
         given = 1;
         bool leave = false;
@@ -99,7 +102,7 @@ int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* 
         }
     }
 
-    kind = ReadPercent(in, u"brightness", &value);
+    kind = ReadPercent(in, attributes.Name(MMLTransformKey::brightness), &value);
     if (kind >= 0) {
         given = 1;
         if (kind == 2) value = value < -100 ? -100 : (value > 100 ? 100 : value);
@@ -116,7 +119,7 @@ int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* 
         cxform->flags |= value >= 0 ? 3 : 1;
     }
 
-    if (const char* tint = in->GetAttributeTrimA(u"tint")) {
+    if (const char* tint = attributes.TrimmedA(MMLTransformKey::tint)) {
         const char* cursor = tint;
         unsigned int color = 0;
         const int digits = llParseColorA(&cursor, &color);
@@ -126,8 +129,8 @@ int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* 
         float percent;
         const bool read = digits && llStrToFloatA(cursor, &percent);
         if (!read && tint[0])
-            MMLWarnBadValue(in, u"tint", in->GetAttributeTrim(u"tint"), u"no tint (rrggbb:percent)",
-                            u"taken as not given");
+            MMLWarnBadValue(in, attributes.Name(MMLTransformKey::tint), attributes.Text(MMLTransformKey::tint),
+                            u"no tint (rrggbb:percent)", u"taken as not given");
         if (read) given = 1;
         if (read && percent > 0) {
             double p = percent > 100 ? 100.0 : double(percent);

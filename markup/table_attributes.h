@@ -43,6 +43,17 @@ public:
     {
         return reader->GetAttributeA(Name(key));
     }
+    template <class Key>
+    const char* TrimmedA(Key key) const
+    {
+        return reader->GetAttributeTrimA(Name(key));
+    }
+    // A path, as MMLGetAttrPath.
+    template <class Key>
+    const char16_t* Path(Key key) const
+    {
+        return MMLGetAttrPath(reader, Name(key));
+    }
     // Numbers, as MMLGetAttrInteger and MMLGetAttrNumber.
     template <class Key>
     int Integer(Key key, int32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const

@@ -3,12 +3,13 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "movie/button.h"
 #include "movie/movie_clip.h"
 
 int MMLMediaInputClass::ParseBaseDepth()
 {
-    const char* text = reader->GetAttributeTrimA(u"depth");
+    const char* text = MMLTableAttributes(reader, MMLBaseDepthAttributes()).TrimmedA(MMLBaseDepthKey::depth);
     if (!text) {
         ReportError(MML_ERROR, 131, u"<BaseDepth> must have a depth attribute");
         return 1;

@@ -8,6 +8,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
@@ -28,7 +29,7 @@ int MMLMediaInputClass::ParseButton()
     }
     ButtonClass* button = new (std::nothrow) ButtonClass();
     if (!button) return 0;
-    if (const char* type = reader->GetAttributeA(u"type"))
+    if (const char* type = MMLTableAttributes(reader, MMLButtonAttributes()).TextA(MMLButtonKey::type))
         if (llStrStrInsensitiveA(type, "menu")) button->trackAsMenu = 1;
     const int32_t savedOrigin[2] = {originx, originy};
     originstack.mseek(originstack.size);
@@ -97,7 +98,7 @@ int MMLMediaInputClass::ParseState()
         ReportError(MML_WARNING, 97, u"The <State> tag is only allowed inside a <Button> tag");
         return 1;
     }
-    const char16_t* type = reader->GetAttribute(u"type");
+    const char16_t* type = MMLTableAttributes(reader, MMLStateAttributes()).Untrimmed(MMLStateKey::type);
     const int32_t states = type ? ParseButtonStates(type) : 0;
     buttonstates = states ? uint32_t(states) : kAllStates;
     buttonlayout.cursorx = buttonlayout.startx;

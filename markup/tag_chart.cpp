@@ -21,6 +21,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/auto_media_input.h"
 #include "markup/generator_support.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 
 namespace {
@@ -80,6 +81,8 @@ public:
     int Build();
 
 private:
+    // The chart tag's attributes, read through its table.
+    MMLTableAttributes Attributes() const { return MMLTableAttributes(input.reader, MMLChartAttributes()); }
     int ReadType();
     int ReadData();
     // The index of the column named by the attribute; -1 after the error
@@ -197,7 +200,8 @@ int ChartBuilder::Expand(const char16_t* templateText)
 int ChartBuilder::ReadType()
 {
     char16_t type[kGeneratorNameChars * 2];
-    if (!GeneratorAttribute(input.reader, u"type", type, int(sizeof(type) / sizeof(type[0]))) || !type[0]) {
+    const char16_t* name = Attributes().Name(MMLChartKey::type);
+    if (!GeneratorAttribute(input.reader, name, type, int(sizeof(type) / sizeof(type[0]))) || !type[0]) {
         input.ReportError(MML_WARNING, 69, u"Type attribute not defined on <Chart...> tag - using 'column'");
         llStrCopyW(type, u"column");
     }
@@ -233,8 +237,10 @@ int ChartBuilder::RequiredColumn(const char16_t* attribute, int missingCode, con
 int ChartBuilder::ReadData()
 {
     XMLReaderClass* reader = input.reader;
+    const MMLTableAttributes attributes = Attributes();
     char16_t text[kGeneratorNameChars * 3];
-    if (!GeneratorAttribute(reader, u"dataset", text, int(sizeof(text) / sizeof(text[0]))) || !text[0]) {
+    if (!GeneratorAttribute(reader, attributes.Name(MMLChartKey::dataset), text, int(sizeof(text) / sizeof(text[0]))) ||
+        !text[0]) {
         input.ReportError(MML_ERROR, 71, u"DataSet attribute must be defined on <Chart...> tag");
         return 0;
     }
@@ -250,14 +256,14 @@ int ChartBuilder::ReadData()
     if (data.cut)
         input.ReportError(MML_ERROR, 72, u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
                           data.name, int(kMaxGeneratorRows));
-    valueColumn = RequiredColumn(u"valuecolumn", 73, u"ValueColumn attribute must be defined on <Chart...> tag",
+    valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), 73, u"ValueColumn attribute must be defined on <Chart...> tag",
                                  u"ValueColumn '%ls' is not a valid dataset column");
     if (valueColumn < 0) return 0;
-    labelColumn = RequiredColumn(u"labelcolumn", 75, u"LabelColumn attribute must be defined on <Chart...> tag",
+    labelColumn = RequiredColumn(attributes.Name(MMLChartKey::labelcolumn), 75, u"LabelColumn attribute must be defined on <Chart...> tag",
                                  u"LabelColumn '%ls' is not a valid dataset column");
     if (labelColumn < 0) return 0;
-    ymin = GeneratorAttributeNumber(reader, u"ymin", 0);
-    ymax = GeneratorAttributeNumber(reader, u"ymax", 1000);
+    ymin = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::ymin), 0);
+    ymax = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::ymax), 1000);
     if (!(ymin < ymax)) {
         input.ReportError(MML_ERROR, 76, u"Min Step parameter must be less than the Max Step parameter");
         return 0;
@@ -268,40 +274,43 @@ int ChartBuilder::ReadData()
 void ChartBuilder::ReadSettings()
 {
     XMLReaderClass* reader = input.reader;
-    MMLGetAttrInteger(reader, u"ymarks", &marks, MML_BAD_AS_READ);
+    const MMLTableAttributes attributes = Attributes();
+    attributes.Integer(MMLChartKey::ymarks, &marks, MML_BAD_AS_READ);
     if (marks > kMaxChartMarks) {
         input.ReportError(MML_WARNING, 80, u"YMarks attribute is above %i on <Chart...> tag - using %i",
                           int(kMaxChartMarks), int(kMaxChartMarks));
         marks = kMaxChartMarks;
     }
     int32_t decimals;
-    if (MMLGetAttrInteger(reader, u"yprecision", &decimals) == 1 && decimals >= 0)
+    if (attributes.Integer(MMLChartKey::yprecision, &decimals) == 1 && decimals >= 0)
         precision = decimals < kMaxChartPrecision ? decimals : kMaxChartPrecision;
 
     struct {
-        const char16_t* attribute;
+        MMLChartKey attribute;
         const char16_t* message;
         int code;
         int* column;
     } optional[] = {
-        {u"colorcolumn", u"ColorColumn '%ls' is not a valid dataset column", 77, &colorColumn},
-        {u"tooltipcolumn", u"TooltipColumn '%ls' is not a valid dataset column", 78, &tooltipColumn},
-        {u"urlcolumn", u"URLColumn '%ls' is not a valid dataset column", 79, &urlColumn},
+        {MMLChartKey::colorcolumn, u"ColorColumn '%ls' is not a valid dataset column", 77, &colorColumn},
+        {MMLChartKey::tooltipcolumn, u"TooltipColumn '%ls' is not a valid dataset column", 78, &tooltipColumn},
+        {MMLChartKey::urlcolumn, u"URLColumn '%ls' is not a valid dataset column", 79, &urlColumn},
     };
     for (const auto& o : optional) {
         char16_t column[kGeneratorNameChars];
-        if (!GeneratorAttribute(reader, o.attribute, column, kGeneratorNameChars) || !column[0]) continue;
+        if (!GeneratorAttribute(reader, attributes.Name(o.attribute), column, kGeneratorNameChars) || !column[0])
+            continue;
         *o.column = data.Find(column);
         if (*o.column < 0) input.ReportError(MML_WARNING, o.code, o.message, column);
     }
-    if (!GeneratorAttribute(reader, u"defaultcolor", defaultColor, kGeneratorNameChars) || !defaultColor[0])
+    if (!GeneratorAttribute(reader, attributes.Name(MMLChartKey::defaultcolor), defaultColor, kGeneratorNameChars) ||
+        !defaultColor[0])
         llStrCopyW(defaultColor, u"#ffffff");
-    if (const char16_t* draw = reader->GetAttributeTrim(u"drawbackground")) background = llStrBoolW(draw, 1);
+    if (const char16_t* draw = attributes.Text(MMLChartKey::drawbackground)) background = llStrBoolW(draw, 1);
 
-    depth = GeneratorAttributeNumber(reader, u"threeddepth", 10);
+    depth = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::threeddepth), 10);
     depthx = depthy = depth;
     float given;
-    const int angleRead = MMLGetAttrNumber(reader, u"threedangle", &given, MML_BAD_QUIET);
+    const int angleRead = attributes.Number(MMLChartKey::threedangle, &given, MML_BAD_QUIET);
     if (angleRead == 1 && given >= 0 && given <= 90) {
         angle = double(given);
         const double radians = angle * 3.14159265358979323846 / 180.0;
@@ -310,10 +319,10 @@ void ChartBuilder::ReadSettings()
     } else if (angleRead >= 0) {
         input.ReportError(MML_WARNING, 80, u"ThreeDAngle must be between 0 and 90 on <Chart...> tag");
     }
-    depthx = GeneratorAttributeNumber(reader, u"threeddepthx", depthx);
-    depthy = GeneratorAttributeNumber(reader, u"threeddepthy", depthy);
+    depthx = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::threeddepthx), depthx);
+    depthy = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::threeddepthy), depthy);
 
-    if (const char16_t* words = reader->GetAttribute(u"flags")) {
+    if (const char16_t* words = attributes.Untrimmed(MMLChartKey::flags)) {
         columnVars = llStrStrInsensitiveW(words, u"datasetcolumnvars") != nullptr;
         logscale = llStrStrInsensitiveW(words, u"logscale") != nullptr;
     }
@@ -327,7 +336,7 @@ void ChartBuilder::ReadSettings()
     if (framewidth == 0 && input.env->data.GetVarDouble(u"media.width", &stage)) framewidth = stage / scale;
     if (frameheight == 0 && input.env->data.GetVarDouble(u"media.height", &stage)) frameheight = stage / scale;
     float w = 0, h = 0;
-    const int pair = MMLGetAttrPair(reader, u"bounds", &w, &h, MML_BAD_AS_READ);
+    const int pair = attributes.Pair(MMLChartKey::bounds, &w, &h, MML_BAD_AS_READ);
     if (pair > 0 && (pair & 1) && std::isfinite(w)) framewidth = w;
     if (pair > 0 && (pair & 2) && std::isfinite(h)) frameheight = h;
 }

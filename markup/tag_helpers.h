@@ -137,10 +137,11 @@ int IsDrawingTag(const char16_t* name);
 // colour, 1 twip wide.
 void EnsureLineStyle(MMLMediaInputClass& input, ShapeClass* shape);
 
-// The "mapbox" attribute: "pos(x,y)", "size(w,h)" (one number: a square) and
-// "angle(a)" in any order; pos defaults to (0, 0), size to 100 x 100, angle
-// to 0. 1 when the attribute is present, else 0 (nothing written).
-int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* h, float* angle);
+// The "mapbox" attribute's value: "pos(x,y)", "size(w,h)" (one number: a
+// square) and "angle(a)" in any order; pos defaults to (0, 0), size to
+// 100 x 100, angle to 0. 1 when there is a value, else 0 (a missing
+// attribute's null; nothing written).
+int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, float* angle);
 
 // The sub-tag handlers, each 1 (also after a warning: the sub-tag is
 // skipped), 0 only when memory runs out.

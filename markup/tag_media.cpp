@@ -11,6 +11,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
 
@@ -29,10 +30,10 @@ void SetInteger(DataStoreClass& data, const char16_t* name, int32_t value)
 }
 
 // A boolean attribute into a variable that is not set yet ("1" or "0").
-void SetBooleanVar(XMLReaderClass* reader, DataStoreClass& data, const char16_t* attribute,
+void SetBooleanVar(const MMLTableAttributes& attributes, DataStoreClass& data, MMLMediaKey attribute,
                    const char16_t* variable)
 {
-    const char16_t* text = reader->GetAttributeTrim(attribute);
+    const char16_t* text = attributes.Text(attribute);
     if (!text || IsSet(data, variable)) return;
     data.SetVarString(variable, llStrBoolW(text, 1) ? u"1" : u"0");
 }
@@ -57,10 +58,11 @@ int MMLMediaInputClass::ParseMedia()
         return 0;
     }
     DataStoreClass& data = env->data;
+    const MMLTableAttributes attributes(reader, MMLMediaAttributes());
 
     // The version only ever rises.
     int32_t version;
-    if (MMLGetAttrInteger(reader, u"version", &version) == 1) {
+    if (attributes.Integer(MMLMediaKey::version, &version) == 1) {
         double current = 0;
         int32_t floored = data.GetVarDouble(u"media.flash.version", &current) ? llTruncToInt32(llFloor(current)) : 0;
         if (version > floored) SetInteger(data, u"media.flash.version", version);
@@ -69,26 +71,26 @@ int MMLMediaInputClass::ParseMedia()
     // Stage size.
     float w, h;
     bool sideX = false, sideY = false;
-    const int sizeRead = MMLGetAttrPair(reader, u"size", &w, &h, MML_BAD_QUIET);
+    const int sizeRead = attributes.Pair(MMLMediaKey::size, &w, &h, MML_BAD_QUIET);
     if (sizeRead == 3 && std::isfinite(w) && std::isfinite(h)) {
         bounds.xmax = llRoundToInt32(double(w) * scale);
         bounds.ymax = llRoundToInt32(double(h) * scale);
         sideX = sideY = true;
     } else {
-        if (sizeRead >= 0) NoStageSide(u"size");
-        const int widthRead = MMLGetAttrNumber(reader, u"width", &w, MML_BAD_QUIET);
+        if (sizeRead >= 0) NoStageSide(attributes.Name(MMLMediaKey::size));
+        const int widthRead = attributes.Number(MMLMediaKey::width, &w, MML_BAD_QUIET);
         if (widthRead == 1 && std::isfinite(w)) {
             bounds.xmax = llRoundToInt32(double(w) * scale);
             sideX = true;
         } else if (widthRead >= 0) {
-            NoStageSide(u"width");
+            NoStageSide(attributes.Name(MMLMediaKey::width));
         }
-        const int heightRead = MMLGetAttrNumber(reader, u"height", &h, MML_BAD_QUIET);
+        const int heightRead = attributes.Number(MMLMediaKey::height, &h, MML_BAD_QUIET);
         if (heightRead == 1 && std::isfinite(h)) {
             bounds.ymax = llRoundToInt32(double(h) * scale);
             sideY = true;
         } else if (heightRead >= 0) {
-            NoStageSide(u"height");
+            NoStageSide(attributes.Name(MMLMediaKey::height));
         }
     }
     // A stage side cannot be negative: such a side becomes 0, which counts
@@ -115,14 +117,14 @@ int MMLMediaInputClass::ParseMedia()
         if (bounds.ymax != 0 && !IsSet(data, u"media.height")) SetInteger(data, u"media.height", bounds.ymax);
 
         uint32_t color;
-        if (MMLGetAttrColor(reader, u"color", &color) >= 1 && !IsSet(data, u"media.color")) {
+        if (attributes.Colour(MMLMediaKey::color, &color) >= 1 && !IsSet(data, u"media.color")) {
             char16_t text[16];
             llStrFormatW(text, sizeof(text), u"#%0.6x", color & 0xFFFFFFu);
             data.SetVarString(u"media.color", text);
         }
 
         float rate;
-        if (MMLGetAttrNumber(reader, u"framerate", &rate) == 1 && !IsSet(data, u"media.framerate")) {
+        if (attributes.Number(MMLMediaKey::framerate, &rate) == 1 && !IsSet(data, u"media.framerate")) {
             const double value = double(rate);
             if (value < kSmallestFrameRate && value > -kSmallestFrameRate) {
                 data.SetVarString(u"media.framerate", u"0");
@@ -133,10 +135,10 @@ int MMLMediaInputClass::ParseMedia()
             }
         }
 
-        SetBooleanVar(reader, data, u"debug", u"media.debug");
-        SetBooleanVar(reader, data, u"protect", u"media.protect");
+        SetBooleanVar(attributes, data, MMLMediaKey::debug, u"media.debug");
+        SetBooleanVar(attributes, data, MMLMediaKey::protect, u"media.protect");
 
-        const char16_t* compress = reader->GetAttributeTrim(u"compress");
+        const char16_t* compress = attributes.Text(MMLMediaKey::compress);
         if (compress && !IsSet(data, u"media.compress")) {
             double number;
             if (llStrToDoubleStrictW(compress, &number))

@@ -10,6 +10,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
 #include "movie/dictionary.h"
@@ -44,8 +45,9 @@ int MMLMediaInputClass::ParseMovieClip()
         buttonstates = 0;
         return 0;
     }
+    const MMLTableAttributes attributes(reader, MMLMovieClipAttributes());
     int merge = 0, nativeSize = 0;
-    if (const char16_t* flagText = reader->GetAttribute(u"flags")) {
+    if (const char16_t* flagText = attributes.Untrimmed(MMLMovieClipKey::flags)) {
         merge = llStrStrInsensitiveW(flagText, u"merge") != nullptr;
         nativeSize = llStrStrInsensitiveW(flagText, u"nativesize") != nullptr;
     }
@@ -75,9 +77,9 @@ int MMLMediaInputClass::ParseMovieClip()
 
     int parsed;
     int pushed = 0;
-    const int inlineContent = !reader->GetAttribute(u"src");
+    const int inlineContent = !attributes.Has(MMLMovieClipKey::src);
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
+        HeldTextW name(llStrDupW(attributes.Path(MMLMovieClipKey::src)));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

@@ -9,6 +9,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
 #include "movie/shape.h"
@@ -26,25 +27,41 @@ struct SubTag {
     const char16_t* name;
     int kind;
     int argument;
+    // The attribute table of the element (element_attributes.h); null for a
+    // name that only starts with a sub-tag's ("<LineStyleX>").
+    const MMLElementAttributes& (*table)();
 };
 
 // The drawing sub-tag of the name, null for any other name.
 const SubTag* FindSubTag(const char16_t* tag)
 {
     static const SubTag kSubTags[] = {
-        {u"arcto", ARC, 0},          {u"arc", ARC, 1},           {u"slice", ARC, 2},
-        {u"curveto", CURVE, 0},      {u"curve", CURVE, 1},       {u"circle", ELLIPSE, 1},
-        {u"ellipse", ELLIPSE, 0},    {u"fillcolor", FILLCOLOR, 0}, {u"fillclear", FILLCOLOR, 0},
-        {u"fillbitmap", FILLBITMAP, 0}, {u"fillgradient", FILLGRADIENT, 0}, {u"lineto", LINE, 0},
-        {u"line", LINE, 1},          {u"lineclear", LINESTYLE, 0}, {u"moveto", MOVETO, 0},
-        {u"palette", PALETTE, 0},    {u"rect", RECT, 0},         {u"rectex", RECTEX, 0},
+        {u"arcto", ARC, 0, MMLArcAttributes},
+        {u"arc", ARC, 1, MMLArcAttributes},
+        {u"slice", ARC, 2, MMLArcAttributes},
+        {u"curveto", CURVE, 0, MMLCurveAttributes},
+        {u"curve", CURVE, 1, MMLCurveAttributes},
+        {u"circle", ELLIPSE, 1, MMLCircleAttributes},
+        {u"ellipse", ELLIPSE, 0, MMLEllipseAttributes},
+        {u"fillcolor", FILLCOLOR, 0, MMLFillColorAttributes},
+        {u"fillclear", FILLCOLOR, 0, MMLFillColorAttributes},
+        {u"fillbitmap", FILLBITMAP, 0, MMLFillBitmapAttributes},
+        {u"fillgradient", FILLGRADIENT, 0, MMLFillGradientAttributes},
+        {u"lineto", LINE, 0, MMLLineToAttributes},
+        {u"line", LINE, 1, MMLLineAttributes},
+        {u"lineclear", LINESTYLE, 0, MMLLineStyleAttributes},
+        {u"moveto", MOVETO, 0, MMLMoveToAttributes},
+        {u"palette", PALETTE, 0, MMLPaletteAttributes},
+        {u"rect", RECT, 0, MMLRectAttributes},
+        {u"rectex", RECTEX, 0, MMLRectExAttributes},
+        {u"linestyle", LINESTYLE, 0, MMLLineStyleAttributes},
     };
-    static const SubTag kLineStyle = {u"linestyle", LINESTYLE, 0};
+    static const SubTag kLineStylePrefix = {u"linestyle", LINESTYLE, 0, nullptr};
     // The names are lower case: the first letter settles most of them.
     const char16_t first = llCharLowerW(tag[0]);
     for (const SubTag& entry : kSubTags)
         if (entry.name[0] == first && llStrCmpInsensitiveW(tag, entry.name)) return &entry;
-    if (llStrCmpPrefixInsensitiveW(tag, u"linestyle")) return &kLineStyle;
+    if (llStrCmpPrefixInsensitiveW(tag, u"linestyle")) return &kLineStylePrefix;
     return nullptr;
 }
 
@@ -68,6 +85,7 @@ int DispatchSubTag(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass
                    double scale, const char16_t* drawing, int quiet)
 {
     const SubTag* entry = FindSubTag(tag);
+    if (entry && entry->table) MMLCheckElementAttributes(reader, entry->table());
     switch (entry ? entry->kind : -1) {
     case ARC: return ParseArc(input, reader, shape, scale, entry->argument);
     case CURVE: return ParseCurveTo(input, reader, shape, scale, entry->argument);
@@ -112,7 +130,6 @@ int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
             }
             continue;
         }
-        if (const MMLElementAttributes* table = MMLFindDrawingAttributes(tag)) MMLCheckElementAttributes(reader, *table);
         if (!DispatchSubTag(input, reader, shape, tag, scale, drawing, quiet)) return 0;
     }
     if (shape->IsEmpty()) shape->ZeroBounds();
@@ -126,11 +143,12 @@ int MMLMediaInputClass::ParseShape()
     ShapeClass* shape = new (std::nothrow) ShapeClass();
     if (!shape) return 0;
     const XMLElementFrame start = *reader->Top();
-    const int inlineContent = reader->GetAttribute(u"src") == nullptr;
+    const MMLTableAttributes attributes(reader, MMLShapeAttributes());
+    const int inlineContent = !attributes.Has(MMLShapeKey::src);
     int unclosed = 0;
 
     if (!inlineContent) {
-        HeldTextW name(llStrDupW(MMLGetAttrPath(reader, u"src")));
+        HeldTextW name(llStrDupW(attributes.Path(MMLShapeKey::src)));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
             ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");

@@ -12,6 +12,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "media/bitmap.h"
 #include "movie/dictionary.h"
@@ -74,18 +75,16 @@ private:
     bool warned = false;
 };
 
-// "side" of the bitmap and gradient fills: the left side when it holds
-// "left", else the right.
-int32_t FillSide(XMLReaderClass* reader)
+// "side" of the bitmap and gradient fills (null when missing): the left
+// side when it holds "left", else the right.
+int32_t FillSide(const char* text)
 {
-    const char* text = reader->GetAttributeA(u"side");
     return text && llStrStrInsensitiveA(text, "left") ? SHAPE_SIDE_LEFT : SHAPE_SIDE_RIGHT;
 }
 
 // "type" of those fills: `when` if it holds the word, else `otherwise`.
-int32_t FillType(XMLReaderClass* reader, const char* word, int32_t when, int32_t otherwise)
+int32_t FillType(const char* text, const char* word, int32_t when, int32_t otherwise)
 {
-    const char* text = reader->GetAttributeA(u"type");
     return text && llStrStrInsensitiveA(text, word) ? when : otherwise;
 }
 
@@ -120,9 +119,6 @@ private:
     const char* cursor;
 };
 
-// The radii of <Ellipse>, <Arc>, <ArcTo>, <Slice> ("radius", else "size"
-// halved) and of <Circle> ("radius", else "diameter" halved; one radius).
-// 1 read, 0 none.
 // One radius (a <Circle>'s "radius" or "diameter"): a number; a value
 // that is none but starts with one ("10,20", "10px") gives that number,
 // with a message. 1 read, 0 present but of no number, -1 missing.
@@ -138,17 +134,20 @@ int ReadOneRadius(XMLReaderClass* in, const char16_t* name, float* r)
     return 1;
 }
 
-int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx, float* ry)
+// The radii of <Ellipse>, <Arc>, <ArcTo>, <Slice> ("radius", else "size"
+// halved) and of <Circle> ("radius", else "diameter" halved; one radius):
+// the attributes `radius` and `second`. 1 read, 0 none.
+int ReadRadii(XMLReaderClass* in, const char16_t* radius, const char16_t* second, int single, float* rx, float* ry)
 {
     if (single) {
-        if (ReadOneRadius(in, u"radius", rx) != 1) {
+        if (ReadOneRadius(in, radius, rx) != 1) {
             if (ReadOneRadius(in, second, rx) != 1) return 0;
             *rx /= 2;
         }
         *ry = *rx;
         return 1;
     }
-    int read = MMLGetAttrPair(in, u"radius", rx, ry, MML_BAD_AS_READ);
+    int read = MMLGetAttrPair(in, radius, rx, ry, MML_BAD_AS_READ);
     if (read < 0 || !(read & 1)) {
         read = MMLGetAttrPair(in, second, rx, ry, MML_BAD_AS_READ);
         if (read < 0 || !(read & 1)) return 0;
@@ -159,29 +158,30 @@ int ReadRadii(XMLReaderClass* in, const char16_t* second, int single, float* rx,
     return 1;
 }
 
-// "scale": one number for both radii, two for each.
-void ApplyRadiusScale(XMLReaderClass* in, float* rx, float* ry)
+// "scale" (the attribute of the name): one number for both radii, two for each.
+void ApplyRadiusScale(XMLReaderClass* in, const char16_t* name, float* rx, float* ry)
 {
     float sx = 1, sy = 1;
-    const int read = MMLGetAttrPair(in, u"scale", &sx, &sy, MML_BAD_AS_READ);
+    const int read = MMLGetAttrPair(in, name, &sx, &sy, MML_BAD_AS_READ);
     if (read < 0 || !(read & 1)) return;
     if (!(read & 2)) sy = sx;
     *rx *= sx;
     *ry *= sy;
 }
 
-// The attribute the radii were read from.
-const char16_t* RadiusName(XMLReaderClass* in, const char16_t* second)
+// The attribute the radii were read from: `radius` when written, else `second`.
+const char16_t* RadiusName(XMLReaderClass* in, const char16_t* radius, const char16_t* second)
 {
-    return in->GetAttribute(u"radius") ? u"radius" : second;
+    return in->GetAttribute(radius) ? radius : second;
 }
 
-void ReadCenter(XMLReaderClass* in, float* cx, float* cy)
+// "center" (the attribute of the name).
+void ReadCenter(XMLReaderClass* in, const char16_t* name, float* cx, float* cy)
 {
     *cx = 0;
     *cy = 0;
     float x = 0, y = 0;
-    const int read = MMLGetAttrPair(in, u"center", &x, &y, MML_BAD_AS_READ);
+    const int read = MMLGetAttrPair(in, name, &x, &y, MML_BAD_AS_READ);
     if (read < 0) return;
     if (read & 1) *cx = x;
     if (read & 2) *cy = y;
@@ -262,9 +262,8 @@ void EnsureLineStyle(MMLMediaInputClass& input, ShapeClass* shape)
     if (shape->CommandCount() == 0) shape->SetLineStyle(input.textformat.color, 1, 0);
 }
 
-int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* h, float* angle)
+int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, float* angle)
 {
-    const char* text = reader->GetAttributeA(u"mapbox");
     if (!text) return 0;
     *x = 0;
     *y = 0;
@@ -300,7 +299,7 @@ int MMLParseMapBox(XMLReaderClass* reader, float* x, float* y, float* w, float* 
 int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
 {
     int32_t index;
-    const int read = MMLGetAttrInteger(reader, u"use", &index, MML_BAD_QUIET);
+    const int read = MMLTableAttributes(reader, MMLPaletteAttributes()).Integer(MMLPaletteKey::use, &index, MML_BAD_QUIET);
     if (read >= 0) {
         if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
             input.ReportError(MML_WARNING, 31, u"Palette '%i' is not available", index);
@@ -312,12 +311,13 @@ int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
 int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
     EnsureLineStyle(input, shape);
+    const MMLTableAttributes attributes(reader, MMLMoveToAttributes());
     float x, y;
-    if (MMLGetAttrPair(reader, u"pos", &x, &y) != 3) {
+    if (attributes.Pair(MMLMoveToKey::pos, &x, &y) != 3) {
         input.ReportError(MML_WARNING, 32, u"Parameter pos is required on tag <Move>");
         return 1;
     }
-    Coordinates pos(reader, u"pos", scale);
+    Coordinates pos(reader, attributes.Name(MMLMoveToKey::pos), scale);
     return shape->MoveTo(pos(x), pos(y));
 }
 
@@ -325,15 +325,17 @@ int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
                 int moveFirst)
 {
     EnsureLineStyle(input, shape);
-    const char16_t* name = u"path";
-    const char* path = reader->GetAttributeA(name);
-    if (!path) path = reader->GetAttributeA(name = u"pos");
+    // <Line> (which moves to its first point first) and <LineTo>.
+    const MMLTableAttributes attributes(reader, moveFirst ? MMLLineAttributes() : MMLLineToAttributes());
+    MMLLineKey read = MMLLineKey::path;
+    const char* path = attributes.TextA(read);
+    if (!path) path = attributes.TextA(read = MMLLineKey::pos);
     if (!path) {
         input.ReportError(MML_WARNING, 33, u"Parameter path is required on tag <Line>");
         return 1;
     }
     NumberList points(path);
-    Coordinates twips(reader, name, scale);
+    Coordinates twips(reader, attributes.Name(read), scale);
     float x, y;
     bool first = true;
     while (points.NextPoint(&x, &y)) {
@@ -349,7 +351,8 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
                  int moveFirst)
 {
     EnsureLineStyle(input, shape);
-    if (const char* order = reader->GetAttributeA(u"order")) {
+    const MMLTableAttributes attributes(reader, MMLCurveAttributes());
+    if (const char* order = attributes.TextA(MMLCurveKey::order)) {
         if (llStrStrInsensitiveA(order, "counter") || llStrStrInsensitiveA(order, "left")) {
             input.ReportError(MML_WARNING, 34,
                               u"Parameter \"order\" can only be set to \"right\" or \"clockwise\" on tag <Curve>");
@@ -357,14 +360,14 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
         }
     }
     int cubic = 0;
-    if (const char* type = reader->GetAttributeTrimA(u"type")) cubic = llStrCmpPrefixInsensitiveA(type, "bezier");
-    const char* path = reader->GetAttributeA(u"path");
+    if (const char* type = attributes.TrimmedA(MMLCurveKey::type)) cubic = llStrCmpPrefixInsensitiveA(type, "bezier");
+    const char* path = attributes.TextA(MMLCurveKey::path);
     if (!path) {
         input.ReportError(MML_WARNING, 35, u"Parameter path is required on tag <Curve>");
         return 1;
     }
     NumberList points(path);
-    Coordinates twips(reader, u"path", scale);
+    Coordinates twips(reader, attributes.Name(MMLCurveKey::path), scale);
     float x, y;
     if (moveFirst) {
         if (!points.NextPoint(&x, &y)) return 1;
@@ -391,8 +394,14 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
                  int circle)
 {
     EnsureLineStyle(input, shape);
+    // A <Circle>: one radius, "radius" else "diameter"; an <Ellipse>: two,
+    // "radius" else "size", and their "scale".
+    const MMLTableAttributes attributes(reader, circle ? MMLCircleAttributes() : MMLEllipseAttributes());
+    const char16_t* radiusName = circle ? attributes.Name(MMLCircleKey::radius) : attributes.Name(MMLEllipseKey::radius);
+    const char16_t* second = circle ? attributes.Name(MMLCircleKey::diameter) : attributes.Name(MMLEllipseKey::size);
+    const char16_t* center = circle ? attributes.Name(MMLCircleKey::center) : attributes.Name(MMLEllipseKey::center);
     float rx = 0, ry = 0;
-    if (!ReadRadii(reader, circle ? u"diameter" : u"size", circle, &rx, &ry)) {
+    if (!ReadRadii(reader, radiusName, second, circle, &rx, &ry)) {
         input.ReportError(MML_WARNING, 36,
                           circle ? u"Parameter radius or diameter must be specified for tag <Circle>"
                                  : u"Parameter radius or size must be specified for tag <Ellipse>");
@@ -404,11 +413,11 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
                                  : u"Parameter radius or size must not be zero on tag <Ellipse>");
         return 1;
     }
-    if (!circle) ApplyRadiusScale(reader, &rx, &ry);
+    if (!circle) ApplyRadiusScale(reader, attributes.Name(MMLEllipseKey::scale), &rx, &ry);
     float cx, cy;
-    ReadCenter(reader, &cx, &cy);
-    Coordinates centre(reader, u"center", scale);
-    Coordinates radius(reader, RadiusName(reader, circle ? u"diameter" : u"size"), scale);
+    ReadCenter(reader, center, &cx, &cy);
+    Coordinates centre(reader, center, scale);
+    Coordinates radius(reader, RadiusName(reader, radiusName, second), scale);
     const int32_t x = centre(cx), y = centre(cy);
     return shape->Ellipse(x, y, radius.Reach(x, rx), radius.Reach(y, ry), 1);
 }
@@ -416,8 +425,11 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
 int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int mode)
 {
     EnsureLineStyle(input, shape);
+    const MMLTableAttributes attributes(reader, MMLArcAttributes());
+    const char16_t* radiusName = attributes.Name(MMLArcKey::radius);
+    const char16_t* size = attributes.Name(MMLArcKey::size);
     float rx = 0, ry = 0;
-    if (!ReadRadii(reader, u"size", 0, &rx, &ry)) {
+    if (!ReadRadii(reader, radiusName, size, 0, &rx, &ry)) {
         input.ReportError(MML_WARNING, 38,
                           u"Parameter radius or size must be specified for tags <Arc>, <ArcTo> or <Slice>");
         return 1;
@@ -428,19 +440,20 @@ int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shap
         return 1;
     }
     float start, end;
-    if (MMLGetAttrNumber(reader, u"startAngle", &start) != 1) {
+    if (attributes.Number(MMLArcKey::startangle, &start) != 1) {
         input.ReportError(MML_WARNING, 40, u"Parameter startAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
-    if (MMLGetAttrNumber(reader, u"endAngle", &end) != 1) {
+    if (attributes.Number(MMLArcKey::endangle, &end) != 1) {
         input.ReportError(MML_WARNING, 41, u"Parameter endAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
-    ApplyRadiusScale(reader, &rx, &ry);
+    ApplyRadiusScale(reader, attributes.Name(MMLArcKey::scale), &rx, &ry);
     float cx, cy;
-    ReadCenter(reader, &cx, &cy);
-    Coordinates centre(reader, u"center", scale);
-    Coordinates radius(reader, RadiusName(reader, u"size"), scale);
+    const char16_t* center = attributes.Name(MMLArcKey::center);
+    ReadCenter(reader, center, &cx, &cy);
+    Coordinates centre(reader, center, scale);
+    Coordinates radius(reader, RadiusName(reader, radiusName, size), scale);
     const int32_t x = centre(cx), y = centre(cy);
     const int32_t radiusX = radius.Reach(x, rx), radiusY = radius.Reach(y, ry);
     if (mode == 0) return shape->Arc(x, y, radiusX, radiusY, start, end);
@@ -450,24 +463,25 @@ int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shap
 int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
     EnsureLineStyle(input, shape);
+    const MMLTableAttributes attributes(reader, MMLRectAttributes());
     float px = 0, py = 0;
     float x = 0, y = 0;
-    const int posRead = MMLGetAttrPair(reader, u"pos", &x, &y, MML_BAD_AS_READ);
+    const int posRead = attributes.Pair(MMLRectKey::pos, &x, &y, MML_BAD_AS_READ);
     if (posRead > 0) {
         if (posRead & 1) px = x;
         if (posRead & 2) py = y;
     }
-    Coordinates corner(reader, u"pos", scale);
+    Coordinates corner(reader, attributes.Name(MMLRectKey::pos), scale);
     const int32_t x1 = corner(px), y1 = corner(py);
     int32_t x2, y2;
     float w = 0, h = 0;
-    if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
+    if (attributes.Pair(MMLRectKey::size, &w, &h) == 3) {
         // The far corner is the one that must fit.
-        Coordinates size(reader, u"size", scale);
+        Coordinates size(reader, attributes.Name(MMLRectKey::size), scale);
         x2 = size.Checked(double(x1) + double(w) * scale);
         y2 = size.Checked(double(y1) + double(h) * scale);
-    } else if (MMLGetAttrPair(reader, u"pos1", &w, &h) == 3) {
-        Coordinates other(reader, u"pos1", scale);
+    } else if (attributes.Pair(MMLRectKey::pos1, &w, &h) == 3) {
+        Coordinates other(reader, attributes.Name(MMLRectKey::pos1), scale);
         x2 = other(w);
         y2 = other(h);
     } else {
@@ -480,22 +494,25 @@ int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* sha
 int ParseRectEx(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
     EnsureLineStyle(input, shape);
-    if (!MMLDrawAttrRects(reader, u"pos", shape, 1, 0, 0, 1, 1, scale))
+    const char16_t* pos = MMLTableAttributes(reader, MMLRectExAttributes()).Name(MMLRectExKey::pos);
+    if (!MMLDrawAttrRects(reader, pos, shape, 1, 0, 0, 1, 1, scale))
         input.ReportError(MML_WARNING, 42, u"Parameter pos is required on tag <Rectex>");
     return 1;
 }
 
 int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
-    const bool hasColor = reader->GetAttribute(u"color") != nullptr;
+    const MMLTableAttributes attributes(reader, MMLLineStyleAttributes());
+    const bool hasColor = attributes.Untrimmed(MMLLineStyleKey::color) != nullptr;
     uint32_t color = 0xFF000000u;
     int hasAlpha = 0;
-    if (hasColor && !ReadDrawColor(reader, u"color", &color, &hasAlpha, MMLBadValue(u"taken as black"))) {
+    if (hasColor && !ReadDrawColor(reader, attributes.Name(MMLLineStyleKey::color), &color, &hasAlpha,
+                                   MMLBadValue(u"taken as black"))) {
         color = 0xFF000000u;
         hasAlpha = 0;
     }
     float width = 0;
-    const int widthRead = MMLGetAttrNumber(reader, u"width", &width, MML_BAD_AS_READ);
+    const int widthRead = attributes.Number(MMLLineStyleKey::width, &width, MML_BAD_AS_READ);
     if (!hasColor && widthRead < 0) {
         shape->ClearLineStyle();
         return 1;
@@ -509,7 +526,8 @@ int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
             const double widest = double(kShapeLineWidthMax) / (scale > 0 ? scale : 1.0);
             llStrFormatW(expected, sizeof(expected), u"wider than a line a movie holds (%.2f)", widest);
             llStrFormatW(instead, sizeof(instead), u"drawn %.2f wide", widest);
-            MMLWarnBadValue(reader, u"width", reader->GetAttributeTrim(u"width"), expected, instead);
+            MMLWarnBadValue(reader, attributes.Name(MMLLineStyleKey::width), attributes.Text(MMLLineStyleKey::width),
+                            expected, instead);
         }
     }
     return shape->SetLineStyle(color, twips, hasAlpha) >= 0 ? 1 : 0;
@@ -517,14 +535,15 @@ int ParseLineStyle(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeC
 
 int ParseFillColor(MMLMediaInputClass& /*input*/, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
 {
+    const MMLTableAttributes attributes(reader, MMLFillColorAttributes());
     bool left = false, right = false;
-    if (const char* side = reader->GetAttributeA(u"side")) {
+    if (const char* side = attributes.TextA(MMLFillColorKey::side)) {
         left = llStrStrInsensitiveA(side, "left") != nullptr;
         right = llStrStrInsensitiveA(side, "right") != nullptr;
     }
     uint32_t color;
     int hasAlpha;
-    if (!ReadDrawColor(reader, u"color", &color, &hasAlpha, MML_BAD_NOT_GIVEN)) {
+    if (!ReadDrawColor(reader, attributes.Name(MMLFillColorKey::color), &color, &hasAlpha, MML_BAD_NOT_GIVEN)) {
         if (left || !right) shape->ClearFill(SHAPE_SIDE_LEFT);
         if (right || !left) shape->ClearFill(SHAPE_SIDE_RIGHT);
         return 1;
@@ -538,9 +557,10 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
 {
     // The bitmap: one an earlier <Image id=...> exported, else the
     // element's own image attributes.
+    const MMLTableAttributes attributes(reader, MMLFillBitmapAttributes());
     int32_t id = -1;
     uint32_t pixelWidth = 0, pixelHeight = 0;
-    if (const char* name = reader->GetAttributeA(u"id")) {
+    if (const char* name = attributes.TextA(MMLFillBitmapKey::id)) {
         char exportName[280];
         std::snprintf(exportName, sizeof exportName, "__BiTmAp__%s", name);
         DictionaryEntry* entry = input.dictionary->FindByExportName(exportName);
@@ -557,12 +577,12 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     }
     if (!pixelWidth || !pixelHeight) return 1;
 
-    const int32_t side = FillSide(reader);
-    const int32_t type = FillType(reader, "clip", FillStyle::CLIPPED, FillStyle::TILED);
+    const int32_t side = FillSide(attributes.TextA(MMLFillBitmapKey::side));
+    const int32_t type = FillType(attributes.TextA(MMLFillBitmapKey::type), "clip", FillStyle::CLIPPED, FillStyle::TILED);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;
-    if (MMLParseMapBox(reader, &bx, &by, &bw, &bh, &angle)) {
+    if (MMLParseMapBox(attributes.TextA(MMLFillBitmapKey::mapbox), &bx, &by, &bw, &bh, &angle)) {
         if (bw <= 0) bw = kDefaultMapBoxSize;
         if (bh <= 0) bh = kDefaultMapBoxSize;
         const double sx = double(bw) * scale / double(pixelWidth);
@@ -578,7 +598,7 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     } else {
         FloatMatrix given;
         llFloatMatrixIdentity(&given);
-        MMLGetAttrMatrix(reader, u"matrix", &given);
+        MMLGetAttrMatrix(reader, attributes.Name(MMLFillBitmapKey::matrix), &given);
         matrix.a = Fixed(double(given.a) * scale);
         matrix.b = Fixed(double(given.b) * scale);
         matrix.c = Fixed(double(given.c) * scale);
@@ -591,7 +611,8 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
 
 int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale)
 {
-    const char* control = reader->GetAttributeA(u"control");
+    const MMLTableAttributes attributes(reader, MMLFillGradientAttributes());
+    const char* control = attributes.TextA(MMLFillGradientKey::control);
     if (!control) {
         input.ReportError(MML_WARNING, 43, u"Parameter control is required on tag <FillGradient>");
         return 1;
@@ -607,12 +628,12 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
         input.ReportError(MML_WARNING, 45, u"Control attribute is incorrect on tag <FillGradient>");
         return 1;
     }
-    const int32_t side = FillSide(reader);
-    const int32_t type = FillType(reader, "rad", FillStyle::RADIAL, FillStyle::LINEAR);
+    const int32_t side = FillSide(attributes.TextA(MMLFillGradientKey::side));
+    const int32_t type = FillType(attributes.TextA(MMLFillGradientKey::type), "rad", FillStyle::RADIAL, FillStyle::LINEAR);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;
-    if (MMLParseMapBox(reader, &bx, &by, &bw, &bh, &angle)) {
+    if (MMLParseMapBox(attributes.TextA(MMLFillGradientKey::mapbox), &bx, &by, &bw, &bh, &angle)) {
         if (bw <= 0) bw = kDefaultMapBoxSize;
         if (bh <= 0) bh = kDefaultMapBoxSize;
         const double sx = scale * double(bw) / kGradientSquare;
@@ -637,9 +658,9 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
             matrix.tx = llTruncToInt32(scale * (double(bx) + ox));
             matrix.ty = llTruncToInt32(scale * (double(by) + oy));
         }
-    } else if (reader->GetAttribute(u"_matrix")) {
+    } else if (attributes.Untrimmed(MMLFillGradientKey::_matrix)) {
         FloatMatrix m;
-        if (!MMLGetAttrMatrix(reader, u"_matrix", &m)) {
+        if (!MMLGetAttrMatrix(reader, attributes.Name(MMLFillGradientKey::_matrix), &m)) {
             m.a = m.d = float(100.0 / kGradientSquare);
             m.b = m.c = 0;
             m.tx = m.ty = 50;
@@ -652,7 +673,7 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
         matrix.ty = llTruncToInt32(double(m.ty) * scale);
     } else {
         FloatMatrix m;
-        if (!MMLGetAttrMatrix(reader, u"matrix", &m)) {
+        if (!MMLGetAttrMatrix(reader, attributes.Name(MMLFillGradientKey::matrix), &m)) {
             m.a = m.d = 50;
             m.b = m.c = 0;
             m.tx = m.ty = 50;

@@ -7,6 +7,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "movie/movie_clip.h"
 
 int MMLMediaInputClass::ParseFrameEnd()
@@ -29,7 +30,7 @@ int MMLMediaInputClass::ParseLabel()
         ReportError(MML_WARNING, 88, u"<Label> tag not allowed inside a button");
         return 1;
     }
-    const char* name = reader->GetAttributeA(u"name");
+    const char* name = MMLTableAttributes(reader, MMLLabelAttributes()).TextA(MMLLabelKey::name);
     if (!name) {
         ReportError(MML_WARNING, 89, u"<Label> tag must have a name parameter");
         return 1;
@@ -54,7 +55,7 @@ int MMLMediaInputClass::ParseInclude()
         ReportError(MML_ERROR, 93, u"<Include> cannot be used inside buttons");
         return 0;
     }
-    const char16_t* attribute = MMLGetAttrPath(reader, u"src");
+    const char16_t* attribute = MMLTableAttributes(reader, MMLIncludeAttributes()).Path(MMLIncludeKey::src);
     if (!attribute) return 1;
     char16_t* name = llStrDupW(attribute);
     if (!name) return 0;

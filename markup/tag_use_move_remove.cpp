@@ -7,6 +7,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -35,9 +36,10 @@ int MMLMediaInputClass::ParseUse()
     }
     // The name is "id", else "component": the character exported under it,
     // else the registered component's character, else "#" and an id.
-    const char* idText = reader->GetAttributeA(u"id");
+    const MMLTableAttributes attributes(reader, MMLUseAttributes());
+    const char* idText = attributes.TextA(MMLUseKey::id);
     HeldTextA id(idText ? llStrDupA(idText) : nullptr);
-    const char* componentText = reader->GetAttributeA(u"component");
+    const char* componentText = attributes.TextA(MMLUseKey::component);
     HeldTextA component(componentText ? llStrDupA(componentText) : nullptr);
     if (!id.get() && !component.get()) {
         ReportError(MML_ERROR, 125, u"Tag <Use> must have an id or component attribute");
@@ -61,11 +63,11 @@ int MMLMediaInputClass::ParseUse()
     return 1;
 }
 
-void MMLMediaInputClass::ReportUnknownDepth()
+void MMLMediaInputClass::ReportUnknownDepth(const char16_t* attribute)
 {
     // The depth as written (the first characters of a long one).
     char16_t shown[kMMLQuotedValueChars + 1];
-    const char16_t* value = reader->GetAttributeTrim(u"depth");
+    const char16_t* value = reader->GetAttributeTrim(attribute);
     llStrCopyWholeNW(shown, value ? value : u"", int(sizeof shown));
     ReportError(MML_ERROR, 127, u"Unknown depth '%ls'", shown);
 }
@@ -77,14 +79,15 @@ int MMLMediaInputClass::ParseMove()
         ReportError(MML_ERROR, 126, u"<Move> tag not allowed inside a button");
         return 1;
     }
-    const char* depthText = reader->GetAttributeA(u"depth");
+    const MMLTableAttributes attributes(reader, MMLMoveAttributes());
+    const char* depthText = attributes.TextA(MMLMoveKey::depth);
     if (!depthText) {
         ReportError(MML_ERROR, 128, u"Must specify depth");
         return 1;
     }
     uint32_t depth;
     if (!ResolveDepthAttribute(*this, depthText, &depth)) {
-        ReportUnknownDepth();
+        ReportUnknownDepth(attributes.Name(MMLMoveKey::depth));
         return 1;
     }
     // Written capped, a depth past the last would move another placement.
@@ -93,7 +96,7 @@ int MMLMediaInputClass::ParseMove()
     uint32_t placeFlags = PLACE_MOVE | PLACE_MATRIX;
     uint32_t id = 0;
     MovieObjectClass* object = nullptr;
-    if (const char* name = reader->GetAttributeA(u"id")) {
+    if (const char* name = attributes.TextA(MMLMoveKey::id)) {
         DictionaryEntry* entry = dictionary->FindByExportName(name);
         if (entry && entry->object) {
             object = entry->object;
@@ -132,15 +135,16 @@ int MMLMediaInputClass::ParseRemove()
         ReportError(MML_ERROR, 129, u"<Remove> tag not allowed inside a button");
         return 1;
     }
-    if (const char* depthText = reader->GetAttributeA(u"depth")) {
+    const MMLTableAttributes attributes(reader, MMLRemoveAttributes());
+    if (const char* depthText = attributes.TextA(MMLRemoveKey::depth)) {
         uint32_t depth;
         if (!ResolveDepthAttribute(*this, depthText, &depth)) {
-            ReportUnknownDepth();
+            ReportUnknownDepth(attributes.Name(MMLRemoveKey::depth));
             return 1;
         }
         if (!DepthFits(depth)) return 1;
         uint32_t idGiven = 0, id = 0;
-        if (const char* name = reader->GetAttributeA(u"id")) {
+        if (const char* name = attributes.TextA(MMLRemoveKey::id)) {
             DictionaryEntry* entry = dictionary->FindByExportName(name);
             if (entry && entry->object) {
                 idGiven = 1;

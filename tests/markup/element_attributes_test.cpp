@@ -169,7 +169,7 @@ void ExpectRowsName(const MMLElementAttributes* tables, size_t count)
                 cell = rows[Lower(cell.substr(as + 5, end - as - 5))];
             }
             for (size_t i = 0; i < tables[t].count; ++i) {
-                const std::string name = Narrow(tables[t].attributes[i].name);
+                const std::string name = Lower(Narrow(tables[t].attributes[i].name));
                 if (name[0] == '_') continue;  // written by the generators' markup only
                 const std::string lower = Lower(cell);
                 EXPECT_TRUE(lower.find("`" + name + "`") != std::string::npos ||

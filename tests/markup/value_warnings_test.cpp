@@ -261,6 +261,45 @@ TEST_F(ValueWarnings, ChildrenAndInlineTagsReadTheirTables)
     });
 }
 
+// Each drawing element, under each of its names, is checked against its own
+// table: its own attributes (those another drawing element lacks among
+// them) get no word, another one gets one.
+TEST_F(ValueWarnings, EachDrawingElementReadsItsOwnTable)
+{
+    const struct {
+        const char16_t* element;
+        const char16_t* attributes;
+    } drawings[] = {
+        {u"LineStyle", u"color='#000000' width='2'"},
+        {u"LineClear", u""},
+        {u"FillColor", u"color='#00ff00' side='left'"},
+        {u"FillClear", u"side='right'"},
+        {u"FillGradient", u"control='0 #ff0000 100 #0000ff' type='radial' _matrix='1,0,0,1,0,0' side='left'"},
+        {u"MoveTo", u"pos='1,1'"},
+        {u"LineTo", u"pos='10,0'"},
+        {u"Line", u"path='0,0 10,0'"},
+        {u"CurveTo", u"path='0,0 5,5 10,0' order='right'"},
+        {u"Curve", u"path='0,0 5,5 10,0' type='bezier'"},
+        {u"Rect", u"pos='1,1' pos1='6,6'"},
+        {u"RectEx", u"pos='0,0,5,5'"},
+        {u"Circle", u"diameter='10' center='5,5'"},
+        {u"Ellipse", u"size='10,6' scale='2'"},
+        {u"Arc", u"radius='5' startAngle='0' endAngle='90' scale='1,2'"},
+        {u"ArcTo", u"size='10,10' startAngle='0' endAngle='90'"},
+        {u"Slice", u"radius='5,3' center='5,5' startAngle='0' endAngle='90'"},
+        {u"Palette", u""},
+    };
+    std::vector<BadValueCase> cases;
+    for (const auto& d : drawings) {
+        const std::u16string start = u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/><";
+        const std::u16string element = d.element;
+        cases.push_back({start + element + u" " + d.attributes + u" colour='1'/></Shape>",
+                         start + element + u" " + d.attributes + u"/></Shape>",
+                         "<" + U8(element) + "> has no attribute 'colour' at line 3"});
+    }
+    ExpectAlike(cases);
+}
+
 // A coordinate beyond what a movie holds is drawn at the edge with one
 // warning: a farther one draws the same movie.
 TEST_F(ValueWarnings, GeometryBeyondWhatAMovieHoldsIsDrawnAtTheEdge)
