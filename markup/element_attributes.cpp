@@ -200,7 +200,8 @@ static_assert(KEYED(kChart, MMLChartKey, type, u"type") && KEYED(kChart, MMLChar
 // The drawing elements of a <Shape> (and of a <Glyph>).
 constexpr const char16_t* kSideInstead = u"taken as right";
 constexpr MMLAttribute kLineStyle[] = {{u"color", C, NO_WORDS}, {u"width", N, NO_WORDS}};
-static_assert(KEYED(kLineStyle, MMLLineStyleKey, color, u"color") && KEYED(kLineStyle, MMLLineStyleKey, width, u"width"));
+static_assert(KEYED(kLineStyle, MMLLineStyleKey, color, u"color") &&
+              KEYED(kLineStyle, MMLLineStyleKey, width, u"width"));
 constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
 static_assert(KEYED(kFillColor, MMLFillColorKey, color, u"color") && KEYED(kFillColor, MMLFillColorKey, side, u"side"));
 constexpr MMLAttribute kFillGradient[] = {

@@ -256,10 +256,12 @@ int ChartBuilder::ReadData()
     if (data.cut)
         input.ReportError(MML_ERROR, 72, u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
                           data.name, int(kMaxGeneratorRows));
-    valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), 73, u"ValueColumn attribute must be defined on <Chart...> tag",
+    valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), 73,
+                                 u"ValueColumn attribute must be defined on <Chart...> tag",
                                  u"ValueColumn '%ls' is not a valid dataset column");
     if (valueColumn < 0) return 0;
-    labelColumn = RequiredColumn(attributes.Name(MMLChartKey::labelcolumn), 75, u"LabelColumn attribute must be defined on <Chart...> tag",
+    labelColumn = RequiredColumn(attributes.Name(MMLChartKey::labelcolumn), 75,
+                                 u"LabelColumn attribute must be defined on <Chart...> tag",
                                  u"LabelColumn '%ls' is not a valid dataset column");
     if (labelColumn < 0) return 0;
     ymin = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::ymin), 0);

@@ -299,7 +299,8 @@ int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, flo
 int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double /*scale*/)
 {
     int32_t index;
-    const int read = MMLTableAttributes(reader, MMLPaletteAttributes()).Integer(MMLPaletteKey::use, &index, MML_BAD_QUIET);
+    const MMLTableAttributes attributes(reader, MMLPaletteAttributes());
+    const int read = attributes.Integer(MMLPaletteKey::use, &index, MML_BAD_QUIET);
     if (read >= 0) {
         if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
             input.ReportError(MML_WARNING, 31, u"Palette '%i' is not available", index);
@@ -397,7 +398,8 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     // A <Circle>: one radius, "radius" else "diameter"; an <Ellipse>: two,
     // "radius" else "size", and their "scale".
     const MMLTableAttributes attributes(reader, circle ? MMLCircleAttributes() : MMLEllipseAttributes());
-    const char16_t* radiusName = circle ? attributes.Name(MMLCircleKey::radius) : attributes.Name(MMLEllipseKey::radius);
+    const char16_t* radiusName =
+        circle ? attributes.Name(MMLCircleKey::radius) : attributes.Name(MMLEllipseKey::radius);
     const char16_t* second = circle ? attributes.Name(MMLCircleKey::diameter) : attributes.Name(MMLEllipseKey::size);
     const char16_t* center = circle ? attributes.Name(MMLCircleKey::center) : attributes.Name(MMLEllipseKey::center);
     float rx = 0, ry = 0;
@@ -578,7 +580,8 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     if (!pixelWidth || !pixelHeight) return 1;
 
     const int32_t side = FillSide(attributes.TextA(MMLFillBitmapKey::side));
-    const int32_t type = FillType(attributes.TextA(MMLFillBitmapKey::type), "clip", FillStyle::CLIPPED, FillStyle::TILED);
+    const int32_t type =
+        FillType(attributes.TextA(MMLFillBitmapKey::type), "clip", FillStyle::CLIPPED, FillStyle::TILED);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;
@@ -629,7 +632,8 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
         return 1;
     }
     const int32_t side = FillSide(attributes.TextA(MMLFillGradientKey::side));
-    const int32_t type = FillType(attributes.TextA(MMLFillGradientKey::type), "rad", FillStyle::RADIAL, FillStyle::LINEAR);
+    const int32_t type =
+        FillType(attributes.TextA(MMLFillGradientKey::type), "rad", FillStyle::RADIAL, FillStyle::LINEAR);
 
     Matrix matrix;
     float bx, by, bw, bh, angle;
