@@ -13,6 +13,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/component_registry.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
 #include "movie/character_nesting.h"
@@ -74,7 +75,8 @@ void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list, const Co
         if (component) ParsePlaceParam(input, list, component, 0);
         return;
     }
-    if (llStrCmpInsensitiveW(name, u"script") && in->GetAttribute(u"type")) {
+    if (llStrCmpInsensitiveW(name, u"script") &&
+        MMLTableAttributes(in, MMLScriptAttributes()).Untrimmed(MMLScriptKey::type)) {
         ParsePlaceScript(input, list);
     } else if (llStrCmpInsensitiveW(name, u"param")) {
         ParsePlaceParam(input, list, component, 1);
@@ -86,11 +88,13 @@ void ReadPlaceChildren(MMLMediaInputClass& input, ClipActionList* list, const Co
 
 }  // namespace
 
-int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
-                      int32_t* outH)
+namespace {
+
+// A size read as MMLGetAttrSize reads it (read: its result) in twips, as
+// ReadSizeAttribute gives it.
+int SizeInTwips(int read, float w, float h, double scale, double ownWidth, double ownHeight, int32_t* outW,
+                int32_t* outH)
 {
-    float w = 0, h = 0;
-    const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     int32_t tw, th;
     if (read == 3) {
@@ -107,6 +111,16 @@ int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double 
     *outW = tw > 0 ? tw : unit;
     *outH = th > 0 ? th : unit;
     return 1;
+}
+
+}  // namespace
+
+int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
+                      int32_t* outH)
+{
+    float w = 0, h = 0;
+    const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight), MML_BAD_AS_READ);
+    return SizeInTwips(read, w, h, scale, ownWidth, ownHeight, outW, outH);
 }
 
 int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t* depth)
@@ -134,8 +148,12 @@ public:
     Placement(MMLMediaInputClass& inputIn, const PlacePreset& presetIn)
         : input(inputIn), preset(presetIn), in(inputIn.reader), dictionary(inputIn.dictionary),
           scale(inputIn.scale), button(inputIn.currentbutton),
-          layout(inputIn.currentbutton ? inputIn.buttonlayout : inputIn.timelinelayout)
+          layout(inputIn.currentbutton ? inputIn.buttonlayout : inputIn.timelinelayout),
+          attributes(inputIn.reader, MMLPlacementAttributes())
     {
+        // One look at the tag instead of a lookup for each of the twenty
+        // attributes, most of which a tag does not write.
+        attributes.Screen();
     }
     ~Placement() { delete box; }
     Placement(const Placement&) = delete;
@@ -156,6 +174,9 @@ public:
     bool Wrap();
     void ReadChildren(int readChildren);
     void AddRecord();
+    // A position beyond what a movie holds gets a warning for the
+    // attribute that gave it (the writer writes it at the edge).
+    void WarnOfPositionBeyond();
 
     int result = 1;
 
@@ -174,6 +195,8 @@ private:
     const double scale;
     ButtonClass* button;
     AutoLayoutState& layout;
+    MMLTableAttributes attributes;
+    using Key = MMLPlacementKey;
 
     const ComponentEntry* component = nullptr;
     MovieObjectClass* object = nullptr;
@@ -184,6 +207,9 @@ private:
     FloatMatrix transform;
     Matrix matrix;
     int fixed = 0;
+    // The translation given (by the matrix or the position), and by which.
+    bool positionGiven = false;
+    MMLTransformKey fixedBy = MMLTransformKey::pos;
     int32_t x = 0, y = 0;
     // The placepoint taken off the position, when one applied.
     bool usePoint = false;
@@ -206,14 +232,14 @@ bool Placement::FindCharacter()
     if (preset.id >= 0) {
         entry = dictionary->FindById(preset.id);
         if (!entry || !entry->object) return false;
-        if (const char* name = in->GetAttributeA(u"id")) {
+        if (const char* name = attributes.TextA(Key::id)) {
             HeldTextA held(llStrDupA(name));
             if (held.get()) dictionary->SetExportName(entry, held.get());
         }
     } else {
         // A registered component is the character exported under its id;
         // without a registry (or an unknown name) "id" names the character.
-        const char* componentName = in->GetAttributeA(u"component");
+        const char* componentName = attributes.TextA(Key::component);
         if (componentName && input.env->registry) component = input.env->registry->FindA(componentName);
         if (component) {
             input.ReportError(MML_INFO, 114, u"Mapped component name '%hs' into id '%ls'", componentName,
@@ -224,7 +250,7 @@ bool Placement::FindCharacter()
                 return false;
             }
         } else {
-            const char* name = in->GetAttributeA(u"id");
+            const char* name = attributes.TextA(Key::id);
             if (!name) {
                 input.ReportError(MML_ERROR, 116, u"Must specify an id");
                 return false;
@@ -253,7 +279,7 @@ bool Placement::FitsTarget()
 // 3. Export.
 bool Placement::AddExport()
 {
-    const char* name = in->GetAttributeA(u"export");
+    const char* name = attributes.TextA(Key::exported);
     if (!name || input.rootclip->AddExport(uint32_t(id), name)) return true;
     input.ReportError(MML_ERROR, 1000, u"Out of memory (Place export)");
     return false;
@@ -262,7 +288,7 @@ bool Placement::AddExport()
 // 4. Flags: a mask places nothing; define and noplace only define.
 bool Placement::OnlyDefines()
 {
-    const char* flagText = in->GetAttributeA(u"flags");
+    const char* flagText = attributes.TextA(Key::flags);
     if (!flagText) return false;
     if (llStrStrInsensitiveA(flagText, "mask")) return true;
     if (!llStrStrInsensitiveA(flagText, "define") && !llStrStrInsensitiveA(flagText, "noplace")) return false;
@@ -283,7 +309,7 @@ void Placement::WarnOfClipInHitArea()
 // given then names it).
 bool Placement::ChooseDepth()
 {
-    if (const char* depthText = in->GetAttributeA(u"depth")) {
+    if (const char* depthText = attributes.TextA(Key::depth)) {
         unsigned int number;
         if (llStrToUIntA(depthText, &number)) {
             depth = int32_t(number);
@@ -306,7 +332,7 @@ bool Placement::ChooseDepth()
 void Placement::ReadRatio()
 {
     if (preset.clipDepth >= 0) placeFlags |= PLACE_CLIP_DEPTH;
-    if (MMLGetAttrInteger(in, u"ratio", &ratio) != 1) return;
+    if (attributes.Integer(Key::ratio, &ratio) != 1) return;
     if (button)
         input.ReportError(MML_WARNING, 119, u"Ratio attribute is not possible inside <Button>");
     else
@@ -317,7 +343,8 @@ void Placement::ReadRatio()
 void Placement::ReadTransform()
 {
     llFloatMatrixIdentity(&transform);
-    fixed = input.ParseTransform(in, &transform);
+    fixed = input.ParseTransform(attributes, &transform, &fixedBy);
+    positionGiven = fixed != 0;
     matrix.a = ToFixed(transform.a);
     matrix.b = ToFixed(transform.b);
     matrix.c = ToFixed(transform.c);
@@ -369,7 +396,17 @@ bool Placement::FitArea()
     }
     matrix.tx = x;
     matrix.ty = y;
+    WarnOfPositionBeyond();
     return true;
+}
+
+void Placement::WarnOfPositionBeyond()
+{
+    if (!MMLMatrixFieldBeyond(x) && !MMLMatrixFieldBeyond(y)) return;
+    // A position of the layout's cursor was given by no attribute of this
+    // tag.
+    if (!positionGiven) return;
+    MMLWarnPositionBeyond(in, attributes.Name(fixedBy), scale);
 }
 
 // 11. Size fitting.
@@ -379,8 +416,11 @@ void Placement::FitSize(const Rect& area, bool measurable)
     // Spans of a character across the whole coordinate range do not fit
     // 32 bits.
     const int64_t ownW = int64_t(area.xmax) - area.xmin, ownH = int64_t(area.ymax) - area.ymin;
+    const double ownWidth = double(ownW) / scale, ownHeight = double(ownH) / scale;
+    float w = 0, h = 0;
+    const int read = attributes.Size(Key::size, &w, &h, float(ownWidth), float(ownHeight), MML_BAD_AS_READ);
     int32_t tw, th;
-    if (!ReadSizeAttribute(in, scale, double(ownW) / scale, double(ownH) / scale, &tw, &th)) return;
+    if (!SizeInTwips(read, w, h, scale, ownWidth, ownHeight, &tw, &th)) return;
     const double sx = double(tw) / double(ownW);
     const double sy = double(th) / double(ownH);
     if (sx == 1.0 && sy == 1.0) return;
@@ -388,22 +428,27 @@ void Placement::FitSize(const Rect& area, bool measurable)
     transform.b = float(double(transform.b) * sx);
     transform.c = float(double(transform.c) * sy);
     transform.d = float(double(transform.d) * sy);
+    const bool beyond = MMLMatrixFieldBeyond(matrix.a) || MMLMatrixFieldBeyond(matrix.b) ||
+                        MMLMatrixFieldBeyond(matrix.c) || MMLMatrixFieldBeyond(matrix.d);
     matrix.a = llTruncToInt32(double(matrix.a) * sx);
     matrix.b = llTruncToInt32(double(matrix.b) * sx);
     matrix.c = llTruncToInt32(double(matrix.c) * sy);
     matrix.d = llTruncToInt32(double(matrix.d) * sy);
+    if (!beyond && (MMLMatrixFieldBeyond(matrix.a) || MMLMatrixFieldBeyond(matrix.b) ||
+                    MMLMatrixFieldBeyond(matrix.c) || MMLMatrixFieldBeyond(matrix.d)))
+        MMLWarnFactorBeyond(in, attributes.Name(Key::size));
 }
 
 // 12. Background box.
 bool Placement::MakeBackground(const Rect& area)
 {
-    const char* background = in->GetAttributeA(u"background");
+    const char* background = attributes.TextA(Key::background);
     if (!background || !background[0]) return true;
     if (preset.flags & PLACE_PRESET_NO_WRAP) {
         input.ReportError(MML_ERROR, 120, u"Background attribute is not allowed for element");
         return true;
     }
-    box = MMLGetAttrBoxStyle(in, u"background", area, scale);
+    box = MMLGetAttrBoxStyle(in, attributes.Name(Key::background), area, scale);
     if (box) return true;
     input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
     return false;
@@ -414,7 +459,7 @@ void Placement::ApplyPlacepoint(const Rect& area, bool measurable, const FloatMa
 {
     int h = -1, v = -1;
     MMLPlacepoint point;
-    if (MMLGetAttrPlacepoint(in, u"placepoint", 1, &point) >= 0) {
+    if (attributes.Placepoint(Key::placepoint, 1, &point) >= 0) {
         if (point.origin) {
             fixed = 1;
         } else {
@@ -479,15 +524,15 @@ void Placement::AddPlacedBounds(const Rect& mapped)
 // 16. Colour transform.
 void Placement::ReadColorTransform()
 {
-    input.ParseColorTransform(in, &cxform);
+    input.ParseColorTransform(attributes, &cxform);
     if (cxform.flags) placeFlags |= PLACE_CXFORM;
 }
 
 // 17. Instance name.
 void Placement::ReadInstanceName()
 {
-    const char* nameText = in->GetAttributeA(u"instance");
-    if (!nameText) nameText = in->GetAttributeA(u"name");
+    const char* nameText = attributes.TextA(Key::instance);
+    if (!nameText) nameText = attributes.TextA(Key::name);
     instanceName.reset(nameText ? llStrDupA(nameText) : nullptr);
     if (instanceName.get()) placeFlags |= PLACE_NAME;
 }
