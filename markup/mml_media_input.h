@@ -224,9 +224,11 @@ public:
     // The same through the keys of the transform (MMLTransformKey), from its
     // table or the placement's; with a fixed translation, fixedBy (when not
     // null) is the attribute that fixed it. Factors beyond what a movie
-    // holds get a warning naming the attribute that gave them.
+    // holds get a warning naming the attribute that gave them, or, with
+    // factorsBy, are left to the caller (which fits them further): that
+    // attribute is then put there.
     int ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix,
-                       MMLTransformKey* fixedBy = nullptr);
+                       MMLTransformKey* fixedBy = nullptr, MMLTransformKey* factorsBy = nullptr);
     // "cxform", "alpha", "brightness", "tint". 1 when any of them was given
     // (the identity included: "alpha='100'"), 0 when none was or each one
     // given was taken as not given.

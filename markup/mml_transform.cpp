@@ -78,7 +78,7 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
 }
 
 int MMLMediaInputClass::ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix,
-                                       MMLTransformKey* fixedBy)
+                                       MMLTransformKey* fixedBy, MMLTransformKey* factorsBy)
 {
     int fixed = 0;
     const int fields = attributes.Matrix(MMLTransformKey::matrix, matrix);
@@ -118,12 +118,14 @@ int MMLMediaInputClass::ParseTransform(const MMLTableAttributes& attributes, Flo
         matrix->c *= sy;
         matrix->d *= sy;
     }
-    // Factors beyond what a movie holds: the matrix's own (unless an angle
-    // replaced them), else the scale's.
-    if (MMLFactorBeyond(matrix->a) || MMLFactorBeyond(matrix->b) || MMLFactorBeyond(matrix->c) ||
-        MMLFactorBeyond(matrix->d))
-        MMLWarnFactorBeyond(attributes.Reader(), attributes.Name(matrixBeyond && !turned ? MMLTransformKey::matrix
-                                                                                       : MMLTransformKey::scale));
+    // Factors beyond what a movie holds come from the matrix's own (unless
+    // an angle replaced them), else from the scale.
+    const MMLTransformKey by = matrixBeyond && !turned ? MMLTransformKey::matrix : MMLTransformKey::scale;
+    if (factorsBy)
+        *factorsBy = by;
+    else if (MMLFactorBeyond(matrix->a) || MMLFactorBeyond(matrix->b) || MMLFactorBeyond(matrix->c) ||
+             MMLFactorBeyond(matrix->d))
+        MMLWarnFactorBeyond(attributes.Reader(), attributes.Name(by));
     return fixed;
 }
 

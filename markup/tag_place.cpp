@@ -174,9 +174,10 @@ public:
     bool Wrap();
     void ReadChildren(int readChildren);
     void AddRecord();
-    // A position beyond what a movie holds gets a warning for the
-    // attribute that gave it (the writer writes it at the edge).
-    void WarnOfPositionBeyond();
+    // A position or factors beyond what a movie holds get a warning for the
+    // attribute that gave them (the writer writes them at the edge).
+    bool FactorsBeyond() const;
+    void WarnOfBeyond();
 
     int result = 1;
 
@@ -210,6 +211,8 @@ private:
     // The translation given (by the matrix or the position), and by which.
     bool positionGiven = false;
     MMLTransformKey fixedBy = MMLTransformKey::pos;
+    // The attribute that gave factors beyond what a movie holds, if any.
+    Key factorsBy = Key::scale;
     int32_t x = 0, y = 0;
     // The placepoint taken off the position, when one applied.
     bool usePoint = false;
@@ -343,7 +346,10 @@ void Placement::ReadRatio()
 void Placement::ReadTransform()
 {
     llFloatMatrixIdentity(&transform);
-    fixed = input.ParseTransform(attributes, &transform, &fixedBy);
+    MMLTransformKey transformFactorsBy = MMLTransformKey::scale;
+    fixed = input.ParseTransform(attributes, &transform, &fixedBy, &transformFactorsBy);
+    // The transform's keys are the placement's first.
+    factorsBy = Key(uint8_t(transformFactorsBy));
     positionGiven = fixed != 0;
     matrix.a = ToFixed(transform.a);
     matrix.b = ToFixed(transform.b);
@@ -396,17 +402,23 @@ bool Placement::FitArea()
     }
     matrix.tx = x;
     matrix.ty = y;
-    WarnOfPositionBeyond();
+    WarnOfBeyond();
     return true;
 }
 
-void Placement::WarnOfPositionBeyond()
+bool Placement::FactorsBeyond() const
 {
-    if (!MMLMatrixFieldBeyond(x) && !MMLMatrixFieldBeyond(y)) return;
+    return MMLMatrixFieldBeyond(matrix.a) || MMLMatrixFieldBeyond(matrix.b) || MMLMatrixFieldBeyond(matrix.c) ||
+           MMLMatrixFieldBeyond(matrix.d);
+}
+
+void Placement::WarnOfBeyond()
+{
+    if (FactorsBeyond()) MMLWarnFactorBeyond(in, attributes.Name(factorsBy));
     // A position of the layout's cursor was given by no attribute of this
     // tag.
-    if (!positionGiven) return;
-    MMLWarnPositionBeyond(in, attributes.Name(fixedBy), scale);
+    if (positionGiven && (MMLMatrixFieldBeyond(x) || MMLMatrixFieldBeyond(y)))
+        MMLWarnPositionBeyond(in, attributes.Name(fixedBy), scale);
 }
 
 // 11. Size fitting.
@@ -428,15 +440,12 @@ void Placement::FitSize(const Rect& area, bool measurable)
     transform.b = float(double(transform.b) * sx);
     transform.c = float(double(transform.c) * sy);
     transform.d = float(double(transform.d) * sy);
-    const bool beyond = MMLMatrixFieldBeyond(matrix.a) || MMLMatrixFieldBeyond(matrix.b) ||
-                        MMLMatrixFieldBeyond(matrix.c) || MMLMatrixFieldBeyond(matrix.d);
+    const bool beyond = FactorsBeyond();
     matrix.a = llTruncToInt32(double(matrix.a) * sx);
     matrix.b = llTruncToInt32(double(matrix.b) * sx);
     matrix.c = llTruncToInt32(double(matrix.c) * sy);
     matrix.d = llTruncToInt32(double(matrix.d) * sy);
-    if (!beyond && (MMLMatrixFieldBeyond(matrix.a) || MMLMatrixFieldBeyond(matrix.b) ||
-                    MMLMatrixFieldBeyond(matrix.c) || MMLMatrixFieldBeyond(matrix.d)))
-        MMLWarnFactorBeyond(in, attributes.Name(Key::size));
+    if (!beyond) factorsBy = Key::size;
 }
 
 // 12. Background box.

@@ -349,6 +349,8 @@ TEST_F(ValueWarnings, PlacementsBeyondWhatAMovieHoldsArePlacedAtTheEdge)
         {placed + u"<Move depth='1' matrix='1,-2e4,0,1'/>", placed + u"<Move depth='1' matrix='1,-3e4,0,1'/>",
          "<Move> matrix '1,-2e4,0,1'" + scale + times},
         {u"<Place id='s' size='1e7,10'/>", u"<Place id='s' size='1e8,10'/>", "<Place> size '1e7,10'" + scale + times},
+        {u"<Place id='s' scale='2e4' size='4e5,10'/>", u"<Place id='s' scale='3e4' size='4e5,10'/>",
+         "<Place> scale '2e4'" + scale + times},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.bad));
@@ -367,6 +369,8 @@ TEST_F(ValueWarnings, PlacementsBeyondWhatAMovieHoldsArePlacedAtTheEdge)
         u"<Place id='s' matrix='1,0,0,1,6e7' pos='5,5'/>",
         u"<Place id='s' depth='1'/><Move depth='1' pos='-53687000,53687000' scale='16383'/>",
         u"<Place id='s' size='300000,10'/>",
+        // A size fitted within the edge takes back a scale beyond it.
+        u"<Place id='s' scale='20000' size='1,1'/>",
     };
     for (const char16_t* body : within) {
         SCOPED_TRACE(U8(body));
