@@ -34,11 +34,13 @@ constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
 }
 #define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
 
+// The transform's attributes come first, in the order of kTransform, so
+// that its readers read either table by the same keys.
 constexpr MMLAttribute kPlacement[] = {
-    {u"id", T, NO_WORDS},          {u"depth", T, NO_WORDS},      {u"pos", P, NO_WORDS},
-    {u"angle", N, NO_WORDS},       {u"scale", P, NO_WORDS},      {u"matrix", T, NO_WORDS},
-    {u"size", P, NO_WORDS},        {u"alpha", N, NO_WORDS},      {u"brightness", N, NO_WORDS},
-    {u"tint", T, NO_WORDS},        {u"cxform", T, NO_WORDS},     {u"placepoint", W, NO_WORDS},
+    {u"pos", P, NO_WORDS},         {u"angle", N, NO_WORDS},      {u"scale", P, NO_WORDS},
+    {u"matrix", T, NO_WORDS},      {u"alpha", N, NO_WORDS},      {u"brightness", N, NO_WORDS},
+    {u"tint", T, NO_WORDS},        {u"cxform", T, NO_WORDS},     {u"id", T, NO_WORDS},
+    {u"depth", T, NO_WORDS},       {u"size", P, NO_WORDS},       {u"placepoint", W, NO_WORDS},
     {u"instance", T, NO_WORDS},    {u"name", T, NO_WORDS},       {u"background", T, NO_WORDS},
     {u"ratio", N, NO_WORDS},       {u"export", T, NO_WORDS},     {u"flags", F, PLACE_FLAG_WORDS, kIgnored},
     {u"component", T, NO_WORDS},
@@ -48,13 +50,6 @@ constexpr MMLAttribute kTransform[] = {
     {u"pos", P, NO_WORDS},   {u"angle", N, NO_WORDS},      {u"scale", P, NO_WORDS}, {u"matrix", T, NO_WORDS},
     {u"alpha", N, NO_WORDS}, {u"brightness", N, NO_WORDS}, {u"tint", T, NO_WORDS},  {u"cxform", T, NO_WORDS},
 };
-static_assert(KEYED(kTransform, MMLTransformKey, pos, u"pos") && KEYED(kTransform, MMLTransformKey, angle, u"angle") &&
-              KEYED(kTransform, MMLTransformKey, scale, u"scale") &&
-              KEYED(kTransform, MMLTransformKey, matrix, u"matrix") &&
-              KEYED(kTransform, MMLTransformKey, alpha, u"alpha") &&
-              KEYED(kTransform, MMLTransformKey, brightness, u"brightness") &&
-              KEYED(kTransform, MMLTransformKey, tint, u"tint") &&
-              KEYED(kTransform, MMLTransformKey, cxform, u"cxform"));
 
 // A font style: bold, italic, both, or neither (regular).
 #define FONT_STYLE_WORDS u"bold italic regular", u"taken as regular"
@@ -314,6 +309,37 @@ constexpr MMLElementAttributes Bare(const char16_t* elements) { return {elements
 
 constexpr MMLElementAttributes kPlacementTable = Table(u"", kPlacement);
 constexpr MMLElementAttributes kTransformTable = Table(u"", kTransform);
+// The keys of the placement, of the transform (the placement's first
+// entries) and of a placement's children, <Script> and <Param>.
+constexpr bool PlacementKeyed(MMLPlacementKey key, const char16_t* name)
+{
+    return Named(kPlacement[size_t(key)], name);
+}
+constexpr bool TransformKeyed(MMLTransformKey key, const char16_t* name)
+{
+    return Named(kTransform[size_t(key)], name) && Named(kPlacement[size_t(key)], name);
+}
+static_assert(TransformKeyed(MMLTransformKey::pos, u"pos") && TransformKeyed(MMLTransformKey::angle, u"angle") &&
+              TransformKeyed(MMLTransformKey::scale, u"scale") && TransformKeyed(MMLTransformKey::matrix, u"matrix") &&
+              TransformKeyed(MMLTransformKey::alpha, u"alpha") &&
+              TransformKeyed(MMLTransformKey::brightness, u"brightness") &&
+              TransformKeyed(MMLTransformKey::tint, u"tint") && TransformKeyed(MMLTransformKey::cxform, u"cxform") &&
+              sizeof(kTransform) / sizeof(kTransform[0]) == size_t(MMLTransformKey::cxform) + 1);
+static_assert(PlacementKeyed(MMLPlacementKey::pos, u"pos") && PlacementKeyed(MMLPlacementKey::cxform, u"cxform") &&
+              PlacementKeyed(MMLPlacementKey::id, u"id") && PlacementKeyed(MMLPlacementKey::depth, u"depth") &&
+              PlacementKeyed(MMLPlacementKey::size, u"size") &&
+              PlacementKeyed(MMLPlacementKey::placepoint, u"placepoint") &&
+              PlacementKeyed(MMLPlacementKey::instance, u"instance") && PlacementKeyed(MMLPlacementKey::name, u"name") &&
+              PlacementKeyed(MMLPlacementKey::background, u"background") &&
+              PlacementKeyed(MMLPlacementKey::ratio, u"ratio") && PlacementKeyed(MMLPlacementKey::exported, u"export") &&
+              PlacementKeyed(MMLPlacementKey::flags, u"flags") &&
+              PlacementKeyed(MMLPlacementKey::component, u"component") &&
+              sizeof(kPlacement) / sizeof(kPlacement[0]) == size_t(MMLPlacementKey::component) + 1);
+static_assert(size_t(MMLPlacementKey::pos) == size_t(MMLTransformKey::pos) &&
+              size_t(MMLPlacementKey::cxform) == size_t(MMLTransformKey::cxform));
+static_assert(Named(kScript[size_t(MMLScriptKey::src)], u"src") && Named(kScript[size_t(MMLScriptKey::type)], u"type") &&
+              Named(kScript[size_t(MMLScriptKey::event)], u"event") && Named(kScript[size_t(MMLScriptKey::key)], u"key"));
+static_assert(Named(kParam[size_t(MMLParamKey::name)], u"name") && Named(kParam[size_t(MMLParamKey::value)], u"value"));
 
 constexpr MMLElementAttributes kTables[] = {
     Table(u"media", kMedia),
@@ -526,6 +552,8 @@ KEYED_TABLE(Move, "move")
 KEYED_TABLE(Remove, "remove")
 KEYED_TABLE(BaseDepth, "basedepth")
 KEYED_TABLE(Chart, "chart")
+KEYED_TABLE(Script, "script")
+KEYED_TABLE(Param, "param")
 #undef KEYED_TABLE
 
 KEYED_DRAWING_TABLE(LineStyle, "linestyle")

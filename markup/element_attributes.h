@@ -54,6 +54,18 @@ struct MMLElementAttributes {
 // <Text>'s flags hold the placement's words and its own).
 const MMLElementAttributes& MMLPlacementAttributes();
 const MMLElementAttributes& MMLTransformAttributes();
+// Their keys (the order of their tables): the transform's are the first of
+// the placement's, so that the transform's readers read either table.
+enum class MMLTransformKey : uint8_t { pos, angle, scale, matrix, alpha, brightness, tint, cxform };
+enum class MMLPlacementKey : uint8_t {
+    pos, angle, scale, matrix, alpha, brightness, tint, cxform,
+    id, depth, size, placepoint, instance, name, background, ratio, exported, flags, component
+};
+// The tables of a placement's children, <Script> and <Param>, and their keys.
+const MMLElementAttributes& MMLScriptAttributes();
+const MMLElementAttributes& MMLParamAttributes();
+enum class MMLScriptKey : uint8_t { src, type, event, key };
+enum class MMLParamKey : uint8_t { name, value };
 
 // The tables of <DefaultText>, <AutoLayout>, <Origin>, of <Font> and of its <Glyph> and <Kerning>,
 // and the keys of their attributes (the order of their tables), by which
@@ -103,7 +115,6 @@ enum class MMLChartKey : uint8_t {
     type, dataset, valuecolumn, labelcolumn, ymin, ymax, ymarks, yprecision, colorcolumn, defaultcolor,
     tooltipcolumn, urlcolumn, drawbackground, threeddepth, threedangle, threeddepthx, threeddepthy, flags, bounds
 };
-enum class MMLTransformKey : uint8_t { pos, angle, scale, matrix, alpha, brightness, tint, cxform };
 const MMLElementAttributes& MMLLineStyleAttributes();
 enum class MMLLineStyleKey : uint8_t { color, width };
 const MMLElementAttributes& MMLFillColorAttributes();

@@ -24,6 +24,8 @@ class ButtonClass;
 class MissingGlyphs;
 class MMLMediaInputClass;
 class ShapeClass;
+class MMLTableAttributes;
+enum class MMLTransformKey : uint8_t;
 struct DictionaryEntry;
 struct FloatMatrix;
 struct ColorTransform;
@@ -220,10 +222,19 @@ public:
     // "matrix", "angle", "pos", "scale" into the matrix; 1 when the
     // translation was fixed (six matrix fields or both "pos" numbers).
     int ParseTransform(XMLReaderClass* in, FloatMatrix* matrix);
+    // The same through the keys of the transform (MMLTransformKey), from its
+    // table or the placement's; with a fixed translation, fixedBy (when not
+    // null) is the attribute that fixed it. Factors beyond what a movie
+    // holds get a warning naming the attribute that gave them, or, with
+    // factorsBy, are left to the caller (which fits them further): that
+    // attribute is then put there.
+    int ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix,
+                       MMLTransformKey* fixedBy = nullptr, MMLTransformKey* factorsBy = nullptr);
     // "cxform", "alpha", "brightness", "tint". 1 when any of them was given
     // (the identity included: "alpha='100'"), 0 when none was or each one
     // given was taken as not given.
     int ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform);
+    int ParseColorTransform(const MMLTableAttributes& attributes, ColorTransform* cxform);
 
     // --- images (markup/tag_image.cpp) -----------------------------------------
     // The bitmap of the current element's "src" with its encoding,

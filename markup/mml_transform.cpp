@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "foundation/color.h"
+#include "foundation/formatter.h"
 #include "foundation/geometry.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -9,6 +10,8 @@
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
+#include "markup/tag_helpers.h"
+#include "movie/control_record.h"
 
 namespace {
 
@@ -19,10 +22,12 @@ constexpr float kPercent = 0.01f;
 
 // A percentage attribute: 1 read as a plain number, 2 a number followed by
 // other characters, 0 no number at all (read as 0), -1 missing.
-int ReadPercent(XMLReaderClass* reader, const char16_t* name, double* value)
+int ReadPercent(const MMLTableAttributes& attributes, MMLTransformKey key, double* value)
 {
-    char* text = reader->GetAttributeTrimA(name);
+    char* text = attributes.TrimmedA(key);
     if (!text) return -1;
+    XMLReaderClass* reader = attributes.Reader();
+    const char16_t* name = attributes.Name(key);
     float number;
     if (llStrToFloatA(text, &number)) {
         *value = number;
@@ -42,16 +47,52 @@ int16_t RoundTerm(double value) { return MMLClampTerm(llRound(value)); }
 
 }  // namespace
 
+bool MMLMatrixFieldBeyond(int64_t field) { return field > kPlaceMatrixFieldMax || field < -kPlaceMatrixFieldMax; }
+
+bool MMLFactorBeyond(double factor) { return MMLMatrixFieldBeyond(llTruncToInt32(factor * 65536.0)); }
+
+void MMLWarnPositionBeyond(XMLReaderClass* reader, const char16_t* attribute, double scale)
+{
+    char16_t expected[96], instead[96];
+    const double edge = double(kPlaceMatrixFieldMax) / (scale > 0 ? scale : 1.0);
+    llStrFormatW(expected, sizeof(expected), u"beyond the coordinates a movie holds (-%.2f to %.2f)", edge, edge);
+    llStrFormatW(instead, sizeof(instead), u"placed at %.2f (or -%.2f) there", edge, edge);
+    const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
+    MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+}
+
+void MMLWarnFactorBeyond(XMLReaderClass* reader, const char16_t* attribute)
+{
+    // The largest factor, cut (not rounded) to the hundredths it is shown in.
+    char16_t expected[96], instead[96];
+    const double edge = std::floor(double(kPlaceMatrixFieldMax) / 65536.0 * 100.0) / 100.0;
+    llStrFormatW(expected, sizeof(expected), u"beyond the scale a movie holds (-%.2f to %.2f times)", edge, edge);
+    llStrFormatW(instead, sizeof(instead), u"drawn at %.2f (or -%.2f) times there", edge, edge);
+    const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
+    MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+}
+
 int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
 {
-    const MMLTableAttributes attributes(in, MMLTransformAttributes());
+    return ParseTransform(MMLTableAttributes(in, MMLTransformAttributes()), matrix);
+}
+
+int MMLMediaInputClass::ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix,
+                                       MMLTransformKey* fixedBy, MMLTransformKey* factorsBy)
+{
     int fixed = 0;
-    const int fields = MMLGetAttrMatrix(in, attributes.Name(MMLTransformKey::matrix), matrix);
+    const int fields = attributes.Matrix(MMLTransformKey::matrix, matrix);
     if (fields == 0) llFloatMatrixIdentity(matrix);
-    if (fields == 6) fixed = 1;
+    if (fields == 6) {
+        fixed = 1;
+        if (fixedBy) *fixedBy = MMLTransformKey::matrix;
+    }
+    const bool matrixBeyond = fields > 0 && (MMLFactorBeyond(matrix->a) || MMLFactorBeyond(matrix->b) ||
+                                             MMLFactorBeyond(matrix->c) || MMLFactorBeyond(matrix->d));
 
     float angle;
-    if (attributes.Number(MMLTransformKey::angle, &angle) == 1) {
+    const bool turned = attributes.Number(MMLTransformKey::angle, &angle) == 1;
+    if (turned) {
         const double r = -double(angle) * 0.017453292519943295;
         matrix->a = float(std::cos(r));
         matrix->b = float(-std::sin(r));
@@ -64,6 +105,7 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
         matrix->tx = x;
         matrix->ty = y;
         fixed = 1;
+        if (fixedBy) *fixedBy = MMLTransformKey::pos;
     }
 
     float sx = 1, sy = 1;
@@ -76,17 +118,30 @@ int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)
         matrix->c *= sy;
         matrix->d *= sy;
     }
+    // Factors beyond what a movie holds come from the matrix's own (unless
+    // an angle replaced them), else from the scale.
+    const MMLTransformKey by = matrixBeyond && !turned ? MMLTransformKey::matrix : MMLTransformKey::scale;
+    if (factorsBy)
+        *factorsBy = by;
+    else if (MMLFactorBeyond(matrix->a) || MMLFactorBeyond(matrix->b) || MMLFactorBeyond(matrix->c) ||
+             MMLFactorBeyond(matrix->d))
+        MMLWarnFactorBeyond(attributes.Reader(), attributes.Name(by));
     return fixed;
 }
 
 int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* cxform)
 {
-    const MMLTableAttributes attributes(in, MMLTransformAttributes());
-    int given = MMLParseCxform(in, attributes.Name(MMLTransformKey::cxform), cxform);
+    return ParseColorTransform(MMLTableAttributes(in, MMLTransformAttributes()), cxform);
+}
+
+int MMLMediaInputClass::ParseColorTransform(const MMLTableAttributes& attributes, ColorTransform* cxform)
+{
+    XMLReaderClass* in = attributes.Reader();
+    int given = attributes.Cxform(MMLTransformKey::cxform, cxform);
     if (!given) llColorTransformIdentity(cxform);
 
     double value;
-    int kind = ReadPercent(in, attributes.Name(MMLTransformKey::alpha), &value);
+    int kind = ReadPercent(attributes, MMLTransformKey::alpha, &value);
     if (kind >= 0) {
         given = 1;
         bool leave = false;
@@ -102,7 +157,7 @@ int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* 
         }
     }
 
-    kind = ReadPercent(in, attributes.Name(MMLTransformKey::brightness), &value);
+    kind = ReadPercent(attributes, MMLTransformKey::brightness, &value);
     if (kind >= 0) {
         given = 1;
         if (kind == 2) value = value < -100 ? -100 : (value > 100 ? 100 : value);
@@ -130,7 +185,8 @@ int MMLMediaInputClass::ParseColorTransform(XMLReaderClass* in, ColorTransform* 
         const bool read = digits && llStrToFloatA(cursor, &percent);
         if (!read && tint[0])
             MMLWarnBadValue(in, attributes.Name(MMLTransformKey::tint), attributes.Text(MMLTransformKey::tint),
-                            u"no tint (rrggbb:percent)", u"taken as not given");
+                            u"no tint (rrggbb:percent)",
+                            u"taken as not given");
         if (read) given = 1;
         if (read && percent > 0) {
             double p = percent > 100 ? 100.0 : double(percent);

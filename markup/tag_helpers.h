@@ -74,6 +74,15 @@ int ParsePlace(MMLMediaInputClass& input, const PlacePreset& preset, int readChi
 int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
                       int32_t* outH);
 
+// A placement's matrix beyond what a movie holds (kPlaceMatrixFieldMax of
+// movie/control_record.h, where the writer writes it): whether a field (a
+// translation in twips, a factor in 16.16) or a factor is beyond, and the
+// warning for the attribute that gave it, naming the edge used instead.
+bool MMLMatrixFieldBeyond(int64_t field);
+bool MMLFactorBeyond(double factor);
+void MMLWarnPositionBeyond(XMLReaderClass* reader, const char16_t* attribute, double scale);
+void MMLWarnFactorBeyond(XMLReaderClass* reader, const char16_t* attribute);
+
 // The <Script type=...> children of a <Place>, starting at the current
 // element: each compiled script is appended to the list (an initialised
 // header the caller owns). Error 123 when none compiled. 1, or 0 when memory

@@ -10,6 +10,7 @@
 #include "markup/component_registry.h"
 #include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "markup/tag_script.h"
 #include "movie/clip_actions.h"
@@ -57,7 +58,8 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
     llStrCopyNW(name, in->GetName(), int(sizeof(name)));
     int ended = 0;
     while (llStrCmpInsensitiveW(name, u"script")) {
-        const char16_t* typeText = in->GetAttribute(u"type");
+        const MMLTableAttributes attributes(in, MMLScriptAttributes());
+        const char16_t* typeText = attributes.Untrimmed(MMLScriptKey::type);
         const uint32_t events = typeText ? ParseClipEventFlags(typeText) : 0;
         if (!events) {
             in->UngetTag();
@@ -66,7 +68,7 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
         }
         uint32_t keyCode = 0;
         if (events & CLIP_EVENT_KEY_PRESS) {
-            const char16_t* key = in->GetAttribute(u"key");
+            const char16_t* key = attributes.Untrimmed(MMLScriptKey::key);
             if (key && key[0]) keyCode = uint32_t(key[0]) & 0xffu;
         }
         ScriptClass* script = new (std::nothrow) ScriptClass();
@@ -126,10 +128,10 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                 }
                 continue;
             }
-            if (const MMLElementAttributes* table = MMLFindElementAttributes(u"param"))
-                MMLCheckElementAttributes(in, *table);
+            const MMLTableAttributes attributes(in, MMLParamAttributes());
+            MMLCheckElementAttributes(in, MMLParamAttributes());
             XMLDataMarksKept marks(in);
-            const char16_t* paramName = in->GetAttributeTrim(u"name");
+            const char16_t* paramName = attributes.Text(MMLParamKey::name);
             if (!paramName || !paramName[0]) {
                 input.ReportError(MML_WARNING, 136, u"Name not found on <Param>");
             } else if (llHasDataMarksW(paramName)) {
@@ -152,7 +154,7 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                 }
                 PutText(&text, target);
                 text.mputwc(u'=');
-                const char16_t* value = in->GetAttribute(u"value");
+                const char16_t* value = attributes.Untrimmed(MMLParamKey::value);
                 MMLParseParamValue(value ? value : u"", &text);
                 PutText(&text, u";\n");
             }

@@ -107,7 +107,10 @@ int MMLMediaInputClass::ParseMove()
 
     FloatMatrix transform;
     llFloatMatrixIdentity(&transform);
-    ParseTransform(reader, &transform);
+    const MMLTableAttributes transformAttributes(reader, MMLTransformAttributes());
+    // Without a translation fixed, the matrix's own tx, ty (or none) apply.
+    MMLTransformKey fixedBy = MMLTransformKey::matrix;
+    ParseTransform(transformAttributes, &transform, &fixedBy);
     Matrix matrix;
     matrix.a = llTruncToInt32(double(transform.a) * 65536.0);
     matrix.b = llTruncToInt32(double(transform.b) * 65536.0);
@@ -115,6 +118,8 @@ int MMLMediaInputClass::ParseMove()
     matrix.d = llTruncToInt32(double(transform.d) * 65536.0);
     matrix.tx = llTruncToInt32(double(transform.tx) * scale);
     matrix.ty = llTruncToInt32(double(transform.ty) * scale);
+    if (MMLMatrixFieldBeyond(matrix.tx) || MMLMatrixFieldBeyond(matrix.ty))
+        MMLWarnPositionBeyond(reader, transformAttributes.Name(fixedBy), scale);
 
     // A colour given replaces the one before whole, even as the identity
     // (a fade that ends at "alpha='100'" ends there).

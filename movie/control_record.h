@@ -51,6 +51,11 @@ struct PlaceRecord {
     ClipActionList* clipActions;  // owned header, or null
 };
 
+// The largest field (either sign) of a placement's matrix that a movie
+// holds: a translation in twips, a factor in 16.16 fixed point. The writer
+// writes a field beyond it at this edge.
+constexpr int32_t kPlaceMatrixFieldMax = 0x3fffffff;
+
 struct RemoveRecord {
     uint32_t depth;
     uint32_t idGiven;

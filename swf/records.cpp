@@ -4,8 +4,11 @@
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
+#include "movie/control_record.h"
 #include "movie/movie_names.h"
 #include "swf/flash_writer.h"
+
+static_assert(kSwfFieldMax == kPlaceMatrixFieldMax, "a placement's matrix is clamped where the model says");
 
 namespace {
 

@@ -348,6 +348,75 @@ TEST_F(ValueWarnings, GeometryBeyondWhatAMovieHoldsIsDrawnAtTheEdge)
     });
 }
 
+// A placement's position or factor beyond what a movie holds is written at
+// the edge with one warning naming the attribute that gave it: a farther
+// one places the same movie; one at the edge gets none.
+TEST_F(ValueWarnings, PlacementsBeyondWhatAMovieHoldsArePlacedAtTheEdge)
+{
+    const std::string at = "(-53687091.15 to 53687091.15): placed at 53687091.15 (or -53687091.15) there at line 3";
+    const std::string times = "(-16383.99 to 16383.99 times): drawn at 16383.99 (or -16383.99) times there at line 3";
+    const std::string coordinates = " is beyond the coordinates a movie holds ";
+    const std::string scale = " is beyond the scale a movie holds ";
+    struct Case {
+        std::u16string bad, farther;
+        std::string warning;
+    };
+    const std::u16string placed = u"<Place id='s' depth='1'/>";
+    const Case cases[] = {
+        {u"<Place id='s' pos='60000000,5'/>", u"<Place id='s' pos='9e8,5'/>", "<Place> pos '60000000,5'" + coordinates + at},
+        {u"<Place id='s' pos='5,-1e9'/>", u"<Place id='s' pos='5,-1e12'/>", "<Place> pos '5,-1e9'" + coordinates + at},
+        {u"<Place id='s' matrix='1,0,0,1,1e8,0'/>", u"<Place id='s' matrix='1,0,0,1,1e9,0'/>",
+         "<Place> matrix '1,0,0,1,1e8,0'" + coordinates + at},
+        // The origin moves a position within the edge past it.
+        {u"<Origin pos='53687000,0'><Place id='s' pos='100,0'/></Origin>",
+         u"<Origin pos='53687000,0'><Place id='s' pos='900,0'/></Origin>", "<Place> pos '100,0'" + coordinates + at},
+        {u"<Shape pos='6e7,0'><FillColor color='#00ff00'/><Rect size='5,5'/></Shape>",
+         u"<Shape pos='7e7,0'><FillColor color='#00ff00'/><Rect size='5,5'/></Shape>",
+         "<Shape> pos '6e7,0'" + coordinates + at},
+        {u"<Text font='Mine' pos='-6e7,0'>a</Text>", u"<Text font='Mine' pos='-7e7,0'>a</Text>",
+         "<Text> pos '-6e7,0'" + coordinates + at},
+        {placed + u"<Move depth='1' pos='0,6e7'/>", placed + u"<Move depth='1' pos='0,7e7'/>",
+         "<Move> pos '0,6e7'" + coordinates + at},
+        {placed + u"<Move depth='1' matrix='1,0,0,1,6e7'/>", placed + u"<Move depth='1' matrix='1,0,0,1,7e7'/>",
+         "<Move> matrix '1,0,0,1,6e7'" + coordinates + at},
+        {u"<Place id='s' scale='20000'/>", u"<Place id='s' scale='30000'/>", "<Place> scale '20000'" + scale + times},
+        {u"<Place id='s' scale='1,-2e4'/>", u"<Place id='s' scale='1,-3e4'/>", "<Place> scale '1,-2e4'" + scale + times},
+        {u"<Place id='s' angle='30' scale='5e4'/>", u"<Place id='s' angle='30' scale='6e4'/>",
+         "<Place> scale '5e4'" + scale + times},
+        {u"<Place id='s' matrix='20000,0,0,1' scale='1'/>", u"<Place id='s' matrix='40000,0,0,1' scale='1'/>",
+         "<Place> matrix '20000,0,0,1'" + scale + times},
+        {placed + u"<Move depth='1' matrix='1,-2e4,0,1'/>", placed + u"<Move depth='1' matrix='1,-3e4,0,1'/>",
+         "<Move> matrix '1,-2e4,0,1'" + scale + times},
+        {u"<Place id='s' size='1e7,10'/>", u"<Place id='s' size='1e8,10'/>", "<Place> size '1e7,10'" + scale + times},
+        {u"<Place id='s' scale='2e4' size='4e5,10'/>", u"<Place id='s' scale='3e4' size='4e5,10'/>",
+         "<Place> scale '2e4'" + scale + times},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.bad));
+        const Made bad = Make(c.bad);
+        const Made farther = Make(c.farther);
+        EXPECT_EQ(bad.messages, std::vector<std::string>{std::to_string(kBadValueCode) + " " + c.warning});
+        EXPECT_EQ(farther.messages.size(), 1u);
+        ASSERT_FALSE(bad.movie.empty());
+        EXPECT_EQ(bad.movie, farther.movie);
+    }
+    // At the edge, and positions the layout's cursor gives: no warning.
+    const char16_t* within[] = {
+        u"<Place id='s' pos='53687000,-53687000'/>",
+        u"<Place id='s' scale='16000,-16000' matrix='1,0,0,1,53687000,0'/>",
+        u"<Place id='s' matrix='16383.99,0,0,-16383.99'/>",
+        u"<Place id='s' matrix='1,0,0,1,6e7' pos='5,5'/>",
+        u"<Place id='s' depth='1'/><Move depth='1' pos='-53687000,53687000' scale='16383'/>",
+        u"<Place id='s' size='300000,10'/>",
+        // A size fitted within the edge takes back a scale beyond it.
+        u"<Place id='s' scale='20000' size='1,1'/>",
+    };
+    for (const char16_t* body : within) {
+        SCOPED_TRACE(U8(body));
+        EXPECT_EQ(Make(body).messages, std::vector<std::string>{});
+    }
+}
+
 TEST_F(ValueWarnings, ValuesOfTheFormsTheTagsReadAndEmptyValuesGetNone)
 {
     const char16_t* bodies[] = {

@@ -1,0 +1,141 @@
+// The screen of a tag against an attribute table: it may answer "maybe" for
+// an attribute the tag does not write, never "no" for one the reader finds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/xml_reader.h"
+#include "markup/element_attributes.h"
+#include "markup/table_attributes.h"
+
+namespace {
+
+std::string Narrow(const char16_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text) out += char(*text);
+    return out;
+}
+
+std::vector<const MMLElementAttributes*> EveryTable()
+{
+    std::vector<const MMLElementAttributes*> all = {&MMLPlacementAttributes(), &MMLTransformAttributes()};
+    size_t count = 0;
+    const MMLElementAttributes* tables = MMLElementTables(&count);
+    for (size_t i = 0; i < count; i++) all.push_back(&tables[i]);
+    tables = MMLDrawingTables(&count);
+    for (size_t i = 0; i < count; i++) all.push_back(&tables[i]);
+    tables = MMLRichTextTables(&count);
+    for (size_t i = 0; i < count; i++) all.push_back(&tables[i]);
+    return all;
+}
+
+// The reader on the first tag of the text.
+void OnFirstTag(XMLReaderClass* reader, const std::u16string& text)
+{
+    ASSERT_EQ(reader->SetText(text.c_str()), 1);
+    ASSERT_NE(reader->NextChild(nullptr, 1), nullptr);
+}
+
+struct ScreenCase {
+    const char* label;
+    std::u16string tag;
+    // With exact: the placement entries the screen leaves as "maybe", every
+    // other being screened out.
+    bool exact;
+    std::vector<MMLPlacementKey> maybe;
+};
+
+const ScreenCase kCases[] = {
+    {"plain", u"<Place id='s' pos='1,2'/>", true, {MMLPlacementKey::id, MMLPlacementKey::pos}},
+    {"nothing", u"<Place/>", true, {}},
+    {"blanks around the equals sign", u"<Place depth \t= '1'\nscale\n=\"2\" >", true, {MMLPlacementKey::depth, MMLPlacementKey::scale}},
+    {"any case", u"<Place POS='1,2' Alpha='5' bAcKgRoUnD='#ff0000'/>", true,
+     {MMLPlacementKey::pos, MMLPlacementKey::alpha, MMLPlacementKey::background}},
+    {"a name inside a value is only a maybe", u"<Place name='a size=3' pos=1,2>", true,
+     {MMLPlacementKey::name, MMLPlacementKey::size, MMLPlacementKey::pos}},
+    {"longer and shorter names are others", u"<Place positions='1' po='2' ids='3' name2='4'/>", true, {}},
+    {"names after the tag's end are not its", u"<Place id='s'/> angle='3'", true, {MMLPlacementKey::id}},
+    {"an unquoted value and an empty one", u"<Place ratio=3 export=''/>", true, {MMLPlacementKey::ratio, MMLPlacementKey::exported}},
+    {"a value holding '>'", u"<Place instance='a>b' flags='define'/>", true, {MMLPlacementKey::instance}},
+    {"more attributes than the reader indexes",
+     u"<Place a1='1' a2='1' a3='1' a4='1' a5='1' a6='1' a7='1' a8='1' a9='1' a10='1' a11='1' a12='1' a13='1' "
+     u"a14='1' a15='1' a16='1' a17='1' a18='1' a19='1' a20='1' a21='1' a22='1' a23='1' a24='1' a25='1' a26='1' "
+     u"a27='1' a28='1' a29='1' a30='1' a31='1' a32='1' a33='1' tint='#ff0000:50'/>",
+     true, {MMLPlacementKey::tint}},
+    {"a name standing after no blank", u"<Place x='1'pos='1,2' id='s'/>", false, {}},
+    {"a long tag", u"<Place id='s' matrix='" + std::u16string(6000, u'1') + u"' cxform='1'/>", false, {}},
+    {"names of other characters", u"<Place \u212Aey='1' p\u00d6s='1' \u0130d='1'/>", false, {}},
+};
+
+TEST(AttributeScreen, NoAttributeTheReaderFindsIsScreenedOut)
+{
+    for (const ScreenCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        XMLReaderClass reader;
+        OnFirstTag(&reader, c.tag);
+        for (const MMLElementAttributes* table : EveryTable()) {
+            SCOPED_TRACE(Narrow(table->elements));
+            const uint64_t maybe = MMLScreenAttributes(&reader, *table);
+            for (size_t i = 0; i < table->count && i < 64; i++) {
+                const bool found = reader.FindAttribute(reader.Top(), table->attributes[i].name, nullptr, nullptr);
+                if (found) EXPECT_TRUE((maybe >> i) & 1) << Narrow(table->attributes[i].name);
+            }
+        }
+    }
+}
+
+TEST(AttributeScreen, AttributesNotWrittenAreScreenedOut)
+{
+    for (const ScreenCase& c : kCases) {
+        if (!c.exact) continue;
+        SCOPED_TRACE(c.label);
+        XMLReaderClass reader;
+        OnFirstTag(&reader, c.tag);
+        uint64_t expected = 0;
+        for (MMLPlacementKey key : c.maybe) expected |= uint64_t(1) << size_t(key);
+        EXPECT_EQ(MMLScreenAttributes(&reader, MMLPlacementAttributes()), expected);
+    }
+    // A long tag is not screened: every entry may be written.
+    XMLReaderClass reader;
+    OnFirstTag(&reader, u"<Place id='s' matrix='" + std::u16string(6000, u'1') + u"'/>");
+    EXPECT_EQ(MMLScreenAttributes(&reader, MMLPlacementAttributes()), ~uint64_t(0));
+}
+
+// The screen compares folded names with the tables' own: those are lower
+// case.
+TEST(AttributeScreen, TableNamesAreLowerCase)
+{
+    for (const MMLElementAttributes* table : EveryTable())
+        for (size_t i = 0; i < table->count; i++)
+            for (const char16_t* c = table->attributes[i].name; *c; ++c)
+                EXPECT_FALSE(*c >= u'A' && *c <= u'Z') << Narrow(table->attributes[i].name);
+}
+
+// Read through a screened table, a tag gives what the reader gives.
+TEST(AttributeScreen, ScreenedReadsAnswerAsTheReader)
+{
+    XMLReaderClass reader;
+    OnFirstTag(&reader, u"<Place id='s' pos='3,4' ratio='7'/>");
+    MMLTableAttributes attributes(&reader, MMLPlacementAttributes());
+    attributes.Screen();
+    float x = 0, y = 0;
+    EXPECT_EQ(attributes.Pair(MMLPlacementKey::pos, &x, &y), 3);
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_EQ(y, 4.0f);
+    EXPECT_EQ(attributes.Pair(MMLPlacementKey::scale, &x, &y), -1);
+    int32_t ratio = 0;
+    EXPECT_EQ(attributes.Integer(MMLPlacementKey::ratio, &ratio), 1);
+    EXPECT_EQ(ratio, 7);
+    EXPECT_EQ(attributes.Integer(MMLPlacementKey::depth, &ratio), -1);
+    EXPECT_STREQ(attributes.TextA(MMLPlacementKey::id), "s");
+    EXPECT_EQ(attributes.TextA(MMLPlacementKey::name), nullptr);
+    EXPECT_EQ(attributes.Has(MMLPlacementKey::background), 0);
+    ColorTransform cxform;
+    cxform.flags = 7;
+    EXPECT_EQ(attributes.Cxform(MMLPlacementKey::cxform, &cxform), 0);
+    EXPECT_EQ(cxform.flags, 0u);
+}
+
+}  // namespace
