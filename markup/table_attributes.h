@@ -43,6 +43,17 @@ public:
     {
         return reader->GetAttributeA(Name(key));
     }
+    template <class Key>
+    const char* TrimmedA(Key key) const
+    {
+        return reader->GetAttributeTrimA(Name(key));
+    }
+    // A file or URL, as MMLGetAttrPath.
+    template <class Key>
+    const char16_t* Path(Key key) const
+    {
+        return MMLGetAttrPath(reader, Name(key));
+    }
     // Numbers, as MMLGetAttrInteger and MMLGetAttrNumber.
     template <class Key>
     int Integer(Key key, int32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const
@@ -61,6 +72,13 @@ public:
     {
         return MMLGetAttrPair(reader, Name(key), x, y, use);
     }
+    // A size (a pair whose numbers may be percentages), as MMLGetAttrSize.
+    template <class Key>
+    int Size(Key key, float* w, float* h, float referenceW, float referenceH,
+             MMLBadValue use = MML_BAD_NOT_GIVEN) const
+    {
+        return MMLGetAttrSize(reader, Name(key), w, h, referenceW, referenceH, use);
+    }
     template <class Key>
     int Placepoint(Key key, int originAllowed, MMLPlacepoint* out) const
     {
@@ -76,6 +94,24 @@ public:
     int Align(Key key, int32_t* out) const
     {
         return MMLGetAttrAlign(reader, Name(key), out);
+    }
+    // Rectangles, as MMLGetAttrRects (into a list) and MMLDrawAttrRects
+    // (drawn into a shape); image effects, as MMLGetAttrFx.
+    template <class Key>
+    int Rects(Key key, MFileClass* list, double factor) const
+    {
+        return MMLGetAttrRects(reader, Name(key), list, factor);
+    }
+    template <class Key>
+    int DrawRects(Key key, ShapeClass* shape, int direction, double originX, double originY, double scaleX,
+                  double scaleY, double factor) const
+    {
+        return MMLDrawAttrRects(reader, Name(key), shape, direction, originX, originY, scaleX, scaleY, factor);
+    }
+    template <class Key>
+    int Fx(Key key, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold, int* gray, uint32_t* smoothing) const
+    {
+        return MMLGetAttrFx(reader, Name(key), keyColor, tolerance, threshold, gray, smoothing);
     }
 
 private:
