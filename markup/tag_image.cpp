@@ -145,6 +145,9 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         if (llStrToUIntW(text, &asked)) {
             quality = asked > 100 ? 100 : asked;
             qualityAsked = true;
+        } else {
+            MMLWarnBadValue(reader, attributes.Name(Key::encodingquality), text, u"no whole number (0 to 100)",
+                            u"taken as not given");
         }
     }
 

@@ -30,7 +30,17 @@ public:
     {
     }
     MediaInputClass& Input() override { return input; }
-    const char16_t* FrameRate() override { return attributes.Text(MMLVideoKey::framerate); }
+    // A rate of no form the import reads (a finite number) is warned of as
+    // a bad number is, and not given.
+    const char16_t* FrameRate() override
+    {
+        const char16_t* text = attributes.Text(MMLVideoKey::framerate);
+        double rate = 0;
+        if (!text || (llStrToDoubleW(text, &rate) && std::isfinite(rate))) return text;
+        MMLWarnBadValue(input.reader, attributes.Name(MMLVideoKey::framerate), text, u"no number",
+                        u"taken as not given");
+        return nullptr;
+    }
     const char* Encoding() override { return attributes.TrimmedA(MMLVideoKey::encoding); }
     const char16_t* Source() override { return attributes.Text(MMLVideoKey::src); }
     int ReadResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height) override
