@@ -127,7 +127,7 @@ constexpr MMLAttribute kImage[] = {
     {u"src", T, NO_WORDS},       {u"size", P, NO_WORDS},
     {u"resample", P, NO_WORDS},  {u"encoding", F, u"jpeg zlib nat", kIgnored},
     {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
-    {u"maskrectex", T, NO_WORDS},
+    {u"maskrectex", T, NO_WORDS},      {u"id", T, NO_WORDS},
 };
 static_assert(KEYED(kImage, MMLImageKey, src, u"src") &&
               KEYED(kImage, MMLImageKey, size, u"size") &&
@@ -135,7 +135,8 @@ static_assert(KEYED(kImage, MMLImageKey, src, u"src") &&
               KEYED(kImage, MMLImageKey, encoding, u"encoding") &&
               KEYED(kImage, MMLImageKey, encodingquality, u"encodingquality") &&
               KEYED(kImage, MMLImageKey, fx, u"fx") &&
-              KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex"));
+              KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex") &&
+              KEYED(kImage, MMLImageKey, id, u"id"));
 constexpr MMLAttribute kAudio[] = {
     {u"src", T, NO_WORDS},
     {u"id", T, NO_WORDS},
@@ -297,7 +298,7 @@ constexpr bool HoldsLike(const MMLAttribute (&table)[Count], const MMLAttribute&
 #define IMAGE_KEYED(table, key) HoldsLike(table, kImage[size_t(MMLImageKey::key)])
 static_assert(IMAGE_KEYED(kFillBitmap, src) && IMAGE_KEYED(kFillBitmap, resample) &&
               IMAGE_KEYED(kFillBitmap, encoding) && IMAGE_KEYED(kFillBitmap, encodingquality) &&
-              IMAGE_KEYED(kFillBitmap, fx));
+              IMAGE_KEYED(kFillBitmap, fx) && IMAGE_KEYED(kFillBitmap, id));
 static_assert(IMAGE_KEYED(kVideo, src) && IMAGE_KEYED(kVideo, resample) && IMAGE_KEYED(kVideo, maskrectex));
 #undef IMAGE_KEYED
 

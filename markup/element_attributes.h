@@ -76,7 +76,7 @@ enum class MMLDefaultTextKey : uint8_t {
 // size of its shape) reads <Image>'s keys for <FillBitmap> and <Video> as
 // well: their entries of those names are checked to be there.
 const MMLElementAttributes& MMLImageAttributes();
-enum class MMLImageKey : uint8_t { src, size, resample, encoding, encodingquality, fx, maskrectex };
+enum class MMLImageKey : uint8_t { src, size, resample, encoding, encodingquality, fx, maskrectex, id };
 const MMLElementAttributes& MMLAudioAttributes();
 enum class MMLAudioKey : uint8_t { src, id, type, fx, encoding, event, exportName };
 const MMLElementAttributes& MMLVideoAttributes();

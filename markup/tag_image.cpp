@@ -213,7 +213,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         if (!bitmap) return 0;
     }
 
-    if (const char* idText = reader->GetAttributeA(u"id")) {
+    if (const char* idText = attributes.TextA(Key::id)) {
         char exportName[sizeof kBitmapExportPrefix + 256];
         std::snprintf(exportName, sizeof exportName, "%s%s", kBitmapExportPrefix, idText);
         dictionary->SetExportName(entry, exportName);
