@@ -42,6 +42,7 @@ enum KorvaneIncludeFlags : int {
     INCLUDE_BASE_MOVIE = 0x1,
     INCLUDE_DEFINITIONS_ONLY = 0x2,
     INCLUDE_SKIP_PREPASS = 0x4,
+    INCLUDE_SHOWS_LOG = 0x8,  // the debug overlay: only the document's errors are logged
     INCLUDE_GENERATORS = 0x10000,
     INCLUDE_AT_FRAME_START = 0x20000,
     INCLUDE_COPY_BOUNDS = 0x40000,

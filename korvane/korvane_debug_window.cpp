@@ -8,6 +8,7 @@
 #include "engine/data_store.h"
 #include "korvane/korvane.h"
 #include "foundation/string_functions.h"
+#include "movie/media_input.h"
 #include "movie/movie_clip.h"
 
 namespace {
@@ -59,6 +60,8 @@ std::u16string WithoutServerPaths(std::u16string text, const char16_t* page, con
     return text;
 }
 
+static_assert(uint32_t(INCLUDE_SHOWS_LOG) == MEDIA_SHOWS_LOG);
+
 }  // namespace
 
 const char16_t* KorvaneBuiltInOverlayMarkup() { return kOverlayMarkup; }
@@ -107,16 +110,20 @@ int KorvaneClass::AddDebugWindow(int family)
     const FamilyInfo& info = GetFamilyInfo(family);
     int32_t families = int32_t(1) << family;
     int id = -1;
+    // The overlay shows the log: what its own text would warn of (the
+    // characters a template's warning quotes, which the overlay's font may
+    // lack as well) is no news of the template, so only its errors are logged.
     if (info.debugTemplate) {
         char16_t path[kPathChars];
         if (llStrLenW(bindirectory) + llStrLenW(info.debugTemplate) < kPathChars) {
             llStrCopyW(path, bindirectory);
             llStrCatW(path, info.debugTemplate);
-            id = LoadMediaClip(path, kOverlayName, 0, families);
+            id = LoadMediaClip(path, kOverlayName, INCLUDE_SHOWS_LOG, families);
         }
     }
     if (id < 0 && info.builtInOverlay)
-        id = ParseMMLClip(kOverlayMarkup, sizeof(kOverlayMarkup), kOverlayName, 0, families, kOverlaySource);
+        id = ParseMMLClip(kOverlayMarkup, sizeof(kOverlayMarkup), kOverlayName, INCLUDE_SHOWS_LOG, families,
+                          kOverlaySource);
     if (id >= 0) slot.overlayid = id;
     root->GotoFrame(savedFrame, 1);
     return 0;

@@ -10,9 +10,11 @@ enum DataTagContent {
     DATA_TAG_INNER_XML,  // the markup inside the element, undecoded
 };
 
-// The text of the file "src" names, else the element's content, into *text
-// (new wide text, free with llMemFree; null unless 1 is returned). 1 read;
-// -1 not read and logged (error 19 or 20 for the file, missingCode with
-// missingMessage for missing content), the tag being done; -2 out of memory.
-int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missingCode,
+// The text of the file the source names (the value of the tag's "src", as
+// MMLGetAttrPath reads it; null none), else the element's content, into
+// *text (new wide text, free with llMemFree; null unless 1 is returned).
+// 1 read; -1 not read and logged (error 19 or 20 for the file, missingCode
+// with missingMessage for missing content), the tag being done; -2 out of
+// memory.
+int ReadDataTagText(MMLMediaInputClass* input, const char16_t* source, DataTagContent content, int missingCode,
                     const char16_t* missingMessage, char16_t** text);

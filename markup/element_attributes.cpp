@@ -21,11 +21,7 @@ constexpr MMLAttributeKind T = MML_ATTR_TEXT;
 // (attribute_parsers.h) carry no words here.
 #define NO_WORDS nullptr, nullptr
 
-// The words a placement's flags hold, and what the tag makes of another.
-#define PLACE_FLAG_WORDS u"define noplace mask"
-constexpr const char16_t* kIgnored = u"ignored";
-
-// The keys (element_attributes.h) name the entries of the tables.
+// The keys name the entries of the tables (element_attributes.h).
 constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
 {
     size_t i = 0;
@@ -33,6 +29,10 @@ constexpr bool Named(const MMLAttribute& entry, const char16_t* name)
     return entry.name[i] == name[i];
 }
 #define KEYED(table, Key, key, name) Named(table[size_t(Key::key)], name)
+
+// The words a placement's flags hold, and what the tag makes of another.
+#define PLACE_FLAG_WORDS u"define noplace mask"
+constexpr const char16_t* kIgnored = u"ignored";
 
 // The transform's attributes come first, in the order of kTransform, so
 // that its readers read either table by the same keys.
@@ -69,6 +69,7 @@ constexpr MMLAttribute kLabel[] = {{u"name", T, NO_WORDS}};
 static_assert(KEYED(kLabel, MMLLabelKey, name, u"name"));
 constexpr MMLAttribute kSrc[] = {{u"src", T, NO_WORDS}};
 static_assert(KEYED(kSrc, MMLIncludeKey, src, u"src"));
+static_assert(KEYED(kSrc, MMLVarKey, src, u"src"));
 constexpr MMLAttribute kShape[] = {{u"src", T, NO_WORDS}};
 static_assert(KEYED(kShape, MMLShapeKey, src, u"src"));
 constexpr MMLAttribute kText[] = {
@@ -79,6 +80,22 @@ constexpr MMLAttribute kText[] = {
     {u"spacing", N, NO_WORDS},   {u"flags", F, u"pre html base " PLACE_FLAG_WORDS, kIgnored},
     {u"charpos", T, NO_WORDS},   {u"src", T, NO_WORDS},
 };
+static_assert(KEYED(kText, MMLTextKey, font, u"font") &&
+              KEYED(kText, MMLTextKey, face, u"face") &&
+              KEYED(kText, MMLTextKey, size, u"size") &&
+              KEYED(kText, MMLTextKey, fontsize, u"fontsize") &&
+              KEYED(kText, MMLTextKey, style, u"style") &&
+              KEYED(kText, MMLTextKey, fontstyle, u"fontstyle") &&
+              KEYED(kText, MMLTextKey, color, u"color") &&
+              KEYED(kText, MMLTextKey, charset, u"charset") &&
+              KEYED(kText, MMLTextKey, align, u"align") &&
+              KEYED(kText, MMLTextKey, width, u"width") &&
+              KEYED(kText, MMLTextKey, bounds, u"bounds") &&
+              KEYED(kText, MMLTextKey, leading, u"leading") &&
+              KEYED(kText, MMLTextKey, spacing, u"spacing") &&
+              KEYED(kText, MMLTextKey, flags, u"flags") &&
+              KEYED(kText, MMLTextKey, charpos, u"charpos") &&
+              KEYED(kText, MMLTextKey, src, u"src"));
 constexpr MMLAttribute kTextField[] = {
     {u"size", P, NO_WORDS},      {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},
     {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS}, {u"color", C, NO_WORDS},
@@ -88,6 +105,24 @@ constexpr MMLAttribute kTextField[] = {
     {u"align", W, NO_WORDS},     {u"margins", P, NO_WORDS},  {u"indent", N, NO_WORDS},
     {u"leading", N, NO_WORDS},   {u"outlines", T, NO_WORDS}, {u"src", T, NO_WORDS},
 };
+static_assert(KEYED(kTextField, MMLTextFieldKey, size, u"size") &&
+              KEYED(kTextField, MMLTextFieldKey, font, u"font") &&
+              KEYED(kTextField, MMLTextFieldKey, face, u"face") &&
+              KEYED(kTextField, MMLTextFieldKey, style, u"style") &&
+              KEYED(kTextField, MMLTextFieldKey, fontstyle, u"fontstyle") &&
+              KEYED(kTextField, MMLTextFieldKey, color, u"color") &&
+              KEYED(kTextField, MMLTextFieldKey, charset, u"charset") &&
+              KEYED(kTextField, MMLTextFieldKey, fontsize, u"fontsize") &&
+              KEYED(kTextField, MMLTextFieldKey, flags, u"flags") &&
+              KEYED(kTextField, MMLTextFieldKey, variable, u"variable") &&
+              KEYED(kTextField, MMLTextFieldKey, var, u"var") &&
+              KEYED(kTextField, MMLTextFieldKey, maxlength, u"maxlength") &&
+              KEYED(kTextField, MMLTextFieldKey, align, u"align") &&
+              KEYED(kTextField, MMLTextFieldKey, margins, u"margins") &&
+              KEYED(kTextField, MMLTextFieldKey, indent, u"indent") &&
+              KEYED(kTextField, MMLTextFieldKey, leading, u"leading") &&
+              KEYED(kTextField, MMLTextFieldKey, outlines, u"outlines") &&
+              KEYED(kTextField, MMLTextFieldKey, src, u"src"));
 constexpr MMLAttribute kDefaultText[] = {
     {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},    {u"size", N, NO_WORDS},
     {u"fontsize", N, NO_WORDS}, {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
@@ -103,8 +138,16 @@ constexpr MMLAttribute kImage[] = {
     {u"src", T, NO_WORDS},       {u"size", P, NO_WORDS},
     {u"resample", P, NO_WORDS},  {u"encoding", F, u"jpeg zlib nat", kIgnored},
     {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
-    {u"maskrectex", T, NO_WORDS},
+    {u"maskrectex", T, NO_WORDS},      {u"id", T, NO_WORDS},
 };
+static_assert(KEYED(kImage, MMLImageKey, src, u"src") &&
+              KEYED(kImage, MMLImageKey, size, u"size") &&
+              KEYED(kImage, MMLImageKey, resample, u"resample") &&
+              KEYED(kImage, MMLImageKey, encoding, u"encoding") &&
+              KEYED(kImage, MMLImageKey, encodingquality, u"encodingquality") &&
+              KEYED(kImage, MMLImageKey, fx, u"fx") &&
+              KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex") &&
+              KEYED(kImage, MMLImageKey, id, u"id"));
 constexpr MMLAttribute kAudio[] = {
     {u"src", T, NO_WORDS},
     {u"id", T, NO_WORDS},
@@ -114,10 +157,23 @@ constexpr MMLAttribute kAudio[] = {
     {u"event", F, u"press release over out", kIgnored},
     {u"export", T, NO_WORDS},
 };
+static_assert(KEYED(kAudio, MMLAudioKey, src, u"src") &&
+              KEYED(kAudio, MMLAudioKey, id, u"id") &&
+              KEYED(kAudio, MMLAudioKey, type, u"type") &&
+              KEYED(kAudio, MMLAudioKey, fx, u"fx") &&
+              KEYED(kAudio, MMLAudioKey, encoding, u"encoding") &&
+              KEYED(kAudio, MMLAudioKey, event, u"event") &&
+              KEYED(kAudio, MMLAudioKey, exportName, u"export"));
 constexpr MMLAttribute kVideo[] = {
     {u"src", T, NO_WORDS},      {u"framerate", N, NO_WORDS}, {u"encoding", T, NO_WORDS},
     {u"size", P, NO_WORDS},     {u"resample", P, NO_WORDS},  {u"maskrectex", T, NO_WORDS},
 };
+static_assert(KEYED(kVideo, MMLVideoKey, src, u"src") &&
+              KEYED(kVideo, MMLVideoKey, framerate, u"framerate") &&
+              KEYED(kVideo, MMLVideoKey, encoding, u"encoding") &&
+              KEYED(kVideo, MMLVideoKey, size, u"size") &&
+              KEYED(kVideo, MMLVideoKey, resample, u"resample") &&
+              KEYED(kVideo, MMLVideoKey, maskrectex, u"maskrectex"));
 constexpr MMLAttribute kMovieClip[] = {
     {u"src", T, NO_WORDS},
     {u"flags", F, u"merge nativesize " PLACE_FLAG_WORDS, kIgnored},
@@ -145,20 +201,48 @@ constexpr MMLAttribute kAutoLayout[] = {
 };
 constexpr MMLAttribute kScript[] = {
     {u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}, {u"key", T, NO_WORDS}};
+static_assert(KEYED(kScript, MMLScriptKey, src, u"src") &&
+              KEYED(kScript, MMLScriptKey, type, u"type") &&
+              KEYED(kScript, MMLScriptKey, event, u"event") &&
+              KEYED(kScript, MMLScriptKey, key, u"key"));
 constexpr MMLAttribute kDataSet[] = {
     {u"dataset", T, NO_WORDS}, {u"src", T, NO_WORDS}, {u"rowtag", T, NO_WORDS}, {u"columntags", T, NO_WORDS}};
+static_assert(KEYED(kDataSet, MMLDataSetKey, dataset, u"dataset") &&
+              KEYED(kDataSet, MMLDataSetKey, src, u"src") &&
+              KEYED(kDataSet, MMLDataSetKey, rowtag, u"rowtag") &&
+              KEYED(kDataSet, MMLDataSetKey, columntags, u"columntags"));
 constexpr MMLAttribute kPublishVar[] = {
     {u"name", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+static_assert(KEYED(kPublishVar, MMLPublishVarKey, name, u"name") &&
+              KEYED(kPublishVar, MMLPublishVarKey, array, u"array") &&
+              KEYED(kPublishVar, MMLPublishVarKey, namedarray, u"namedarray"));
 constexpr MMLAttribute kPublishDataSet[] = {
     {u"dataset", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+static_assert(KEYED(kPublishDataSet, MMLPublishDataSetKey, dataset, u"dataset") &&
+              KEYED(kPublishDataSet, MMLPublishDataSetKey, array, u"array") &&
+              KEYED(kPublishDataSet, MMLPublishDataSetKey, namedarray, u"namedarray"));
 constexpr MMLAttribute kInjectData[] = {
     {u"instance", T, NO_WORDS}, {u"dataset", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+static_assert(KEYED(kInjectData, MMLInjectDataKey, instance, u"instance") &&
+              KEYED(kInjectData, MMLInjectDataKey, dataset, u"dataset") &&
+              KEYED(kInjectData, MMLInjectDataKey, id, u"id"));
 constexpr MMLAttribute kAutoMedia[] = {
     {u"dataset", T, NO_WORDS},          {u"defaulttag", T, NO_WORDS}, {u"valuecolumn", T, NO_WORDS},
     {u"defaultvalue", T, NO_WORDS},     {u"defaultid", T, NO_WORDS},  {u"defaultplacepoint", T, NO_WORDS},
     {u"defaultattributes", MML_ATTR_PASSED_ON, NO_WORDS}, {u"defaultdx", N, NO_WORDS}, {u"defaultdy", N, NO_WORDS},
     {u"cols", N, NO_WORDS},             {u"newline", N, NO_WORDS},
 };
+static_assert(KEYED(kAutoMedia, MMLAutoMediaKey, dataset, u"dataset") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaulttag, u"defaulttag") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, valuecolumn, u"valuecolumn") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultvalue, u"defaultvalue") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultid, u"defaultid") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultplacepoint, u"defaultplacepoint") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultattributes, u"defaultattributes") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultdx, u"defaultdx") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, defaultdy, u"defaultdy") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, cols, u"cols") &&
+              KEYED(kAutoMedia, MMLAutoMediaKey, newline, u"newline"));
 constexpr MMLAttribute kAutoImage[] = {
     {u"dataset", T, NO_WORDS},         {u"defaultid", T, NO_WORDS},       {u"defaultsymbol", T, NO_WORDS},
     {u"defaultsrc", T, NO_WORDS},      {u"defaultimagesrc", T, NO_WORDS}, {u"defaultmoviesrc", T, NO_WORDS},
@@ -166,6 +250,19 @@ constexpr MMLAttribute kAutoImage[] = {
     {u"dx", N, NO_WORDS},              {u"dy", N, NO_WORDS},              {u"cols", N, NO_WORDS},
     {u"newline", N, NO_WORDS},
 };
+static_assert(KEYED(kAutoImage, MMLAutoImageKey, dataset, u"dataset") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultid, u"defaultid") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultsymbol, u"defaultsymbol") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultsrc, u"defaultsrc") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultimagesrc, u"defaultimagesrc") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultmoviesrc, u"defaultmoviesrc") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultplacepoint, u"defaultplacepoint") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultdx, u"defaultdx") &&
+              KEYED(kAutoImage, MMLAutoImageKey, defaultdy, u"defaultdy") &&
+              KEYED(kAutoImage, MMLAutoImageKey, dx, u"dx") &&
+              KEYED(kAutoImage, MMLAutoImageKey, dy, u"dy") &&
+              KEYED(kAutoImage, MMLAutoImageKey, cols, u"cols") &&
+              KEYED(kAutoImage, MMLAutoImageKey, newline, u"newline"));
 constexpr MMLAttribute kChart[] = {
     {u"type", T, NO_WORDS},          {u"dataset", T, NO_WORDS},      {u"valuecolumn", T, NO_WORDS},
     {u"labelcolumn", T, NO_WORDS},   {u"ymin", N, NO_WORDS},         {u"ymax", N, NO_WORDS},
@@ -250,6 +347,22 @@ static_assert(KEYED(kArc, MMLArcKey, radius, u"radius") && KEYED(kArc, MMLArcKey
               KEYED(kArc, MMLArcKey, endangle, u"endAngle") && KEYED(kArc, MMLArcKey, scale, u"scale"));
 constexpr MMLAttribute kPalette[] = {{u"use", N, NO_WORDS}};
 static_assert(KEYED(kPalette, MMLPaletteKey, use, u"use"));
+
+// The image part reads <FillBitmap>'s and <Video>'s attributes by <Image>'s
+// keys: theirs of those names are there, of the same kind.
+template <size_t Count>
+constexpr bool HoldsLike(const MMLAttribute (&table)[Count], const MMLAttribute& entry)
+{
+    for (const MMLAttribute& own : table)
+        if (Named(own, entry.name)) return own.kind == entry.kind;
+    return false;
+}
+#define IMAGE_KEYED(table, key) HoldsLike(table, kImage[size_t(MMLImageKey::key)])
+static_assert(IMAGE_KEYED(kFillBitmap, src) && IMAGE_KEYED(kFillBitmap, resample) &&
+              IMAGE_KEYED(kFillBitmap, encoding) && IMAGE_KEYED(kFillBitmap, encodingquality) &&
+              IMAGE_KEYED(kFillBitmap, fx) && IMAGE_KEYED(kFillBitmap, id));
+static_assert(IMAGE_KEYED(kVideo, src) && IMAGE_KEYED(kVideo, resample) && IMAGE_KEYED(kVideo, maskrectex));
+#undef IMAGE_KEYED
 
 // The children of a <Font> and of a <Place>.
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
@@ -337,8 +450,6 @@ static_assert(PlacementKeyed(MMLPlacementKey::pos, u"pos") && PlacementKeyed(MML
               sizeof(kPlacement) / sizeof(kPlacement[0]) == size_t(MMLPlacementKey::component) + 1);
 static_assert(size_t(MMLPlacementKey::pos) == size_t(MMLTransformKey::pos) &&
               size_t(MMLPlacementKey::cxform) == size_t(MMLTransformKey::cxform));
-static_assert(Named(kScript[size_t(MMLScriptKey::src)], u"src") && Named(kScript[size_t(MMLScriptKey::type)], u"type") &&
-              Named(kScript[size_t(MMLScriptKey::event)], u"event") && Named(kScript[size_t(MMLScriptKey::key)], u"key"));
 static_assert(Named(kParam[size_t(MMLParamKey::name)], u"name") && Named(kParam[size_t(MMLParamKey::value)], u"value"));
 
 constexpr MMLElementAttributes kTables[] = {
@@ -534,9 +645,22 @@ const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
     }
 #define KEYED_TABLE(Name, element) KEYED_TABLE_OF(Name, MMLFindElementAttributes, element)
 #define KEYED_DRAWING_TABLE(Name, element) KEYED_TABLE_OF(Name, MMLFindDrawingAttributes, element)
+KEYED_TABLE(Text, "text")
+KEYED_TABLE(TextField, "textfield")
 KEYED_TABLE(DefaultText, "defaulttext")
+KEYED_TABLE(Image, "image")
+KEYED_TABLE(Audio, "audio")
+KEYED_TABLE(Video, "video")
 KEYED_TABLE(AutoLayout, "autolayout")
 KEYED_TABLE(Origin, "origin")
+KEYED_TABLE(Script, "script")
+KEYED_TABLE(Var, "var")
+KEYED_TABLE(DataSet, "dataset")
+KEYED_TABLE(PublishVar, "publishvar")
+KEYED_TABLE(PublishDataSet, "publishdataset")
+KEYED_TABLE(InjectData, "injectdata")
+KEYED_TABLE(AutoMedia, "automedia")
+KEYED_TABLE(AutoImage, "autoimage")
 KEYED_TABLE(Font, "font")
 KEYED_TABLE(Glyph, "glyph")
 KEYED_TABLE(Kerning, "kerning")
@@ -552,7 +676,6 @@ KEYED_TABLE(Move, "move")
 KEYED_TABLE(Remove, "remove")
 KEYED_TABLE(BaseDepth, "basedepth")
 KEYED_TABLE(Chart, "chart")
-KEYED_TABLE(Script, "script")
 KEYED_TABLE(Param, "param")
 #undef KEYED_TABLE
 

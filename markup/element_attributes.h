@@ -67,17 +67,58 @@ const MMLElementAttributes& MMLParamAttributes();
 enum class MMLScriptKey : uint8_t { src, type, event, key };
 enum class MMLParamKey : uint8_t { name, value };
 
-// The tables of <DefaultText>, <AutoLayout>, <Origin>, of <Font> and of its <Glyph> and <Kerning>,
-// and the keys of their attributes (the order of their tables), by which
-// their handlers read them (table_attributes.h).
+// The tables of the elements whose handlers read through them
+// (table_attributes.h), and the keys of their attributes (the order of
+// their tables), by which the handlers read them.
+const MMLElementAttributes& MMLTextAttributes();
+enum class MMLTextKey : uint8_t {
+    font, face, size, fontsize, style, fontstyle, color, charset, align, width, bounds, leading, spacing, flags,
+    charpos, src
+};
+const MMLElementAttributes& MMLTextFieldAttributes();
+enum class MMLTextFieldKey : uint8_t {
+    size, font, face, style, fontstyle, color, charset, fontsize, flags, variable, var, maxlength, align, margins,
+    indent, leading, outlines, src
+};
 const MMLElementAttributes& MMLDefaultTextAttributes();
 enum class MMLDefaultTextKey : uint8_t {
     font, face, size, fontsize, style, fontstyle, charset, color, align, leading, spacing
 };
+// The image part (MMLMediaInputClass::LoadImagePixels and the mask and
+// size of its shape) reads <Image>'s keys for <FillBitmap> and <Video> as
+// well: their entries of those names are checked to be there.
+const MMLElementAttributes& MMLImageAttributes();
+enum class MMLImageKey : uint8_t { src, size, resample, encoding, encodingquality, fx, maskrectex, id };
+const MMLElementAttributes& MMLAudioAttributes();
+enum class MMLAudioKey : uint8_t { src, id, type, fx, encoding, event, exportName };
+const MMLElementAttributes& MMLVideoAttributes();
+enum class MMLVideoKey : uint8_t { src, framerate, encoding, size, resample, maskrectex };
 const MMLElementAttributes& MMLAutoLayoutAttributes();
 enum class MMLAutoLayoutKey : uint8_t { type, pos, spacing, align, placepoint };
 const MMLElementAttributes& MMLOriginAttributes();
 enum class MMLOriginKey : uint8_t { pos, delta };
+const MMLElementAttributes& MMLVarAttributes();
+enum class MMLVarKey : uint8_t { src };
+// <DataSet> and <XMLDataSet> share one table.
+const MMLElementAttributes& MMLDataSetAttributes();
+enum class MMLDataSetKey : uint8_t { dataset, src, rowtag, columntags };
+const MMLElementAttributes& MMLPublishVarAttributes();
+enum class MMLPublishVarKey : uint8_t { name, array, namedarray };
+const MMLElementAttributes& MMLPublishDataSetAttributes();
+enum class MMLPublishDataSetKey : uint8_t { dataset, array, namedarray };
+const MMLElementAttributes& MMLInjectDataAttributes();
+enum class MMLInjectDataKey : uint8_t { instance, dataset, id };
+const MMLElementAttributes& MMLAutoMediaAttributes();
+enum class MMLAutoMediaKey : uint8_t {
+    dataset, defaulttag, valuecolumn, defaultvalue, defaultid, defaultplacepoint, defaultattributes, defaultdx,
+    defaultdy, cols, newline
+};
+// <AutoImage> and <AutoMovieClip> share one table.
+const MMLElementAttributes& MMLAutoImageAttributes();
+enum class MMLAutoImageKey : uint8_t {
+    dataset, defaultid, defaultsymbol, defaultsrc, defaultimagesrc, defaultmoviesrc, defaultplacepoint, defaultdx,
+    defaultdy, dx, dy, cols, newline
+};
 const MMLElementAttributes& MMLFontAttributes();
 const MMLElementAttributes& MMLGlyphAttributes();
 const MMLElementAttributes& MMLKerningAttributes();

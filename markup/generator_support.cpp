@@ -256,10 +256,10 @@ void WriteScriptElement(MarkupWriter& out, const MFileClass& script)
 
 // --- the rows of <AutoMedia>, <AutoImage> and <AutoMovieClip> ------------------
 
-int ReadGeneratorData(MMLMediaInputClass& input, GeneratorData* data)
+int ReadGeneratorData(MMLMediaInputClass& input, const char16_t* dataSetName, GeneratorData* data)
 {
     char16_t range[kGeneratorNameChars * 3];
-    if (!GeneratorAttribute(input.reader, u"dataset", range, int(sizeof(range) / sizeof(range[0]))) ||
+    if (!GeneratorAttribute(input.reader, dataSetName, range, int(sizeof(range) / sizeof(range[0]))) ||
         !range[0]) {
         input.ReportError(MML_ERROR, 65, u"DataSet attribute must be defined on <AutoMedia...> tag");
         return 0;

@@ -147,9 +147,10 @@ void WriteScriptElement(MarkupWriter& out, const MFileClass& script);
 
 // --- the rows of <AutoMedia>, <AutoImage> and <AutoMovieClip> --------------------
 
-// The element's "dataset" attribute opened: 1; 0 after error 65 (no
-// attribute) or 66 (no rows); -1 when memory runs out.
-int ReadGeneratorData(MMLMediaInputClass& input, GeneratorData* data);
+// The data set the element's attribute of that name (its "dataset") names,
+// opened: 1; 0 after error 65 (no attribute) or 66 (no rows); -1 when
+// memory runs out.
+int ReadGeneratorData(MMLMediaInputClass& input, const char16_t* dataSetName, GeneratorData* data);
 // A row's instance name: its _instance cell, else "<data set>_<row>"; out
 // holds kGeneratorNameChars.
 void MakeInstanceName(const GeneratorData& data, const char16_t* cell, int row, char16_t* out);

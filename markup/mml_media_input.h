@@ -274,10 +274,11 @@ public:
     int ParseVar(int* defined);
     int ParseDataSet(int* defined);
     int ParseXMLDataSet(int* defined);
-    // The text of the file named by "src" of a data tag (new wide text, free
-    // with llMemFree): 1 read, 0 no "src", -1 failed (error 19 or 20
+    // The text of the file that a tag's source attribute names (its value as
+    // MMLGetAttrPath reads it, null when the tag has none) as new wide text
+    // (free with llMemFree): 1 read, 0 no source, -1 failed (error 19 or 20
     // logged), -2 out of memory.
-    int ReadDataSource(char16_t** text);
+    int ReadDataSource(const char16_t* source, char16_t** text);
 
     // --- tag handlers (the dispatcher's table) ------------------------------------
     int ParseAutoLayout();

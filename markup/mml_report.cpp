@@ -22,6 +22,7 @@ int MMLMediaInputClass::ReportError(int level, int code, const char16_t* format,
 int MMLMediaInputClass::VReportError(int level, int code, const char16_t* format, va_list args)
 {
     if (!env) return 0;
+    if ((flags & MEDIA_SHOWS_LOG) && level != MML_ERROR) return 0;
     char16_t message[kMMLMessageChars];
     llStrVFormatW(message, uint32_t(sizeof(message)), format, args);
     const int64_t line = reader ? reader->GetLineNumber() : -1;

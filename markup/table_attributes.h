@@ -71,11 +71,11 @@ public:
     {
         return May(key) ? reader->GetAttributeTrimA(Name(key)) : nullptr;
     }
-    // A path, as MMLGetAttrPath.
+    // A file or URL, as MMLGetAttrPath.
     template <class Key>
     const char16_t* Path(Key key) const
     {
-        return MMLGetAttrPath(reader, Name(key));
+        return May(key) ? MMLGetAttrPath(reader, Name(key)) : nullptr;
     }
     // Numbers, as MMLGetAttrInteger and MMLGetAttrNumber.
     template <class Key>
@@ -131,6 +131,24 @@ public:
         if (May(key)) return MMLParseCxform(reader, Name(key), out);
         llColorTransformIdentity(out);
         return 0;
+    }
+    // Rectangles, as MMLGetAttrRects (into a list) and MMLDrawAttrRects
+    // (drawn into a shape); image effects, as MMLGetAttrFx.
+    template <class Key>
+    int Rects(Key key, MFileClass* list, double factor) const
+    {
+        return MMLGetAttrRects(reader, Name(key), list, factor);
+    }
+    template <class Key>
+    int DrawRects(Key key, ShapeClass* shape, int direction, double originX, double originY, double scaleX,
+                  double scaleY, double factor) const
+    {
+        return MMLDrawAttrRects(reader, Name(key), shape, direction, originX, originY, scaleX, scaleY, factor);
+    }
+    template <class Key>
+    int Fx(Key key, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold, int* gray, uint32_t* smoothing) const
+    {
+        return MMLGetAttrFx(reader, Name(key), keyColor, tolerance, threshold, gray, smoothing);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "media/audio.h"
 #include "movie/button.h"
@@ -107,9 +108,11 @@ int MMLMediaInputClass::ParseAudio()
     AudioClass* sound = nullptr;
     DictionaryEntry* entry = nullptr;
     int created = 0;
+    const MMLTableAttributes attributes(reader, MMLAudioAttributes());
+    using Key = MMLAudioKey;
 
     // 1. The sound: read from "src", or named by "id".
-    if (const char16_t* src = MMLGetAttrPath(reader, u"src")) {
+    if (const char16_t* src = attributes.Path(Key::src)) {
         HeldTextW name(llStrDupW(src));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
@@ -149,7 +152,7 @@ int MMLMediaInputClass::ParseAudio()
                 return 1;
             }
             created = 1;
-            if (const char* exported = reader->GetAttributeA(u"id")) {
+            if (const char* exported = attributes.TextA(Key::id)) {
                 if (!dictionary->SetExportName(entry, exported)) {
                     ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio2)");
                     return 0;
@@ -157,7 +160,7 @@ int MMLMediaInputClass::ParseAudio()
             }
         }
     } else {
-        const char* name = reader->GetAttributeA(u"id");
+        const char* name = attributes.TextA(Key::id);
         if (!name) {
             ReportError(MML_ERROR, 116, u"Must specify an id");
             return 1;
@@ -172,7 +175,7 @@ int MMLMediaInputClass::ParseAudio()
     const uint32_t id = static_cast<uint32_t>(sound->id);
 
     // 2. An export under another name, at the root.
-    if (const char* exported = reader->GetAttributeA(u"export")) {
+    if (const char* exported = attributes.TextA(Key::exportName)) {
         if (!rootclip->AddExport(id, exported)) {
             ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio2)");
             return 0;
@@ -186,7 +189,7 @@ int MMLMediaInputClass::ParseAudio()
     SoundInfo info;
     SoundInfoInit(&info);
     {
-        HeldTextA type(llStrDupA(reader->GetAttributeTrimA(u"type")));
+        HeldTextA type(llStrDupA(attributes.TrimmedA(Key::type)));
         if (type.get()) {
             if (llStrStrInsensitiveA(type.get(), "stream")) {
                 if (sound->sourceEncoding == AUDIO_ENCODING_FLASHLITE)
@@ -202,10 +205,10 @@ int MMLMediaInputClass::ParseAudio()
     }
     // 5. The output encoding; 6. the loop count.
     {
-        HeldTextA encoding(llStrDupA(reader->GetAttributeTrimA(u"encoding")));
+        HeldTextA encoding(llStrDupA(attributes.TrimmedA(Key::encoding)));
         ChooseEncoding(*this, sound, encoding.get());
     }
-    info.loopCount = LoopCount(reader->GetAttributeTrimA(u"fx"));
+    info.loopCount = LoopCount(attributes.TrimmedA(Key::fx));
 
     // 7. A stream: a head, then one block in every frame the sound lasts.
     if (stream) {
@@ -263,7 +266,7 @@ int MMLMediaInputClass::ParseAudio()
                       {"release", BUTTON_SOUND_RELEASE},
                       {"over", BUTTON_SOUND_ROLL_OVER},
                       {"out", BUTTON_SOUND_ROLL_OUT}};
-        HeldTextA event(llStrDupA(reader->GetAttributeTrimA(u"event")));
+        HeldTextA event(llStrDupA(attributes.TrimmedA(Key::event)));
         if (!event.get()) {
             if (!currentbutton->SetSound(BUTTON_SOUND_ROLL_OVER, static_cast<int32_t>(id), &info) &&
                 currentbutton->sounds[BUTTON_SOUND_ROLL_OVER].id < 0) {

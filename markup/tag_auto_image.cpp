@@ -9,6 +9,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/auto_media_input.h"
 #include "markup/generator_support.h"
+#include "markup/table_attributes.h"
 
 namespace {
 
@@ -98,24 +99,29 @@ void WriteRow(MarkupWriter& out, const PlacedRow& row, const GeneratorLayout& la
 int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
 {
     MarkupWriter out(text);
+    const MMLTableAttributes attributes(reader, MMLAutoImageAttributes());
+    using Key = MMLAutoImageKey;
+    auto name = [&](Key key) { return attributes.Name(key); };
     GeneratorData data;
-    const int read = ReadGeneratorData(*this, &data);
+    const int read = ReadGeneratorData(*this, name(Key::dataset), &data);
     if (read < 0) return 0;
     if (read == 0) return out.Char(0).ok();
 
     char16_t defaultId[kGeneratorNameChars], defaultPoint[kGeneratorNameChars];
     char16_t defaultImage[kGeneratorSourceChars], defaultMovie[kGeneratorSourceChars];
-    if (!GeneratorAttribute(reader, u"defaultid", defaultId, kGeneratorNameChars))
-        GeneratorAttribute(reader, u"defaultsymbol", defaultId, kGeneratorNameChars);
-    if (kind != AUTO_IMAGE || !GeneratorAttribute(reader, u"defaultsrc", defaultImage, kGeneratorSourceChars))
-        GeneratorAttribute(reader, u"defaultimagesrc", defaultImage, kGeneratorSourceChars);
-    GeneratorAttribute(reader, u"defaultmoviesrc", defaultMovie, kGeneratorSourceChars);
-    GeneratorAttribute(reader, u"defaultplacepoint", defaultPoint, kGeneratorNameChars);
+    if (!GeneratorAttribute(reader, name(Key::defaultid), defaultId, kGeneratorNameChars))
+        GeneratorAttribute(reader, name(Key::defaultsymbol), defaultId, kGeneratorNameChars);
+    if (kind != AUTO_IMAGE || !GeneratorAttribute(reader, name(Key::defaultsrc), defaultImage, kGeneratorSourceChars))
+        GeneratorAttribute(reader, name(Key::defaultimagesrc), defaultImage, kGeneratorSourceChars);
+    GeneratorAttribute(reader, name(Key::defaultmoviesrc), defaultMovie, kGeneratorSourceChars);
+    GeneratorAttribute(reader, name(Key::defaultplacepoint), defaultPoint, kGeneratorNameChars);
     GeneratorLayout layout;
-    layout.defaultdx = GeneratorAttributeNumber(reader, u"defaultdx", GeneratorAttributeNumber(reader, u"dx", 0));
-    layout.defaultdy = GeneratorAttributeNumber(reader, u"defaultdy", GeneratorAttributeNumber(reader, u"dy", 0));
-    MMLGetAttrInteger(reader, u"cols", &layout.cols, MML_BAD_AS_READ);
-    MMLGetAttrInteger(reader, u"newline", &layout.newline, MML_BAD_AS_READ);
+    layout.defaultdx =
+        GeneratorAttributeNumber(reader, name(Key::defaultdx), GeneratorAttributeNumber(reader, name(Key::dx), 0));
+    layout.defaultdy =
+        GeneratorAttributeNumber(reader, name(Key::defaultdy), GeneratorAttributeNumber(reader, name(Key::dy), 0));
+    attributes.Integer(Key::cols, &layout.cols, MML_BAD_AS_READ);
+    attributes.Integer(Key::newline, &layout.newline, MML_BAD_AS_READ);
 
     const int idColumn = data.Find(u"_id"), symbolColumn = data.Find(u"_symbol");
     const int imageColumn = data.Find(u"_imagesrc"), movieColumn = data.Find(u"_moviesrc");

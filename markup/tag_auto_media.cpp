@@ -10,6 +10,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/auto_media_input.h"
 #include "markup/generator_support.h"
+#include "markup/table_attributes.h"
 
 namespace {
 
@@ -39,27 +40,30 @@ int IsSteering(const char16_t* column)
 int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
 {
     MarkupWriter out(text);
+    const MMLTableAttributes table(reader, MMLAutoMediaAttributes());
+    using Key = MMLAutoMediaKey;
+    auto name = [&](Key key) { return table.Name(key); };
     GeneratorData data;
-    const int read = ReadGeneratorData(*this, &data);
+    const int read = ReadGeneratorData(*this, name(Key::dataset), &data);
     if (read < 0) return 0;
     if (read == 0) return out.Char(0).ok();
 
     char16_t defaultTag[kGeneratorNameChars], defaultId[kGeneratorNameChars];
     char16_t defaultValue[kGeneratorNameChars], defaultPoint[kGeneratorNameChars];
     char16_t defaultAttributes[kGeneratorNameChars], valueColumn[kGeneratorNameChars];
-    if (!GeneratorAttribute(reader, u"defaulttag", defaultTag, kGeneratorNameChars))
+    if (!GeneratorAttribute(reader, name(Key::defaulttag), defaultTag, kGeneratorNameChars))
         llStrCopyW(defaultTag, u"text");
-    GeneratorAttribute(reader, u"defaultid", defaultId, kGeneratorNameChars);
-    GeneratorAttribute(reader, u"defaultvalue", defaultValue, kGeneratorNameChars, 0);
-    GeneratorAttribute(reader, u"defaultattributes", defaultAttributes, kGeneratorNameChars, 0);
-    if (!GeneratorAttribute(reader, u"valuecolumn", valueColumn, kGeneratorNameChars) || !valueColumn[0])
+    GeneratorAttribute(reader, name(Key::defaultid), defaultId, kGeneratorNameChars);
+    GeneratorAttribute(reader, name(Key::defaultvalue), defaultValue, kGeneratorNameChars, 0);
+    GeneratorAttribute(reader, name(Key::defaultattributes), defaultAttributes, kGeneratorNameChars, 0);
+    if (!GeneratorAttribute(reader, name(Key::valuecolumn), valueColumn, kGeneratorNameChars) || !valueColumn[0])
         llStrCopyW(valueColumn, u"_value");
-    GeneratorAttribute(reader, u"defaultplacepoint", defaultPoint, kGeneratorNameChars);
+    GeneratorAttribute(reader, name(Key::defaultplacepoint), defaultPoint, kGeneratorNameChars);
     GeneratorLayout layout;
-    layout.defaultdx = GeneratorAttributeNumber(reader, u"defaultdx", 0);
-    layout.defaultdy = GeneratorAttributeNumber(reader, u"defaultdy", 0);
-    MMLGetAttrInteger(reader, u"cols", &layout.cols, MML_BAD_AS_READ);
-    MMLGetAttrInteger(reader, u"newline", &layout.newline, MML_BAD_AS_READ);
+    layout.defaultdx = GeneratorAttributeNumber(reader, name(Key::defaultdx), 0);
+    layout.defaultdy = GeneratorAttributeNumber(reader, name(Key::defaultdy), 0);
+    table.Integer(Key::cols, &layout.cols, MML_BAD_AS_READ);
+    table.Integer(Key::newline, &layout.newline, MML_BAD_AS_READ);
 
     const int tagColumn = data.Find(u"_tag");
     const int valueIndex = data.Find(valueColumn);

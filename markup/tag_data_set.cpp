@@ -7,14 +7,17 @@
 #include "foundation/xml_reader.h"
 #include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 
 namespace {
 
+using Key = MMLDataSetKey;
+
 // Attribute text cut to a buffer of the given characters (terminator
 // included); 0 when the attribute is missing.
-int CopyAttribute(XMLReaderClass* reader, const char16_t* name, char16_t* out, int chars)
+int CopyAttribute(const MMLTableAttributes& attributes, Key key, char16_t* out, int chars)
 {
-    const char16_t* value = reader->GetAttributeTrim(name);
+    const char16_t* value = attributes.Text(key);
     out[0] = 0;
     if (!value) return 0;
     llStrCopyNW(out, value, chars * int(sizeof(char16_t)));
@@ -25,17 +28,18 @@ int CopyAttribute(XMLReaderClass* reader, const char16_t* name, char16_t* out, i
 
 int MMLMediaInputClass::ParseDataSet(int* defined)
 {
+    const MMLTableAttributes attributes(reader, MMLDataSetAttributes());
     char16_t rowTag[kMMLStopTagMax + 1];
-    if (CopyAttribute(reader, u"rowtag", rowTag, kMMLStopTagMax + 1) && rowTag[0])
+    if (CopyAttribute(attributes, Key::rowtag, rowTag, kMMLStopTagMax + 1) && rowTag[0])
         return ParseXMLDataSet(defined);
 
     char16_t* text = nullptr;
-    const int read =
-        ReadDataTagText(this, DATA_TAG_TEXT, 63, u"Could not read contents of the <DataSet...> tag", &text);
+    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_TEXT, 63,
+                                     u"Could not read contents of the <DataSet...> tag", &text);
     if (read == -2) return 0;
     if (read < 0) return 1;
     char16_t name[DataStoreClass::kMaxNameLength + 1];
-    if (!CopyAttribute(reader, u"dataset", name, DataStoreClass::kMaxNameLength + 1)) {
+    if (!CopyAttribute(attributes, Key::dataset, name, DataStoreClass::kMaxNameLength + 1)) {
         llMemFree(text);
         ReportError(MML_ERROR, 64, u"DataSet attribute must be defined on <DataSet...> tag");
         return 1;
@@ -57,24 +61,25 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
 
 int MMLMediaInputClass::ParseXMLDataSet(int* defined)
 {
+    const MMLTableAttributes attributes(reader, MMLDataSetAttributes());
     char16_t name[DataStoreClass::kMaxNameLength + 1];
-    if (!CopyAttribute(reader, u"dataset", name, DataStoreClass::kMaxNameLength + 1) || !name[0]) {
+    if (!CopyAttribute(attributes, Key::dataset, name, DataStoreClass::kMaxNameLength + 1) || !name[0]) {
         ReportError(MML_ERROR, 60, u"DataSet attribute must be defined on <XMLDataSet...> tag");
         return 1;
     }
     char16_t rowTag[kMMLStopTagMax + 1];
-    if (!CopyAttribute(reader, u"rowtag", rowTag, kMMLStopTagMax + 1) || !rowTag[0]) {
+    if (!CopyAttribute(attributes, Key::rowtag, rowTag, kMMLStopTagMax + 1) || !rowTag[0]) {
         ReportError(MML_ERROR, 61, u"RowTag attribute must be defined on <XMLDataSet...> tag");
         return 1;
     }
     char16_t* columns = nullptr;
-    if (const char16_t* value = reader->GetAttributeTrim(u"columntags")) {
+    if (const char16_t* value = attributes.Text(Key::columntags)) {
         columns = llStrDupW(value);
         if (!columns) return 0;
     }
     char16_t* xml = nullptr;
-    const int read =
-        ReadDataTagText(this, DATA_TAG_INNER_XML, 62, u"Could not read the xml on <XMLDataSet...> tag", &xml);
+    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_INNER_XML, 62,
+                                     u"Could not read the xml on <XMLDataSet...> tag", &xml);
     if (read < 0) {
         llMemFree(columns);
         return read == -2 ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "media/bitmap.h"
 #include "movie/dictionary.h"
@@ -25,6 +26,10 @@ constexpr char kBitmapExportPrefix[] = "__BiTmAp__";
 
 int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
 
+// The image part reads <FillBitmap>'s and <Video>'s attributes by <Image>'s
+// keys (element_attributes.h).
+using Key = MMLImageKey;
+
 }  // namespace
 
 int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height)
@@ -32,8 +37,9 @@ int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHe
     *width = pixelWidth;
     *height = pixelHeight;
     float w = 0, h = 0;
+    const MMLTableAttributes attributes(reader, MMLImageAttributes());
     const int read =
-        MMLGetAttrSize(reader, u"resample", &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
+        attributes.Size(Key::resample, &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     double rw = w, rh = h;
     if (read == 1) rh = rw * double(pixelHeight) / double(pixelWidth);
@@ -77,7 +83,8 @@ void MMLMediaInputClass::ReportNoImage(const char16_t* path)
 int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
                                         uint32_t* storedHeight)
 {
-    const char16_t* src = MMLGetAttrPath(reader, u"src");
+    const MMLTableAttributes attributes(reader, MMLImageAttributes());
+    const char16_t* src = attributes.Path(Key::src);
     if (!src || !*src) {
         ReportError(MML_ERROR, 134, u"Parameter src is required");
         return 0;
@@ -96,7 +103,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     uint32_t keyColor = 0xFFFFFFFFu, tolerance = 0, gray = 0;
     int grayFlag = 0;
     uint8_t threshold = 0;
-    if (MMLGetAttrFx(reader, u"fx", &keyColor, &tolerance, &threshold, &grayFlag, &smooth) >= 0) {
+    if (attributes.Fx(Key::fx, &keyColor, &tolerance, &threshold, &grayFlag, &smooth) >= 0) {
         gray = grayFlag ? 1 : 0;
         if (keyColor != 0xFFFFFFFFu) {
             threshold = 0;
@@ -108,7 +115,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     const uint32_t key = keyColor != 0xFFFFFFFFu ? keyColor : 0;
 
     uint32_t flags;
-    if (const char* encoding = reader->GetAttributeTrimA(u"encoding")) {
+    if (const char* encoding = attributes.TrimmedA(Key::encoding)) {
         flags = 0;
         if (llStrStrInsensitiveA(encoding, "jpeg")) flags |= IMAGE_ENCODE_JPEG;
         if (llStrStrInsensitiveA(encoding, "zlib")) flags |= IMAGE_ENCODE_ZLIB;
@@ -134,10 +141,13 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
     uint32_t quality = SystemImageQuality(env);
     uint32_t asked = 0;
     bool qualityAsked = false;
-    if (const char16_t* text = reader->GetAttributeTrim(u"encodingQuality")) {
+    if (const char16_t* text = attributes.Text(Key::encodingquality)) {
         if (llStrToUIntW(text, &asked)) {
             quality = asked > 100 ? 100 : asked;
             qualityAsked = true;
+        } else {
+            MMLWarnBadValue(reader, attributes.Name(Key::encodingquality), text, u"no whole number (0 to 100)",
+                            u"taken as not given");
         }
     }
 
@@ -147,7 +157,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
 
     // The file's own data keeps its own quality; where the tag asked for
     // it and it cannot pass, the log says why.
-    const bool own = reader->GetAttributeTrimA(u"encoding") && (flags & IMAGE_ENCODE_NATIVE);
+    const bool own = attributes.TrimmedA(Key::encoding) && (flags & IMAGE_ENCODE_NATIVE);
     const bool effects = keyColor != 0xFFFFFFFFu || threshold || gray || smooth || resizeW || resizeH;
     char16_t why[192];
     if (SettleOwnImageData(&flags, &quality, nativeType, fileQuality, own, qualityAsked, effects, why, sizeof why))
@@ -203,7 +213,7 @@ int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* 
         if (!bitmap) return 0;
     }
 
-    if (const char* idText = reader->GetAttributeA(u"id")) {
+    if (const char* idText = attributes.TextA(Key::id)) {
         char exportName[sizeof kBitmapExportPrefix + 256];
         std::snprintf(exportName, sizeof exportName, "%s%s", kBitmapExportPrefix, idText);
         dictionary->SetExportName(entry, exportName);
@@ -229,7 +239,8 @@ int MMLMediaInputClass::ParseImageMaskRects(int32_t bitmapId, int32_t width, int
         delete shape;
         return kImageShapeNoMemory;
     }
-    if (!MMLDrawAttrRects(reader, u"maskrectex", shape, 1, 0, 0, 1, 1, scale)) {
+    const MMLTableAttributes attributes(reader, MMLImageAttributes());
+    if (!attributes.DrawRects(Key::maskrectex, shape, 1, 0, 0, 1, 1, scale)) {
         shape->MoveTo(0, 0);
         shape->RectangleRelative(width, height, 1);
     }
@@ -253,8 +264,9 @@ int MMLMediaInputClass::ParseImageMaskRects(int32_t bitmapId, int32_t width, int
 void MMLMediaInputClass::WarnImageBeyondCanvas(int32_t width, int32_t height)
 {
     if (width < kCanvasMax && height < kCanvasMax) return;
-    if (reader->GetAttribute(u"maskrectex")) return;
-    const char16_t* name = reader->GetAttributeTrim(u"src");
+    const MMLTableAttributes attributes(reader, MMLImageAttributes());
+    if (attributes.Untrimmed(Key::maskrectex)) return;
+    const char16_t* name = attributes.Text(Key::src);
     ReportError(MML_WARNING, 21,
                 u"Image '%ls' is larger than the canvas: shown %i x %i twips, the canvas holds %i x %i from the "
                 u"image's corner; only the part within the canvas is shown",

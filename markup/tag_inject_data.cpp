@@ -15,6 +15,7 @@
 #include "markup/component_registry.h"
 #include "markup/media_factories.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
@@ -24,10 +25,10 @@ namespace {
 constexpr int kNameChars = DataStoreClass::kMaxNameLength + 1;
 
 // The trimmed attribute cut to 51 characters; 1 when present and not empty.
-int ReadName(XMLReaderClass* reader, const char16_t* attribute, char16_t* out)
+int ReadName(const MMLTableAttributes& attributes, MMLInjectDataKey key, char16_t* out)
 {
     out[0] = 0;
-    const char16_t* value = reader->GetAttributeTrim(attribute);
+    const char16_t* value = attributes.Text(key);
     if (!value || !value[0]) return 0;
     llStrCopyNW(out, value, kNameChars * int(sizeof(char16_t)));
     return 1;
@@ -43,14 +44,14 @@ int Put(MFileClass* out, const char16_t* text)
 
 int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
 {
-    XMLReaderClass* reader = input.reader;
+    const MMLTableAttributes attributes(input.reader, MMLInjectDataAttributes());
     char16_t dataSet[kNameChars];
     char16_t instance[kNameChars];
-    if (!ReadName(reader, u"dataset", dataSet)) {
+    if (!ReadName(attributes, MMLInjectDataKey::dataset, dataSet)) {
         input.ReportError(MML_ERROR, 139, u"DataSet attribute must be defined on <InjectData...> tag");
         return 0;
     }
-    if (!ReadName(reader, u"instance", instance)) {
+    if (!ReadName(attributes, MMLInjectDataKey::instance, instance)) {
         input.ReportError(MML_ERROR, 140, u"Instance attribute must be defined on <InjectData...> tag");
         return 0;
     }
@@ -63,7 +64,7 @@ int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
     // The component: "id", else the export name of the character placed
     // under the instance name.
     HeldTextW id;
-    if (const char16_t* text = reader->GetAttributeTrim(u"id")) {
+    if (const char16_t* text = attributes.Text(MMLInjectDataKey::id)) {
         if (text[0]) id.reset(llStrDupW(text));
     } else if (input.targetclip && input.dictionary) {
         const uint32_t placed = input.targetclip->FindIdByInstanceName(instance);

@@ -10,6 +10,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_script.h"
 #include "script/script.h"
 
@@ -17,24 +18,25 @@ namespace {
 
 constexpr int kNameChars = DataStoreClass::kMaxNameLength + 1;
 
-// The trimmed attribute cut to 51 characters into out; 1 when present and
-// not empty.
-int ReadArrayName(XMLReaderClass* reader, const char16_t* attribute, char16_t* out)
+// The trimmed value (null: missing) cut to 51 characters into out; 1 when
+// present and not empty.
+int ReadArrayName(const char16_t* value, char16_t* out)
 {
     out[0] = 0;
-    const char16_t* value = reader->GetAttributeTrim(attribute);
     if (!value || !value[0]) return 0;
     llStrCopyNW(out, value, kNameChars * int(sizeof(char16_t)));
     return 1;
 }
 
-// The array options of both tags: "array", else "namedarray".
-void ReadArrayOptions(XMLReaderClass* reader, char16_t* name, PublishOptions* options)
+// The array options of both tags (keys of the same names): "array", else
+// "namedarray".
+template <class Key>
+void ReadArrayOptions(const MMLTableAttributes& attributes, char16_t* name, PublishOptions* options)
 {
-    if (ReadArrayName(reader, u"array", name)) {
+    if (ReadArrayName(attributes.Text(Key::array), name)) {
         options->format = PUBLISH_ARRAY;
         options->arrayName = name;
-    } else if (ReadArrayName(reader, u"namedarray", name)) {
+    } else if (ReadArrayName(attributes.Text(Key::namedarray), name)) {
         options->format = PUBLISH_NAMED_ARRAY;
         options->arrayName = name;
     }
@@ -85,14 +87,14 @@ int PublishRowValue(MMLMediaInputClass& input, MFileClass* out, const char16_t* 
 
 int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out)
 {
-    XMLReaderClass* reader = input.reader;
+    const MMLTableAttributes attributes(input.reader, MMLPublishVarAttributes());
     char16_t arrayName[kNameChars];
     PublishOptions options;
     options.nameStyle = PUBLISH_NAMES_CUT_TRIM;
     options.emptyWhenNoText = 1;
-    ReadArrayOptions(reader, arrayName, &options);
+    ReadArrayOptions<MMLPublishVarKey>(attributes, arrayName, &options);
 
-    const char16_t* value = reader->GetAttributeTrim(u"name");
+    const char16_t* value = attributes.Text(MMLPublishVarKey::name);
     if (!value || !value[0]) {
         input.ReportError(MML_ERROR, 145, u"Name attribute must be defined on <PublishVar...> tag");
         return PUBLISH_BUILD_OK;
@@ -108,12 +110,12 @@ int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out)
 
 int BuildPublishDataSet(MMLMediaInputClass& input, MFileClass* out)
 {
-    XMLReaderClass* reader = input.reader;
+    const MMLTableAttributes attributes(input.reader, MMLPublishDataSetAttributes());
     char16_t arrayName[kNameChars];
     PublishOptions options;
-    ReadArrayOptions(reader, arrayName, &options);
+    ReadArrayOptions<MMLPublishDataSetKey>(attributes, arrayName, &options);
 
-    const char16_t* value = reader->GetAttributeTrim(u"dataset");
+    const char16_t* value = attributes.Text(MMLPublishDataSetKey::dataset);
     if (!value || !value[0]) {
         input.ReportError(MML_ERROR, 146, u"DataSet attribute must be defined on <PublishDataSet...> tag");
         return PUBLISH_BUILD_NO_DATA_SET;
@@ -124,7 +126,7 @@ int BuildPublishDataSet(MMLMediaInputClass& input, MFileClass* out)
     llMemFree(dataSet);
     if (built == PUBLISH_BUILD_NO_DATA_SET || built == PUBLISH_BUILD_BAD_RANGE)
         input.ReportError(MML_ERROR, 147, u"DataSet '%ls' not found on <PublishDataSet...> tag",
-                          reader->GetAttributeTrim(u"dataset"));
+                          attributes.Text(MMLPublishDataSetKey::dataset));
     else if (built == PUBLISH_BUILD_BAD_NAME)
         input.ReportError(MML_ERROR, 146, u"Array name is not valid on <PublishDataSet...> tag");
     return built;

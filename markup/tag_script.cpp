@@ -15,6 +15,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "movie/button.h"
 #include "script/script.h"
 
@@ -30,7 +31,8 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
     XMLReaderClass* reader = input.reader;
     EnvStoreClass* env = input.env;
     *memory = 0;
-    if (const char16_t* src = MMLGetAttrPath(reader, u"src")) {
+    const MMLTableAttributes attributes(reader, MMLScriptAttributes());
+    if (const char16_t* src = attributes.Path(MMLScriptKey::src)) {
         char16_t* name = llStrDupW(src);
         if (!name) {
             *memory = 1;
@@ -67,8 +69,8 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
 // it holds code, 0 when it was dropped (logged), -1 when memory ran out.
 int FillScript(MMLMediaInputClass& input, ScriptClass* script)
 {
-    XMLReaderClass* reader = input.reader;
-    const char16_t* type = reader->GetAttributeTrim(u"type");
+    const MMLTableAttributes attributes(input.reader, MMLScriptAttributes());
+    const char16_t* type = attributes.Text(MMLScriptKey::type);
     const int byteCode = type && llStrCmpInsensitiveW(type, u"bytecode");
     int memory = 0;
     char16_t* source = ReadScriptSource(input, script, &memory);
@@ -143,7 +145,8 @@ int ParseScript(MMLMediaInputClass& input, ScriptClass* given, int* compiled)
         if (compiled) *compiled = 1;
     } else if (filled > 0 && input.currentbutton) {
         char16_t event[256] = u"";
-        const char16_t* eventText = input.reader->GetAttribute(u"event");
+        const MMLTableAttributes attributes(input.reader, MMLScriptAttributes());
+        const char16_t* eventText = attributes.Untrimmed(MMLScriptKey::event);
         if (eventText) llStrCopyNW(event, eventText, int(sizeof(event)));
         int32_t conditions = 1;
         int32_t key = 0;

@@ -14,6 +14,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "markup/text_tag_fonts.h"
 #include "movie/dictionary.h"
@@ -161,12 +162,14 @@ int MMLMediaInputClass::ParseText()
         skipContent();
         return 1;
     }
-    if (hasContent && !reader->GetAttribute(u"src")) WarnCutText(*this, start, contentLength);
+    const MMLTableAttributes attributes(reader, MMLTextAttributes());
+    using Key = MMLTextKey;
+    if (hasContent && !attributes.Has(Key::src)) WarnCutText(*this, start, contentLength);
 
     // 1. Font and colour.
     TextFontRequest request;
-    const char16_t* value = reader->GetAttribute(u"font");
-    if (!value) value = reader->GetAttribute(u"face");
+    const char16_t* value = attributes.Untrimmed(Key::font);
+    if (!value) value = attributes.Untrimmed(Key::face);
     llStrCopyNW(request.face, value ? value : TextFormatFace(&textformat, env), int(sizeof request.face));
     for (char16_t* c = request.face; *c; ++c)
         if (*c == u',') {
@@ -174,14 +177,14 @@ int MMLMediaInputClass::ParseText()
             break;
         }
     llStrTrimW(request.face);
-    value = reader->GetAttribute(u"fontstyle");
-    if (!value) value = reader->GetAttribute(u"style");
+    value = attributes.Untrimmed(Key::fontstyle);
+    if (!value) value = attributes.Untrimmed(Key::style);
     request.style = value ? llFontStyleFromStringW(value) : textformat.style;
     request.charset = textformat.charset;
-    MMLGetAttrInteger(reader, u"charset", &request.charset, MML_BAD_AS_READ);
+    attributes.Integer(Key::charset, &request.charset, MML_BAD_AS_READ);
     request.color = textformat.color;
     uint32_t color = 0;
-    const int colorForm = MMLGetAttrColor(reader, u"color", &color);
+    const int colorForm = attributes.Colour(Key::color, &color);
     if (colorForm == 1) request.color = color | 0xff000000u;
     else if (colorForm == 2) request.color = color;
 
@@ -199,7 +202,7 @@ int MMLMediaInputClass::ParseText()
 
     // 3. Content: the "src" file, or the element's own.
     char16_t* fileText = nullptr;
-    const int fromFile = ReadDataSource(&fileText);
+    const int fromFile = ReadDataSource(attributes.Path(Key::src), &fileText);
     if (fromFile == -2) {
         text->Delete(1);
         return 0;
@@ -215,16 +218,15 @@ int MMLMediaInputClass::ParseText()
         return 1;
     }
 
-    const int hasPositions = reader->GetAttribute(u"charpos") != nullptr;
+    const int hasPositions = attributes.Has(Key::charpos);
     float number = 0;
-    int sizeGiven = MMLGetAttrNumber(reader, u"fontsize", &number) == 1 ||
-                    MMLGetAttrNumber(reader, u"size", &number) == 1;
+    int sizeGiven = attributes.Number(Key::fontsize, &number) == 1 || attributes.Number(Key::size, &number) == 1;
     int ok = 1;
     if (hasPositions) {
         // 4. One position per character, plain text.
         int32_t height = sizeGiven ? llRoundToInt32(double(number) * scale) : textformat.size;
         HeldTextW content(llStrDupW(fromFile ? fileText : reader->GetAttribute(nullptr)));
-        HeldTextA positionsText(llStrDupA(reader->GetAttributeA(u"charpos")));
+        HeldTextA positionsText(llStrDupA(attributes.TextA(Key::charpos)));
         int length = llStrLenW(content.get());
         if (length > 0) {
             int32_t* positions = static_cast<int32_t*>(llMemAlloc(size_t(length) * 2 * sizeof(int32_t)));
@@ -247,10 +249,10 @@ int MMLMediaInputClass::ParseText()
     } else {
         // 5. Rich text.
         int32_t alignment = textformat.alignment;
-        MMLGetAttrAlign(reader, u"align", &alignment);
+        attributes.Align(Key::align, &alignment);
         int html = 0;
         int firstLine = 0;
-        if (const char16_t* flags = reader->GetAttribute(u"flags")) {
+        if (const char16_t* flags = attributes.Untrimmed(Key::flags)) {
             if (llStrStrInsensitiveW(flags, u"pre")) {
                 if (alignment == TEXT_ALIGN_JUSTIFY) alignment = TEXT_ALIGN_LEFT;
                 alignment |= TEXT_ALIGN_PREFORMATTED;
@@ -264,19 +266,19 @@ int MMLMediaInputClass::ParseText()
             height = llRoundToInt32(units * scale);
         }
         int32_t leading = textformat.leading;
-        if (MMLGetAttrNumber(reader, u"leading", &number) == 1) leading = llRoundToInt32(double(number) * scale);
+        if (attributes.Number(Key::leading, &number) == 1) leading = llRoundToInt32(double(number) * scale);
         int32_t spacing = 0;
-        if (MMLGetAttrNumber(reader, u"spacing", &number) == 1) spacing = llRoundToInt32(double(number) * scale);
+        if (attributes.Number(Key::spacing, &number) == 1) spacing = llRoundToInt32(double(number) * scale);
 
         // Room for a few areas, taken only when "bounds" gives one.
         MFileClass areas(uint32_t(sizeof(Rect)) * 4, uint32_t(sizeof(Rect)) * 4, 2.0f);
         int32_t areaCount = 0;
         Rect single;
-        if (MMLGetAttrRects(reader, u"bounds", &areas, scale)) {
+        if (attributes.Rects(Key::bounds, &areas, scale)) {
             areaCount = int32_t(areas.size / sizeof(Rect));
         } else {
             int32_t width;
-            if (MMLGetAttrNumber(reader, u"width", &number) == 1)
+            if (attributes.Number(Key::width, &number) == 1)
                 width = llRoundToInt32(double(number) * scale);
             else if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility)
                 width = textformat.box.xmax - textformat.box.xmin;

@@ -11,6 +11,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "markup/text_tag_fonts.h"
 #include "movie/dictionary.h"
@@ -60,23 +61,26 @@ int MMLMediaInputClass::ParseTextField()
         return 1;
     }
 
+    const MMLTableAttributes attributes(reader, MMLTextFieldAttributes());
+    using Key = MMLTextFieldKey;
+
     // 1. Font (the face is not cut at commas).
     char16_t face[kFontFaceChars + 1];
-    const char16_t* value = reader->GetAttribute(u"font");
-    if (!value) value = reader->GetAttribute(u"face");
+    const char16_t* value = attributes.Untrimmed(Key::font);
+    if (!value) value = attributes.Untrimmed(Key::face);
     llStrCopyNW(face, value ? value : TextFormatFace(&textformat, env), int(sizeof face));
     llStrTrimW(face);
     float number = 0;
     int32_t height = textformat.size;
-    if (MMLGetAttrNumber(reader, u"fontsize", &number) == 1) height = llRoundToInt32(double(number) * scale);
-    value = reader->GetAttribute(u"fontstyle");
-    if (!value) value = reader->GetAttribute(u"style");
+    if (attributes.Number(Key::fontsize, &number) == 1) height = llRoundToInt32(double(number) * scale);
+    value = attributes.Untrimmed(Key::fontstyle);
+    if (!value) value = attributes.Untrimmed(Key::style);
     const int32_t style = value ? llFontStyleFromStringW(value) : textformat.style;
     int32_t charset = textformat.charset;
-    MMLGetAttrInteger(reader, u"charset", &charset, MML_BAD_AS_READ);
+    attributes.Integer(Key::charset, &charset, MML_BAD_AS_READ);
     uint32_t color = textformat.color;
     uint32_t given = 0;
-    const int colorForm = MMLGetAttrColor(reader, u"color", &given);
+    const int colorForm = attributes.Colour(Key::color, &given);
     if (colorForm == 1) color = given | 0xff000000u;
     else if (colorForm == 2) color = given;
 
@@ -93,7 +97,7 @@ int MMLMediaInputClass::ParseTextField()
     // 2, 3, 4. The field and its flags.
     TextFieldClass* field = new (std::nothrow) TextFieldClass();
     if (!field) return 0;
-    if (const char16_t* flags = reader->GetAttribute(u"flags")) {
+    if (const char16_t* flags = attributes.Untrimmed(Key::flags)) {
         static const struct {
             const char16_t* word;
             int32_t bit;
@@ -110,7 +114,7 @@ int MMLMediaInputClass::ParseTextField()
 
     // 5. Initial text.
     char16_t* initial = nullptr;
-    const int fromFile = ReadDataSource(&initial);
+    const int fromFile = ReadDataSource(attributes.Path(Key::src), &initial);
     if (fromFile == -2) {
         field->Delete(1);
         return 0;
@@ -148,7 +152,7 @@ int MMLMediaInputClass::ParseTextField()
     const char16_t* text = field->text;
 
     // 6. Embedded outlines.
-    if (const char16_t* outlines = reader->GetAttributeTrim(u"outlines")) {
+    if (const char16_t* outlines = attributes.Text(Key::outlines)) {
         const int latin = llStrCmpInsensitiveW(outlines, u"all") || llStrCmpInsensitiveW(outlines, u"ascii");
         HeldTextW listed(latin ? nullptr : llStrDupW(outlines));
         MissingGlyphs missing;
@@ -169,28 +173,28 @@ int MMLMediaInputClass::ParseTextField()
 
     // 7. Maximum length, variable.
     int32_t maxLength = 0;
-    if (MMLGetAttrInteger(reader, u"maxlength", &maxLength) == 1) field->SetMaxLength(maxLength);
-    const char* variable = reader->GetAttributeTrimA(u"variable");
-    if (!variable) variable = reader->GetAttributeTrimA(u"var");
+    if (attributes.Integer(Key::maxlength, &maxLength) == 1) field->SetMaxLength(maxLength);
+    const char* variable = attributes.TrimmedA(Key::variable);
+    if (!variable) variable = attributes.TrimmedA(Key::var);
     if (variable) field->SetVariableName(variable);
 
     // 8. Layout.
     int layout = 0;
     int32_t align = 0;
-    if (MMLGetAttrAlign(reader, u"align", &align) >= 0) layout = 1;
+    if (attributes.Align(Key::align, &align) >= 0) layout = 1;
     int32_t left = 0, right = 0;
     float marginLeft = 0, marginRight = 0;
-    if (MMLGetAttrPair(reader, u"margins", &marginLeft, &marginRight, MML_BAD_AS_READ) >= 0) {
+    if (attributes.Pair(Key::margins, &marginLeft, &marginRight, MML_BAD_AS_READ) >= 0) {
         left = llRoundToInt32(double(marginLeft) * scale);
         right = llRoundToInt32(double(marginRight) * scale);
         layout = 1;
     }
     int32_t indent = 0, leading = 0;
-    if (MMLGetAttrInteger(reader, u"indent", &indent, MML_BAD_AS_READ) >= 0) {
+    if (attributes.Integer(Key::indent, &indent, MML_BAD_AS_READ) >= 0) {
         indent = llRoundToInt32(double(indent) * scale);
         layout = 1;
     }
-    if (MMLGetAttrInteger(reader, u"leading", &leading, MML_BAD_AS_READ) >= 0) {
+    if (attributes.Integer(Key::leading, &leading, MML_BAD_AS_READ) >= 0) {
         leading = llRoundToInt32(double(leading) * scale);
         layout = 1;
     } else {
@@ -201,7 +205,7 @@ int MMLMediaInputClass::ParseTextField()
     // 9. Bounds.
     float w = 0, h = 0;
     int32_t width, boxHeight;
-    if (MMLGetAttrPair(reader, u"size", &w, &h) == 3) {
+    if (attributes.Pair(Key::size, &w, &h) == 3) {
         width = llRoundToInt32(double(w) * scale);
         boxHeight = llRoundToInt32(double(h) * scale);
     } else if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility) {

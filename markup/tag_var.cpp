@@ -9,13 +9,13 @@
 #include "markup/attribute_parsers.h"
 #include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 
-int MMLMediaInputClass::ReadDataSource(char16_t** text)
+int MMLMediaInputClass::ReadDataSource(const char16_t* source, char16_t** text)
 {
     *text = nullptr;
-    const char16_t* attribute = MMLGetAttrPath(reader, u"src");
-    if (!attribute) return 0;
-    char16_t* name = llStrDupW(attribute);
+    if (!source) return 0;
+    char16_t* name = llStrDupW(source);
     if (!name) return -2;
     char16_t path[EnvStoreClass::kPathChars];
     const int resolved = env->ResolvePath(name, path, nullptr);
@@ -31,10 +31,10 @@ int MMLMediaInputClass::ReadDataSource(char16_t** text)
     return 1;
 }
 
-int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missingCode,
+int ReadDataTagText(MMLMediaInputClass* input, const char16_t* source, DataTagContent content, int missingCode,
                     const char16_t* missingMessage, char16_t** text)
 {
-    const int fromFile = input->ReadDataSource(text);
+    const int fromFile = input->ReadDataSource(source, text);
     if (fromFile) return fromFile;
     // Values from outside keep their marks: the store flags what it reads
     // from them, and no line end or comma in them splits them.
@@ -52,8 +52,9 @@ int ReadDataTagText(MMLMediaInputClass* input, DataTagContent content, int missi
 int MMLMediaInputClass::ParseVar(int* defined)
 {
     char16_t* text = nullptr;
-    const int read =
-        ReadDataTagText(this, DATA_TAG_TEXT, 58, u"Could not read contents of the <Var...> tag", &text);
+    const MMLTableAttributes attributes(reader, MMLVarAttributes());
+    const int read = ReadDataTagText(this, attributes.Path(MMLVarKey::src), DATA_TAG_TEXT, 58,
+                                     u"Could not read contents of the <Var...> tag", &text);
     if (read == -2) return 0;
     if (read < 0) return 1;
     const int ok = env->data.LoadSettings(text);

@@ -12,6 +12,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
+#include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "media/audio.h"
 #include "media/video_import.h"
@@ -24,9 +25,24 @@ namespace {
 // reader, image attributes, messages and placement.
 class VideoElementHost : public MarkupElementHost {
 public:
-    explicit VideoElementHost(MMLMediaInputClass& inputIn) : input(inputIn) {}
+    explicit VideoElementHost(MMLMediaInputClass& inputIn)
+        : input(inputIn), attributes(inputIn.reader, MMLVideoAttributes())
+    {
+    }
     MediaInputClass& Input() override { return input; }
-    XMLReaderClass* Reader() override { return input.reader; }
+    // A rate of no form the import reads (a finite number) is warned of as
+    // a bad number is, and not given.
+    const char16_t* FrameRate() override
+    {
+        const char16_t* text = attributes.Text(MMLVideoKey::framerate);
+        double rate = 0;
+        if (!text || (llStrToDoubleW(text, &rate) && std::isfinite(rate))) return text;
+        MMLWarnBadValue(input.reader, attributes.Name(MMLVideoKey::framerate), text, u"no number",
+                        u"taken as not given");
+        return nullptr;
+    }
+    const char* Encoding() override { return attributes.TrimmedA(MMLVideoKey::encoding); }
+    const char16_t* Source() override { return attributes.Text(MMLVideoKey::src); }
     int ReadResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height) override
     {
         return input.ParseImageResample(pixelWidth, pixelHeight, width, height);
@@ -53,6 +69,7 @@ public:
 
 private:
     MMLMediaInputClass& input;
+    const MMLTableAttributes attributes;
     bool checkedCanvas = false;  // the frames share one size: warned once
 };
 
@@ -169,7 +186,8 @@ int MMLMediaInputClass::ParseVideo()
     // video are placements.
     if (flags & MEDIA_INCLUDE) return 1;
 
-    const char16_t* src = MMLGetAttrPath(reader, u"src");
+    const MMLTableAttributes attributes(reader, MMLVideoAttributes());
+    const char16_t* src = attributes.Path(MMLVideoKey::src);
     if (!src) {
         ReportError(MML_ERROR, 100, u"Parameter src is required in tag <Video>");
         return 1;
@@ -192,7 +210,7 @@ int MMLMediaInputClass::ParseVideo()
     const int32_t type = llMediaTypeFromFile(file, MediaGroupImage | MediaGroupVideo);
     llFileClose(file);
 
-    VideoSoundChoice sound = ReadSoundChoice(reader->GetAttributeTrimA(u"encoding"));
+    VideoSoundChoice sound = ReadSoundChoice(attributes.TrimmedA(MMLVideoKey::encoding));
     if (type == MediaTypeUnreadable) {
         ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
         return 1;

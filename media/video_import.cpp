@@ -13,7 +13,6 @@
 #include "foundation/mfile.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
-#include "foundation/xml_reader.h"
 #include "foundation/held_text.h"
 #include "media/bitmap.h"
 #include "media/gif_video_source.h"
@@ -166,7 +165,6 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     MovieClipClass* clip = input.targetclip;
     DictionaryClass* dictionary = input.dictionary;
     EnvStoreClass* env = input.env;
-    XMLReaderClass* reader = host.Reader();
     const double scale = input.scale;
     const uint32_t s0 = clip->currentFrame;
     CursorBack back(clip, s0);
@@ -185,7 +183,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     double rate = 0;
     source->GetInfo(nullptr, &durationMs, &rate);
     double asked = 0;
-    const char16_t* rateText = reader->GetAttributeTrim(u"framerate");
+    const char16_t* rateText = host.FrameRate();
     if (rateText && llStrToDoubleW(rateText, &asked) && std::isfinite(asked)) {
         rate = asked;
         double movieRate = 0;
@@ -209,7 +207,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     }
 
     // 7-8. Bitmap settings and the memory mode.
-    HeldTextA encoding(llStrDupA(reader->GetAttributeTrimA(u"encoding")));
+    HeldTextA encoding(llStrDupA(host.Encoding()));
     FrameSettings settings = ReadFrameSettings(env, encoding.get());
     settings.bitmap.fxResizeWidth = rw != w ? rw : 0;
     settings.bitmap.fxResizeHeight = rh != h ? rh : 0;
@@ -263,7 +261,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         }
         ++added;
         if (StoreEncoded(bitmap, settings.zlibLevel) && !warnedLossless) {
-            const char16_t* name = reader->GetAttributeTrim(u"src");
+            const char16_t* name = host.Source();
             host.Warn(21, u"Video '%ls' is %u x %u pixels, more than a JPEG holds: its frames are written lossless",
                       name ? name : u"", unsigned(bitmap->width), unsigned(bitmap->height));
             warnedLossless = true;

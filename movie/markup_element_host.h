@@ -1,8 +1,9 @@
 // MarkupElementHost: what an importer below the markup layer (the <Video>
 // import of media/) asks of the markup input that reads the current
-// element: the input's binding, the element's reader, the resampling, shown
-// size and mask rectangles as <Image> reads them, warnings that name the
-// element's line, and a placement as <Place> places a character. The markup
+// element: the input's binding, the element's frame rate, encoding and
+// source, the resampling, shown size and mask rectangles as <Image> reads
+// them, warnings that name the element's line, and a placement as <Place>
+// places a character. The markup
 // tag that runs the importer fills it in over its input
 // (markup/tag_video.cpp), so that the importer never needs markup's headers.
 #pragma once
@@ -11,7 +12,6 @@
 #include <cstdint>
 
 class MediaInputClass;
-class XMLReaderClass;
 struct DictionaryEntry;
 
 // AddMaskedShape's answers besides a shape id.
@@ -24,8 +24,11 @@ public:
 
     // The input: environment, dictionary, target clip and scale.
     virtual MediaInputClass& Input() = 0;
-    // The reader, on the element.
-    virtual XMLReaderClass* Reader() = 0;
+    // The element's frame rate, encoding (8-bit) and source as written
+    // (trimmed), null when not given; valid until the next call.
+    virtual const char16_t* FrameRate() = 0;
+    virtual const char* Encoding() = 0;
+    virtual const char16_t* Source() = 0;
     // "resample" against the pixel size: the stored size, never larger than
     // the picture, at least 1. 1 when it was given.
     virtual int ReadResample(uint32_t pixelWidth, uint32_t pixelHeight, uint32_t* width, uint32_t* height) = 0;

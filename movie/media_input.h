@@ -20,6 +20,11 @@ enum MediaInputFlags : uint32_t {
     MEDIA_BASE_MOVIE = 0x1,        // <Media> may fill unset media.* variables
     MEDIA_INCLUDE = 0x2,           // definitions only: no frames, labels, placements
     MEDIA_NO_PREPASS = 0x4,        // no pre-pass over <Var>, <DataSet>, <XMLDataSet>
+    // The document shows the session's log (the debug overlay): it logs only
+    // its errors. Its warnings would be of the log's own text (the
+    // characters a template's warning quotes, which its font may lack too)
+    // or of the overlay, never of the template.
+    MEDIA_SHOWS_LOG = 0x8,
     MEDIA_GENERATORS = 0x10000,    // generator tags allowed
     MEDIA_AT_FRAME_START = 0x20000,  // content goes to the start of the frame
     MEDIA_COPY_BOUNDS = 0x40000,   // the parsed bounds are given to the target clip

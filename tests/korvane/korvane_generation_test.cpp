@@ -190,6 +190,45 @@ TEST_F(KorvaneGeneration, RealOverlayThroughTheMarkupInput)
     EXPECT_STREQ(root->records[0].place.instanceName, "korvaneDebugWindow");
 }
 
+// The overlay shows the log, whose warnings quote the template's characters:
+// its own text warns of nothing the template did not cause. Each template is
+// made without and with the overlay; the warnings are the same.
+TEST_F(KorvaneGeneration, TheOverlayAddsNoWarningOfItsOwn)
+{
+    struct Case {
+        const char16_t* markup;
+        size_t warnings;  // of the template alone
+    };
+    const Case cases[] = {
+        // A character no font has: the template's warning quotes it.
+        {u"<Text pos='5,5'>abc \ue000\ue001</Text>", 1},
+        // A word value of none of its words, quoted in the log.
+        {u"<Text pos='5,5' style='bolt'>abc</Text>", 1},
+        {u"<Text pos='5,5'>plain</Text>", 0},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = u"<mml><Media width='200' height='100'/>" + std::u16string(c.markup) + u"</mml>";
+        SCOPED_TRACE(N(text.c_str()));
+        std::vector<std::string> said[2];
+        for (int debug : {0, 1}) {
+            KorvaneClass* engine = MakeEngine(0);
+            engine->SetVarString(u"system.logto", u"file");
+            engine->SetVarString(u"media.debug", debug ? u"1" : u"0");
+            ASSERT_EQ(engine->ParseMML(text.c_str(), nullptr), 1);
+            ASSERT_EQ(engine->Generate(0, nullptr, nullptr), 1);
+            EXPECT_EQ(engine->GetSlot(0).overlayid >= 0, debug == 1);
+            const EnvStoreClass* env = engine->GetEnvironment();
+            for (uint32_t i = 0; i < env->GetLogCount(); i++) {
+                const LogRecord* record = env->GetLogRecordAt(i);
+                if (record->flags & kLogError) continue;
+                said[debug].push_back(N(record->source) + ": " + N(record->message));
+            }
+        }
+        EXPECT_EQ(said[0].size(), c.warnings);
+        EXPECT_EQ(said[1], said[0]);
+    }
+}
+
 TEST_F(KorvaneGeneration, GenerateToFile)
 {
     KorvaneClass* engine = MakeEngine();
@@ -222,12 +261,12 @@ TEST_F(KorvaneGeneration, OverlayWithDebugAndAnEmptyLog)
     // The template is tried first, then the built-in markup.
     ASSERT_EQ(Fakes().calls.size(), 2u);
     EXPECT_EQ(Fakes().calls[0].path, dir.path() + "/korvanix.debug.swf");
-    EXPECT_EQ(Fakes().calls[0].flags, 0);
+    EXPECT_EQ(Fakes().calls[0].flags, INCLUDE_SHOWS_LOG);
     const RoadCall& call = Fakes().calls[1];
     EXPECT_EQ(call.memory, 1);
     EXPECT_EQ(call.text, std::u16string(KorvaneBuiltInOverlayMarkup()));
     EXPECT_EQ(call.source, "*/Korvane Window");
-    EXPECT_EQ(call.flags, 0);
+    EXPECT_EQ(call.flags, INCLUDE_SHOWS_LOG);
     int32_t id = engine->GetSlot(0).overlayid;
     ASSERT_GE(id, 1);
     EXPECT_EQ(engine->GetDictionary()->FindById(id)->families, 1);

@@ -19,6 +19,7 @@
 #include "tests/media/image_fixtures.h"
 #include "tests/media/media_test_support.h"
 #include "tests/media/sound_fixtures.h"
+#include "tests/media/video_fixtures.h"
 
 namespace {
 
@@ -172,6 +173,39 @@ TEST_F(ValueWarnings, ImageEffects)
          "<Image> fx 'gray alphacolor(10,white)' is no image effect (smooth(n), gray, blackwhite(n), "
          "alphacolor(tolerance,colour)): its alphacolor holds no colour and is ignored at line 3"},
     });
+}
+
+// Numbers that their tags read in a form of their own (a whole number for an
+// image's quality, a finite number for a video's rate) are warned of as the
+// number readers warn of theirs.
+TEST_F(ValueWarnings, NumbersOfTheImagePartAndTheVideoImport)
+{
+    const std::u16string image = ImageStart();
+    const std::u16string fill = u"<Shape><FillBitmap src=" + image.substr(std::u16string(u"<Image src=").size());
+    videofixtures::Picture picture;
+    picture.width = picture.height = 2;
+    picture.rgb = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};
+    const std::string path = dir.file("v.avi");
+    ASSERT_TRUE(videofixtures::SaveBytes(path, videofixtures::RawAvi({picture, picture}, 6)));
+    const std::u16string video = u"<Video src='" + std::u16string(path.begin(), path.end()) + u"' encoding='noaudio' ";
+    ExpectAlike({
+        {image + u"encodingquality='best'/>", image + u"/>",
+         "<Image> encodingquality 'best' is no whole number (0 to 100): taken as not given at line 3"},
+        {image + u"encoding='jpeg' encodingQuality='-5'/>", image + u"encoding='jpeg'/>",
+         "<Image> encodingquality '-5' is no whole number (0 to 100): taken as not given at line 3"},
+        {fill + u"encodingquality='50%'/><Rect size='4,4'/></Shape>", fill + u"/><Rect size='4,4'/></Shape>",
+         "<FillBitmap> encodingquality '50%' is no whole number (0 to 100): taken as not given at line 3"},
+        {video + u"framerate='fast'/>", video + u"/>",
+         "<Video> framerate 'fast' is no number: taken as not given at line 3"},
+        {video + u"framerate='1e999'/>", video + u"/>",
+         "<Video> framerate '1e999' is no number: taken as not given at line 3"},
+    });
+    // The forms they read get no warning.
+    for (const std::u16string& body :
+         {image + u"encodingquality=' 150 '/>", video + u"framerate='2.5'/>", video + u"framerate='6 fps'/>"}) {
+        SCOPED_TRACE(U8(body));
+        EXPECT_EQ(Make(body).messages, std::vector<std::string>{});
+    }
 }
 
 // Word values are read as the tags read them: a value holding one of the
