@@ -21,8 +21,8 @@ bool IsBlank(char16_t c) { return c >= 1 && c <= 32; }
 constexpr int32_t kFoldedChars = 32;
 
 // The entries named by the text [name, name + length), compared as the
-// reader compares names (without regard to case; the table's names are
-// lower case).
+// reader compares names (without regard to case, on both sides: a table may
+// write a name as its warnings show it, "startAngle").
 uint64_t EntriesNamed(const MMLElementAttributes& table, const char16_t* name, int32_t length)
 {
     if (length >= kFoldedChars) return kEveryEntry;
@@ -32,9 +32,9 @@ uint64_t EntriesNamed(const MMLElementAttributes& table, const char16_t* name, i
     uint64_t named = 0;
     for (size_t i = 0; i < table.count; i++) {
         const char16_t* entry = table.attributes[i].name;
-        if (entry[0] != folded[0]) continue;
+        if (llCharLowerW(entry[0]) != folded[0]) continue;
         int32_t k = 1;
-        while (k < length && entry[k] == folded[k]) ++k;
+        while (k < length && entry[k] && llCharLowerW(entry[k]) == folded[k]) ++k;
         if (k == length && !entry[k]) named |= uint64_t(1) << i;
     }
     return named;

@@ -103,14 +103,27 @@ TEST(AttributeScreen, AttributesNotWrittenAreScreenedOut)
     EXPECT_EQ(MMLScreenAttributes(&reader, MMLPlacementAttributes()), ~uint64_t(0));
 }
 
-// The screen compares folded names with the tables' own: those are lower
-// case.
-TEST(AttributeScreen, TableNamesAreLowerCase)
+// The screen compares names without regard to case on both sides: every
+// entry of every table, written by a tag in capitals or in lower case, is
+// one the tag may write ("startAngle" is written so in its table).
+TEST(AttributeScreen, EveryEntryIsFoundWhateverItsCase)
 {
-    for (const MMLElementAttributes* table : EveryTable())
-        for (size_t i = 0; i < table->count; i++)
-            for (const char16_t* c = table->attributes[i].name; *c; ++c)
-                EXPECT_FALSE(*c >= u'A' && *c <= u'Z') << Narrow(table->attributes[i].name);
+    for (const MMLElementAttributes* table : EveryTable()) {
+        if (table->count > 64) continue;
+        for (size_t i = 0; i < table->count; i++) {
+            std::u16string upper, lower;
+            for (const char16_t* c = table->attributes[i].name; *c; ++c) {
+                upper += (*c >= u'a' && *c <= u'z') ? char16_t(*c - 32) : *c;
+                lower += (*c >= u'A' && *c <= u'Z') ? char16_t(*c + 32) : *c;
+            }
+            for (const std::u16string& name : {upper, lower}) {
+                XMLReaderClass reader;
+                OnFirstTag(&reader, u"<Tag " + name + u"='1'/>");
+                EXPECT_TRUE(MMLScreenAttributes(&reader, *table) & (uint64_t(1) << i))
+                    << Narrow(table->attributes[i].name) << " written as " << Narrow(name.c_str());
+            }
+        }
+    }
 }
 
 // Read through a screened table, a tag gives what the reader gives.
