@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "foundation/hashes.h"
+#include "foundation/crc32_words.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/mfile.h"
@@ -202,28 +202,28 @@ int TextClass::MoveTo(int32_t x, int32_t y)
 
 int TextClass::ComputeKey()
 {
-    uint32_t crc = llCRC32Value(0xFFFFFFFFu, commands.count);
+    uint32_t crc = llCRC32Word(0xFFFFFFFFu, commands.count);
     for (uint32_t i = 0; i < commands.count; ++i) {
         const TextCommand& c = commands[i];
         switch (c.type) {
         case TextCommand::MOVE:
-            crc = llCRC32Value(crc, uint32_t(c.x));
-            crc = llCRC32Value(crc, uint32_t(c.y));
+            crc = llCRC32Word(crc, uint32_t(c.x));
+            crc = llCRC32Word(crc, uint32_t(c.y));
             break;
         case TextCommand::COLOR:
-            crc = llCRC32Value(crc, c.color);
+            crc = llCRC32Word(crc, c.color);
             break;
         case TextCommand::FONT:
-            crc = llCRC32Value(crc, c.fontId);
+            crc = llCRC32Word(crc, c.fontId);
             break;
         case TextCommand::HEIGHT:
-            crc = llCRC32Value(crc, uint32_t(c.height));
+            crc = llCRC32Word(crc, uint32_t(c.height));
             break;
         case TextCommand::TEXT:
-            crc = llCRC32Value(crc, c.count);
+            crc = llCRC32Word(crc, c.count);
             for (uint32_t g = 0; g < c.count; ++g) {
-                crc = llCRC32Value(crc, c.codes[g]);
-                crc = llCRC32Value(crc, uint32_t(c.advances[g]));
+                crc = llCRC32Word(crc, c.codes[g]);
+                crc = llCRC32Word(crc, uint32_t(c.advances[g]));
             }
             break;
         default:
@@ -231,10 +231,10 @@ int TextClass::ComputeKey()
         }
     }
     if (keptEmpty) {
-        crc = llCRC32Value(crc, uint32_t(hasAlpha));
+        crc = llCRC32Word(crc, uint32_t(hasAlpha));
         for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c,
                           matrix.d, matrix.tx, matrix.ty})
-            crc = llCRC32Value(crc, uint32_t(v));
+            crc = llCRC32Word(crc, uint32_t(v));
     }
     key.tag = OBJECT_TEXT;
     key.checksum = crc;
