@@ -11,19 +11,9 @@
 #include "foundation/mfile.h"
 #include "movie/font/font.h"
 
-namespace {
-
-// Room for the commands of a typical text (a line: move, font, height,
-// colour, glyphs); the list grows by half when it needs more.
-constexpr uint32_t kCommandRoom = 8;
-static_assert(sizeof(TextCommand) <= 32, "a text command holds only its own type's fields");
-
-}  // namespace
-
 TextClass::TextClass()
-    : commands(kCommandRoom * sizeof(TextCommand), kCommandRoom * sizeof(TextCommand), 1.5f),
-      penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0),
-      maxGlyphIndex(0), maxAdvance(0), hasAlpha(0), keptEmpty(0)
+    : penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0), maxGlyphIndex(0),
+      maxAdvance(0), hasAlpha(0), keptEmpty(0), runChars(0), runRoomUsed(0)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
@@ -39,7 +29,7 @@ TextClass::~TextClass()
 void TextClass::FreeArrays(TextCommand* command)
 {
     if (command->type != TextCommand::TEXT) return;
-    llMemFree(command->advances);  // the block of all three
+    FreeRunBlock(command->advances);  // the block of all three
     command->codes = nullptr;
     command->advances = nullptr;
     command->glyphs = nullptr;
@@ -49,7 +39,8 @@ void TextClass::Reset()
 {
     BoundedObjectClass::Reset();
     for (uint32_t i = 0; i < commands.count; ++i) FreeArrays(&commands[i]);
-    commands.msetcount(0);
+    commands.Empty();
+    runRoomUsed = 0;
     penX = 0;
     penY = 0;
     color = 0;
@@ -103,10 +94,32 @@ bool RunHasRoom(uint64_t before, uint32_t count)
 int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
 {
     const size_t n = count ? count : 1;
-    const size_t room = RunHasRoom(runChars, count) ? n * sizeof(uint32_t) : 0;
-    int32_t* block = static_cast<int32_t*>(llMemAlloc(RunCodesEnd(count) + room));
+    const bool withRoom = RunHasRoom(runChars, count);
+    const size_t bytes = RunCodesEnd(count) + (withRoom ? n * sizeof(uint32_t) : 0);
+    int32_t* block;
+    // Only a block with the room for its glyph indices goes into runRoom:
+    // such a block is never grown.
+    const size_t aligned = (bytes + 7) & ~size_t(7);
+    if (withRoom && aligned <= kRunRoom - runRoomUsed) {
+        block = reinterpret_cast<int32_t*>(runRoom + runRoomUsed);
+        runRoomUsed += uint32_t(aligned);
+    } else {
+        block = static_cast<int32_t*>(llMemAlloc(bytes));
+    }
     *codes = block ? reinterpret_cast<uint16_t*>(block + n) : nullptr;
     return block;
+}
+
+bool TextClass::InRunRoom(const void* block) const
+{
+    const unsigned char* p = static_cast<const unsigned char*>(block);
+    return p >= runRoom && p < runRoom + kRunRoom;
+}
+
+void TextClass::FreeRunBlock(int32_t* block)
+{
+    // Space given out of runRoom comes back at the next reset.
+    if (!InRunRoom(block)) llMemFree(block);
 }
 
 int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
@@ -119,7 +132,7 @@ int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
         c->advances = static_cast<int32_t*>(llMemAllocZero(codesEnd + n * sizeof(uint32_t)));
         if (!c->advances) return 0;
         c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
-    } else if (!RunHasRoom(before, c->count)) {
+    } else if (!InRunRoom(c->advances) && !RunHasRoom(before, c->count)) {
         void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
         if (!grown) return 0;
         c->advances = static_cast<int32_t*>(grown);
@@ -137,7 +150,7 @@ int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
     c.codes = codes;
     c.advances = advances;
     if (!Append(c)) {
-        llMemFree(advances);
+        FreeRunBlock(advances);
         return 0;
     }
     runChars += count;
