@@ -99,7 +99,7 @@ int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
     int32_t* block;
     // Only a block with the room for its glyph indices goes into runRoom:
     // such a block is never grown.
-    const size_t aligned = (bytes + 7) & ~size_t(7);
+    const size_t aligned = (bytes + 3) & ~size_t(3);  // the block holds 32-bit values
     if (withRoom && aligned <= kRunRoom - runRoomUsed) {
         block = reinterpret_cast<int32_t*>(runRoom + runRoomUsed);
         runRoomUsed += uint32_t(aligned);

@@ -114,8 +114,10 @@ public:
     uint64_t runChars;
 
     // Bytes in the object for the blocks of the first runs of a short text
-    // (a word or two), so that they take no allocation of their own.
-    static constexpr uint32_t kRunRoom = 96;
+    // (a word or two, some nine characters), so that they take no
+    // allocation of their own. With it the object fills a 496-byte heap
+    // block to the last word.
+    static constexpr uint32_t kRunRoom = 92;
 
 private:
     int Append(const TextCommand& command);
@@ -142,7 +144,7 @@ private:
     int32_t ScaledAdvance(double units) const;
     void FreeArrays(TextCommand* command);
 
-    alignas(8) unsigned char runRoom[kRunRoom];
+    alignas(4) unsigned char runRoom[kRunRoom];  // blocks of 32-bit and 16-bit values
     uint32_t runRoomUsed;  // bytes of runRoom given out since the last reset
 };
 
