@@ -2,8 +2,17 @@
 // 12 points, 2,000 per frame on a 400 x 300 stage) rendered to a movie in
 // memory. per_text is the CPU time per text; KiB_per_text the peak memory of
 // a child that renders the template once above that of an idle child
-// (child_peak.h), per text.
+// (child_peak.h), per text; growth_KiB_per_text how far such a child's
+// resident size rises above its start once the memory the benchmark left
+// free is handed back (ChildGrowthBytes), per text: the render's own peak,
+// fonts and template copies included, steadier than the first (whose idle
+// child's peak varies with what the benchmark process holds);
+// faults_per_text the page faults of the timed renders per text: memory the
+// heap takes fresh from the system and touches first, whose faults are the
+// time per text that grows with the number of texts (the instructions and
+// cache misses per text stay the same).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -38,14 +47,22 @@ void BM_RenderTexts(benchmark::State& state)
         state.SkipWithError("the template could not be rendered");
         return;
     }
+    const double growth = ChildGrowthBytes([&] { return RenderTemplate(bin, text) != 0; });
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
     const uint32_t size = bench::TimeRenders(state, bin, text);
     if (!size) return;
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["faults_per_text"] =
+        double(after.ru_minflt - before.ru_minflt) / double(state.iterations()) / double(count);
     state.counters["texts"] = count;
     state.counters["per_text"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["swf_KiB"] = double(size) / 1024.0;
     state.counters["peak_MiB"] = peaks.peak / (1024.0 * 1024.0);
     state.counters["KiB_per_text"] = (peaks.peak - peaks.base) / 1024.0 / double(count);
+    if (growth >= 0) state.counters["growth_KiB_per_text"] = growth / 1024.0 / double(count);
 }
 BENCHMARK(BM_RenderTexts)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
 

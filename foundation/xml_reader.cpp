@@ -130,6 +130,8 @@ void XMLReaderClass::FreeText() {
   sectionsFound = 0;
   indexFrom = indexTo = -1;
   indexedCount = 0;
+  indexedFirsts = 0;
+  indexValid = false;
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy() {
@@ -143,10 +145,6 @@ char16_t* XMLReaderClass::GetDocumentCopy() {
 void XMLReaderClass::Reset() {
   frames.count = 0;
   if (frames.store) frames.store->mclear();
-}
-
-XMLElementFrame* XMLReaderClass::Top() {
-  return frames.count ? &frames[frames.count - 1] : nullptr;
 }
 
 int XMLReaderClass::Push(const XMLElementFrame* frame) {
@@ -324,6 +322,10 @@ inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* att
   return attributeName[nameLength] == 0;
 }
 
+// The bit of the attribute index's first-character set for a lowered
+// character.
+inline uint64_t FirstBit(char16_t lowered) { return uint64_t(1) << (lowered & 63); }
+
 // Only a name that stands after a blank is an attribute's.
 inline bool StandsAfterBlank(const char16_t* document, const char16_t* name) {
   return name > document && IsBlank(name[-1]);
@@ -335,6 +337,7 @@ void XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
   indexFrom = from;
   indexTo = to;
   indexedCount = 0;
+  indexedFirsts = 0;
   indexFull = false;
   const char16_t* doc = document;
   WalkAttributes(doc + from, doc + to, doc + length,
@@ -350,6 +353,8 @@ void XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
                    span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
                    span.valueStart = static_cast<int32_t>(start - doc);
                    span.valueEnd = static_cast<int32_t>(stop - doc);
+                   span.first = llCharLowerW(*name);
+                   if (span.nameLength > 0) indexedFirsts |= FirstBit(span.first);
                    return false;
                  });
 }
@@ -375,25 +380,54 @@ int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* a
   return 1;
 }
 
-int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
-                                  int32_t* valueStart, int32_t* valueEnd) {
-  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
-  if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
-  const int32_t from = Clamp(frame->nameEnd, 0, length);
+void XMLReaderClass::IndexTag(const XMLElementFrame& frame) {
+  indexNameEnd = frame.nameEnd;
+  indexTagStart = frame.tagStart;
+  indexTagLength = frame.tagLength;
+  indexValid = true;
+  const int32_t from = Clamp(frame.nameEnd, 0, length);
   // The search stops before the tag's '>'.
-  const int32_t to = Clamp(static_cast<int64_t>(frame->tagStart) + frame->tagLength - 1, 0, length);
-  if (from >= to) return 0;
-  if (from != indexFrom || to != indexTo) IndexAttributes(from, to);
-  // More attributes than the index holds: the tag is walked for this name.
-  if (indexFull) return WalkForAttribute(from, to, attributeName, valueStart, valueEnd);
+  const int32_t to = Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength - 1, 0, length);
+  if (from < to) {
+    IndexAttributes(from, to);
+    return;
+  }
+  // No attributes at all.
+  indexFrom = from;
+  indexTo = to;
+  indexedCount = 0;
+  indexedFirsts = 0;
+  indexFull = false;
+}
+
+int XMLReaderClass::FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart,
+                                int32_t* valueEnd) const {
   for (int32_t i = 0; i < indexedCount; ++i) {
     const AttributeSpan& span = indexed[i];
-    if (!NameIs(document + span.name, span.nameLength, attributeName)) continue;
+    if (span.first != first || !NameIs(document + span.name, span.nameLength, attributeName)) continue;
     if (valueStart) *valueStart = span.valueStart;
     if (valueEnd) *valueEnd = span.valueEnd;
     return 1;
   }
   return 0;
+}
+
+int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
+                                  int32_t* valueStart, int32_t* valueEnd) {
+  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
+  if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
+  // The index is kept for the tag it was made of: most lookups ask about
+  // the tag asked about last.
+  if (!indexValid || frame->nameEnd != indexNameEnd || frame->tagStart != indexTagStart ||
+      frame->tagLength != indexTagLength) {
+    IndexTag(*frame);
+  }
+  // More attributes than the index holds: the tag is walked for this name.
+  if (indexFull) return WalkForAttribute(indexFrom, indexTo, attributeName, valueStart, valueEnd);
+  // A name matches only where the lowered first characters are equal.
+  const char16_t first = llCharLowerW(attributeName[0]);
+  if (!(indexedFirsts & FirstBit(first))) return 0;
+  return FindIndexed(first, attributeName, valueStart, valueEnd);
 }
 
 // -------------------------------------------------------------------- texts

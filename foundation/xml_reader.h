@@ -10,7 +10,9 @@
 //    found by walking the tag's attributes in turn (a name that stands after
 //    a blank and is followed by '='), so that text inside a value is never
 //    taken for a name; the walk of the last tag asked about is kept as an
-//    index of its attributes, so that further names cost no walk;
+//    index of its attributes, so that further names cost no walk, and a
+//    name whose lowered first character no attribute of the tag starts with
+//    no compare;
 //  - processing instructions and declarations are elements with content;
 //  - CDATA sections and comments are skipped when looking for tags;
 //  - CR, LF, CR LF and LF CR each count as one line break.
@@ -97,7 +99,7 @@ class XMLReaderClass {
 
   // Frame stack.
   void Reset();
-  XMLElementFrame* Top();
+  XMLElementFrame* Top() { return frames.count ? &frames[frames.count - 1] : nullptr; }
   int32_t Depth() const { return static_cast<int32_t>(frames.count); }
   int Push(const XMLElementFrame* frame = nullptr);
   int PopFrame(XMLElementFrame* destination);
@@ -187,6 +189,12 @@ class XMLReaderClass {
   // the index; indexFull when the tag has more attributes than the index
   // holds (the lookups then walk the tag, WalkForAttribute).
   void IndexAttributes(int32_t from, int32_t to);
+  // Makes the index that of the frame's tag.
+  void IndexTag(const XMLElementFrame& frame);
+  // The indexed attribute of the name, whose lowered first character is
+  // given: 1 with its value's offsets, else 0.
+  int FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart,
+                  int32_t* valueEnd) const;
   int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
                        int32_t* valueEnd);
 
@@ -216,15 +224,25 @@ class XMLReaderClass {
     int32_t nameLength;  // characters of the name
     int32_t valueStart;  // the value's text [valueStart, valueEnd)
     int32_t valueEnd;
+    char16_t first;      // the name's first character lowered (llCharLowerW)
   };
   static constexpr int kIndexedAttributes = 32;
   AttributeSpan indexed[kIndexedAttributes];
   int32_t indexedCount = 0;
+  // Bit (c & 63) for the lowered first character c of every name in the
+  // index that can match: most names asked are absent, and one test of a
+  // bit answers them without a compare.
+  uint64_t indexedFirsts = 0;
   // The tag the index holds: [indexFrom, indexTo) of the document; -1 none.
   // indexFull: the tag has more attributes than the index holds.
   int32_t indexFrom = -1;
   int32_t indexTo = -1;
   bool indexFull = false;
+  // The frame fields the index was made for (valid when indexValid).
+  bool indexValid = false;
+  int32_t indexNameEnd = 0;
+  int32_t indexTagStart = 0;
+  int32_t indexTagLength = 0;
   MVector<XMLSectionRange> sections;
   int sectionsFound = 0;  // 1 found, -1 memory failed (nothing is remembered), 0 not yet
   MVector<XMLElementFrame> frames;  // the position stack; top is current

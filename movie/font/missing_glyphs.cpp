@@ -1,6 +1,8 @@
 // The characters a text's fonts lack, for its tag's warning.
 #include "movie/font/missing_glyphs.h"
 
+#include <new>
+
 #include "foundation/formatter.h"
 #include "foundation/string_functions.h"
 #include "movie/font/font.h"
@@ -72,4 +74,28 @@ void MissingGlyphs::Describe(char16_t* out, int bytes) const
         llStrCatNW(out, one, bytes);
     }
     if (more) llStrCatNW(out, u", ...", bytes);
+}
+
+void HeldMissingGlyphs::Clear()
+{
+    delete held;
+    held = nullptr;
+}
+
+bool HeldMissingGlyphs::Check(const FontClass* font, uint32_t code, const GlyphRecord* given)
+{
+    if (!held) {
+        // A glyph of the code itself changes nothing in an empty record.
+        if (given && given->code == code) return true;
+        held = new (std::nothrow) MissingGlyphs();
+        if (!held) return false;
+    }
+    held->Check(font, code, given);
+    return true;
+}
+
+const MissingGlyphs& HeldMissingGlyphs::Get() const
+{
+    static const MissingGlyphs none;
+    return held ? *held : none;
 }

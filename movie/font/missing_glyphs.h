@@ -42,3 +42,25 @@ private:
     uint32_t high = 0;  // the first half of a pair, waiting for its second
     uint32_t count = 0;
 };
+
+// A MissingGlyphs record made only when the first character is missing:
+// nearly every text lacks none, and a movie may hold many thousands of texts.
+// Read as a MissingGlyphs (an empty one until then).
+class HeldMissingGlyphs {
+public:
+    HeldMissingGlyphs() = default;
+    ~HeldMissingGlyphs() { Clear(); }
+    HeldMissingGlyphs(const HeldMissingGlyphs&) = delete;
+    HeldMissingGlyphs& operator=(const HeldMissingGlyphs&) = delete;
+
+    // Nothing missing (the record goes).
+    void Clear();
+    // MissingGlyphs::Check; false when the record cannot be made (memory).
+    bool Check(const FontClass* font, uint32_t code, const GlyphRecord* given);
+    const MissingGlyphs& Get() const;
+    operator const MissingGlyphs&() const { return Get(); }
+    uint32_t Count() const { return Get().Count(); }
+
+private:
+    MissingGlyphs* held = nullptr;  // owned
+};

@@ -300,7 +300,9 @@ int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClas
                    int firstLine, int htmlSizes, double scale, DictionaryClass* dictionary,
                    EnvStoreClass* environment, RichTextTagListener* tags)
 {
-    MVector<TextRun> runs(64 * sizeof(TextRun), 64 * sizeof(TextRun), 2.0f);
+    // Room for the runs of a line of a few words at first (a block malloc
+    // keeps at hand for reuse), doubling for longer texts.
+    MVector<TextRun> runs(8 * sizeof(TextRun), 8 * sizeof(TextRun), 2.0f);
     int result =
         ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
     if (result) result = LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);

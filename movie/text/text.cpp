@@ -5,25 +5,15 @@
 
 #include <initializer_list>
 
-#include "foundation/hashes.h"
+#include "foundation/crc32_words.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/mfile.h"
 #include "movie/font/font.h"
 
-namespace {
-
-// Room for the commands of a typical text (a line: move, font, height,
-// colour, glyphs); the list grows by half when it needs more.
-constexpr uint32_t kCommandRoom = 8;
-static_assert(sizeof(TextCommand) <= 32, "a text command holds only its own type's fields");
-
-}  // namespace
-
 TextClass::TextClass()
-    : commands(kCommandRoom * sizeof(TextCommand), kCommandRoom * sizeof(TextCommand), 1.5f),
-      penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0),
-      maxGlyphIndex(0), maxAdvance(0), hasAlpha(0), keptEmpty(0)
+    : penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0), maxGlyphIndex(0),
+      maxAdvance(0), hasAlpha(0), keptEmpty(0), runChars(0), runRoomUsed(0)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
@@ -39,7 +29,7 @@ TextClass::~TextClass()
 void TextClass::FreeArrays(TextCommand* command)
 {
     if (command->type != TextCommand::TEXT) return;
-    llMemFree(command->advances);  // the block of all three
+    FreeRunBlock(command->advances);  // the block of all three
     command->codes = nullptr;
     command->advances = nullptr;
     command->glyphs = nullptr;
@@ -49,7 +39,8 @@ void TextClass::Reset()
 {
     BoundedObjectClass::Reset();
     for (uint32_t i = 0; i < commands.count; ++i) FreeArrays(&commands[i]);
-    commands.msetcount(0);
+    commands.Empty();
+    runRoomUsed = 0;
     penX = 0;
     penY = 0;
     color = 0;
@@ -103,10 +94,32 @@ bool RunHasRoom(uint64_t before, uint32_t count)
 int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
 {
     const size_t n = count ? count : 1;
-    const size_t room = RunHasRoom(runChars, count) ? n * sizeof(uint32_t) : 0;
-    int32_t* block = static_cast<int32_t*>(llMemAlloc(RunCodesEnd(count) + room));
+    const bool withRoom = RunHasRoom(runChars, count);
+    const size_t bytes = RunCodesEnd(count) + (withRoom ? n * sizeof(uint32_t) : 0);
+    int32_t* block;
+    // Only a block with the room for its glyph indices goes into runRoom:
+    // such a block is never grown.
+    const size_t aligned = (bytes + 3) & ~size_t(3);  // the block holds 32-bit values
+    if (withRoom && aligned <= kRunRoom - runRoomUsed) {
+        block = reinterpret_cast<int32_t*>(runRoom + runRoomUsed);
+        runRoomUsed += uint32_t(aligned);
+    } else {
+        block = static_cast<int32_t*>(llMemAlloc(bytes));
+    }
     *codes = block ? reinterpret_cast<uint16_t*>(block + n) : nullptr;
     return block;
+}
+
+bool TextClass::InRunRoom(const void* block) const
+{
+    const unsigned char* p = static_cast<const unsigned char*>(block);
+    return p >= runRoom && p < runRoom + kRunRoom;
+}
+
+void TextClass::FreeRunBlock(int32_t* block)
+{
+    // Space given out of runRoom comes back at the next reset.
+    if (!InRunRoom(block)) llMemFree(block);
 }
 
 int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
@@ -119,7 +132,7 @@ int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
         c->advances = static_cast<int32_t*>(llMemAllocZero(codesEnd + n * sizeof(uint32_t)));
         if (!c->advances) return 0;
         c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
-    } else if (!RunHasRoom(before, c->count)) {
+    } else if (!InRunRoom(c->advances) && !RunHasRoom(before, c->count)) {
         void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
         if (!grown) return 0;
         c->advances = static_cast<int32_t*>(grown);
@@ -137,7 +150,7 @@ int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
     c.codes = codes;
     c.advances = advances;
     if (!Append(c)) {
-        llMemFree(advances);
+        FreeRunBlock(advances);
         return 0;
     }
     runChars += count;
@@ -202,28 +215,28 @@ int TextClass::MoveTo(int32_t x, int32_t y)
 
 int TextClass::ComputeKey()
 {
-    uint32_t crc = llCRC32Value(0xFFFFFFFFu, commands.count);
+    uint32_t crc = llCRC32Word(0xFFFFFFFFu, commands.count);
     for (uint32_t i = 0; i < commands.count; ++i) {
         const TextCommand& c = commands[i];
         switch (c.type) {
         case TextCommand::MOVE:
-            crc = llCRC32Value(crc, uint32_t(c.x));
-            crc = llCRC32Value(crc, uint32_t(c.y));
+            crc = llCRC32Word(crc, uint32_t(c.x));
+            crc = llCRC32Word(crc, uint32_t(c.y));
             break;
         case TextCommand::COLOR:
-            crc = llCRC32Value(crc, c.color);
+            crc = llCRC32Word(crc, c.color);
             break;
         case TextCommand::FONT:
-            crc = llCRC32Value(crc, c.fontId);
+            crc = llCRC32Word(crc, c.fontId);
             break;
         case TextCommand::HEIGHT:
-            crc = llCRC32Value(crc, uint32_t(c.height));
+            crc = llCRC32Word(crc, uint32_t(c.height));
             break;
         case TextCommand::TEXT:
-            crc = llCRC32Value(crc, c.count);
+            crc = llCRC32Word(crc, c.count);
             for (uint32_t g = 0; g < c.count; ++g) {
-                crc = llCRC32Value(crc, c.codes[g]);
-                crc = llCRC32Value(crc, uint32_t(c.advances[g]));
+                crc = llCRC32Word(crc, c.codes[g]);
+                crc = llCRC32Word(crc, uint32_t(c.advances[g]));
             }
             break;
         default:
@@ -231,10 +244,10 @@ int TextClass::ComputeKey()
         }
     }
     if (keptEmpty) {
-        crc = llCRC32Value(crc, uint32_t(hasAlpha));
+        crc = llCRC32Word(crc, uint32_t(hasAlpha));
         for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c,
                           matrix.d, matrix.tx, matrix.ty})
-            crc = llCRC32Value(crc, uint32_t(v));
+            crc = llCRC32Word(crc, uint32_t(v));
     }
     key.tag = OBJECT_TEXT;
     key.checksum = crc;

@@ -8,44 +8,12 @@
 #include <cstdio>
 
 #include "foundation/geometry.h"
-#include "foundation/mvector.h"
 #include "movie/font/missing_glyphs.h"
 #include "movie/movie_object.h"
+#include "movie/text/text_commands.h"
 
 class FontClass;
 class MFileClass;
-
-// One command of a static text. Which fields count depends on the type.
-struct TextCommand {
-    enum Type : int32_t {
-        MOVE = 0,    // x, y
-        COLOR = 1,   // color (ARGB)
-        FONT = 2,    // fontId, font
-        HEIGHT = 3,  // height (twips)
-        TEXT = 20,   // count, codes, advances, glyphs
-    };
-    // A command holds only its own type's fields (32 bytes in all: a movie
-    // may hold many thousands of short texts).
-    int32_t type;
-    union {
-        int32_t x;        // MOVE
-        uint32_t color;   // COLOR
-        uint32_t fontId;  // FONT
-        int32_t height;   // HEIGHT
-        uint32_t count;   // TEXT: glyph count
-    };
-    union {
-        int32_t y;        // MOVE
-        FontClass* font;  // FONT (not owned; the dictionary owns fonts)
-        // TEXT: one block (RunBlock) holds the advances, the codes and the
-        // glyph indices; `advances` is its start.
-        struct {
-            uint16_t* codes;    // TEXT: character codes
-            int32_t* advances;  // TEXT: advances in twips (the owned block)
-            uint32_t* glyphs;   // TEXT: output glyph indices (null until prepared)
-        };
-    };
-};
 
 // "Follows on from the previous character" in a position pair of
 // TextClass::AddGlyphsAt.
@@ -122,7 +90,7 @@ public:
     const TextCommand& CommandAt(uint32_t i) const { return commands[i]; }
 
     // --- fields, in this order -------------------------------------------
-    MVector<TextCommand> commands;
+    TextCommandList commands;
     int32_t penX;
     int32_t penY;
     uint32_t color;       // ARGB
@@ -138,22 +106,34 @@ public:
     // with the bounds it was given and no record. Part of the key.
     int32_t keptEmpty;
     // The characters the runs asked of their fonts that a font lacks (its
-    // default character drawn instead); not part of the key.
-    MissingGlyphs missing;
+    // default character drawn instead); not part of the key. Held only once
+    // one is missing.
+    HeldMissingGlyphs missing;
     // Characters in the TEXT commands so far (whether a new run's block
     // gets the room for its glyph indices at once).
     uint64_t runChars;
 
+    // Bytes in the object for the blocks of the first runs of a short text
+    // (a word or two, some nine characters), so that they take no
+    // allocation of their own. With it the object fills a 496-byte heap
+    // block to the last word.
+    static constexpr uint32_t kRunRoom = 92;
+
 private:
     int Append(const TextCommand& command);
     // A TEXT command's arrays in one block: `count` advances, then the
-    // codes, then (in a short text) the room for the glyph indices; null
-    // when memory runs out.
+    // codes, then (in a short text) the room for the glyph indices; inside
+    // the object while runRoom has space for it, else allocated; null when
+    // memory runs out.
     int32_t* RunBlock(uint32_t count, uint16_t** codes);
+    // Whether the block lies in runRoom (and is not freed on its own).
+    bool InRunRoom(const void* block) const;
+    // Gives back a block of RunBlock that no command took.
+    void FreeRunBlock(int32_t* block);
     // Points the command's glyphs into its block, grown for them when it
     // was made without the room (`before`: the characters of the runs
     // before it). 1, 0 when memory runs out.
-    static int RunGlyphRoom(TextCommand* command, uint64_t before);
+    int RunGlyphRoom(TextCommand* command, uint64_t before);
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
     int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
@@ -162,7 +142,10 @@ private:
     // Adds the glyph's box scaled by the height and moved to (x, y).
     void AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y);
     int32_t ScaledAdvance(double units) const;
-    static void FreeArrays(TextCommand* command);
+    void FreeArrays(TextCommand* command);
+
+    alignas(4) unsigned char runRoom[kRunRoom];  // blocks of 32-bit and 16-bit values
+    uint32_t runRoomUsed;  // bytes of runRoom given out since the last reset
 };
 
 // The scale that brings a rectangle into [low, high]:

@@ -39,10 +39,9 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
     int32_t x = penX;
     for (int i = 0; i < length; ++i) {
         const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
-        missing.Check(font, text[i], glyph);
-        if (!glyph) {
+        if (!missing.Check(font, text[i], glyph) || !glyph) {
             bounds = saved;
-            llMemFree(steps);
+            FreeRunBlock(steps);
             return 0;
         }
         codes[i] = glyph->code;
@@ -109,10 +108,9 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
         Rect saved = bounds;
         for (int i = start; i < end; ++i) {
             const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
-            missing.Check(font, text[i], glyph);
-            if (!glyph) {
+            if (!missing.Check(font, text[i], glyph) || !glyph) {
                 bounds = saved;
-                llMemFree(steps);
+                FreeRunBlock(steps);
                 return 0;
             }
             int32_t x = positions[2 * i];

@@ -373,6 +373,20 @@ const AttributeCase kAttributeCases[] = {
     {u"<e/>", u"v", nullptr},
     {u"<e>v=\"1\"</e>", u"v", nullptr},
     {u"<e v=\"1\"/>", u"", nullptr},
+    // Names are told apart by their lowered first characters first: names
+    // whose first characters differ by 64 ('!' and 'a'), a first letter
+    // outside ASCII in either case, a name that shares only its first letter.
+    {u"<e !x=1 ax=2/>", u"ax", u"2"},
+    {u"<e !x=1 ax=2/>", u"!x", u"1"},
+    {u"<e !x=1/>", u"ax", nullptr},
+    {u"<e Ax=1/>", u"aX", u"1"},
+    {u"<e \u00C9t\u00E9=1/>", u"\u00E9t\u00C9", u"1"},
+    {u"<e \u00E9=1/>", u"\u00C9", u"1"},
+    {u"<e \u00C9=1/>", u"\u0089", nullptr},
+    {u"<e size=1 spacing=2/>", u"scale", nullptr},
+    {u"<e size=1 spacing=2/>", u"spacing", u"2"},
+    // A name that does not stand after a blank matches no first character.
+    {u"<e a='1'b=2/>", u"b", nullptr},
     // A name inside another attribute's value is text of that value, with
     // either quote, whatever it looks like.
     {u"<e title=\"a name=b\" name=\"c\"/>", u"name", u"c"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "foundation/mfile.h"
@@ -20,6 +21,20 @@ std::vector<int32_t> Types(const TextClass& text)
     for (uint32_t i = 0; i < text.CommandCount(); ++i) types.push_back(text.CommandAt(i).type);
     return types;
 }
+
+// A text with a font of its own, so that the font's output tables hold the
+// glyphs the text marked: the font 7 at 1024 twips already set.
+struct LatinText {
+    FontClass font;
+    TextClass text;
+    LatinText()
+    {
+        FillLatin(&font, u"Latin");
+        font.codePage = FONT_CODEPAGE_UNICODE;
+        text.SetFont(7, &font);
+        text.SetHeight(1024);
+    }
+};
 
 }  // namespace
 
@@ -214,19 +229,6 @@ TEST(TextClassTest, PrepareMapsOutputGlyphs)
 // prepared (a long run's room for its glyph indices is made then).
 TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
 {
-    // A font of its own for each text: its output tables hold the glyphs
-    // marked.
-    struct LatinText {
-        FontClass font;
-        TextClass text;
-        LatinText()
-        {
-            FillLatin(&font, u"Latin");
-            font.codePage = FONT_CODEPAGE_UNICODE;
-            text.SetFont(7, &font);
-            text.SetHeight(1024);
-        }
-    };
     for (const int length : {1, 2, 63, 64, 65, 1000}) {
         LatinText latin;
         TextClass& text = latin.text;
@@ -287,6 +289,83 @@ TEST(TextClassTest, PrepareFailsForUnmarkedOrFontlessRuns)
     ASSERT_EQ(broken.AddString(u"z", 1), 1);
     broken.commands[0].font = &other;  // 'z' is not used in this font
     EXPECT_EQ(broken.Prepare(), -1);
+}
+
+// The first commands and the blocks of the first short runs lie in the text
+// object; later ones in blocks of their own. Texts of one, a few and many
+// words hold what was added, prepared, after a reset and a failed run too.
+TEST(TextClassTest, WordsInTheObjectAndBeyondIt)
+{
+    // From a reset: font, height and colour, then a move and a run a word.
+    auto fill = [](TextClass& text, FontClass* font, int words) {
+        text.Reset();
+        text.SetFont(7, font);
+        text.SetHeight(1024);
+        text.SetColor(0x102030, 0);
+        for (int w = 0; w < words; ++w) {
+            text.MoveTo(4000 * w, 1000);  // past the longest word before
+            // Words of 1 to 5 letters: "a", "bc", "cab", ...
+            std::u16string word;
+            for (int i = 0; i <= w % 5; ++i) word += char16_t(u'a' + (w + i) % 3);
+            if (text.AddString(word.c_str(), 1) != 1) return false;
+        }
+        return true;
+    };
+    auto check = [](const TextClass& text, int words) {
+        ASSERT_EQ(text.CommandCount(), uint32_t(3 + 2 * words));
+        for (int w = 0; w < words; ++w) {
+            const TextCommand& move = text.CommandAt(uint32_t(3 + 2 * w));
+            ASSERT_EQ(move.type, TextCommand::MOVE) << w;
+            ASSERT_EQ(move.x, 4000 * w) << w;
+            const TextCommand& run = text.CommandAt(uint32_t(4 + 2 * w));
+            ASSERT_EQ(run.type, TextCommand::TEXT) << w;
+            ASSERT_EQ(run.count, uint32_t(w % 5 + 1)) << w;
+            ASSERT_NE(run.glyphs, nullptr) << w;
+            for (uint32_t i = 0; i < run.count; ++i) {
+                const int letter = (w + int(i)) % 3;
+                ASSERT_EQ(run.codes[i], char16_t(u'a' + letter)) << w << " at " << i;
+                ASSERT_EQ(run.advances[i], 500) << w << " at " << i;
+                ASSERT_EQ(run.glyphs[i], uint32_t(letter)) << w << " at " << i;
+            }
+        }
+    };
+    for (const int words : {1, 2, 3, 8, 40}) {
+        LatinText fresh;
+        ASSERT_TRUE(fill(fresh.text, &fresh.font, words)) << words;
+        ASSERT_EQ(fresh.text.Prepare(), 1) << words;
+        check(fresh.text, words);
+        fresh.text.ComputeKey();
+
+        // The same words after a reset of a text that held more, and after a
+        // run that failed (a character without a glyph, no fallback).
+        LatinText reused;
+        ASSERT_TRUE(fill(reused.text, &reused.font, 50));
+        ASSERT_TRUE(fill(reused.text, &reused.font, words)) << words;
+        EXPECT_EQ(reused.text.AddString(u"a\u00ff", 0), 0) << words;
+        ASSERT_EQ(reused.text.Prepare(), 1) << words;
+        check(reused.text, words);
+        reused.text.ComputeKey();
+        EXPECT_EQ(reused.text.key.checksum, fresh.text.key.checksum) << words;
+        EXPECT_EQ(reused.text.key.count, fresh.text.key.count) << words;
+    }
+}
+
+// A text keeps the characters its font lacks until it is reset.
+TEST(TextClassTest, MissingCharactersUntilReset)
+{
+    FontClass font;
+    FillLatin(&font, u"Latin");
+    TextClass text;
+    text.SetFont(1, &font);
+    ASSERT_EQ(text.AddString(u"ab", 1), 1);
+    EXPECT_EQ(text.missing.Count(), 0u);
+    ASSERT_EQ(text.AddString(u"a\u00ffb", 1), 1);
+    const MissingGlyphs& missing = text.missing;
+    EXPECT_EQ(missing.Count(), 1u);
+    EXPECT_EQ(std::u16string(missing.Face()), u"Latin");
+    text.Reset();
+    EXPECT_EQ(text.missing.Count(), 0u);
+    EXPECT_EQ(std::u16string(text.missing.Get().Face()), u"");
 }
 
 TEST(TextClassTest, DumpListsCommands)
