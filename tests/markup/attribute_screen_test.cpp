@@ -80,7 +80,9 @@ TEST(AttributeScreen, NoAttributeTheReaderFindsIsScreenedOut)
             const uint64_t maybe = MMLScreenAttributes(&reader, *table);
             for (size_t i = 0; i < table->count && i < 64; i++) {
                 const bool found = reader.FindAttribute(reader.Top(), table->attributes[i].name, nullptr, nullptr);
-                if (found) EXPECT_TRUE((maybe >> i) & 1) << Narrow(table->attributes[i].name);
+                if (found) {
+                    EXPECT_TRUE((maybe >> i) & 1) << Narrow(table->attributes[i].name);
+                }
             }
         }
     }

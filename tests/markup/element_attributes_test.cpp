@@ -175,10 +175,12 @@ void ExpectRowsName(const MMLElementAttributes* tables, size_t count)
                 EXPECT_TRUE(lower.find("`" + name + "`") != std::string::npos ||
                             lower.find("`" + name + "=") != std::string::npos)
                     << name;
-                if (const char16_t* words = tables[t].attributes[i].words)
-                    for (const std::string& word : Words(Narrow(words)))
+                if (const char16_t* words = tables[t].attributes[i].words) {
+                    for (const std::string& word : Words(Narrow(words))) {
                         EXPECT_NE(Lower(cell).find("`" + word.substr(0, word.find('('))), std::string::npos)
                             << name << ": " << word;
+                    }
+                }
             }
         }
     }
