@@ -23,6 +23,7 @@ program="$(realpath "$1")"
 rounds="${2:-7}"
 seconds="${3:-3}"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/bench/serve_bench_support.sh"
 for tool in wrk curl python3 /usr/sbin/nginx; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --bench installs it"; exit 1; }
 done
@@ -43,22 +44,13 @@ cat > "$work/site/page.mml" <<'MML'
 </Media>
 MML
 
-load() { cut -d' ' -f1 /proc/loadavg; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
 korvanix() {  # korvanix ROOT ARGS...: starts korvanix serve; sets kbase and korvanix_pid
   local root="$1"
   shift
-  "$program" serve --root "$root" --bin "$work/bin" --listen 127.0.0.1:0 "$@" > "$work/korvanix.log" 2>&1 &
-  korvanix_pid=$!
-  pids+=($!)
-  kbase=""
-  for _ in $(seq 1 100); do
-    kbase="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/korvanix.log")"
-    [ -n "$kbase" ] && break
-    sleep 0.1
-  done
-  [ -n "$kbase" ] || { cat "$work/korvanix.log"; exit 1; }
+  start_serve "$program" "$work/korvanix.log" --root "$root" --bin "$work/bin" "$@"
+  korvanix_pid="$served_pid"
+  pids+=("$served_pid")
+  kbase="$served_base"
 }
 
 # korvanix serve with the cache.
@@ -133,7 +125,7 @@ for round in $(seq 1 "$rounds"); do
     declare -A got=()
     for server in $order; do
       url="$kurl"; [ "$server" = nginx ] && url="$nurl"
-      l="$(load)"
+      l="$(machine_load)"
       got[$server]="$(run "$server" "$url" -t4 -c64)"
       set -- ${got[$server]}
       echo "round $round $what $server: $1 req/s, $2 us of processor a request (load $l)"
@@ -173,7 +165,7 @@ for round in $(seq 1 "$rounds"); do
   for threads in $order; do
     korvanix "$work/pages" --threads "$threads"
     curl -s -o /dev/null "$kbase/shapes.mml?name=warm"
-    l="$(load)"
+    l="$(machine_load)"
     t0="$(ticks korvanix)"
     r="$(wrk -t2 -c32 -d"${seconds}s" -s "$work/distinct.lua" "$kbase/" | sed -n 's/^Requests\/sec:[[:space:]]*\([0-9.]*\).*/\1/p')"
     t1="$(ticks korvanix)"
@@ -190,7 +182,7 @@ kbase="$cached_base"
 
 : > "$work/large"
 for round in $(seq 1 "$rounds"); do
-  l="$(load)"
+  l="$(machine_load)"
   speed="$(curl -s -o /dev/null -w '%{speed_download}' "$kbase/large.bin")"
   mbs="$(awk -v s="$speed" 'BEGIN { printf "%.0f", s / 1e6 }')"
   echo "round $round large: 200 MB at $mbs MB/s (load $l)"
@@ -212,4 +204,4 @@ for i in range(30):
     clients.append(s)
 time.sleep(5)
 PY
-echo "memory: 30 clients of a 20 MB file: peak $(rss VmHWM) kB, idle $idle kB, $(( $(rss VmHWM) - idle )) kB above idle (load $(load))"
+echo "memory: 30 clients of a 20 MB file: peak $(rss VmHWM) kB, idle $idle kB, $(( $(rss VmHWM) - idle )) kB above idle (load $(machine_load))"
