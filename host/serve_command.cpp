@@ -566,7 +566,17 @@ bool FolderWithoutSlash(ServerExchange& exchange, const std::string& file, const
 
 void Answer(ServerExchange& exchange, const ServeOptions& options)
 {
-    if (exchange.quickStage && AnswerFromMemo(exchange, options)) return;
+    if (exchange.quickStage) {
+        if (AnswerFromMemo(exchange, options)) return;
+        // Without the cache nothing answers a page on the quick stage: a
+        // path naming a template goes to a page worker at once, which
+        // resolves it anyway (one that is no file, or a folder so named, is
+        // answered there as it would be here).
+        if (options.cacheExpires.empty() && IsTemplatePage(exchange.request.path)) {
+            exchange.WantPage();
+            return;
+        }
+    }
     std::string file;
     std::unique_ptr<FileBody> opened;
     switch (OpenSitePath(options.canonicalRoot, options.rootFd, exchange.request.path, &file, &opened)) {
