@@ -4,8 +4,9 @@
 // came from, under that heap's lock: a watching thread freeing a worker's
 // answer took the lock the worker's own allocations take, and they waited
 // on each other. A worker frees what it was given before each page and
-// before it waits for one; what it is given meanwhile is bounded, and past
-// the bound the giver frees the answer as before.
+// before it waits for one; what it is given meanwhile is bounded, for each
+// worker and for all of them (a worker parked holds its answers until its
+// next page), and past a bound the giver frees the answer as before.
 #pragma once
 
 #include <cstddef>
@@ -18,15 +19,22 @@ namespace serving {
 
 class SpentAnswers {
 public:
+    SpentAnswers() = default;
+    SpentAnswers(const SpentAnswers&) = delete;
+    SpentAnswers& operator=(const SpentAnswers&) = delete;
+    ~SpentAnswers();
+
     // Any thread: the bytes of an answer this worker made, written. False
     // (bytes left as they are) when the worker holds its most already.
     bool Give(std::string& bytes);
     // The worker: frees what it was given.
     void Free();
 
-    // What the worker may hold, given and not yet freed.
+    // What a worker may hold, given and not yet freed, and what all the
+    // workers of the process may.
     static constexpr size_t kMostAnswers = 64;
     static constexpr size_t kMostBytes = size_t(1) << 20;
+    static constexpr size_t kMostBytesOfAll = size_t(8) << 20;
 
 private:
     std::mutex lock_;

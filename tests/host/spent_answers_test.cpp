@@ -3,7 +3,9 @@
 // them; the worker's Free lets go of all and makes room again.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/spent_answers.h"
 
@@ -47,6 +49,33 @@ TEST(SpentAnswersTest, HeldUpToTheBoundsThenRefused)
             spent.Free();  // room again for the next round
         }
     }
+}
+
+// A parked worker holds what it is given until its next page: all the
+// workers together hold no more than their common bound, whatever their
+// number; what one lets go of (freed, or gone) is room for the others.
+TEST(SpentAnswersTest, AllWorkersTogetherHoldAtMostTheirBound)
+{
+    const size_t size = SpentAnswers::kMostBytes / 2;
+    const size_t fits = SpentAnswers::kMostBytesOfAll / size;
+    std::vector<std::unique_ptr<SpentAnswers>> workers;
+    for (size_t i = 0; i < fits + 4; i++) {
+        workers.emplace_back(new SpentAnswers);
+        workers.back()->Free();
+    }
+    size_t held = 0;
+    for (auto& worker : workers) {
+        std::string answer(size, 'a');
+        held += worker->Give(answer);
+    }
+    EXPECT_EQ(held, fits);
+    workers.front()->Free();
+    std::string first(size, 'a');
+    EXPECT_TRUE(workers[1]->Give(first));
+    std::string second(size, 'a');
+    EXPECT_FALSE(workers[2]->Give(second));
+    workers.erase(workers.begin() + 3);  // a worker gone lets go of what it held
+    EXPECT_TRUE(workers[2]->Give(second));
 }
 
 }  // namespace
