@@ -7,7 +7,9 @@
 #   scaling  a page of 100 shapes asked with a new query each time (no
 #            cache), served with --threads 1 and --threads 8 in alternation
 #            (wrk, 2 threads, 32 connections, counted among the machine's
-#            processors): pages per second, and the processors the server used
+#            processors): pages per second, the processors the server used,
+#            its processor time a page and the times its threads waited
+#            (blocked) a page, which a busy machine disturbs far less
 #   large    one client downloading a 200 MB file (curl), korvanix only
 #   memory   30 clients ask for a 20 MB file and read nothing for 5 s: the
 #            server's peak resident memory above idle (korvanix only)
@@ -23,6 +25,7 @@ program="$(realpath "$1")"
 rounds="${2:-7}"
 seconds="${3:-3}"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/bench/serve_bench_support.sh"
 for tool in wrk curl python3 /usr/sbin/nginx; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --bench installs it"; exit 1; }
 done
@@ -43,22 +46,13 @@ cat > "$work/site/page.mml" <<'MML'
 </Media>
 MML
 
-load() { cut -d' ' -f1 /proc/loadavg; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
 korvanix() {  # korvanix ROOT ARGS...: starts korvanix serve; sets kbase and korvanix_pid
   local root="$1"
   shift
-  "$program" serve --root "$root" --bin "$work/bin" --listen 127.0.0.1:0 "$@" > "$work/korvanix.log" 2>&1 &
-  korvanix_pid=$!
-  pids+=($!)
-  kbase=""
-  for _ in $(seq 1 100); do
-    kbase="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/korvanix.log")"
-    [ -n "$kbase" ] && break
-    sleep 0.1
-  done
-  [ -n "$kbase" ] || { cat "$work/korvanix.log"; exit 1; }
+  start_serve "$program" "$work/korvanix.log" --root "$root" --bin "$work/bin" "$@"
+  korvanix_pid="$served_pid"
+  pids+=("$served_pid")
+  kbase="$served_base"
 }
 
 # korvanix serve with the cache.
@@ -107,6 +101,11 @@ ticks() {
   for p in $list; do cat "/proc/$p/stat"; done | awk '{ sub(/.*\) /, ""); t += $12 + $13 } END { print t }'
 }
 hz="$(getconf CLK_TCK)"
+# Times korvanix's threads waited (blocked: for a request, a lock, a
+# socket), summed over them.
+waits() {
+  cat /proc/"$korvanix_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
 run() {  # run SERVER URL [WRK ARGS...]: "requests/s µs-of-processor-per-request"
   local server="$1" url="$2"
   shift 2
@@ -133,7 +132,7 @@ for round in $(seq 1 "$rounds"); do
     declare -A got=()
     for server in $order; do
       url="$kurl"; [ "$server" = nginx ] && url="$nurl"
-      l="$(load)"
+      l="$(machine_load)"
       got[$server]="$(run "$server" "$url" -t4 -c64)"
       set -- ${got[$server]}
       echo "round $round $what $server: $1 req/s, $2 us of processor a request (load $l)"
@@ -166,31 +165,37 @@ end
 LUA
 cached_pid="$korvanix_pid"
 cached_base="$kbase"
-: > "$work/scaling"
+: > "$work/scaling"; : > "$work/scaling-cpu-1"; : > "$work/scaling-cpu-8"
 for round in $(seq 1 "$rounds"); do
   if [ $((round % 2)) = 1 ]; then order="1 8"; else order="8 1"; fi
   declare -A pages=()
   for threads in $order; do
     korvanix "$work/pages" --threads "$threads"
     curl -s -o /dev/null "$kbase/shapes.mml?name=warm"
-    l="$(load)"
+    l="$(machine_load)"
     t0="$(ticks korvanix)"
-    r="$(wrk -t2 -c32 -d"${seconds}s" -s "$work/distinct.lua" "$kbase/" | sed -n 's/^Requests\/sec:[[:space:]]*\([0-9.]*\).*/\1/p')"
+    w0="$(waits)"
+    out="$(wrk -t2 -c32 -d"${seconds}s" -s "$work/distinct.lua" "$kbase/")"
     t1="$(ticks korvanix)"
+    w1="$(waits)"
     kill -TERM "$korvanix_pid"
     wait "$korvanix_pid" 2>/dev/null || true
+    r="$(echo "$out" | sed -n 's/^Requests\/sec:[[:space:]]*\([0-9.]*\).*/\1/p')"
+    n="$(echo "$out" | awk '/requests in/ { print $1 }')"
     pages[$threads]="$r"
-    echo "round $round scaling --threads $threads: $r pages/s, $(awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.1f", t / hz / s }') processors used (load $l)"
+    per_page="$(awk -v t="$((t1 - t0))" -v hz="$hz" -v n="$n" 'BEGIN { printf "%.0f", n ? t * 1e6 / hz / n : 0 }')"
+    echo "$per_page" >> "$work/scaling-cpu-$threads"
+    echo "round $round scaling --threads $threads: $r pages/s, $(awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.1f", t / hz / s }') processors used, $per_page us of processor and $(awk -v w="$((w1 - w0))" -v n="$n" 'BEGIN { printf "%.2f", n ? w / n : 0 }') waits a page (load $l)"
   done
   awk -v a="${pages[8]}" -v b="${pages[1]}" 'BEGIN { print a / b }' >> "$work/scaling"
 done
-echo "ratio scaling (--threads 8 / --threads 1 over $rounds pairs, wrk's 2 threads among $(nproc) processors): $(spread < "$work/scaling")"
+echo "ratio scaling (--threads 8 / --threads 1 over $rounds pairs, wrk's 2 threads among $(nproc) processors): $(spread < "$work/scaling"); processor a page $(median < "$work/scaling-cpu-1") / $(median < "$work/scaling-cpu-8") us (medians)"
 korvanix_pid="$cached_pid"
 kbase="$cached_base"
 
 : > "$work/large"
 for round in $(seq 1 "$rounds"); do
-  l="$(load)"
+  l="$(machine_load)"
   speed="$(curl -s -o /dev/null -w '%{speed_download}' "$kbase/large.bin")"
   mbs="$(awk -v s="$speed" 'BEGIN { printf "%.0f", s / 1e6 }')"
   echo "round $round large: 200 MB at $mbs MB/s (load $l)"
@@ -212,4 +217,4 @@ for i in range(30):
     clients.append(s)
 time.sleep(5)
 PY
-echo "memory: 30 clients of a 20 MB file: peak $(rss VmHWM) kB, idle $idle kB, $(( $(rss VmHWM) - idle )) kB above idle (load $(load))"
+echo "memory: 30 clients of a 20 MB file: peak $(rss VmHWM) kB, idle $idle kB, $(( $(rss VmHWM) - idle )) kB above idle (load $(machine_load))"

@@ -12,6 +12,7 @@
 set -uo pipefail
 program="$1"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/bench/serve_bench_support.sh"
 bin="${2:-$top/bin}"
 limit="${PROBE_LIMIT:-15}"
 work="$(mktemp -d /tmp/korvanix-full-bench-XXXXXX)"
@@ -23,15 +24,11 @@ truncate -s 64M "$work/site/big.bin"
 
 for addresses in ${ADDRESSES:-4 16}; do
   for mode in ${MODES:-read body}; do
-    "$program" serve --root "$work/site" --bin "$bin" --listen 127.0.0.1:0 > "$work/serve.log" 2>&1 &
-    server="$!"
+    start_serve "$program" "$work/serve.log" --root "$work/site" --bin "$bin"
+    server="$served_pid"
     pids+=("$server")
-    base=""
-    for _ in $(seq 1 100); do
-      base="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/serve.log")"
-      [ -n "$base" ] && break
-      sleep 0.1
-    done
+    base="$served_base"
+    l="$(machine_load)"
     # The clients outlast the probes; they are stopped once the probes end.
     python3 "$top/bench/serve_full_clients.py" "${base##*:}" "$addresses" 250 "$mode" $((8 + 3 * (limit + 1))) \
       > "$work/reopened" &
@@ -51,6 +48,6 @@ for addresses in ${ADDRESSES:-4 16}; do
       read) what="read a 64 MiB file" ;;
       body) what="post bodies" ;;
     esac
-    echo "$addresses addresses x 250 connections $what at 2 KiB/s: a client of another address waits ${times[*]} s ($(cat "$work/reopened") reconnections)"
+    echo "$addresses addresses x 250 connections $what at 2 KiB/s: a client of another address waits ${times[*]} s ($(cat "$work/reopened") reconnections; load $l)"
   done
 done

@@ -9,6 +9,7 @@
 set -uo pipefail
 program="$1"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/bench/serve_bench_support.sh"
 bin="${2:-$top/bin}"
 work="$(mktemp -d /tmp/korvanix-stalls-bench-XXXXXX)"
 pids=()
@@ -17,14 +18,10 @@ mkdir -p "$work/site"
 printf 'hello\n' > "$work/site/hello.txt"
 
 serve() {  # serve ARGS...: sets base and port
-  "$program" serve --root "$work/site" --bin "$bin" --listen 127.0.0.1:0 "$@" > "$work/serve.log" 2>&1 &
-  server="$!"
+  start_serve "$program" "$work/serve.log" --root "$work/site" --bin "$bin" "$@"
+  server="$served_pid"
   pids+=("$server")
-  for _ in $(seq 1 100); do
-    base="$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$work/serve.log")"
-    [ -n "$base" ] && break
-    sleep 0.1
-  done
+  base="$served_base"
   port="${base##*:}"
 }
 
@@ -44,7 +41,7 @@ for i in $(seq 1 50); do curl -s --max-time 80 -o /dev/null "$base/slow.mml" & d
 sleep 1
 t="$(curl -s --max-time 70 -o /dev/null -w '%{time_total}' "$base/hello.txt")"
 [ "$(printf '%.0f' "$t")" -ge 70 ] && t="more than 70"
-echo "a static file while 50 slow pages hold 8 workers: $t s"
+echo "a static file while 50 slow pages hold 8 workers: $t s (load $(machine_load))"
 kill -TERM "$server"; wait "$server" 2>/dev/null
 fi
 
@@ -58,5 +55,5 @@ for i in 1 2 3; do
   sleep 1
 done
 wait "$heads"
-echo "a new client while 1200 clients hold heads for 1000 connections: ${times[*]} s ($(cat "$work/reopened") reconnections)"
+echo "a new client while 1200 clients hold heads for 1000 connections: ${times[*]} s ($(cat "$work/reopened") reconnections; load $(machine_load))"
 kill -TERM "$server"; wait "$server" 2>/dev/null

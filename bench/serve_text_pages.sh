@@ -9,6 +9,7 @@ set -euo pipefail
 build="$1"
 seconds="${2:-10}"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/bench/serve_bench_support.sh"
 program="${KORVANIX_PROGRAM:-$build/host/korvanix}"
 [ -x "$program" ] || { echo "no $program" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -33,18 +34,13 @@ letters, 0123456789 (digits), and a few more words to fill three lines."
   echo '</mml>'
 } > "$work/page.mml"
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-"$program" serve --root "$work" --listen "127.0.0.1:$port" --threads 8 >"$work/serve.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/page.mml" && break
-  sleep 0.1
-done
-curl -sf -o "$work/page.swf" "http://127.0.0.1:$port/page.mml"
+start_serve "$program" "$work/serve.log" --root "$work" --threads 8
+server="$served_pid"
+curl -sf -o "$work/page.swf" "$served_base/page.mml"
 echo "page: $(stat -c %s "$work/page.swf") bytes"
 
 for connections in 1 8; do
-  rate="$(wrk -t"$connections" -c"$connections" -d"${seconds}s" "http://127.0.0.1:$port/page.mml" |
+  rate="$(wrk -t"$connections" -c"$connections" -d"${seconds}s" "$served_base/page.mml" |
     awk '/Requests\/sec/ {print $2}')"
-  echo "connections=$connections answers_per_second=$rate"
+  echo "connections=$connections answers_per_second=$rate load=$(machine_load)"
 done

@@ -122,10 +122,19 @@ void Watcher::Loop()
             if (c.rate.EndsAt() && c.rate.EndsAt() < nearest) nearest = c.rate.EndsAt();
         }
         int timeout = nearest > now ? int(nearest - now) : 0;
-        int ready = poll(polled.data(), polled.size(), timeout);
+        // Answers posted while this thread was at work are taken now, and
+        // only those posted once it polls wake it.
+        polling.store(true);
+        bool posted;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            posted = !finished.empty();
+        }
+        int ready = poll(polled.data(), polled.size(), posted ? 0 : timeout);
+        polling.store(false);
         if (ready < 0 && errno != EINTR) break;
         now = NowMs();
-        if (polled[0].revents) TakeFinished(now);
+        if (polled[0].revents || posted) TakeFinished(now, polled[0].revents != 0);
         if (polled[1].revents & POLLIN) Accept(now);
         for (size_t i = 0; i < ids.size(); i++) {
             short revents = polled[i + 2].revents;
@@ -528,6 +537,7 @@ void Watcher::Answer(Connection& c, std::string bytes, bool close, int64_t now)
 void Watcher::Answer(Connection& c, Finished& done, int64_t now)
 {
     c.out = std::move(done.bytes);
+    c.outMaker = done.maker;
     c.sent = 0;
     c.waitsForRoom = false;
     c.probed = c.hungUp = false;
@@ -602,7 +612,7 @@ void Watcher::Write(Connection& c, int64_t now)
         return;
     }
     if (c.answerHeld) {
-        std::string().swap(c.out);
+        LetGoOfOut(c);
         c.sent = 0;
         HoldAnswer(c, 0);
     }
@@ -621,7 +631,7 @@ void Watcher::Write(Connection& c, int64_t now)
     }
     c.file.reset();
     c.rate.Stop();
-    std::string().swap(c.out);
+    LetGoOfOut(c);
     c.sent = 0;
     if (c.closeAfterWrite || core.stopping.load() || core.Draining()) {
         BeginClose(c, now);
@@ -643,6 +653,13 @@ void Watcher::Write(Connection& c, int64_t now)
         return;
     }
     Advance(c, now);
+}
+
+void Watcher::LetGoOfOut(Connection& c)
+{
+    if (c.outMaker) c.outMaker->Give(c.out);
+    std::string().swap(c.out);
+    c.outMaker = nullptr;
 }
 
 void Watcher::BeginClose(Connection& c, int64_t now)
@@ -741,20 +758,20 @@ bool Watcher::JudgeRate(Connection& c, int64_t now)
     return false;
 }
 
-void Watcher::TakeFinished(int64_t now)
+void Watcher::TakeFinished(int64_t now, bool woken)
 {
     uint64_t count = 0;
-    if (read(wakeFd, &count, sizeof count) < 0) count = 0;
-    std::deque<Finished> done;
+    if (woken && read(wakeFd, &count, sizeof count) < 0) count = 0;
     {
         std::lock_guard<std::mutex> hold(lock);
-        done.swap(finished);
+        taking.swap(finished);
     }
-    for (Finished& f : done) {
+    for (Finished& f : taking) {
         auto it = connections.find(f.connection);
         if (it == connections.end()) continue;
         Answer(*it->second, f, now);
     }
+    taking.clear();
 }
 
 void Watcher::Post(Finished done)
@@ -763,7 +780,9 @@ void Watcher::Post(Finished done)
         std::lock_guard<std::mutex> hold(lock);
         finished.push_back(std::move(done));
     }
-    Wake();
+    // After the answer is in: a thread that polls from now on was either
+    // polling when it went in, or finds it before it polls.
+    if (polling.load()) Wake();
 }
 
 }  // namespace serving

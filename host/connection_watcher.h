@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/connection_slots.h"
 #include "host/file_body.h"
@@ -43,6 +45,7 @@ struct Connection {
     size_t jobBytes = 0;        // those of its request while a worker has it
     uint64_t bodyOrder = 0;     // when its body began, among all bodies (0: no body coming)
     std::string out;            // the answer being written (a file's head)
+    SpentAnswers* outMaker = nullptr;  // the worker that made out, given it back once written
     size_t sent = 0;
     size_t answerHeld = 0;      // the bytes of out counted in the server's answer total
     std::unique_ptr<FileBody> file;  // the file sent after out
@@ -139,6 +142,9 @@ struct Watcher final : AnswerInbox {
     // Counts the connection's answer bytes in memory anew.
     void HoldAnswer(Connection& c, size_t bytes);
     void Write(Connection& c, int64_t now);
+    // The answer written: its bytes go back to the worker that made them,
+    // else are freed here.
+    void LetGoOfOut(Connection& c);
     // When a file first waits for the socket: what the client has
     // acknowledged then (a file sent at once never asks), where its rate's
     // first window begins.
@@ -158,7 +164,8 @@ struct Watcher final : AnswerInbox {
     // The end of a window of the connection's rate: false when it ended
     // the connection.
     bool JudgeRate(Connection& c, int64_t now);
-    void TakeFinished(int64_t now);
+    // The answers posted; woken: the wake descriptor is to be read.
+    void TakeFinished(int64_t now, bool woken);
     // An answer of a page worker, for the watching thread (from any thread).
     void Post(Finished done) override;
     void Wake()
@@ -172,6 +179,9 @@ struct Watcher final : AnswerInbox {
     ServerCore& core;
     const HttpServerOptions& options;
     int wakeFd = -1;
+    // In poll, or about to be: an answer posted meanwhile wakes it. A
+    // thread at work takes what was posted before it polls again, unwoken.
+    std::atomic<bool> polling{false};
     std::map<uint64_t, std::unique_ptr<Connection>> connections;
     std::deque<Job> waitingPages;   // pages waiting for answers to drain, in their order
     uint64_t bodiesBegun = 0;
@@ -180,7 +190,9 @@ struct Watcher final : AnswerInbox {
     bool acceptStalled = false;     // accept() is failing for want of descriptors
     bool listenerLeft = false;      // no longer polls the listener (shutting down)
     std::mutex lock;                // finished
-    std::deque<Finished> finished;
+    // The answers posted, and those being taken: swapped, so that their
+    // room stays (no block a worker allocated is freed here).
+    std::vector<Finished> finished, taking;
 };
 
 }  // namespace serving

@@ -1,11 +1,13 @@
 #include "host/http_server.h"
 
 #include <netdb.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -163,11 +165,18 @@ bool HttpServer::Run()
     for (auto& watcher : impl->watchers)
         if (watcher->wakeFd < 0) return false;
     int threads = options.threads > 0 ? options.threads : 1;
-    {
-        std::lock_guard<std::mutex> hold(core.lock);
-        core.quit = false;
+    core.pages.Open();
+    // Each worker's answers given back to it; they outlive every connection
+    // and answer of this run.
+    std::vector<std::unique_ptr<serving::SpentAnswers>> spent;
+    for (int i = 0; i < threads; i++) spent.emplace_back(new serving::SpentAnswers);
+    for (int i = 0; i < threads; i++) {
+        serving::SpentAnswers* mine = spent[size_t(i)].get();
+        impl->workers.emplace_back([&core, mine] {
+            pthread_setname_np(pthread_self(), "page worker");
+            core.Work(*mine);
+        });
     }
-    for (int i = 0; i < threads; i++) impl->workers.emplace_back([&core] { core.Work(); });
     // The first watching thread is this one.
     std::vector<std::thread> watching;
     auto watch = [&core](Watcher* watcher) {
@@ -176,18 +185,18 @@ bool HttpServer::Run()
         // shutdown each ends when its own connections are done.
         if (!core.Draining()) core.stopping.store(true);
     };
-    for (size_t i = 1; i < impl->watchers.size(); i++) watching.emplace_back(watch, impl->watchers[i].get());
+    for (size_t i = 1; i < impl->watchers.size(); i++) {
+        watching.emplace_back([watch](Watcher* watcher) {
+            pthread_setname_np(pthread_self(), "watcher");
+            watch(watcher);
+        }, impl->watchers[i].get());
+    }
     watch(impl->watchers[0].get());
     for (auto& watcher : impl->watchers) watcher->Wake();
     for (std::thread& thread : watching) thread.join();
     // Pages still running after a shutdown's grace are told to stop.
     if (core.Draining()) core.EndGrace();
-    {
-        std::lock_guard<std::mutex> hold(core.lock);
-        core.quit = true;
-        core.pages.clear();
-    }
-    core.pageWanted.notify_all();
+    core.pages.Close();
     for (std::thread& worker : impl->workers) worker.join();
     impl->workers.clear();
     for (auto& watcher : impl->watchers) {

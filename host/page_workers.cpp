@@ -164,19 +164,15 @@ void AnswerHeldFile(const std::string& method, const std::vector<std::pair<std::
 
 }  // namespace
 
-void ServerCore::Work()
+void ServerCore::Work(SpentAnswers& spent)
 {
     for (;;) {
+        spent.Free();
         Job job;
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            pageWanted.wait(hold, [this] { return quit || !pages.empty(); });
-            if (quit) return;
-            job = std::move(pages.front());
-            pages.pop_front();
-        }
+        if (!pages.Take(&job)) return;
         Finished done;
         done.connection = job.connection;
+        done.maker = &spent;
         // A client that has gone gets nothing run for it: the connection
         // is closed.
         if (ClientGone(job.fd)) {

@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -108,6 +109,27 @@ struct ServeOptions {
     size_t cacheMemoryBytes = 64u << 20;      // of stored movies held in memory
     RunningPages* runningPages = nullptr;     // stopped at the end of a shutdown's grace
 };
+
+// Each thread's heap keeps the blocks a page freed for the next pages. The
+// C library gives the free top of a heap back to the system past 128 KiB
+// until it has freed a block that it mapped on its own, when it raises its
+// thresholds (blocks below that block's size from the heaps, a free top of
+// twice it kept): with several page workers a heap was given back every few
+// dozen pages, each time an madvise that stops every processor running one
+// of the server's threads to flush its address translations, and the next
+// page faulted the same memory in again (a first touch costs 10 to 35 us on
+// this machine class). The server starts as if a block of 1 MiB had been
+// freed: a heap keeps up to 2 MiB free at its top, and larger blocks raise
+// the thresholds further as they would (the library's own rule stays on).
+// A larger start would grow bodies of a few MiB inside the heaps, not in
+// mappings of their own, and raise the peak they cost.
+void KeepFreedBlocksForNextPages()
+{
+    // Through a pointer the compiler cannot see through, so that the pair
+    // is never taken away.
+    void* (*volatile allocate)(size_t) = std::malloc;
+    std::free(allocate(size_t(1) << 20));
+}
 
 // Threads watching connections: one per processor, at most this many. They
 // answer static files, stored movies and refusals themselves, so that these
@@ -544,7 +566,17 @@ bool FolderWithoutSlash(ServerExchange& exchange, const std::string& file, const
 
 void Answer(ServerExchange& exchange, const ServeOptions& options)
 {
-    if (exchange.quickStage && AnswerFromMemo(exchange, options)) return;
+    if (exchange.quickStage) {
+        if (AnswerFromMemo(exchange, options)) return;
+        // Without the cache nothing answers a page on the quick stage: a
+        // path naming a template goes to a page worker at once, which
+        // resolves it anyway (one that is no file, or a folder so named, is
+        // answered there as it would be here).
+        if (options.cacheExpires.empty() && IsTemplatePage(exchange.request.path)) {
+            exchange.WantPage();
+            return;
+        }
+    }
     std::string file;
     std::unique_ptr<FileBody> opened;
     switch (OpenSitePath(options.canonicalRoot, options.rootFd, exchange.request.path, &file, &opened)) {
@@ -665,6 +697,8 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         // pages are served, rendered every time, until a store works.
         if (const int error = FolderWriteError(folder)) NoteKeptWrite(KeptWrite::kCacheStore, false, folder, error);
     }
+
+    KeepFreedBlocksForNextPages();
 
     // SIGINT and SIGTERM stop the server; they are taken by one thread only.
     sigset_t stopSignals;

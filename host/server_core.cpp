@@ -36,11 +36,7 @@ void ServerCore::Tell(Notice kind, const std::string& text, int64_t now)
 
 void ServerCore::QueuePage(Job job)
 {
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        pages.push_back(std::move(job));
-    }
-    pageWanted.notify_one();
+    pages.Give(std::move(job));
 }
 
 }  // namespace serving

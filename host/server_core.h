@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,8 +17,10 @@
 
 #include "host/connection_slots.h"
 #include "host/file_body.h"
+#include "host/hand_off_queue.h"
 #include "host/http_request_parser.h"
 #include "host/http_server.h"
+#include "host/spent_answers.h"
 
 namespace Korvane {
 namespace serving {
@@ -38,6 +38,7 @@ constexpr size_t kAnswerStartSize = sizeof kAnswerStart - 1;
 struct Finished {
     uint64_t connection = 0;
     std::string bytes;
+    SpentAnswers* maker = nullptr;  // the worker that made bytes, which frees them once written
     bool close = false;
     std::unique_ptr<FileBody> file;  // sent after bytes, from fileFirst to fileEnd
     uint64_t fileFirst = 0, fileEnd = 0;
@@ -92,8 +93,8 @@ struct ServerCore {
     // Tells the end of a shutdown's grace, once.
     void EndGrace();
 
-    // A page worker.
-    void Work();
+    // A page worker, which frees its answers given back in spent.
+    void Work(SpentAnswers& spent);
     void QueuePage(Job job);
     // The answer to any request, into done: refusals (method, request,
     // form), the handler's answer to a page, a static file or a stored movie,
@@ -121,10 +122,9 @@ struct ServerCore {
     std::mutex noticeLock;
     int64_t lastNotice[kNotices] = {};  // when each kind was last told
 
-    std::mutex lock;                  // the pages' queue
-    std::condition_variable pageWanted;
-    std::deque<Job> pages;
-    bool quit = false;
+    // The requests waiting for a page worker, each handed to a worker
+    // parked for one when there is one; closed when the server ends.
+    HandOffQueue<Job> pages;
 };
 
 }  // namespace serving
