@@ -60,7 +60,7 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
                                   int32_t* storedHeight, double factor)
 {
     uint32_t pw = 0, ph = 0, sw = 0, sh = 0;
-    if (!LoadImagePixels(id, &pw, &ph, &sw, &sh)) return 0;
+    if (!ProbeImageBitmap(id, &pw, &ph, &sw, &sh)) return 0;
     *width = FloorTwips(double(pw) * factor);
     *height = FloorTwips(double(ph) * factor);
     *storedWidth = FloorTwips(double(sw) * factor);
@@ -74,8 +74,8 @@ void MMLMediaInputClass::ReportNoImage(const char16_t* path)
         ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (BMP, PNG, JPEG, GIF, TIFF)", path);
 }
 
-int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
-                                        uint32_t* storedHeight)
+int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
+                                         uint32_t* storedHeight)
 {
     const char16_t* src = MMLGetAttrPath(reader, u"src");
     if (!src || !*src) {
