@@ -15,6 +15,7 @@
 #include "markup/mml_media_input.h"
 #include "markup/tag_helpers.h"
 #include "media/bitmap.h"
+#include "media/image_readers.h"
 #include "movie/dictionary.h"
 #include "movie/shape.h"
 
@@ -71,7 +72,8 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
 void MMLMediaInputClass::ReportNoImage(const char16_t* path)
 {
     if (!ReportFileNotRead(21, u"Image", path))
-        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (BMP, PNG, JPEG, GIF, TIFF)", path);
+        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (%ls)", path,
+                    kReadableImageFormats);
 }
 
 int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
