@@ -33,6 +33,10 @@ if ((${#files[@]} == 0)); then
 fi
 checked=()
 for file in "${files[@]}"; do
+  if [ ! -f "$file" ]; then
+    echo "check-format.sh: no file '$file'" >&2
+    exit 2
+  fi
   head -n 3 "$file" | grep -q 'Do not edit by hand' || checked+=("$file")
 done
 ((${#checked[@]})) || exit 0
