@@ -27,6 +27,8 @@ struct SystemSetting {
 
 namespace setting {
 
+// The entries and the list below keep their hand-made wrapping.
+// clang-format off
 // The information page's settings first, in its order.
 inline constexpr SystemSetting kVersion{u"system.version", SettingKind::Text, nullptr, 0, false, false,
                                         u"System.Version", "korvane/global_settings.cpp sets it"};
@@ -139,3 +141,4 @@ inline constexpr const SystemSetting* kSystemSettings[] = {
     &setting::kHttpTimeout,      &setting::kHttpDeadline,      &setting::kHttpMaxSize,
     &setting::kHttpMaxHeader,
 };
+// clang-format on

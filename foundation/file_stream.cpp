@@ -22,6 +22,17 @@
 
 namespace {
 
+// What load makes of a stream just opened, which is closed after; null when
+// the stream could not be opened.
+template <typename Load>
+auto LoadAndClose(FILE* stream, Load load) -> decltype(load(stream))
+{
+    if (!stream) return nullptr;
+    auto result = load(stream);
+    llFileClose(stream);
+    return result;
+}
+
 // A read-only text-mode stream: CR LF pairs of the file are read as LF;
 // positions are those of the file underneath.
 ssize_t textRead(void* cookie, char* out, size_t n)
@@ -297,11 +308,7 @@ uint8_t* llFileLoad(FILE* stream, uint32_t* size)
 
 uint8_t* llFileLoadW(const char16_t* path, uint32_t* size)
 {
-    FILE* stream = llFileOpenW(path, u"rb");
-    if (!stream) return nullptr;
-    uint8_t* block = llFileLoad(stream, size);
-    llFileClose(stream);
-    return block;
+    return LoadAndClose(llFileOpenW(path, u"rb"), [&](FILE* stream) { return llFileLoad(stream, size); });
 }
 
 // --- text files ------------------------------------------------------------------
@@ -412,20 +419,12 @@ char16_t* llTextLoad(FILE* stream, uint32_t* count)
 
 char16_t* llTextLoadA(const char* path, uint32_t* count)
 {
-    FILE* stream = llFileOpenA(path, "rb");
-    if (!stream) return nullptr;
-    char16_t* text = llTextLoad(stream, count);
-    llFileClose(stream);
-    return text;
+    return LoadAndClose(llFileOpenA(path, "rb"), [&](FILE* stream) { return llTextLoad(stream, count); });
 }
 
 char16_t* llTextLoadW(const char16_t* path, uint32_t* count)
 {
-    FILE* stream = llFileOpenW(path, u"rb");
-    if (!stream) return nullptr;
-    char16_t* text = llTextLoad(stream, count);
-    llFileClose(stream);
-    return text;
+    return LoadAndClose(llFileOpenW(path, u"rb"), [&](FILE* stream) { return llTextLoad(stream, count); });
 }
 
 char16_t* llTextLoadM(FILE* stream, MFileClass* file, uint32_t* count)
@@ -448,11 +447,7 @@ char16_t* llTextLoadM(FILE* stream, MFileClass* file, uint32_t* count)
 
 char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count)
 {
-    FILE* stream = llFileOpenW(path, u"rb");
-    if (!stream) return nullptr;
-    char16_t* text = llTextLoadM(stream, file, count);
-    llFileClose(stream);
-    return text;
+    return LoadAndClose(llFileOpenW(path, u"rb"), [&](FILE* stream) { return llTextLoadM(stream, file, count); });
 }
 
 // --- input files -------------------------------------------------------------------

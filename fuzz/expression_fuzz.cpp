@@ -39,10 +39,9 @@ void Fill(DataStoreClass& store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1) return 0;
+    std::u16string text;
+    if (!fuzz::ModeText(data, size, kMaxText, &text)) return 0;
     const uint8_t mode = data[0];
-    std::u16string text = fuzz::WideText(data + 1, size - 1, mode);
-    if (text.size() > kMaxText) return 0;
 
     DataStoreClass store;
     store.SetSessionRandom(u"123456");

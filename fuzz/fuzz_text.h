@@ -23,6 +23,15 @@ inline std::u16string WideText(const uint8_t* data, size_t size, uint8_t mode)
     return text;
 }
 
+// A target's input as text: the mode byte (see WideText), then the text.
+// false when there is no mode byte or the text has more than most units.
+inline bool ModeText(const uint8_t* data, size_t size, size_t most, std::u16string* text)
+{
+    if (size < 1) return false;
+    *text = WideText(data + 1, size - 1, data[0]);
+    return text->size() <= most;
+}
+
 // Splits the text at the first unit U+0001 (the separator of the fields a
 // target needs): the part before it goes to *head, the rest stays in text.
 // Returns false when there is no separator.

@@ -9,6 +9,18 @@
 // leave the root are refused. The errors a page logs are shown on standard error, one line per
 // record after the page's path.
 //
+// A folder is its "index.mml", else its "index.html"; one asked for without
+// its '/' is redirected (301) to the URL with it. Every site file is opened
+// beneath the root without following a link (site_files.h). A template's
+// path is resolved anew on the page worker (the handler runs again there)
+// just before it loads, and the engine reads the template only when it is
+// the file opened beneath the root (EnvStoreClass::ExpectFile with the
+// descriptor: a template replaced by rename meanwhile is the old page, never
+// a refusal). SERVER_NAME comes from --server-name or the local address,
+// never the Host header. With --html-first the template is read before the
+// plug-in page, which takes its stage. The bin directory comes from --bin,
+// else KORVANIX_BIN_DIRECTORY, else the shipped bin/ (SettleBinDirectory).
+//
 // With --cache every page first asks the component's Cache(EXPIRES): a movie
 // stored for the page and its query (a GET's query, a POST's form) is served
 // from the bin directory's "cache/" folder and nothing is rendered; otherwise

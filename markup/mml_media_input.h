@@ -243,9 +243,11 @@ public:
     // factor, floored). 0 after an error was reported.
     int LoadImage(int32_t* id, int32_t* width, int32_t* height, int32_t* storedWidth, int32_t* storedHeight,
                   double factor);
-    // The same with the sizes in pixels.
-    int LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
-                        uint32_t* storedHeight);
+    // The same with the sizes in pixels: the file is probed (size, alpha,
+    // media type, native form), never read for its pixels, and the bitmap
+    // keeps the probe until the writer loads it.
+    int ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
+                         uint32_t* storedHeight);
     // "size" against the own size in units: twips; 1 when it was given,
     // else 0 with the own size x factor.
     int ParseImageSize(float ownWidth, float ownHeight, int32_t* width, int32_t* height, double factor);

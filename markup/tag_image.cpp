@@ -16,6 +16,7 @@
 #include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
 #include "media/bitmap.h"
+#include "media/image_readers.h"
 #include "movie/dictionary.h"
 #include "movie/shape.h"
 
@@ -66,7 +67,7 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
                                   int32_t* storedHeight, double factor)
 {
     uint32_t pw = 0, ph = 0, sw = 0, sh = 0;
-    if (!LoadImagePixels(id, &pw, &ph, &sw, &sh)) return 0;
+    if (!ProbeImageBitmap(id, &pw, &ph, &sw, &sh)) return 0;
     *width = FloorTwips(double(pw) * factor);
     *height = FloorTwips(double(ph) * factor);
     *storedWidth = FloorTwips(double(sw) * factor);
@@ -77,11 +78,12 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
 void MMLMediaInputClass::ReportNoImage(const char16_t* path)
 {
     if (!ReportFileNotRead(21, u"Image", path))
-        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (BMP, PNG, JPEG, GIF, TIFF)", path);
+        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (%ls)", path,
+                    kReadableImageFormats);
 }
 
-int MMLMediaInputClass::LoadImagePixels(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
-                                        uint32_t* storedHeight)
+int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
+                                         uint32_t* storedHeight)
 {
     const MMLTableAttributes attributes(reader, MMLImageAttributes());
     const char16_t* src = attributes.Path(Key::src);

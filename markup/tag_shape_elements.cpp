@@ -575,7 +575,7 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     }
     if (id < 0) {
         uint32_t w = 0, h = 0;
-        if (!input.LoadImagePixels(&id, &w, &h, &pixelWidth, &pixelHeight)) return 1;
+        if (!input.ProbeImageBitmap(&id, &w, &h, &pixelWidth, &pixelHeight)) return 1;
     }
     if (!pixelWidth || !pixelHeight) return 1;
 

@@ -146,12 +146,12 @@ struct Masks {
     explicit Masks(const uint32_t* m) : r(m[0]), g(m[1]), b(m[2]), a(m[3]) {}
 };
 
-// Rows of 16 or 32 bits through masks (5-5-5 and B, G, R, x when the file
-// has none), and the alpha plane when the bitmap has one.
-int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Masks& masks)
+// Reads the file's rows of rowBytes each, in file order, and hands each to
+// take(row, the bitmap row it fills); stops at the page's time limit or a
+// short read.
+template <typename TakeRow>
+int ReadFileRows(FILE* file, const BmpHeader& h, size_t rowBytes, TakeRow take)
 {
-    const uint32_t bytesPerPixel = h.bits / 8;
-    const size_t rowBytes = (size_t(bytesPerPixel) * h.width + 3) & ~size_t(3);
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(rowBytes));
     if (!row) return MEDIA_READ_NO_MEMORY;
     int result = MEDIA_READ_OK;
@@ -165,7 +165,19 @@ int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Ma
             result = MEDIA_READ_BAD_DATA;
             break;
         }
-        const uint32_t target = h.topDown ? y : h.height - 1 - y;
+        take(row, h.topDown ? y : h.height - 1 - y);
+    }
+    llMemFree(row);
+    return result;
+}
+
+// Rows of 16 or 32 bits through masks (5-5-5 and B, G, R, x when the file
+// has none), and the alpha plane when the bitmap has one.
+int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Masks& masks)
+{
+    const uint32_t bytesPerPixel = h.bits / 8;
+    const size_t rowBytes = (size_t(bytesPerPixel) * h.width + 3) & ~size_t(3);
+    return ReadFileRows(file, h, rowBytes, [&](const uint8_t* row, uint32_t target) {
         uint8_t* p = bitmap.pixels + size_t(bitmap.pitch) * target;
         const uint8_t* q = row;
         for (uint32_t x = 0; x < h.width; ++x, p += 3, q += bytesPerPixel) {
@@ -175,9 +187,7 @@ int ReadMaskedRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h, const Ma
             p[2] = masks.b.Of(v);
             if (bitmap.alphaPlane) bitmap.alphaPlane[size_t(bitmap.width) * target + x] = masks.a.Of(v);
         }
-    }
-    llMemFree(row);
-    return result;
+    });
 }
 
 int Read24BitRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
@@ -201,28 +211,14 @@ int ReadIndexRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
 {
     const size_t fileRow = ((size_t(h.bits) * h.width + 31) / 32) * 4;
     const size_t indexPitch = BitmapIndexPitch(h.width);
-    uint8_t* row = static_cast<uint8_t*>(llMemAlloc(fileRow));
-    if (!row) return MEDIA_READ_NO_MEMORY;
-    int result = MEDIA_READ_OK;
-    PixelTimeCheck time;
-    for (uint32_t y = 0; y < h.height; ++y) {
-        if (time.TimeUp(h.width)) {
-            result = MEDIA_READ_TIME_UP;
-            break;
-        }
-        if (!ReadExactly(file, row, fileRow)) {
-            result = MEDIA_READ_BAD_DATA;
-            break;
-        }
-        uint8_t* out = bitmap.indices + indexPitch * (h.topDown ? y : h.height - 1 - y);
+    return ReadFileRows(file, h, fileRow, [&](const uint8_t* row, uint32_t target) {
+        uint8_t* out = bitmap.indices + indexPitch * target;
         for (uint32_t x = 0; x < h.width; ++x) {
             if (h.bits == 8) out[x] = row[x];
             else if (h.bits == 4) out[x] = (x & 1) ? row[x / 2] & 0x0f : row[x / 2] >> 4;
             else out[x] = (row[x / 8] >> (7 - (x & 7))) & 1;
         }
-    }
-    llMemFree(row);
-    return result;
+    });
 }
 
 // RLE8 and RLE4 into the index rows.

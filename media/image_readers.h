@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// The formats a template may name, as messages list them (the system's own
+// bitmap container is not told to users).
+inline constexpr const char16_t* kReadableImageFormats = u"BMP, PNG, JPEG, GIF, TIFF";
+
 // What a probe reads of a file's header.
 struct ImageProbe {
     uint32_t width = 0;

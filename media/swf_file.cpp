@@ -76,28 +76,28 @@ int SwfFileClass::Load(FILE* stream)
     return 1;
 }
 
-int SwfFileClass::LoadFileA(const char* path)
+namespace {
+
+// Load from a stream just opened (null: the file could not be opened, and
+// nothing is held), which is closed after.
+int LoadOpened(SwfFileClass& swf, FILE* stream)
 {
-    FILE* stream = path ? llFileOpenA(path, "rb") : nullptr;
     if (!stream) {
-        Close();
+        swf.Close();
         return 0;
     }
-    const int ok = Load(stream);
+    const int ok = swf.Load(stream);
     llFileClose(stream);
     return ok;
 }
 
+}  // namespace
+
+int SwfFileClass::LoadFileA(const char* path) { return LoadOpened(*this, path ? llFileOpenA(path, "rb") : nullptr); }
+
 int SwfFileClass::LoadFileW(const char16_t* path)
 {
-    FILE* stream = path ? llFileOpenW(path, u"rb") : nullptr;
-    if (!stream) {
-        Close();
-        return 0;
-    }
-    const int ok = Load(stream);
-    llFileClose(stream);
-    return ok;
+    return LoadOpened(*this, path ? llFileOpenW(path, u"rb") : nullptr);
 }
 
 int SwfFileClass::LoadMemory(const void* bytes, uint32_t length)

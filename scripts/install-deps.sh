@@ -25,6 +25,7 @@ packages=(
   ttf-bitstream-vera fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   libjpeg-turbo-progs libtiff-tools python3-pil
   strace
+  clang-format-14
   nginx-light
 )
 for option in "$@"; do

@@ -8,6 +8,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 . "$top/scripts/steps.sh"
 step "installing the packages (scripts/install-deps.sh --fuzz)" "$top/scripts/install-deps.sh" --fuzz
 step "installing the player check (scripts/install-player.sh)" "$top/scripts/install-player.sh"
+step "checking the code format (scripts/check-format.sh)" "$top/scripts/check-format.sh"
 jobs="$(nproc 2>/dev/null || echo 2)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
