@@ -93,23 +93,60 @@ unused = [name for name in codes if not re.search(r"\b" + name + r"\b", text_of_
 check("every code of engine/log_codes.h is used by the sources", not unused, ", ".join(unused))
 
 # Log calls with a number where the code goes: (level, code, ...), (flags,
-# frame, code, ...), the Flash input's (level, code, format), (code, ...) and
-# the helpers that pass a code on.
+# frame, code, ...), the Flash input's (level, code, format), and every
+# function declared with an `int ...code` parameter before a message (the
+# code's place taken from its declaration).
 BARE = re.compile(r"\bV?ReportError\(\s*\w+\s*,\s*-?\d+\s*[,)]"
                   r"|\bV?Log\(\s*\w+\s*,\s*[^,()]+,\s*-?\d+\s*,"
-                  r"|\bLog\(\s*kLog\w+\s*,\s*\d+\s*,\s*u\""
-                  r"|\bV?Warn\(\s*\d+\s*,"
-                  r"|\bReportFileNotRead\(\s*\d+\s*,"
-                  r"|\bReadDataTagText\([^,()]+,[^,()]+,\s*\d+\s*,"
-                  r"|\bRequiredColumn\([^,()]+,\s*\d+\s*,"
-                  r"|\bPlaceGeneratedClip\((?:[^,()]+,){4}\s*\d+\s*,")
+                  r"|\bLog\(\s*kLog\w+\s*,\s*\d+\s*,\s*u\"")
+
+
+def blank_strings(text):
+    text = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', text)
+    text = re.sub(r"'(?:[^'\\\n]|\\.)'", "''", text)
+    return re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+
+
+def arguments(text, open_index):
+    """The arguments of the call whose '(' is at open_index (strings blanked)."""
+    depth, start, out = 0, open_index + 1, []
+    for j in range(open_index, len(text)):
+        if text[j] in "([{":
+            depth += 1
+        elif text[j] in ")]}":
+            depth -= 1
+            if depth == 0:
+                return out + [text[start:j]]
+        elif text[j] == "," and depth == 1:
+            out.append(text[start:j])
+            start = j + 1
+    return out
+
+
+blanked = {path: blank_strings(text) for path, text in sources.items()}
+declared = {}
+for text in blanked.values():
+    for m in re.finditer(r"\b(?:int|void|bool|int32_t)\s+(?:\w+::)?(\w+)\s*\(", text):
+        params = [p.strip() for p in arguments(text, m.end() - 1)]
+        for i in range(len(params) - 1):
+            if re.fullmatch(r"int\s+\w*[cC]ode", params[i]) and re.match(r"const\s+char16_t\s*\*", params[i + 1]):
+                declared.setdefault(m.group(1), set()).add(i)
+helpers = {name: next(iter(places)) for name, places in declared.items() if len(places) == 1}
+check(f"the functions that take a log code are found ({len(helpers)})", len(helpers) >= 5)
 bare = []
 own_memory = []
-for path, text in sorted(sources.items()):
+for path, text in sorted(blanked.items()):
     for n, line in enumerate(text.split("\n"), 1):
-        code = re.sub(r'"(?:[^"\\]|\\.)*"', '""', line).split("//")[0]
-        if BARE.search(code):
+        if BARE.search(line):
             bare.append(f"{path}:{n}")
+    for m in re.finditer(r"\b(" + "|".join(helpers) + r")\s*\(", text):
+        if re.search(r"(\bint|\bvoid|\bbool|\bint32_t|::)\s*$", text[max(0, m.start() - 40):m.start()]):
+            continue
+        args = arguments(text, m.end() - 1)
+        index = helpers[m.group(1)]
+        if index < len(args) and re.fullmatch(r"\s*-?\d+\s*", args[index]):
+            bare.append(f"{path}:{text.count(chr(10), 0, m.start()) + 1}")
+    for n, line in enumerate(sources[path].split("\n"), 1):
         if path != "engine/out_of_memory.cpp" and re.search(r'u"Out of [mM]emory', line):
             own_memory.append(f"{path}:{n}")
 check("no log call passes a bare number as its code", not bare, " ".join(bare[:20]))
