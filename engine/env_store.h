@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/data_store.h"
+#include "engine/log_codes.h"
 #include "engine/log_record.h"
 #include "engine/system_settings.h"
 #include "foundation/file_stream.h"
@@ -51,7 +52,7 @@ public:
     // characters: the outermost and innermost names, the middle counted.
     static constexpr uint32_t kMaxSourceChars = 1024;
     // The code of the record that sums up the records left out.
-    static constexpr int kLogOverflowCode = 200;
+    static constexpr int kLogOverflowCode = ::kLogOverflowCode;
     static constexpr int32_t kNewestCompatibility = 0x7fffffff;
     // The last compatibility level of the older rules: the levels above it
     // get the newer ones (an expiry already past rolls to the next unit, the
@@ -192,7 +193,7 @@ public:
     // The monotonic ms at which the work was cut (0: not), for a download
     // to watch from the page's thread.
     const std::atomic<uint64_t>* TimeLimitCut() const { return &timelimitcut; }
-    static constexpr int kTimeLimitCode = 230;
+    static constexpr int kTimeLimitCode = ::kTimeLimitCode;
 
     // A file its host looked at before the engine reads it by path (a
     // server's template, found beneath the server's root): an input file

@@ -8,26 +8,12 @@
 
 #include <cstdint>
 
+#include "engine/log_codes.h"
 #include "engine/system_settings.h"
 
 class EnvStoreClass;
 
-// Codes of the messages (the log's other codes stay below 200 and from 1000).
-constexpr int kDepthLimitCode = 201;     // warning: a placement past the last depth
-constexpr int kFrameLimitCode = 202;     // warning: more frames than a timeline holds
-constexpr int kStageSizeCode = 203;      // warning: a negative stage side
-constexpr int kNotRegularFileCode = 204; // error: a file that is no regular file
-constexpr int kFileTooLargeCode = 205;   // error: a file larger than system.maxfilesize
-constexpr int kTagTextLimitCode = 206;   // error: a tag holding more than system.maxtagtext
-constexpr int kUnclosedElementCode = 207;  // warning: an element never closed (<Text>, <Shape>, ...)
-constexpr int kFlashTagLimitCode = 208;  // error: a Flash file holding more tags than system.maxflashtags
-constexpr int kOrphanRowsCode = 209;     // warning: data-set rows that met no open data set
-constexpr int kBadValueCode = 210;       // warning: an attribute value of no form the tag reads, or an attribute it does not read
-constexpr int kTextCutCode = 211;        // warning: a '<' that starts no tag cuts a <Text>
-constexpr int kMisplacedTagCode = 212;   // warning: a known element where it does nothing
-constexpr int kFileChangedCode = 213;    // error: not the file its host checked (EnvStoreClass::ExpectFile)
-constexpr int kMissingGlyphsCode = 214;  // warning: characters of a text that its font lacks
-constexpr int kUnfollowedEncodingCode = 221;  // warning: an XML declaration's encoding that is not read
+// The codes of the messages are in engine/log_codes.h (201 to 214, 221).
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = uint64_t(setting::kMaxFileSize.number);  // bytes

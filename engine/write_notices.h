@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/log_codes.h"
+
 enum class KeptWrite {
     kCacheStore,  // a movie stored in the cache folder (place: the folder)
     kLogFile,     // a block appended to the log file (place: the file)
@@ -23,10 +25,8 @@ enum class KeptWriteChange {
     kWorksAgain,  // the first to work after failures
 };
 
-// Codes of the log records that tell a change in the session that met it.
-constexpr int kCacheStoreFailedCode = 240;  // warning: movies are not stored
-constexpr int kCacheStoreAgainCode = 241;   // warning: they are again, after so many failed
-constexpr int kLogBlocksLostCode = 242;     // warning: earlier blocks of the log file were lost
+// The codes of the log records that tell a change in the session that met
+// it are in engine/log_codes.h (240 to 242).
 
 // Hears each line (UTF-8, no line end), on the thread whose write changed
 // the state, one at a time.

@@ -92,7 +92,6 @@ class Korvanix {
 public:
     // Process-wide texts the component writes.
     static constexpr const char* kIEExpires = "Sat, 01 Jan 2000 01:01:01 GMT";
-    static constexpr int kIEConflictCode = 148;
     static constexpr int kHostKind = 19;
 
     Korvanix();

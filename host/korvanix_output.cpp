@@ -4,6 +4,7 @@
 #include <string>
 
 #include "korvane/korvane.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
 #include "host/http_context.h"

@@ -65,8 +65,8 @@ int AutoMediaInputClass::ParseAutoMedia(int kind)
         ReportError(MML_ERROR, 1000, u"Out of memory (AutoMedia)");
         return 0;
     }
-    return PlaceGeneratedClip(text, u"*/<AutoMedia> MML", u"Out of memory (AutoMedia)",
-                              u"Out of memory (AutoMedia)", 1000, u"Error doing ParseMMLMedia");
+    return PlaceGeneratedClip(text, u"*/<AutoMedia> MML", u"AutoMedia", u"AutoMedia", 1000,
+                              u"Error doing ParseMMLMedia");
 }
 
 int AutoMediaInputClass::ParseChart()
@@ -76,7 +76,7 @@ int AutoMediaInputClass::ParseChart()
         ReportError(MML_ERROR, 1000, u"Out of memory (Chart)");
         return 0;
     }
-    return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Out of memory (Chart1)", u"Out of memory (Chart2)",
+    return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Chart1", u"Chart2",
                               1004, u"Error doing ParseMMLMedia\n");
 }
 
@@ -86,14 +86,14 @@ int AutoMediaInputClass::PlaceGeneratedClip(MFileClass& text, const char16_t* so
 {
     MovieClipClass* clip = new (std::nothrow) MovieClipClass();
     if (!clip) {
-        ReportError(MML_ERROR, 1000, noClip);
+        ReportOutOfMemory(u"%ls", noClip);
         return 0;
     }
     int32_t id = -1;
     DictionaryEntry* entry = nullptr;
     if (dictionary->Add(clip, 0, &id, &entry, nullptr, 1, nullptr) != DICT_ADDED) {
         delete clip;
-        ReportError(MML_ERROR, 1000, noEntry);
+        ReportOutOfMemory(u"%ls", noEntry);
         return 0;
     }
     // Generated text holds data: it is parsed as it is, never expanded, by a

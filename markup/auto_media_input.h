@@ -62,8 +62,9 @@ public:
 
 private:
     // Parses generated text (terminated; its block is taken) into a new clip
-    // and places it with the element's attributes. The memory messages name
-    // the tag; 1, or 0 after a logged failure.
+    // and places it with the element's attributes. noClip and noEntry are
+    // the out-of-memory sites of the clip and of its dictionary entry (they
+    // name the tag); 1, or 0 after a logged failure.
     int PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName, const char16_t* noClip,
                            const char16_t* noEntry, int parseCode, const char16_t* parseFailed);
 };

@@ -167,6 +167,9 @@ public:
     // clip's current frame. Returns the record's index.
     int ReportError(int level, int code, const char16_t* format, ...);
     int VReportError(int level, int code, const char16_t* format, va_list args);
+    // The error of memory that failed at the site (a format with its
+    // arguments, engine/out_of_memory.h), logged as ReportError does.
+    int ReportOutOfMemory(const char16_t* site, ...);
     // The limits a tag meets (markup/markup_limits.cpp): 1 when it is within
     // them, else a message naming the current element and 0 (the caller
     // skips the tag). A depth must be at most kLastPlaceDepth (a warning);

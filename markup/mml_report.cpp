@@ -3,6 +3,8 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
+#include "engine/out_of_memory.h"
 #include "foundation/file_stream.h"
 #include "foundation/formatter.h"
 #include "foundation/xml_reader.h"
@@ -36,6 +38,16 @@ int MMLMediaInputClass::VReportError(int level, int code, const char16_t* format
         return env->Log(level, frame, code, u"%ls in '%ls' at line %i", message, linelocation,
                         clamp(int64_t(linenumber) + line - linebase + 1));
     return env->Log(level, frame, code, u"%ls at line %i", message, clamp(line + 1));
+}
+
+int MMLMediaInputClass::ReportOutOfMemory(const char16_t* site, ...)
+{
+    char16_t text[kOutOfMemoryChars];
+    va_list args;
+    va_start(args, site);
+    FormatOutOfMemory(text, site, args);
+    va_end(args);
+    return ReportError(MML_ERROR, kOutOfMemoryCode, u"%ls", text);
 }
 
 void MMLMediaInputClass::ReportMissingGlyphs(const char16_t* element, const MissingGlyphs& missing)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/log_codes.h"
 #include "foundation/mfile.h"
 #include "movie/movie_object.h"
 
@@ -29,10 +30,9 @@ enum DictionaryAddResult : int {
     DICT_IDS_EXHAUSTED = -5,    // every ordinary id is taken (logged)
 };
 
-// Log code of the "no character id left" error.
-constexpr int kDictionaryIdsExhaustedCode = 1001;
-// Log code of the warning that a reference cycle was cut.
-constexpr int kDictionaryCycleCode = 1002;
+// The log codes of the "no character id left" error and of the warning
+// that a reference cycle was cut: kDictionaryIdsExhaustedCode and
+// kDictionaryCycleCode (engine/log_codes.h).
 
 struct DictionaryEntry {
     MovieObjectClass* object;  // null after ReleaseEntry

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "movie/swf_actions.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -14,13 +15,6 @@
 #include "script/script_lexer.h"
 #include "script/script_parse_context.h"
 #include "script/script_version.h"
-
-namespace {
-
-constexpr int kCompileMessageCode = 29;
-constexpr int kOutOfMemoryCode = 1000;
-
-}  // namespace
 
 ScriptClass::ScriptClass() : code(128)
 {

@@ -409,6 +409,6 @@ void FlashOutputClass::LogError(const char16_t* format, ...)
     if (!env) return;
     va_list args;
     va_start(args, format);
-    env->VLog(kLogError, static_cast<int>(frameCounter), kFlashErrorGenerate, format, args);
+    env->VLog(kLogError, static_cast<int>(frameCounter), kSwfWriterLogCode, format, args);
     va_end(args);
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "engine/log_codes.h"
 #include "foundation/color.h"
 #include "foundation/geometry.h"
 #include "foundation/mfile.h"
@@ -42,8 +43,8 @@ BitmapClass* PadBitmapForFlash(BitmapClass* bitmap);
 constexpr uint32_t kSwfMaxId = 65000;
 inline uint32_t SwfCapId(uint32_t value) { return value >= kSwfMaxId ? kSwfMaxId : value; }
 
-// Log code of the writer's warnings (records it had to leave out) and notes.
-constexpr int kSwfWriterLogCode = 3;
+// The log code of the writer's warnings (records it had to leave out) and
+// notes: kSwfWriterLogCode (engine/log_codes.h).
 
 // The first Flash version whose players read a compressed ("CWS") movie.
 constexpr int kSwfFirstCompressedVersion = 6;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/log_codes.h"
 #include "foundation/geometry.h"
 #include "foundation/mvector.h"
 #include "movie/font/font_records.h"
@@ -23,9 +24,9 @@ class TextClass;
 class TextFieldClass;
 class XMLReaderClass;
 
-// Log codes of the font lookup.
-constexpr int kTextFontErrorCode = 10;    // "Error creating font '%ls'"
-constexpr int kTextFontWarningCode = 11;  // "Font '%ls' not found - using '%ls'"
+// The log codes of the font lookup: kTextFontErrorCode ("Error creating
+// font '%ls'") and kTextFontWarningCode ("Font '%ls' not found - using
+// '%ls'"), in engine/log_codes.h.
 
 // The dictionary's font character for the request (by content key), or a
 // new one opened on the environment's font store and added to the
