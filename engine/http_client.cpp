@@ -11,6 +11,7 @@
 #include "engine/env_store.h"
 #include "engine/http_connection.h"
 #include "engine/http_response.h"
+#include "engine/log_codes.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"
@@ -199,7 +200,8 @@ int HTTPDownloadForEnvironment(void*, EnvStoreClass* env, const char16_t* url, c
         HTTPClientLimits limits = HTTPClientLimits::FromStore(&env->data);
         const uint64_t left = env->TimeLimitLeftMs();
         if (!left) {
-            env->Log(kLogError, -1, 1, u"Could not download '%ls': the page's time is up", URLForLog(url).c_str());
+            env->Log(kLogError, -1, kFileNotAccessibleCode, u"Could not download '%ls': the page's time is up",
+                     URLForLog(url).c_str());
             return 0;
         }
         if (left < limits.deadlinems) limits.deadlinems = uint32_t(left);
@@ -209,7 +211,8 @@ int HTTPDownloadForEnvironment(void*, EnvStoreClass* env, const char16_t* url, c
     if (client.DownloadToFile(url, path)) return 1;
     if (env) {
         const std::string reason = HTTPClientClass::ResultText(client.GetLastError());
-        env->Log(kLogError, -1, 1, u"Could not download '%ls': %hs", URLForLog(url).c_str(), reason.c_str());
+        env->Log(kLogError, -1, kFileNotAccessibleCode, u"Could not download '%ls': %hs", URLForLog(url).c_str(),
+                 reason.c_str());
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "engine/path_confinement.h"
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
@@ -120,7 +121,7 @@ int EnvStoreClass::ResolveURL(const char16_t* path, char16_t* out)
     }
 
     if (!downloader) {
-        Log(kLogError, -1, 1, u"Cannot download '%ls': no HTTP client is available", url);
+        Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot download '%ls': no HTTP client is available", url);
         llMemFree(joined);
         return 0;
     }
@@ -158,7 +159,7 @@ int EnvStoreClass::ResolvePath(const char16_t* path, char16_t* out, const char16
         bare = llStrDupW(path);
         if (bare) llStripDataMarksW(bare);
         if (const char16_t* problem = OutsidePathProblem(path)) {
-            Log(kLogError, -1, 1, u"Refused the path '%ls': %ls", bare ? bare : u"", problem);
+            Log(kLogError, -1, kFileNotAccessibleCode, u"Refused the path '%ls': %ls", bare ? bare : u"", problem);
             path = nullptr;
         } else {
             path = bare;
@@ -168,7 +169,7 @@ int EnvStoreClass::ResolvePath(const char16_t* path, char16_t* out, const char16
     const char16_t* document = path && !directory ? InnermostDownloadURL() : nullptr;
     if (document) {
         if (const char16_t* problem = RemotePathProblem(path, document, baseurl)) {
-            Log(kLogError, -1, 1, u"Refused the path '%ls' in %ls: %ls", path, document, problem);
+            Log(kLogError, -1, kFileNotAccessibleCode, u"Refused the path '%ls' in %ls: %ls", path, document, problem);
             path = nullptr;
         }
     }

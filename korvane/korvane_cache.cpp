@@ -19,6 +19,7 @@
 
 #include "engine/cache_index.h"
 #include "engine/data_store.h"
+#include "engine/log_codes.h"
 #include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -177,7 +178,7 @@ int KorvaneClass::CacheOnGenerate(const char16_t* reference, const char16_t* exp
     int valid = IsExpiryText(text) && IsFamilyType(family);
     char16_t key[korvaneoutputslot::kCacheKeyChars];
     if (!valid || !CacheKeyFromReference(reference, key)) {
-        env.Log(kLogError, -1, 2, u"Invalid cache expiry or reference: %ls", text);
+        env.Log(kLogError, -1, kBadArgumentCode, u"Invalid cache expiry or reference: %ls", text);
         lasterror = KORVANE_ERROR_ARGUMENT;
         return 0;
     }

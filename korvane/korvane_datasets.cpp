@@ -2,6 +2,7 @@
 // operations. The loaders resolve the path and read the file as text first.
 #include "engine/data_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "korvane/korvane.h"
 #include "korvane/korvane_forward.h"
 #include "foundation/file_stream.h"
@@ -16,7 +17,7 @@ int StoreFileText(char16_t* text, const char16_t* path, EnvStoreClass& env, int*
                   Store storeText)
 {
     if (!text) {
-        env.Log(kLogError, -1, 1, u"Cannot read data set file %ls", path ? path : u"");
+        env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot read data set file %ls", path ? path : u"");
         *lasterror = KORVANE_ERROR_PATH;
         return 0;
     }

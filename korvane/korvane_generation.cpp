@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/data_store.h"
+#include "engine/log_codes.h"
 #include "engine/write_notices.h"
 #include "korvane/korvane.h"
 #include "movie/session_defaults.h"
@@ -101,7 +102,7 @@ int KorvaneClass::GenerateToFile(const char16_t* path, int family)
     uint32_t size = 0;
     if (!Generate(family, &movie, &size)) return 0;
     if (!llFileSaveW(resolved, movie, size)) {
-        env.Log(kLogError, -1, 1, u"Cannot write the movie to %ls", resolved);
+        env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot write the movie to %ls", resolved);
         lasterror = KORVANE_ERROR_PATH;
         return 0;
     }

@@ -1,6 +1,7 @@
 // The HTML-first answer: a plug-in page that embeds the movie, sent to the
 // browser before it asks for the movie itself.
 #include "engine/data_store.h"
+#include "engine/log_codes.h"
 #include "korvane/korvane.h"
 #include "movie/session_defaults.h"
 #include "foundation/file_stream.h"
@@ -40,7 +41,7 @@ int KorvaneClass::GenerateHTMLFirst(const char16_t* page, const char16_t** text,
     }
     char16_t* source = llTextLoadW(path, nullptr);
     if (!source) {
-        env.Log(kLogError, -1, 1, u"Cannot read the page %ls", path);
+        env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot read the page %ls", path);
         lasterror = KORVANE_ERROR_PATH;
         return -1;
     }

@@ -1,4 +1,5 @@
 // KorvaneClass::HTTPGet: the bytes of an "http://" URL for the page.
+#include "engine/log_codes.h"
 #include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/string_functions.h"
@@ -11,7 +12,7 @@ int KorvaneClass::HTTPGet(const char16_t* url, const uint8_t** bytes, uint32_t* 
     env.MarkLog();
     // Only the lower-case prefix, although paths take it in any case.
     if (!url || !llStrCmpPrefixW(url, u"http://")) {
-        env.Log(kLogError, -1, 2, u"HTTPGet needs a URL that starts with http://");
+        env.Log(kLogError, -1, kBadArgumentCode, u"HTTPGet needs a URL that starts with http://");
         lasterror = KORVANE_ERROR_ARGUMENT;
         return 0;
     }
@@ -26,7 +27,7 @@ int KorvaneClass::HTTPGet(const char16_t* url, const uint8_t** bytes, uint32_t* 
     if (stream && llFileSeek(stream, 0, 2) == 1) length = llFileTell(stream);
     if (stream) llFileClose(stream);
     if (length <= 0 || length > int64_t(INT32_MAX)) {
-        env.Log(kLogError, -1, 1, u"The answer to '%ls' is empty", url);
+        env.Log(kLogError, -1, kFileNotAccessibleCode, u"The answer to '%ls' is empty", url);
         lasterror = KORVANE_ERROR_PATH;
         return 0;
     }

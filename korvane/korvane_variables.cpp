@@ -1,6 +1,7 @@
 // Session variables as the page sets and reads them.
 #include "engine/data_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "korvane/korvane.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -98,7 +99,7 @@ int KorvaneClass::LoadVar(const char16_t* path)
     if (!StartFileOperation(path, resolved)) return 0;
     char16_t* text = LoadInputText(&env, resolved, nullptr);
     if (!text) {
-        env.Log(kLogError, -1, 1, u"Cannot read variables file %ls", resolved);
+        env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot read variables file %ls", resolved);
         lasterror = KORVANE_ERROR_PATH;
         return 0;
     }

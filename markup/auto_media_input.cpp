@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "engine/log_codes.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -62,10 +63,10 @@ int AutoMediaInputClass::ParseAutoMedia(int kind)
     MFileClass text(4096, 4096, 1.5f);
     const int built = kind == AUTO_MEDIA ? BuildAutoMedia(&text) : BuildAutoImage(&text, kind);
     if (!built) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (AutoMedia)");
+        ReportOutOfMemory(u"AutoMedia");
         return 0;
     }
-    return PlaceGeneratedClip(text, u"*/<AutoMedia> MML", u"AutoMedia", u"AutoMedia", 1000,
+    return PlaceGeneratedClip(text, u"*/<AutoMedia> MML", u"AutoMedia", u"AutoMedia", kAutoMediaParseCode,
                               u"Error doing ParseMMLMedia");
 }
 
@@ -73,11 +74,11 @@ int AutoMediaInputClass::ParseChart()
 {
     MFileClass text(4096, 4096, 1.5f);
     if (!BuildChart(&text)) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (Chart)");
+        ReportOutOfMemory(u"Chart");
         return 0;
     }
     return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Chart1", u"Chart2",
-                              1004, u"Error doing ParseMMLMedia\n");
+                              kGeneratedMarkupCode, u"Error doing ParseMMLMedia\n");
 }
 
 int AutoMediaInputClass::PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName,

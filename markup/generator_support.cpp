@@ -5,6 +5,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "markup/mml_media_input.h"
 #include "script/publishing.h"
 #include "foundation/data_marks.h"
@@ -261,17 +262,19 @@ int ReadGeneratorData(MMLMediaInputClass& input, const char16_t* dataSetName, Ge
     char16_t range[kGeneratorNameChars * 3];
     if (!GeneratorAttribute(input.reader, dataSetName, range, int(sizeof(range) / sizeof(range[0]))) ||
         !range[0]) {
-        input.ReportError(MML_ERROR, 65, u"DataSet attribute must be defined on <AutoMedia...> tag");
+        input.ReportError(MML_ERROR, kAutoMediaNoDataSetCode,
+                          u"DataSet attribute must be defined on <AutoMedia...> tag");
         return 0;
     }
     const int opened = data->Open(&input.env->data, range);
     if (opened == -2) return -1;
     if (opened <= 0) {
-        input.ReportError(MML_ERROR, 66, u"DataSet '%ls' not found on <AutoMedia...> tag", range);
+        input.ReportError(MML_ERROR, kAutoMediaDataSetCode, u"DataSet '%ls' not found on <AutoMedia...> tag", range);
         return 0;
     }
     if (data->cut)
-        input.ReportError(MML_ERROR, 66, u"DataSet '%ls' has more than %i rows on <AutoMedia...> tag; the rest is skipped",
+        input.ReportError(MML_ERROR, kAutoMediaDataSetCode,
+                          u"DataSet '%ls' has more than %i rows on <AutoMedia...> tag; the rest is skipped",
                           data->name, int(kMaxGeneratorRows));
     return 1;
 }
@@ -306,7 +309,7 @@ int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, cons
         }
         if (any && !PublishIsPathName(instance) && !refused) {
             // The name would become script code: its values are not set.
-            input.ReportError(MML_ERROR, 67,
+            input.ReportError(MML_ERROR, kAutoMediaSkippedCode,
                               u"Instance '%ls' is not a script name on <AutoMedia...> tag. Skipping...", instance);
             refused = 1;
         }

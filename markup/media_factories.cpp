@@ -5,6 +5,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/media_type.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -25,7 +26,8 @@ int RoomToNest(EnvStoreClass* environment, const char16_t* name)
 {
     if (environment->GetIncludeCount() < kMaxMediaNesting) return 1;
     if (llStrCmpPrefixW(name, u"*/")) name += 2;
-    environment->Log(kLogError, -1, 18, u"Error opening media '%ls': documents are nested more than %u deep",
+    environment->Log(kLogError, -1, kMediaNotOpenedCode,
+                     u"Error opening media '%ls': documents are nested more than %u deep",
                      name, kMaxMediaNesting);
     return 0;
 }
@@ -84,7 +86,7 @@ MovieClipClass* TargetClip(MediaBinding& binding)
     if (!binding.target) binding.target = binding.dictionary->RootEntry();
     DictionaryEntry* entry = binding.target;
     if (!entry || !entry->object || entry->object->kind != OBJECT_MOVIECLIP) {
-        binding.environment->Log(kLogError, -1, 1002, u"Root is not a MovieClip");
+        binding.environment->Log(kLogError, -1, kRootNotClipCode, u"Root is not a MovieClip");
         return nullptr;
     }
     return static_cast<MovieClipClass*>(entry->object);
@@ -129,11 +131,11 @@ int ParseFileOrMemory(int32_t type, const char16_t* creationError, const void* d
     } else if (llMediaTypeGroup(type) == MediaGroupFlash) {
         input = CreateFlashInput();
     } else {
-        environment->Log(kLogError, -1, 17, u"Unknown Media type");
+        environment->Log(kLogError, -1, kUnknownMediaTypeCode, u"Unknown Media type");
         return 0;
     }
     if (!input) {
-        environment->Log(kLogError, -1, 18, creationError);
+        environment->Log(kLogError, -1, kMediaNotOpenedCode, creationError);
         return 0;
     }
     InputScope inputScope(input);
@@ -142,7 +144,7 @@ int ParseFileOrMemory(int32_t type, const char16_t* creationError, const void* d
     Bind(input, markup, binding);
     const int opened = input->Reset() && (path ? input->OpenFileW(path) : input->OpenMemory(data, size));
     if (!opened) {
-        environment->Log(kLogError, -1, 18, u"Error opening media");
+        environment->Log(kLogError, -1, kMediaNotOpenedCode, u"Error opening media");
         return 0;
     }
     return Run(input, clip, binding);
@@ -155,7 +157,7 @@ int ParseDocument(XMLReaderClass* reader, MediaBinding binding, const char16_t* 
     if (!binding.sourceName) binding.sourceName = u"";
     const char16_t* sourceName = binding.sourceName;
     if (!llStrCmpPrefixW(sourceName, u"*/") && IsIncludedExactly(environment, sourceName)) {
-        environment->Log(kLogError, -1, 16, kAlreadyIncluded, sourceName);
+        environment->Log(kLogError, -1, kAlreadyIncludedCode, kAlreadyIncluded, sourceName);
         return 0;
     }
     if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
@@ -163,7 +165,7 @@ int ParseDocument(XMLReaderClass* reader, MediaBinding binding, const char16_t* 
 
     MMLMediaInputClass* input = CreateMarkupInput(binding.flags);
     if (!input) {
-        environment->Log(kLogError, -1, 1001, u"Error creating Media Input");
+        environment->Log(kLogError, -1, kMediaInputCreateCode, u"Error creating Media Input");
         return 0;
     }
     InputScope inputScope(input);
@@ -171,7 +173,7 @@ int ParseDocument(XMLReaderClass* reader, MediaBinding binding, const char16_t* 
     if (!clip) return 0;
     Bind(input, input, binding);
     if (!input->Reset()) {
-        environment->Log(kLogError, -1, 1003, u"Error opening media");
+        environment->Log(kLogError, -1, kMediaInputResetCode, u"Error opening media");
         return 0;
     }
     input->AttachReader(reader, source);
@@ -238,7 +240,7 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
 {
     if (!path || !environment || !dictionary) return 0;
     if (IsIncludedExactly(environment, path)) {
-        environment->Log(kLogError, -1, 16, kAlreadyIncluded, path);
+        environment->Log(kLogError, -1, kAlreadyIncludedCode, kAlreadyIncluded, path);
         return 0;
     }
     if (!RoomToNest(environment, path) || !environment->PushInclude(path)) return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
@@ -66,7 +67,7 @@ void MMLMediaInputClass::ParseIf()
                 if (result == DataStoreClass::kEvalOk)
                     ok = 1;
                 else if (result == DataStoreClass::kEvalSyntax && !prepassing)
-                    ReportError(MML_WARNING, 54, u"Error parsing expression on tag <If>");
+                    ReportError(MML_WARNING, kIfExpressionCode, u"Error parsing expression on tag <If>");
             }
         }
         truth = ok && std::fabs(value) >= 1e-9;
@@ -80,7 +81,7 @@ void MMLMediaInputClass::ParseIf()
         truth = notEmpty[0] != 0;
     } else {
         if (!prepassing)
-            ReportError(MML_WARNING, 53, u"<If> tag must have a test, def, empty or notEmpty attribute");
+            ReportError(MML_WARNING, kIfNoTestCode, u"<If> tag must have a test, def, empty or notEmpty attribute");
         return;
     }
     if (!truth) falsebranch = ifdepth;
@@ -91,7 +92,7 @@ void MMLMediaInputClass::ParseElse()
 {
     if (falsebranch < 0) {
         if (ifdepth == 0) {
-            if (!prepassing) ReportError(MML_WARNING, 56, u"Mistmatched <Else> tag");
+            if (!prepassing) ReportError(MML_WARNING, kElseMismatchCode, u"Mistmatched <Else> tag");
             return;
         }
         falsebranch = ifdepth - 1;
@@ -103,7 +104,7 @@ void MMLMediaInputClass::ParseElse()
 void MMLMediaInputClass::ParseEndIf()
 {
     if (ifdepth == 0) {
-        if (!prepassing) ReportError(MML_WARNING, 55, u"Mistmatched </If> tag");
+        if (!prepassing) ReportError(MML_WARNING, kEndIfMismatchCode, u"Mistmatched </If> tag");
         return;
     }
     ifdepth--;

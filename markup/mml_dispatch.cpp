@@ -147,7 +147,7 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
                             MovieClipClass::kMaxFrames);
             framelimitreported = 1;
         } else if (closed < 0) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (ShowFrame)");
+            ReportOutOfMemory(u"ShowFrame");
             return MML_DISPATCH_ERROR;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
@@ -235,7 +236,7 @@ int MMLMediaInputClass::OwnReader()
 
 int MMLMediaInputClass::DocumentFailed()
 {
-    if (env) env->Log(kLogError, -1, 18, u"Error opening media from memory");
+    if (env) env->Log(kLogError, -1, kMediaNotOpenedCode, u"Error opening media from memory");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Elements the dispatcher did not handle: known ones out of their place, and
 // unknown ones, reported once with what they hold.
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -59,7 +60,7 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
                 return;
             }
         }
-        ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", name);
+        ReportError(MML_WARNING, kUnknownTagCode, u"Unknown tag '%ls'", name);
         return;
     }
     // What an element so reported holds is not reported again.
@@ -67,7 +68,7 @@ void MMLMediaInputClass::ReportUnhandled(const char16_t* name)
         if (const char16_t* parents = ParentsOf(name))
             ReportError(MML_WARNING, kMisplacedTagCode, u"<%ls> belongs inside %ls", name, parents);
         else
-            ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", name);
+            ReportError(MML_WARNING, kUnknownTagCode, u"Unknown tag '%ls'", name);
     }
     // A declaration (<!DOCTYPE ...>) is read as an element with content but
     // has no closing tag.
@@ -102,6 +103,6 @@ void MMLMediaInputClass::ReportNotDrawing(const char16_t* name, const char16_t* 
     } else if (const char16_t* parents = ParentsOf(name)) {
         ReportError(MML_WARNING, kMisplacedTagCode, u"<%ls> belongs inside %ls", name, parents);
     } else {
-        ReportError(MML_WARNING, 30, u"Unknown tag '%ls'", name);
+        ReportError(MML_WARNING, kUnknownTagCode, u"Unknown tag '%ls'", name);
     }
 }

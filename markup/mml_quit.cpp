@@ -1,9 +1,10 @@
 // <Quit/>: ends the parse of the current document (the dispatcher stops
 // after the handler); an including document goes on.
+#include "engine/log_codes.h"
 #include "markup/mml_media_input.h"
 
 int MMLMediaInputClass::ParseQuit()
 {
-    if (currentbutton) ReportError(MML_WARNING, 57, u"<Quit/> tag not allowed inside a button");
+    if (currentbutton) ReportError(MML_WARNING, kQuitInButtonCode, u"<Quit/> tag not allowed inside a button");
     return 1;
 }

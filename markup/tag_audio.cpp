@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "script/publishing.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -38,18 +39,18 @@ void ReportLoadFailure(MMLMediaInputClass& input, int result, const char16_t* pa
         int code;
         const char16_t* format;
     } kFailures[] = {
-        {AUDIO_LOAD_UNSUPPORTED, 103, u"Unknown audio format in '%ls'"},
-        {AUDIO_LOAD_BAD_DATA, 102, u"Broken audio format in '%ls'"},
-        {AUDIO_LOAD_UNREADABLE, 19, u"Could not access '%ls'"},
-        {AUDIO_LOAD_NO_AUDIO, 105, u"No audio in '%ls'"},
+        {AUDIO_LOAD_UNSUPPORTED, kAudioUnknownFormatCode, u"Unknown audio format in '%ls'"},
+        {AUDIO_LOAD_BAD_DATA, kAudioBrokenCode, u"Broken audio format in '%ls'"},
+        {AUDIO_LOAD_UNREADABLE, kSourceNotAccessibleCode, u"Could not access '%ls'"},
+        {AUDIO_LOAD_NO_AUDIO, kAudioEmptyCode, u"No audio in '%ls'"},
     };
-    if (result == AUDIO_LOAD_UNREADABLE && input.ReportFileNotRead(19, u"Sound", path)) return;
+    if (result == AUDIO_LOAD_UNREADABLE && input.ReportFileNotRead(kSourceNotAccessibleCode, u"Sound", path)) return;
     for (const auto& f : kFailures)
         if (f.result == result) {
             input.ReportError(MML_ERROR, f.code, f.format, path);
             return;
         }
-    input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio1)");
+    input.ReportOutOfMemory(u"ParseAudio1");
 }
 
 // The output encoding the "encoding" attribute asks for, with the warning
@@ -63,7 +64,8 @@ void ChooseEncoding(MMLMediaInputClass& input, AudioClass* sound, const char* te
     }
     if (llStrStrInsensitiveA(text, "raw")) {
         if (!sound->SetOutputEncoding(AUDIO_ENCODING_RAW))
-            input.ReportError(MML_WARNING, 109, u"RAW encoding not supported in '%ls' - using native encoding",
+            input.ReportError(MML_WARNING, kAudioRawCode,
+                              u"RAW encoding not supported in '%ls' - using native encoding",
                               sound->sourceName);
     } else if (const char* adpcm = llStrStrInsensitiveA(text, "adpcm")) {
         int bits = 5;
@@ -76,11 +78,13 @@ void ChooseEncoding(MMLMediaInputClass& input, AudioClass* sound, const char* te
         if (sound->SetOutputEncoding(AUDIO_ENCODING_ADPCM))
             sound->adpcmBits = bits;
         else
-            input.ReportError(MML_WARNING, 110, u"ADPCM encoding not supported in '%ls' - using native encoding",
+            input.ReportError(MML_WARNING, kAudioAdpcmCode,
+                              u"ADPCM encoding not supported in '%ls' - using native encoding",
                               sound->sourceName);
     } else if (llStrStrInsensitiveA(text, "mp3")) {
         if (!sound->SetOutputEncoding(AUDIO_ENCODING_MP3)) {
-            input.ReportError(MML_WARNING, 111, u"MP3 encoding not supported in '%ls' - using native encoding",
+            input.ReportError(MML_WARNING, kAudioMp3Code,
+                              u"MP3 encoding not supported in '%ls' - using native encoding",
                               sound->sourceName);
             // PCM that cannot become MP3 (no encoder, a 5512 Hz sound) is
             // written as by default.
@@ -116,7 +120,7 @@ int MMLMediaInputClass::ParseAudio()
         HeldTextW name(llStrDupW(src));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
-            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : u"");
             return 1;
         }
         ObjectKey key;
@@ -129,7 +133,7 @@ int MMLMediaInputClass::ParseAudio()
         } else {
             sound = new (std::nothrow) AudioClass();
             if (!sound) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio1)");
+                ReportOutOfMemory(u"ParseAudio1");
                 return 0;
             }
             sound->SetSourceName(path);
@@ -148,13 +152,13 @@ int MMLMediaInputClass::ParseAudio()
             const int added = dictionary->Add(sound, 0, &id, &entry, nullptr, known ? 0 : 1, nullptr);
             if (added != DICT_ADDED) {
                 delete sound;
-                if (added != DICT_IDS_EXHAUSTED) ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio2)");
+                if (added != DICT_IDS_EXHAUSTED) ReportOutOfMemory(u"ParseAudio2");
                 return 1;
             }
             created = 1;
             if (const char* exported = attributes.TextA(Key::id)) {
                 if (!dictionary->SetExportName(entry, exported)) {
-                    ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio2)");
+                    ReportOutOfMemory(u"ParseAudio2");
                     return 0;
                 }
             }
@@ -162,12 +166,12 @@ int MMLMediaInputClass::ParseAudio()
     } else {
         const char* name = attributes.TextA(Key::id);
         if (!name) {
-            ReportError(MML_ERROR, 116, u"Must specify an id");
+            ReportError(MML_ERROR, kNoIdCode, u"Must specify an id");
             return 1;
         }
         entry = FindNamedCharacter(dictionary, name);
         if (!entry || entry->object->kind != OBJECT_AUDIO) {
-            ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
+            ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
             return 1;
         }
         sound = static_cast<AudioClass*>(entry->object);
@@ -177,7 +181,7 @@ int MMLMediaInputClass::ParseAudio()
     // 2. An export under another name, at the root.
     if (const char* exported = attributes.TextA(Key::exportName)) {
         if (!rootclip->AddExport(id, exported)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio2)");
+            ReportOutOfMemory(u"ParseAudio2");
             return 0;
         }
     }
@@ -193,7 +197,8 @@ int MMLMediaInputClass::ParseAudio()
         if (type.get()) {
             if (llStrStrInsensitiveA(type.get(), "stream")) {
                 if (sound->sourceEncoding == AUDIO_ENCODING_FLASHLITE)
-                    ReportError(MML_WARNING, 108, u"Stream type is not possible in Flash Lite audio - using event");
+                    ReportError(MML_WARNING, kAudioStreamLiteCode,
+                                u"Stream type is not possible in Flash Lite audio - using event");
                 else
                     stream = 1;
             } else if (llStrStrInsensitiveA(type.get(), "event")) {
@@ -213,7 +218,7 @@ int MMLMediaInputClass::ParseAudio()
     // 7. A stream: a head, then one block in every frame the sound lasts.
     if (stream) {
         if (currentbutton) {
-            ReportError(MML_WARNING, 112, u"Streaming audio is not possible inside a button");
+            ReportError(MML_WARNING, kAudioStreamInButtonCode, u"Streaming audio is not possible inside a button");
             if (created) dictionary->ReleaseEntry(entry);
             return 1;
         }
@@ -222,20 +227,20 @@ int MMLMediaInputClass::ParseAudio()
         double blocks = std::floor(double(sound->PlayedDuration()) / frameMs);
         if (start + blocks >= kMaxMovieFrames) {
             const uint32_t last = start < kMaxMovieFrames ? kMaxMovieFrames - 1 - start : 0;
-            ReportError(MML_WARNING, 104, u"The stream of '%ls' is cut to %u frames", sound->sourceName,
+            ReportError(MML_WARNING, kAudioStreamCutCode, u"The stream of '%ls' is cut to %u frames", sound->sourceName,
                         unsigned(kMaxMovieFrames));
             blocks = last;
         }
         if (start >= kMaxMovieFrames) return 1;
         const uint32_t n = static_cast<uint32_t>(blocks);
         if (!targetclip->AddAudio(id, AUDIO_TYPE_STREAM, nullptr)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio3)");
+            ReportOutOfMemory(u"ParseAudio3");
             return 0;
         }
         for (uint32_t i = 0; i <= n; ++i) {
             if (targetclip->GotoFrameAdding(start + i, 1) < 0 ||
                 !targetclip->AddAudio(id, AUDIO_TYPE_STREAM_FRAME, nullptr)) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio3)");
+                ReportOutOfMemory(u"ParseAudio3");
                 return 0;
             }
         }
@@ -243,13 +248,13 @@ int MMLMediaInputClass::ParseAudio()
             ScriptClass* stop = new (std::nothrow) ScriptClass();
             if (!stop || !stop->SetByteCode(kStopActions, sizeof kStopActions)) {
                 delete stop;
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio3)");
+                ReportOutOfMemory(u"ParseAudio3");
                 return 0;
             }
             stop->attachment = 0;
             // Taken by the dictionary, or deleted.
             if (!AttachFrameScript(dictionary, targetclip, stop)) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio3)");
+                ReportOutOfMemory(u"ParseAudio3");
                 return 0;
             }
         }
@@ -270,7 +275,7 @@ int MMLMediaInputClass::ParseAudio()
         if (!event.get()) {
             if (!currentbutton->SetSound(BUTTON_SOUND_ROLL_OVER, static_cast<int32_t>(id), &info) &&
                 currentbutton->sounds[BUTTON_SOUND_ROLL_OVER].id < 0) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio4)");
+                ReportOutOfMemory(u"ParseAudio4");
                 return 0;
             }
             return 1;
@@ -279,14 +284,14 @@ int MMLMediaInputClass::ParseAudio()
             if (!llStrStrInsensitiveA(event.get(), s.word)) continue;
             if (!currentbutton->SetSound(s.slot, static_cast<int32_t>(id), &info) &&
                 currentbutton->sounds[s.slot].id < 0) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio4)");
+                ReportOutOfMemory(u"ParseAudio4");
                 return 0;
             }
         }
         return 1;
     }
     if (!targetclip->AddAudio(id, AUDIO_TYPE_EVENT, &info)) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (ParseAudio4)");
+        ReportOutOfMemory(u"ParseAudio4");
         return 0;
     }
     return 1;

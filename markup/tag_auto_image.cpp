@@ -4,6 +4,7 @@
 // character (<Place>), an image (<Image>) and a clip file (<movieclip>) at
 // the row's place on the grid, then one script that sets the rows' other
 // columns on the instances.
+#include "engine/log_codes.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
@@ -148,7 +149,8 @@ int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
         }
         members[k] = int8_t(IsGeneratedScriptName(column));
         if (!members[k])
-            ReportError(MML_ERROR, 67, u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
+            ReportError(MML_ERROR, kAutoMediaSkippedCode,
+                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
                         column);
     }
 
@@ -174,7 +176,7 @@ int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
             (kind == AUTO_IMAGE ? row.imageOutside : row.movieOutside) = data.CellIsOutside(srcColumn, r);
         }
         if (!row.id[0] && !row.image[0] && !row.movie[0]) {
-            ReportError(MML_ERROR, 68,
+            ReportError(MML_ERROR, kAutoImageNoSourceCode,
                         u"One of the atributes (id, Src, imageSrc or movieSrc), or its defaults, must be defined "
                         u"on <AutoMedia...> tag. Skipping...");
             continue;

@@ -5,6 +5,7 @@
 //
 //   <text instance="sales_0" pos="0.00,0.00" color="red">12</text>...
 //   <script>sales_0.price = "12";...</script>
+#include "engine/log_codes.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
@@ -87,7 +88,8 @@ int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
         attributes[k] = int8_t(underscore && !IsSteering(column) && IsGeneratedMarkupName(column + 1));
         members[k] = int8_t(!underscore && IsGeneratedScriptName(column));
         if ((underscore && !IsSteering(column) && !attributes[k]) || (!underscore && !members[k]))
-            ReportError(MML_ERROR, 67, u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
+            ReportError(MML_ERROR, kAutoMediaSkippedCode,
+                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
                         column);
     }
 
@@ -108,11 +110,12 @@ int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
         const char16_t* tagCell = data.FilledCell(tagColumn, row);
         GeneratorCopy(tag, kGeneratorNameChars, tagCell, defaultTag);
         if (!tag[0]) {
-            ReportError(MML_ERROR, 67, u"Tag is not defined on <AutoMedia...> tag. Skipping...");
+            ReportError(MML_ERROR, kAutoMediaSkippedCode, u"Tag is not defined on <AutoMedia...> tag. Skipping...");
             continue;
         }
         if (!IsGeneratedMarkupName(tag) || (tagCell && IsCodeTag(tag))) {
-            ReportError(MML_ERROR, 67, u"Tag '%ls' cannot be generated on <AutoMedia...> tag. Skipping...", tag);
+            ReportError(MML_ERROR, kAutoMediaSkippedCode,
+                        u"Tag '%ls' cannot be generated on <AutoMedia...> tag. Skipping...", tag);
             continue;
         }
         char16_t id[kGeneratorNameChars], instance[kGeneratorNameChars], point[kGeneratorNameChars];

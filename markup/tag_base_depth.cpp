@@ -1,4 +1,5 @@
 // <BaseDepth depth> ... </BaseDepth>: automatic depths counted from a base.
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -11,19 +12,19 @@ int MMLMediaInputClass::ParseBaseDepth()
 {
     const char* text = MMLTableAttributes(reader, MMLBaseDepthAttributes()).TrimmedA(MMLBaseDepthKey::depth);
     if (!text) {
-        ReportError(MML_ERROR, 131, u"<BaseDepth> must have a depth attribute");
+        ReportError(MML_ERROR, kBaseDepthMissingCode, u"<BaseDepth> must have a depth attribute");
         return 1;
     }
     unsigned int number;
     if (!llStrToUIntA(text, &number)) {
-        ReportError(MML_ERROR, 130, u"<BaseDepth> depth attribute must be a number");
+        ReportError(MML_ERROR, kBaseDepthNumberCode, u"<BaseDepth> depth attribute must be a number");
         return 1;
     }
     int32_t& base = currentbutton ? currentbutton->baseDepth : targetclip->baseDepth;
     if (reader->HasContent()) {
         basedepthstack.mseek(basedepthstack.size);
         if (basedepthstack.mwrite(&base, sizeof(base)) != sizeof(base)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (BaseDepth)");
+            ReportOutOfMemory(u"BaseDepth");
             return 0;
         }
     }
@@ -34,7 +35,7 @@ int MMLMediaInputClass::ParseBaseDepth()
 int MMLMediaInputClass::ParseBaseDepthEnd()
 {
     if (basedepthstack.size < sizeof(int32_t)) {
-        ReportError(MML_WARNING, 132, u"Mismatched </BaseDepth> tag");
+        ReportError(MML_WARNING, kEndBaseDepthMismatchCode, u"Mismatched </BaseDepth> tag");
         return 1;
     }
     const uint32_t at = basedepthstack.size - uint32_t(sizeof(int32_t));

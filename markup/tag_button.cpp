@@ -4,6 +4,7 @@
 // start tag.
 #include <new>
 
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kAllStates = BUTTON_STATE_UP | BUTTON_STATE_OVER | BUTTON_STA
 int MMLMediaInputClass::ParseButton()
 {
     if (currentbutton) {
-        ReportError(MML_WARNING, 95,
+        ReportError(MML_WARNING, kButtonInButtonCode,
                     u"Buttons cannot be defined inside other buttons. Please define the button at root "
                     u"and use a <Place> tag instead of the <Button> tag");
         return 1;
@@ -35,7 +36,7 @@ int MMLMediaInputClass::ParseButton()
     originstack.mseek(originstack.size);
     if (!reader->Push() || originstack.mwrite(savedOrigin, sizeof(savedOrigin)) != sizeof(savedOrigin)) {
         delete button;
-        ReportError(MML_ERROR, 1000, u"Out of memory (Button)");
+        ReportOutOfMemory(u"Button");
         return 0;
     }
     currentbutton = button;
@@ -56,7 +57,8 @@ int MMLMediaInputClass::ParseButton()
 int MMLMediaInputClass::ParseButtonEnd()
 {
     if (!currentbutton) {
-        ReportError(MML_WARNING, 96, u"The </Button> tag is not allowed here since no button is being defined");
+        ReportError(MML_WARNING, kEndButtonMisplacedCode,
+                    u"The </Button> tag is not allowed here since no button is being defined");
         return 1;
     }
     int32_t saved[2];
@@ -82,7 +84,7 @@ int MMLMediaInputClass::ParseButtonEnd()
         delete button;
         currentbutton = nullptr;
         buttonstates = 0;
-        ReportError(MML_ERROR, 1000, u"Out of memory (Button)");
+        ReportOutOfMemory(u"Button");
         return 1;
     }
     currentbutton = nullptr;
@@ -95,7 +97,7 @@ int MMLMediaInputClass::ParseButtonEnd()
 int MMLMediaInputClass::ParseState()
 {
     if (!currentbutton) {
-        ReportError(MML_WARNING, 97, u"The <State> tag is only allowed inside a <Button> tag");
+        ReportError(MML_WARNING, kStateMisplacedCode, u"The <State> tag is only allowed inside a <Button> tag");
         return 1;
     }
     const char16_t* type = MMLTableAttributes(reader, MMLStateAttributes()).Untrimmed(MMLStateKey::type);
@@ -109,7 +111,7 @@ int MMLMediaInputClass::ParseState()
 int MMLMediaInputClass::ParseStateEnd()
 {
     if (!currentbutton) {
-        ReportError(MML_WARNING, 98, u"The </State> tag is only allowed inside a <Button> tag");
+        ReportError(MML_WARNING, kEndStateMisplacedCode, u"The </State> tag is only allowed inside a <Button> tag");
         return 1;
     }
     buttonstates = kAllStates;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/directory.h"
 #include "foundation/file_stream.h"
 #include "foundation/formatter.h"
@@ -130,7 +131,7 @@ private:
 
 int ChartBuilder::Fail81()
 {
-    input.ReportError(MML_ERROR, 81, u"Could not set <Chart> Korvane variable");
+    input.ReportError(MML_ERROR, kChartVariableCode, u"Could not set <Chart> Korvane variable");
     return 0;
 }
 
@@ -189,7 +190,7 @@ int ChartBuilder::Expand(const char16_t* templateText)
     const char16_t* end = reinterpret_cast<const char16_t*>(out->mgetpointer());
     if (!out->mgetstartpointer() || out->position < start + 2 || end[-1] != 0) {
         // What the earlier expansions wrote stays.
-        input.ReportError(MML_ERROR, 82, u"Problems expanding text on <Chart...> tag");
+        input.ReportError(MML_ERROR, kChartExpansionCode, u"Problems expanding text on <Chart...> tag");
         out->mseek(start);
         return 0;
     }
@@ -202,7 +203,8 @@ int ChartBuilder::ReadType()
     char16_t type[kGeneratorNameChars * 2];
     const char16_t* name = Attributes().Name(MMLChartKey::type);
     if (!GeneratorAttribute(input.reader, name, type, int(sizeof(type) / sizeof(type[0]))) || !type[0]) {
-        input.ReportError(MML_WARNING, 69, u"Type attribute not defined on <Chart...> tag - using 'column'");
+        input.ReportError(MML_WARNING, kChartNoTypeCode,
+                          u"Type attribute not defined on <Chart...> tag - using 'column'");
         llStrCopyW(type, u"column");
     }
     llStrLowerW(type);
@@ -215,7 +217,7 @@ int ChartBuilder::ReadType()
     const char16_t* path = reinterpret_cast<const char16_t*>(folder.mgetstartpointer());
     // The type names a folder under "chart/": never a path that leaves it.
     if (!IsChartType(type) || !llDirExists(path)) {
-        input.ReportError(MML_ERROR, 70, u"Chart definition directory does not exist: '%ls'", path);
+        input.ReportError(MML_ERROR, kChartTypeMissingCode, u"Chart definition directory does not exist: '%ls'", path);
         return 0;
     }
     return 1;
@@ -230,7 +232,7 @@ int ChartBuilder::RequiredColumn(const char16_t* attribute, int missingCode, con
         return -1;
     }
     const int index = data.Find(column);
-    if (index < 0) input.ReportError(MML_ERROR, 74, unknown, column);
+    if (index < 0) input.ReportError(MML_ERROR, kChartUnknownColumnCode, unknown, column);
     return index;
 }
 
@@ -241,7 +243,7 @@ int ChartBuilder::ReadData()
     char16_t text[kGeneratorNameChars * 3];
     if (!GeneratorAttribute(reader, attributes.Name(MMLChartKey::dataset), text, int(sizeof(text) / sizeof(text[0]))) ||
         !text[0]) {
-        input.ReportError(MML_ERROR, 71, u"DataSet attribute must be defined on <Chart...> tag");
+        input.ReportError(MML_ERROR, kChartNoDataSetCode, u"DataSet attribute must be defined on <Chart...> tag");
         return 0;
     }
     const int opened = data.Open(&input.env->data, text);
@@ -250,24 +252,25 @@ int ChartBuilder::ReadData()
         return 0;
     }
     if (opened <= 0) {
-        input.ReportError(MML_ERROR, 72, u"DataSet '%ls' not found", data.name[0] ? data.name : text);
+        input.ReportError(MML_ERROR, kChartDataSetCode, u"DataSet '%ls' not found", data.name[0] ? data.name : text);
         return 0;
     }
     if (data.cut)
-        input.ReportError(MML_ERROR, 72, u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
+        input.ReportError(MML_ERROR, kChartDataSetCode,
+                          u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
                           data.name, int(kMaxGeneratorRows));
-    valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), 73,
+    valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), kChartNoValueColumnCode,
                                  u"ValueColumn attribute must be defined on <Chart...> tag",
                                  u"ValueColumn '%ls' is not a valid dataset column");
     if (valueColumn < 0) return 0;
-    labelColumn = RequiredColumn(attributes.Name(MMLChartKey::labelcolumn), 75,
+    labelColumn = RequiredColumn(attributes.Name(MMLChartKey::labelcolumn), kChartNoLabelColumnCode,
                                  u"LabelColumn attribute must be defined on <Chart...> tag",
                                  u"LabelColumn '%ls' is not a valid dataset column");
     if (labelColumn < 0) return 0;
     ymin = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::ymin), 0);
     ymax = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::ymax), 1000);
     if (!(ymin < ymax)) {
-        input.ReportError(MML_ERROR, 76, u"Min Step parameter must be less than the Max Step parameter");
+        input.ReportError(MML_ERROR, kChartRangeCode, u"Min Step parameter must be less than the Max Step parameter");
         return 0;
     }
     return 1;
@@ -279,7 +282,7 @@ void ChartBuilder::ReadSettings()
     const MMLTableAttributes attributes = Attributes();
     attributes.Integer(MMLChartKey::ymarks, &marks, MML_BAD_AS_READ);
     if (marks > kMaxChartMarks) {
-        input.ReportError(MML_WARNING, 80, u"YMarks attribute is above %i on <Chart...> tag - using %i",
+        input.ReportError(MML_WARNING, kChartSettingCode, u"YMarks attribute is above %i on <Chart...> tag - using %i",
                           int(kMaxChartMarks), int(kMaxChartMarks));
         marks = kMaxChartMarks;
     }
@@ -293,9 +296,9 @@ void ChartBuilder::ReadSettings()
         int code;
         int* column;
     } optional[] = {
-        {MMLChartKey::colorcolumn, u"ColorColumn '%ls' is not a valid dataset column", 77, &colorColumn},
-        {MMLChartKey::tooltipcolumn, u"TooltipColumn '%ls' is not a valid dataset column", 78, &tooltipColumn},
-        {MMLChartKey::urlcolumn, u"URLColumn '%ls' is not a valid dataset column", 79, &urlColumn},
+        {MMLChartKey::colorcolumn, u"ColorColumn '%ls' is not a valid dataset column", kChartColorColumnCode, &colorColumn},
+        {MMLChartKey::tooltipcolumn, u"TooltipColumn '%ls' is not a valid dataset column", kChartTooltipColumnCode, &tooltipColumn},
+        {MMLChartKey::urlcolumn, u"URLColumn '%ls' is not a valid dataset column", kChartUrlColumnCode, &urlColumn},
     };
     for (const auto& o : optional) {
         char16_t column[kGeneratorNameChars];
@@ -319,7 +322,7 @@ void ChartBuilder::ReadSettings()
         depthx = std::cos(radians) * depth;
         depthy = std::sin(radians) * depth;
     } else if (angleRead >= 0) {
-        input.ReportError(MML_WARNING, 80, u"ThreeDAngle must be between 0 and 90 on <Chart...> tag");
+        input.ReportError(MML_WARNING, kChartSettingCode, u"ThreeDAngle must be between 0 and 90 on <Chart...> tag");
     }
     depthx = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::threeddepthx), depthx);
     depthy = GeneratorAttributeNumber(reader, attributes.Name(MMLChartKey::threeddepthy), depthy);
@@ -385,7 +388,7 @@ int ChartBuilder::DrawBars()
     char16_t* bar = ReadTemplate(u"bar.mml", &path);
     if (!bar) {
         if (!memory)
-            input.ReportError(MML_ERROR, 83, u"Chart definition file '%ls' not found",
+            input.ReportError(MML_ERROR, kChartFileMissingCode, u"Chart definition file '%ls' not found",
                               reinterpret_cast<const char16_t*>(path.mgetstartpointer()));
         return 0;
     }
@@ -409,7 +412,7 @@ int ChartBuilder::DrawBars()
         row[i].value = 0;
         if (!cell) {
             row[i].state = CELL_MISSING;
-            input.ReportError(MML_WARNING, 84,
+            input.ReportError(MML_WARNING, kChartValueCode,
                               u"Could not read DataSet value for column '%ls' on row %u - skipping...", column,
                               unsigned(r));
             continue;
@@ -420,7 +423,8 @@ int ChartBuilder::DrawBars()
             sum += row[i].value;
         } else {
             row[i].state = CELL_NOT_A_NUMBER;
-            input.ReportError(MML_WARNING, 84, u"Could not read DataSet value for column '%ls' on row %u", column,
+            input.ReportError(MML_WARNING, kChartValueCode, u"Could not read DataSet value for column '%ls' on row %u",
+                              column,
                               unsigned(r));
         }
     }
@@ -441,7 +445,7 @@ int ChartBuilder::DrawBars()
         settable[k] = int8_t(input.env->data.CheckName(name, 0) && !llStrCmpPrefixInsensitiveW(name, u"system.") &&
                              !llStrCmpPrefixInsensitiveW(name, u"media."));
         if (!settable[k])
-            input.ReportError(MML_WARNING, 81, u"Column '%ls' is not set as a <Chart> variable", name);
+            input.ReportError(MML_WARNING, kChartVariableCode, u"Column '%ls' is not set as a <Chart> variable", name);
     }
 
     // Second pass: one bar per row with a value cell.
@@ -458,7 +462,8 @@ int ChartBuilder::DrawBars()
         if (!SetText(u"_barvalue", data.Cell(valueColumn, r))) return 0;
         double value = row[i].value;
         if (row[i].state == CELL_NOT_A_NUMBER) {
-            input.ReportError(MML_WARNING, 84, u"Could not read DataSet value for column '%ls', row %u", column,
+            input.ReportError(MML_WARNING, kChartValueCode, u"Could not read DataSet value for column '%ls', row %u",
+                              column,
                               unsigned(r));
             value = ymin;
         }

@@ -2,6 +2,7 @@
 // pre-pass, from a file or from the element's content.
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -34,14 +35,14 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
         return ParseXMLDataSet(defined);
 
     char16_t* text = nullptr;
-    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_TEXT, 63,
+    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_TEXT, kDataSetContentCode,
                                      u"Could not read contents of the <DataSet...> tag", &text);
     if (read == -2) return 0;
     if (read < 0) return 1;
     char16_t name[DataStoreClass::kMaxNameLength + 1];
     if (!CopyAttribute(attributes, Key::dataset, name, DataStoreClass::kMaxNameLength + 1)) {
         llMemFree(text);
-        ReportError(MML_ERROR, 64, u"DataSet attribute must be defined on <DataSet...> tag");
+        ReportError(MML_ERROR, kDataSetNoNameCode, u"DataSet attribute must be defined on <DataSet...> tag");
         return 1;
     }
     uint32_t orphans = 0;
@@ -64,12 +65,12 @@ int MMLMediaInputClass::ParseXMLDataSet(int* defined)
     const MMLTableAttributes attributes(reader, MMLDataSetAttributes());
     char16_t name[DataStoreClass::kMaxNameLength + 1];
     if (!CopyAttribute(attributes, Key::dataset, name, DataStoreClass::kMaxNameLength + 1) || !name[0]) {
-        ReportError(MML_ERROR, 60, u"DataSet attribute must be defined on <XMLDataSet...> tag");
+        ReportError(MML_ERROR, kXmlDataSetNoNameCode, u"DataSet attribute must be defined on <XMLDataSet...> tag");
         return 1;
     }
     char16_t rowTag[kMMLStopTagMax + 1];
     if (!CopyAttribute(attributes, Key::rowtag, rowTag, kMMLStopTagMax + 1) || !rowTag[0]) {
-        ReportError(MML_ERROR, 61, u"RowTag attribute must be defined on <XMLDataSet...> tag");
+        ReportError(MML_ERROR, kXmlDataSetNoRowTagCode, u"RowTag attribute must be defined on <XMLDataSet...> tag");
         return 1;
     }
     char16_t* columns = nullptr;
@@ -78,7 +79,7 @@ int MMLMediaInputClass::ParseXMLDataSet(int* defined)
         if (!columns) return 0;
     }
     char16_t* xml = nullptr;
-    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_INNER_XML, 62,
+    const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_INNER_XML, kXmlDataSetContentCode,
                                      u"Could not read the xml on <XMLDataSet...> tag", &xml);
     if (read < 0) {
         llMemFree(columns);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -32,7 +33,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
     const MMLTableAttributes attributes(reader, MMLFontAttributes());
     const char16_t* value = attributes.Text(MMLFontKey::font);
     if (!value || !value[0]) {
-        input.ReportError(MML_ERROR, 46, u"Parameter font is required on tag <Font>");
+        input.ReportError(MML_ERROR, kFontNoFaceCode, u"Parameter font is required on tag <Font>");
         return 0;
     }
     char16_t face[kFontFaceChars + 2];
@@ -87,14 +88,14 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
             if (character[0]) code = character[0];
         }
         if (code < 0 && !glyphAttributes.Has(MMLGlyphKey::unicode)) {
-            input.ReportError(MML_ERROR, 47,
+            input.ReportError(MML_ERROR, kFontGlyphCodeCode,
                               u"One of \"unicode\" or \"char\" parameters must be specified on tag <Font>");
             return 0;
         }
         const int hasOutline = reader->HasContent();
         if (code < 0 || code > 0xffff) {
             // Glyph codes are 16-bit: such a glyph is left out.
-            input.ReportError(MML_ERROR, 47, u"Glyph code %i is out of range on tag <Font>", code);
+            input.ReportError(MML_ERROR, kFontGlyphCodeCode, u"Glyph code %i is out of range on tag <Font>", code);
             if (hasOutline) reader->FindNext(nullptr, u"/glyph");
             continue;
         }
@@ -104,7 +105,8 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         ShapeClass outline;
         // A self-closing <Glyph/> has no outline (what follows is not its).
         if (hasOutline && ParseShapeElements(input, reader, &outline, u"glyph", 1.0) != 1) {
-            input.ReportError(MML_ERROR, 48, u"Error reading font glyph shape definition on tag <Font>");
+            input.ReportError(MML_ERROR, kFontGlyphShapeCode,
+                              u"Error reading font glyph shape definition on tag <Font>");
             return 0;
         }
         if (outline.IsEmpty()) outline.ZeroBounds();
@@ -128,14 +130,15 @@ int MMLMediaInputClass::ParseFont()
         HeldTextW name(llStrDupW(MMLGetAttrPath(reader, attributes.Name(MMLFontKey::src))));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
-            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : u"");
             font->Delete(1);
             return 1;
         }
         // The file is read whole with byte-order-mark detection.
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            if (!ReportFileNotRead(20, u"Font", path)) ReportError(MML_ERROR, 20, u"Error opening '%ls'", path);
+            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Font", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
+                                                                   u"Error opening '%ls'", path);
             font->Delete(1);
             return 1;
         }

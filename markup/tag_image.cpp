@@ -8,6 +8,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -77,8 +78,8 @@ int MMLMediaInputClass::LoadImage(int32_t* id, int32_t* width, int32_t* height, 
 
 void MMLMediaInputClass::ReportNoImage(const char16_t* path)
 {
-    if (!ReportFileNotRead(21, u"Image", path))
-        ReportError(MML_ERROR, 21, u"<Image> file '%ls' is no image that can be read (%ls)", path,
+    if (!ReportFileNotRead(kImageCode, u"Image", path))
+        ReportError(MML_ERROR, kImageCode, u"<Image> file '%ls' is no image that can be read (%ls)", path,
                     kReadableImageFormats);
 }
 
@@ -88,13 +89,13 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
     const MMLTableAttributes attributes(reader, MMLImageAttributes());
     const char16_t* src = attributes.Path(Key::src);
     if (!src || !*src) {
-        ReportError(MML_ERROR, 134, u"Parameter src is required");
+        ReportError(MML_ERROR, kNoSrcCode, u"Parameter src is required");
         return 0;
     }
     HeldTextW name(llStrDupW(src));
     char16_t path[EnvStoreClass::kPathChars];
     if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
-        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : src);
+        ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : src);
         return 0;
     }
 
@@ -135,7 +136,8 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
     }
     const uint32_t pixelLimit = ImagePixelLimit(env);
     if (double(w) * double(h) > double(pixelLimit)) {
-        ReportError(MML_ERROR, 21, u"Error reading image '%ls': more than %u pixels (system.imagemaxpixels)", path,
+        ReportError(MML_ERROR, kImageCode, u"Error reading image '%ls': more than %u pixels (system.imagemaxpixels)",
+                    path,
                     unsigned(pixelLimit));
         return 0;
     }
@@ -163,7 +165,7 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
     const bool effects = keyColor != 0xFFFFFFFFu || threshold || gray || smooth || resizeW || resizeH;
     char16_t why[192];
     if (SettleOwnImageData(&flags, &quality, nativeType, fileQuality, own, qualityAsked, effects, why, sizeof why))
-        ReportError(MML_INFO, 21, u"Image '%ls': %ls", path, why);
+        ReportError(MML_INFO, kImageCode, u"Image '%ls': %ls", path, why);
     uint32_t finalFlags = flags, finalQuality = quality;
     ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 
@@ -185,7 +187,7 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
     } else {
         bitmap = new (std::nothrow) BitmapClass();
         if (!bitmap) {
-            ReportError(MML_ERROR, 1000, u"Out of memory creating Bitmap(1)");
+            ReportOutOfMemory(u"Bitmap1");
             return 0;
         }
         bitmap->SetPixelLimit(pixelLimit);
@@ -198,7 +200,7 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
         }
         if (!bitmap->SetSettings(path, settings)) {
             delete bitmap;
-            ReportError(MML_ERROR, 1000, u"Out of memory creating Bitmap(1)");
+            ReportOutOfMemory(u"Bitmap1");
             return 0;
         }
         int32_t newId = -1;
@@ -209,7 +211,7 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
             bitmap = entry && entry->object ? static_cast<BitmapClass*>(entry->object) : nullptr;
         } else if (added != DICT_ADDED) {
             delete bitmap;
-            ReportError(MML_ERROR, 1000, u"Out of Memory (Bitmap2)");
+            ReportOutOfMemory(u"Bitmap2");
             return 0;
         }
         if (!bitmap) return 0;
@@ -269,7 +271,7 @@ void MMLMediaInputClass::WarnImageBeyondCanvas(int32_t width, int32_t height)
     const MMLTableAttributes attributes(reader, MMLImageAttributes());
     if (attributes.Untrimmed(Key::maskrectex)) return;
     const char16_t* name = attributes.Text(Key::src);
-    ReportError(MML_WARNING, 21,
+    ReportError(MML_WARNING, kImageCode,
                 u"Image '%ls' is larger than the canvas: shown %i x %i twips, the canvas holds %i x %i from the "
                 u"image's corner; only the part within the canvas is shown",
                 name ? name : u"", int(width), int(height), int(kCanvasMax - 1), int(kCanvasMax - 1));
@@ -284,7 +286,8 @@ int MMLMediaInputClass::ParseImage()
     const int32_t shape = ParseImageMaskRects(id, displayWidth, displayHeight, storedWidth, storedHeight, nullptr);
     if (shape == kImageShapeEmpty) {
         // Only empty rectangles: nothing of the picture would show.
-        ReportError(MML_WARNING, 21, u"No part of the image is shown: maskrectex holds no rectangle with an area");
+        ReportError(MML_WARNING, kImageCode,
+                    u"No part of the image is shown: maskrectex holds no rectangle with an area");
         return 1;
     }
     if (shape < 0) return 0;

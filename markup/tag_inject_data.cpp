@@ -5,6 +5,7 @@
 #include "markup/tag_publish.h"
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "script/publishing.h"
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
@@ -48,16 +49,17 @@ int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
     char16_t dataSet[kNameChars];
     char16_t instance[kNameChars];
     if (!ReadName(attributes, MMLInjectDataKey::dataset, dataSet)) {
-        input.ReportError(MML_ERROR, 139, u"DataSet attribute must be defined on <InjectData...> tag");
+        input.ReportError(MML_ERROR, kInjectDataSetCode, u"DataSet attribute must be defined on <InjectData...> tag");
         return 0;
     }
     if (!ReadName(attributes, MMLInjectDataKey::instance, instance)) {
-        input.ReportError(MML_ERROR, 140, u"Instance attribute must be defined on <InjectData...> tag");
+        input.ReportError(MML_ERROR, kInjectInstanceCode, u"Instance attribute must be defined on <InjectData...> tag");
         return 0;
     }
     // The instance becomes script code: only a clip path is taken.
     if (!PublishIsPathName(instance)) {
-        input.ReportError(MML_ERROR, 140, u"Instance attribute is not a clip path on <InjectData...> tag");
+        input.ReportError(MML_ERROR, kInjectInstanceCode,
+                          u"Instance attribute is not a clip path on <InjectData...> tag");
         return 0;
     }
 
@@ -81,25 +83,26 @@ int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
         // The names become markup through the script's references: only a
         // data set name is taken.
         if (!input.env->data.CheckName(dataSet, 0)) {
-            input.ReportError(MML_ERROR, 139, u"DataSet attribute is not a data set name on <InjectData...> tag");
+            input.ReportError(MML_ERROR, kInjectDataSetCode,
+                              u"DataSet attribute is not a data set name on <InjectData...> tag");
             return 0;
         }
         if (!input.env->data.SetVarString(u"_dataset", dataSet) ||
             !input.env->data.SetVarString(u"_instance", instance)) {
-            input.ReportError(MML_ERROR, 141, u"Could not set Korvane variable");
+            input.ReportError(MML_ERROR, kInjectVariableCode, u"Could not set Korvane variable");
             return 0;
         }
         input.env->Substitute(component->injectscript, out, 1);
         if (!out->mgetstartpointer() || out->position < 2) {
-            input.ReportError(MML_ERROR, 142, u"Problems expanding text on <InjectData...> tag");
+            input.ReportError(MML_ERROR, kInjectExpansionCode, u"Problems expanding text on <InjectData...> tag");
             return 0;
         }
         return 1;
     }
     if (!id.get())
-        input.ReportError(MML_WARNING, 143,
+        input.ReportError(MML_WARNING, kInjectIdCode,
                           u"Id attribute not found or could not be calculated on <InjectData...> tag");
-    input.ReportError(MML_INFO, 144, u"Using default inject script on <InjectData...> tag");
+    input.ReportError(MML_INFO, kInjectDefaultScriptCode, u"Using default inject script on <InjectData...> tag");
 
     char16_t* escaped = llXMLEscapeDupW(dataSet);
     if (!escaped) return -1;
@@ -116,7 +119,7 @@ int MMLMediaInputClass::ParseInjectData()
     MFileClass markup;
     const int built = BuildInjectData(*this, &markup);
     if (built < 0) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (InjectData)");
+        ReportOutOfMemory(u"InjectData");
         return 0;
     }
     if (built == 0) return 1;
@@ -124,7 +127,7 @@ int MMLMediaInputClass::ParseInjectData()
     if (!ParseMMLMedia(0, reinterpret_cast<const char16_t*>(markup.mgetstartpointer()),
                        u"*/<InjectData> MML", nullptr, kIncludeFlagsInjectData, nullptr, scale, frame,
                        targetentry, dictionary, env)) {
-        ReportError(MML_ERROR, 1004, u"Error doing ParseMMLMedia\n");
+        ReportError(MML_ERROR, kGeneratedMarkupCode, u"Error doing ParseMMLMedia\n");
         return 0;
     }
     return 1;

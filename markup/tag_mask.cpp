@@ -1,5 +1,6 @@
 // <Mask ...> ... </Mask>: the content placed between the tags is clipped by
 // the character that the <Mask> start tag names and places.
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
@@ -12,12 +13,12 @@ int MMLMediaInputClass::ParseMask()
     const int32_t depth = currentbutton ? currentbutton->NextDepth() : targetclip->NextDepth();
     maskstack.mseek(maskstack.size);
     if (maskstack.mwrite(&depth, sizeof(depth)) != sizeof(depth)) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (Mask)");
+        ReportOutOfMemory(u"Mask");
         return 0;
     }
     if (!reader->Push()) {
         maskstack.mtruncate(maskstack.size - uint32_t(sizeof(depth)));
-        ReportError(MML_ERROR, 1000, u"Out of memory (Mask)");
+        ReportOutOfMemory(u"Mask");
         return 0;
     }
     return 1;
@@ -26,7 +27,7 @@ int MMLMediaInputClass::ParseMask()
 int MMLMediaInputClass::ParseMaskEnd()
 {
     if (maskstack.size < sizeof(int32_t)) {
-        ReportError(MML_ERROR, 133, u"Unmatched </Mask>");
+        ReportError(MML_ERROR, kEndMaskMismatchCode, u"Unmatched </Mask>");
         return 1;
     }
     const uint32_t at = maskstack.size - uint32_t(sizeof(int32_t));

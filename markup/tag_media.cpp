@@ -5,6 +5,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -50,7 +51,7 @@ void MMLMediaInputClass::NoStageSide(const char16_t* attribute)
 int MMLMediaInputClass::ParseMedia()
 {
     if (currentbutton) {
-        ReportError(MML_ERROR, 85, u"<Media> tag not allowed inside a button");
+        ReportError(MML_ERROR, kMediaInButtonCode, u"<Media> tag not allowed inside a button");
         // The document fails: the button is never finished.
         delete currentbutton;
         currentbutton = nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/formatter.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -36,7 +37,7 @@ int DropFramesAbove(XMLReaderClass* reader, int32_t depth)
 int MMLMediaInputClass::ParseMovieClip()
 {
     if (currentbutton) {
-        ReportError(MML_ERROR, 90,
+        ReportError(MML_ERROR, kClipInButtonCode,
                     u"Movie clips cannot be defined inside buttons. Please define the movie clip at root "
                     u"and use a <Place> tag instead of the <MovieClip> tag");
         // The document fails: the button is never finished.
@@ -60,7 +61,7 @@ int MMLMediaInputClass::ParseMovieClip()
     if (!merge) {
         clip = new (std::nothrow) MovieClipClass();
         if (!clip) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (MovieClip1)");
+            ReportOutOfMemory(u"MovieClip1");
             return 1;
         }
         const int added = dictionary->Add(clip, 0, &id, &entry, nullptr, 1, nullptr);
@@ -68,7 +69,7 @@ int MMLMediaInputClass::ParseMovieClip()
             delete clip;
             // Past the last id the element is left out (the dictionary said so).
             if (added == DICT_IDS_EXHAUSTED) return 0;
-            ReportError(MML_ERROR, 1000, u"Out of memory (MovieClip2)");
+            ReportOutOfMemory(u"MovieClip2");
             return 1;
         }
     }
@@ -82,13 +83,13 @@ int MMLMediaInputClass::ParseMovieClip()
         HeldTextW name(llStrDupW(attributes.Path(MMLMovieClipKey::src)));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
-            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : u"");
             parsed = 0;
         } else {
             parsed = ParseFileMedia(path, kIncludeFlagsLoad | sizeFlag, &textformat, scale, frame, target,
                                     dictionary, env);
-            if (!parsed && !ReportFileNotRead(92, u"MovieClip", path))
-                ReportError(MML_ERROR, 92, u"Error loading MovieClip from '%ls'", path);
+            if (!parsed && !ReportFileNotRead(kClipNotLoadedCode, u"MovieClip", path))
+                ReportError(MML_ERROR, kClipNotLoadedCode, u"Error loading MovieClip from '%ls'", path);
         }
     } else if (!reader->HasContent()) {
         // <MovieClip/> has nothing inside: an empty clip.
@@ -108,7 +109,7 @@ int MMLMediaInputClass::ParseMovieClip()
         parsed = ParseMMLDocument(reader, source, u"/movieclip", kIncludeFlagsInlineClip | sizeFlag, &textformat,
                                   scale, frame, target, dictionary, env);
         if (!parsed) {
-            ReportError(MML_ERROR, 91, u"Error reading <MovieClip> contents");
+            ReportError(MML_ERROR, kClipContentCode, u"Error reading <MovieClip> contents");
             // Go on after the clip's content: back to the start tag, then
             // over its content by nesting. A clip that is never closed holds
             // the rest of the document (which is then not read again by each

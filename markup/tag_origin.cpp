@@ -1,5 +1,6 @@
 // <Origin pos delta> ... </Origin>: the point added to the position of every
 // timeline placement.
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/xml_reader.h"
@@ -23,7 +24,7 @@ int MMLMediaInputClass::ParseOrigin()
         const int32_t saved[2] = {originx, originy};
         originstack.mseek(originstack.size);
         if (originstack.mwrite(saved, sizeof(saved)) != sizeof(saved)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (Origin)");
+            ReportOutOfMemory(u"Origin");
             return 0;
         }
     }
@@ -46,7 +47,7 @@ int MMLMediaInputClass::ParseOriginEnd()
 {
     int32_t saved[2];
     if (originstack.size < sizeof(saved)) {
-        ReportError(MML_WARNING, 113, u"Mismatched </Origin> tag");
+        ReportError(MML_WARNING, kEndOriginMismatchCode, u"Mismatched </Origin> tag");
         return 1;
     }
     const uint32_t at = originstack.size - uint32_t(sizeof(saved));

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -245,22 +246,23 @@ bool Placement::FindCharacter()
         const char* componentName = attributes.TextA(Key::component);
         if (componentName && input.env->registry) component = input.env->registry->FindA(componentName);
         if (component) {
-            input.ReportError(MML_INFO, 114, u"Mapped component name '%hs' into id '%ls'", componentName,
+            input.ReportError(MML_INFO, kComponentMappedCode, u"Mapped component name '%hs' into id '%ls'",
+                              componentName,
                               component->id);
             entry = dictionary->FindByExportNameW(component->id);
             if (!entry || !entry->object) {
-                input.ReportError(MML_ERROR, 115, u"Unknown component '%hs'", componentName);
+                input.ReportError(MML_ERROR, kUnknownComponentCode, u"Unknown component '%hs'", componentName);
                 return false;
             }
         } else {
             const char* name = attributes.TextA(Key::id);
             if (!name) {
-                input.ReportError(MML_ERROR, 116, u"Must specify an id");
+                input.ReportError(MML_ERROR, kNoIdCode, u"Must specify an id");
                 return false;
             }
             entry = FindNamedCharacter(dictionary, name);
             if (!entry) {
-                input.ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
+                input.ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
                 return false;
             }
         }
@@ -275,7 +277,7 @@ bool Placement::FindCharacter()
 bool Placement::FitsTarget()
 {
     if (!CharacterHolds(dictionary, id, input.targetclip->id)) return true;
-    input.ReportError(MML_ERROR, 117, u"Character #%i holds the clip it would be placed in", id);
+    input.ReportError(MML_ERROR, kUnknownIdCode, u"Character #%i holds the clip it would be placed in", id);
     return false;
 }
 
@@ -284,7 +286,7 @@ bool Placement::AddExport()
 {
     const char* name = attributes.TextA(Key::exported);
     if (!name || input.rootclip->AddExport(uint32_t(id), name)) return true;
-    input.ReportError(MML_ERROR, 1000, u"Out of memory (Place export)");
+    input.ReportOutOfMemory(u"Place export");
     return false;
 }
 
@@ -295,7 +297,7 @@ bool Placement::OnlyDefines()
     if (!flagText) return false;
     if (llStrStrInsensitiveA(flagText, "mask")) return true;
     if (!llStrStrInsensitiveA(flagText, "define") && !llStrStrInsensitiveA(flagText, "noplace")) return false;
-    if (!input.rootclip->AddRef(uint32_t(id))) input.ReportError(MML_ERROR, 1000, u"Out of memory (Place ref)");
+    if (!input.rootclip->AddRef(uint32_t(id))) input.ReportOutOfMemory(u"Place ref");
     return true;
 }
 
@@ -303,7 +305,7 @@ bool Placement::OnlyDefines()
 void Placement::WarnOfClipInHitArea()
 {
     if (button && (input.buttonstates & BUTTON_STATE_HIT) && object->kind == OBJECT_MOVIECLIP)
-        input.ReportError(MML_WARNING, 118,
+        input.ReportError(MML_WARNING, kClipInHitStateCode,
                           u"MovieClips should not be placed in the Hit state of a <Button> - to "
                           u"define the Hit area place the MovieClip contents instead");
 }
@@ -337,7 +339,7 @@ void Placement::ReadRatio()
     if (preset.clipDepth >= 0) placeFlags |= PLACE_CLIP_DEPTH;
     if (attributes.Integer(Key::ratio, &ratio) != 1) return;
     if (button)
-        input.ReportError(MML_WARNING, 119, u"Ratio attribute is not possible inside <Button>");
+        input.ReportError(MML_WARNING, kRatioInButtonCode, u"Ratio attribute is not possible inside <Button>");
     else
         placeFlags |= PLACE_RATIO;
 }
@@ -454,12 +456,12 @@ bool Placement::MakeBackground(const Rect& area)
     const char* background = attributes.TextA(Key::background);
     if (!background || !background[0]) return true;
     if (preset.flags & PLACE_PRESET_NO_WRAP) {
-        input.ReportError(MML_ERROR, 120, u"Background attribute is not allowed for element");
+        input.ReportError(MML_ERROR, kBackgroundNotAllowedCode, u"Background attribute is not allowed for element");
         return true;
     }
     box = MMLGetAttrBoxStyle(in, attributes.Name(Key::background), area, scale);
     if (box) return true;
-    input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+    input.ReportOutOfMemory(u"Place2");
     return false;
 }
 
@@ -556,7 +558,7 @@ bool Placement::AddBoxToWrapper(MovieClipClass* wrapper, uint32_t* innerDepth)
     if (added != DICT_ADDED && added != DICT_EXISTS) {
         // Past the last id the element is left out (the dictionary said so).
         if (added == DICT_IDS_EXHAUSTED) result = 0;
-        else input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+        else input.ReportOutOfMemory(u"Place2");
         return false;
     }
     // An equal box is the dictionary's already; else the dictionary's now.
@@ -564,7 +566,7 @@ bool Placement::AddBoxToWrapper(MovieClipClass* wrapper, uint32_t* innerDepth)
     box = nullptr;
     MovieObjectClass* boxObject = boxEntry->object;
     if (!wrapper->AddPlace(PLACE_ID, 1, uint32_t(boxId), boxObject, nullptr, nullptr, nullptr, 0, 0, nullptr)) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place2)");
+        input.ReportOutOfMemory(u"Place2");
         return false;
     }
     wrapper->AddRect(*static_cast<BoundedObjectClass*>(boxObject)->GetBounds());
@@ -583,7 +585,7 @@ bool Placement::Wrap()
     if (!wrapped) return true;
     MovieClipClass* wrapper = new (std::nothrow) MovieClipClass();
     if (!wrapper) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place1)");
+        input.ReportOutOfMemory(u"Place1");
         return false;
     }
     uint32_t innerDepth = 1;
@@ -592,7 +594,7 @@ bool Placement::Wrap()
         return false;
     }
     if (!wrapper->AddPlace(PLACE_ID, innerDepth, uint32_t(id), object, nullptr, nullptr, nullptr, 0, 0, nullptr)) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place3)");
+        input.ReportOutOfMemory(u"Place3");
         delete wrapper;
         return false;
     }
@@ -607,7 +609,7 @@ bool Placement::Wrap()
     if (added != DICT_ADDED) {
         delete wrapper;
         if (added == DICT_IDS_EXHAUSTED) result = 0;
-        else input.ReportError(MML_ERROR, 1000, u"Out of memory (Place3)");
+        else input.ReportOutOfMemory(u"Place3");
         return false;
     }
     object = wrapper;
@@ -632,19 +634,19 @@ void Placement::AddRecord()
     const ColorTransform* cxformGiven = (placeFlags & PLACE_CXFORM) ? &cxform : nullptr;
     if (button) {
         if (!button->AddRecord(int32_t(input.buttonstates), id, object, depth, &matrix, cxformGiven)) {
-            if (input.buttonstates) input.ReportError(MML_ERROR, 1000, u"Out of memory (Place button)");
+            if (input.buttonstates) input.ReportOutOfMemory(u"Place button");
             return;
         }
         if ((input.buttonstates & BUTTON_STATE_HIT) && wrapped &&
             !button->AddRecord(BUTTON_STATE_HIT, hitId, hitObject, depth + kHitDepthOffset, &matrix, cxformGiven))
-            input.ReportError(MML_ERROR, 1000, u"Out of memory (Place button)");
+            input.ReportOutOfMemory(u"Place button");
         return;
     }
     if (!input.targetclip->AddPlace(placeFlags, uint32_t(depth), uint32_t(id), object, &matrix, cxformGiven,
                                     instanceName.get(), uint32_t(ratio),
                                     preset.clipDepth >= 0 ? uint32_t(preset.clipDepth) : 0,
                                     (placeFlags & PLACE_CLIP_ACTIONS) ? &actions.list : nullptr)) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (Place)");
+        input.ReportOutOfMemory(u"Place");
         return;
     }
     AddPlacedDepth(input, uint32_t(depth));

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/data_marks.h"
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
@@ -74,14 +75,14 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
         ScriptClass* script = new (std::nothrow) ScriptClass();
         if (!script) {
             FreeClipActions(list);
-            input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceScript2)");
+            input.ReportOutOfMemory(u"ParsePlaceScript2");
             return 0;
         }
         if (CompileElementScript(input, script)) {
             if (!ClipActionListAdd(list, events, keyCode, script)) {
                 delete script;
                 FreeClipActions(list);
-                input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceScript1)");
+                input.ReportOutOfMemory(u"ParsePlaceScript1");
                 return 0;
             }
         } else {
@@ -93,7 +94,7 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
         }
     }
     if (!ended) TurnBack(in, name);
-    if (list->count == before) input.ReportError(MML_ERROR, 123, u"Error compiling <Place> script");
+    if (list->count == before) input.ReportError(MML_ERROR, kPlaceScriptCode, u"Error compiling <Place> script");
     return 1;
 }
 
@@ -106,12 +107,12 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
     const uint32_t parameterCount = component ? component->parametercount : 0;
     HeldText<uint8_t> named(parameterCount ? static_cast<uint8_t*>(llMemAllocZero(parameterCount)) : nullptr);
     if (parameterCount && !named.get()) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam1)");
+        input.ReportOutOfMemory(u"ParsePlaceParam1");
         return 0;
     }
     ScriptClass* script = new (std::nothrow) ScriptClass();
     if (!script) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam2)");
+        input.ReportOutOfMemory(u"ParsePlaceParam2");
         return 0;
     }
     const int32_t line = in->GetLineNumber();
@@ -133,10 +134,10 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
             XMLDataMarksKept marks(in);
             const char16_t* paramName = attributes.Text(MMLParamKey::name);
             if (!paramName || !paramName[0]) {
-                input.ReportError(MML_WARNING, 136, u"Name not found on <Param>");
+                input.ReportError(MML_WARNING, kParamNameCode, u"Name not found on <Param>");
             } else if (llHasDataMarksW(paramName)) {
                 // A name is code: a value from outside cannot be one.
-                input.ReportError(MML_ERROR, 136,
+                input.ReportError(MML_ERROR, kParamNameCode,
                                   u"A request value cannot name a <Param>; publish it with <PublishVar> instead");
             } else {
                 // A component's own parameter goes to its variable.
@@ -147,7 +148,8 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                 if (parameter) {
                     named.get()[index] = 1;
                     if (parameter->variable && parameter->variable[0]) {
-                        input.ReportError(MML_INFO, 121, u"Mapped component parameter name '%ls' to variable '%ls'",
+                        input.ReportError(MML_INFO, kParamMappedCode,
+                                          u"Mapped component parameter name '%ls' to variable '%ls'",
                                           paramName, parameter->variable);
                         target = parameter->variable;
                     }
@@ -169,7 +171,8 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
         const ComponentParameter* parameter = component->Parameter(i);
         if (named.get()[i] || !parameter->variable || !parameter->variable[0]) continue;
         const char16_t* value = parameter->defaultvalue ? parameter->defaultvalue : u"";
-        input.ReportError(MML_INFO, 122, u"Auto-inserted missing parameter '%ls' set to '%ls'", parameter->variable,
+        input.ReportError(MML_INFO, kParamInsertedCode, u"Auto-inserted missing parameter '%ls' set to '%ls'",
+                          parameter->variable,
                           value);
         PutText(&text, parameter->variable);
         text.mputwc(u'=');
@@ -178,7 +181,7 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
     }
     if (!text.mputwc(0)) {
         delete script;
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam1)");
+        input.ReportOutOfMemory(u"ParsePlaceParam1");
         return 0;
     }
     script->SetContext(input.env, line, nullptr);
@@ -186,13 +189,13 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
     const char16_t* source = reinterpret_cast<const char16_t*>(text.mgetstartpointer());
     if (script->Compile(source, -1) != 0) {
         delete script;
-        input.ReportError(MML_ERROR, 123, u"Error compiling <Place> parameters");
+        input.ReportError(MML_ERROR, kPlaceScriptCode, u"Error compiling <Place> parameters");
         if (withParams && !ended) TurnBack(in, name);
         return 0;
     }
     if (!ClipActionListAdd(list, CLIP_EVENT_INITIALIZE, 0, script)) {
         delete script;
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParsePlaceParam1)");
+        input.ReportOutOfMemory(u"ParsePlaceParam1");
         if (withParams && !ended) TurnBack(in, name);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "markup/tag_publish.h"
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "script/publishing.h"
 #include "foundation/memory.h"
 #include "foundation/mfile.h"
@@ -47,7 +48,7 @@ void ReadArrayOptions(const MMLTableAttributes& attributes, char16_t* name, Publ
 int CompileAndPlace(MMLMediaInputClass& input, MFileClass* text, int32_t version, const char16_t* tag)
 {
     if (!text->mputwc(0)) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (%ls1)", tag);
+        input.ReportOutOfMemory(u"%ls1", tag);
         return 0;
     }
     int result = 0;
@@ -55,15 +56,15 @@ int CompileAndPlace(MMLMediaInputClass& input, MFileClass* text, int32_t version
         input.env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()), version, &result);
     if (!script) {
         if (result == -4) {
-            input.ReportError(MML_ERROR, 1000, u"Out of memory (%ls1)", tag);
+            input.ReportOutOfMemory(u"%ls1", tag);
             return 0;
         }
         // The compiler has logged why; the tag says what was lost.
-        input.ReportError(MML_ERROR, 137, u"Could not compile the script of the <%ls...> tag", tag);
+        input.ReportError(MML_ERROR, kScriptCompileCode, u"Could not compile the script of the <%ls...> tag", tag);
         return 1;
     }
     if (!AttachFrameScript(input.dictionary, input.targetclip, script)) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (%ls2)", tag);
+        input.ReportOutOfMemory(u"%ls2", tag);
         return 0;
     }
     return 1;
@@ -96,7 +97,7 @@ int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out)
 
     const char16_t* value = attributes.Text(MMLPublishVarKey::name);
     if (!value || !value[0]) {
-        input.ReportError(MML_ERROR, 145, u"Name attribute must be defined on <PublishVar...> tag");
+        input.ReportError(MML_ERROR, kPublishVarNameCode, u"Name attribute must be defined on <PublishVar...> tag");
         return PUBLISH_BUILD_OK;
     }
     char16_t* names = llStrDupW(value);
@@ -104,7 +105,7 @@ int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out)
     const int built = BuildPublishVarText(&input.env->data, out, names, options);
     llMemFree(names);
     if (built == PUBLISH_BUILD_BAD_NAME)
-        input.ReportError(MML_ERROR, 145, u"Array name is not valid on <PublishVar...> tag");
+        input.ReportError(MML_ERROR, kPublishVarNameCode, u"Array name is not valid on <PublishVar...> tag");
     return built;
 }
 
@@ -117,7 +118,8 @@ int BuildPublishDataSet(MMLMediaInputClass& input, MFileClass* out)
 
     const char16_t* value = attributes.Text(MMLPublishDataSetKey::dataset);
     if (!value || !value[0]) {
-        input.ReportError(MML_ERROR, 146, u"DataSet attribute must be defined on <PublishDataSet...> tag");
+        input.ReportError(MML_ERROR, kPublishDataSetNameCode,
+                          u"DataSet attribute must be defined on <PublishDataSet...> tag");
         return PUBLISH_BUILD_NO_DATA_SET;
     }
     char16_t* dataSet = llStrDupW(value);
@@ -125,10 +127,10 @@ int BuildPublishDataSet(MMLMediaInputClass& input, MFileClass* out)
     const int built = BuildPublishDataSetText(&input.env->data, out, dataSet, options);
     llMemFree(dataSet);
     if (built == PUBLISH_BUILD_NO_DATA_SET || built == PUBLISH_BUILD_BAD_RANGE)
-        input.ReportError(MML_ERROR, 147, u"DataSet '%ls' not found on <PublishDataSet...> tag",
+        input.ReportError(MML_ERROR, kPublishDataSetMissingCode, u"DataSet '%ls' not found on <PublishDataSet...> tag",
                           attributes.Text(MMLPublishDataSetKey::dataset));
     else if (built == PUBLISH_BUILD_BAD_NAME)
-        input.ReportError(MML_ERROR, 146, u"Array name is not valid on <PublishDataSet...> tag");
+        input.ReportError(MML_ERROR, kPublishDataSetNameCode, u"Array name is not valid on <PublishDataSet...> tag");
     return built;
 }
 
@@ -138,7 +140,7 @@ int MMLMediaInputClass::ParsePublishVar()
     MFileClass text;
     const int built = BuildPublishVar(*this, &text);
     if (built == PUBLISH_BUILD_NO_MEMORY) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (PublishVar1)");
+        ReportOutOfMemory(u"PublishVar1");
         return 0;
     }
     if (built != PUBLISH_BUILD_OK) return 1;
@@ -151,7 +153,7 @@ int MMLMediaInputClass::ParsePublishDataSet()
     MFileClass text;
     const int built = BuildPublishDataSet(*this, &text);
     if (built == PUBLISH_BUILD_NO_MEMORY) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (PublishDataSet1)");
+        ReportOutOfMemory(u"PublishDataSet1");
         return 0;
     }
     if (built != PUBLISH_BUILD_OK) return 1;

@@ -7,6 +7,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "script/publishing.h"
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
@@ -41,11 +42,11 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
         char16_t path[EnvStoreClass::kPathChars];
         char16_t* text = nullptr;
         if (!env->ResolvePath(name, path, nullptr)) {
-            env->Log(kLogError, -1, 19, u"Could not access script '%ls'", name);
+            env->Log(kLogError, -1, kSourceNotAccessibleCode, u"Could not access script '%ls'", name);
         } else {
             text = LoadInputText(env, path, nullptr);
             if (!text)
-                env->Log(kLogError, -1, 20, u"Could not open script '%ls'", path);
+                env->Log(kLogError, -1, kSourceNotOpenedCode, u"Could not open script '%ls'", path);
             else
                 script->SetContext(env, 0, name);
         }
@@ -57,7 +58,7 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
     XMLDataMarksKept marks(reader);
     const char16_t* content = reader->HasContent() ? reader->GetText(1) : nullptr;
     if (!content) {
-        input.ReportError(MML_ERROR, 137, u"Could not compile <Script>");
+        input.ReportError(MML_ERROR, kScriptCompileCode, u"Could not compile <Script>");
         return nullptr;
     }
     char16_t* text = llStrDupW(content);
@@ -82,7 +83,7 @@ int FillScript(MMLMediaInputClass& input, ScriptClass* script)
 
     int result = 0;
     if (byteCode && llHasDataMarksW(source)) {
-        input.ReportError(MML_ERROR, 138,
+        input.ReportError(MML_ERROR, kByteCodeCode,
                           u"A request value cannot be byte code in <Script type=\"bytecode\">; publish it with "
                           u"<PublishVar> instead");
     } else if (byteCode) {
@@ -92,7 +93,7 @@ int FillScript(MMLMediaInputClass& input, ScriptClass* script)
         if (read < 0) {
             result = -1;
         } else if (read == 0) {
-            input.ReportError(MML_ERROR, 138, u"Could not read bytecode in position %u", unsigned(bad));
+            input.ReportError(MML_ERROR, kByteCodeCode, u"Could not read bytecode in position %u", unsigned(bad));
         } else {
             result = script->SetByteCode(bytes.mgetstartpointer(), bytes.size) ? 1 : -1;
         }
@@ -156,7 +157,8 @@ int ParseScript(MMLMediaInputClass& input, ScriptClass* given, int* compiled)
         }
         if (!conditions && !key) {
             // No event the button knows: the script could never run.
-            input.ReportError(MML_ERROR, 137, u"Could not compile <Script>: no button event in '%ls'", event);
+            input.ReportError(MML_ERROR, kScriptCompileCode, u"Could not compile <Script>: no button event in '%ls'",
+                              event);
         } else if (input.currentbutton->AddEventAction(conditions, key, script)) {
             if (compiled) *compiled = 1;
             script = nullptr;  // the button's now

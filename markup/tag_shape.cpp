@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
@@ -151,13 +152,14 @@ int MMLMediaInputClass::ParseShape()
         HeldTextW name(llStrDupW(attributes.Path(MMLShapeKey::src)));
         char16_t path[EnvStoreClass::kPathChars];
         if (!name.get() || !env->ResolvePath(name.get(), path, nullptr)) {
-            ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get() ? name.get() : u"");
+            ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : u"");
             delete shape;
             return 1;
         }
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            if (!ReportFileNotRead(20, u"Shape", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Shape", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
+                                                                    u"Could not open '%ls'", path);
             delete shape;
             return 1;
         }
@@ -168,7 +170,7 @@ int MMLMediaInputClass::ParseShape()
         const int drawn = DrawElements(*this, &file, shape, u"shape", scale, 0);
         reader = own;
         if (drawn == kShapeElementMissing) {
-            ReportError(MML_WARNING, 20, u"No <shape> element in '%ls'", path);
+            ReportError(MML_WARNING, kSourceNotOpenedCode, u"No <shape> element in '%ls'", path);
             delete shape;
             return 1;
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/log_codes.h"
 #include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -303,7 +304,7 @@ int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     const int read = attributes.Integer(MMLPaletteKey::use, &index, MML_BAD_QUIET);
     if (read >= 0) {
         if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
-            input.ReportError(MML_WARNING, 31, u"Palette '%i' is not available", index);
+            input.ReportError(MML_WARNING, kPaletteMissingCode, u"Palette '%i' is not available", index);
         return 1;
     }
     return shape->NewPalette() ? 1 : 0;
@@ -315,7 +316,7 @@ int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
     const MMLTableAttributes attributes(reader, MMLMoveToAttributes());
     float x, y;
     if (attributes.Pair(MMLMoveToKey::pos, &x, &y) != 3) {
-        input.ReportError(MML_WARNING, 32, u"Parameter pos is required on tag <Move>");
+        input.ReportError(MML_WARNING, kShapeMoveNoPosCode, u"Parameter pos is required on tag <Move>");
         return 1;
     }
     Coordinates pos(reader, attributes.Name(MMLMoveToKey::pos), scale);
@@ -332,7 +333,7 @@ int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
     const char* path = attributes.TextA(read);
     if (!path) path = attributes.TextA(read = MMLLineKey::pos);
     if (!path) {
-        input.ReportError(MML_WARNING, 33, u"Parameter path is required on tag <Line>");
+        input.ReportError(MML_WARNING, kShapeLineNoPathCode, u"Parameter path is required on tag <Line>");
         return 1;
     }
     NumberList points(path);
@@ -355,7 +356,7 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     const MMLTableAttributes attributes(reader, MMLCurveAttributes());
     if (const char* order = attributes.TextA(MMLCurveKey::order)) {
         if (llStrStrInsensitiveA(order, "counter") || llStrStrInsensitiveA(order, "left")) {
-            input.ReportError(MML_WARNING, 34,
+            input.ReportError(MML_WARNING, kCurveOrderCode,
                               u"Parameter \"order\" can only be set to \"right\" or \"clockwise\" on tag <Curve>");
             return 1;
         }
@@ -364,7 +365,7 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     if (const char* type = attributes.TrimmedA(MMLCurveKey::type)) cubic = llStrCmpPrefixInsensitiveA(type, "bezier");
     const char* path = attributes.TextA(MMLCurveKey::path);
     if (!path) {
-        input.ReportError(MML_WARNING, 35, u"Parameter path is required on tag <Curve>");
+        input.ReportError(MML_WARNING, kCurveNoPathCode, u"Parameter path is required on tag <Curve>");
         return 1;
     }
     NumberList points(path);
@@ -404,13 +405,13 @@ int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     const char16_t* center = circle ? attributes.Name(MMLCircleKey::center) : attributes.Name(MMLEllipseKey::center);
     float rx = 0, ry = 0;
     if (!ReadRadii(reader, radiusName, second, circle, &rx, &ry)) {
-        input.ReportError(MML_WARNING, 36,
+        input.ReportError(MML_WARNING, kCircleNoRadiusCode,
                           circle ? u"Parameter radius or diameter must be specified for tag <Circle>"
                                  : u"Parameter radius or size must be specified for tag <Ellipse>");
         return 1;
     }
     if (rx == 0 || ry == 0) {
-        input.ReportError(MML_WARNING, 37,
+        input.ReportError(MML_WARNING, kCircleZeroRadiusCode,
                           circle ? u"Parameter radius or diameter must not be zero on tag <Circle>"
                                  : u"Parameter radius or size must not be zero on tag <Ellipse>");
         return 1;
@@ -432,22 +433,24 @@ int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shap
     const char16_t* size = attributes.Name(MMLArcKey::size);
     float rx = 0, ry = 0;
     if (!ReadRadii(reader, radiusName, size, 0, &rx, &ry)) {
-        input.ReportError(MML_WARNING, 38,
+        input.ReportError(MML_WARNING, kArcNoRadiusCode,
                           u"Parameter radius or size must be specified for tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
     if (rx == 0 || ry == 0) {
-        input.ReportError(MML_WARNING, 39,
+        input.ReportError(MML_WARNING, kArcZeroRadiusCode,
                           u"Parameter radius or size must not be zero on tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
     float start, end;
     if (attributes.Number(MMLArcKey::startangle, &start) != 1) {
-        input.ReportError(MML_WARNING, 40, u"Parameter startAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
+        input.ReportError(MML_WARNING, kArcNoStartAngleCode,
+                          u"Parameter startAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
     if (attributes.Number(MMLArcKey::endangle, &end) != 1) {
-        input.ReportError(MML_WARNING, 41, u"Parameter endAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
+        input.ReportError(MML_WARNING, kArcNoEndAngleCode,
+                          u"Parameter endAngle must be specified on tags <Arc>, <ArcTo> or <Slice>");
         return 1;
     }
     ApplyRadiusScale(reader, attributes.Name(MMLArcKey::scale), &rx, &ry);
@@ -498,7 +501,7 @@ int ParseRectEx(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
     EnsureLineStyle(input, shape);
     const char16_t* pos = MMLTableAttributes(reader, MMLRectExAttributes()).Name(MMLRectExKey::pos);
     if (!MMLDrawAttrRects(reader, pos, shape, 1, 0, 0, 1, 1, scale))
-        input.ReportError(MML_WARNING, 42, u"Parameter pos is required on tag <Rectex>");
+        input.ReportError(MML_WARNING, kRectexNoPosCode, u"Parameter pos is required on tag <Rectex>");
     return 1;
 }
 
@@ -617,18 +620,19 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
     const MMLTableAttributes attributes(reader, MMLFillGradientAttributes());
     const char* control = attributes.TextA(MMLFillGradientKey::control);
     if (!control) {
-        input.ReportError(MML_WARNING, 43, u"Parameter control is required on tag <FillGradient>");
+        input.ReportError(MML_WARNING, kGradientNoControlCode, u"Parameter control is required on tag <FillGradient>");
         return 1;
     }
     GradientStop stops[kMaxGradientStops];
     int count = 0, hasAlpha = 0;
     const int read = ReadGradientStops(control, stops, &count, &hasAlpha);
     if (read < 0) {
-        input.ReportError(MML_WARNING, 44, u"Error reading color in control attribute of <FillGradient> tag");
+        input.ReportError(MML_WARNING, kGradientColorCode,
+                          u"Error reading color in control attribute of <FillGradient> tag");
         return 1;
     }
     if (read == 0) {
-        input.ReportError(MML_WARNING, 45, u"Control attribute is incorrect on tag <FillGradient>");
+        input.ReportError(MML_WARNING, kGradientControlCode, u"Control attribute is incorrect on tag <FillGradient>");
         return 1;
     }
     const int32_t side = FillSide(attributes.TextA(MMLFillGradientKey::side));

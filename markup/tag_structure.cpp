@@ -1,6 +1,7 @@
 // </Frame>, <Label>, </Media> and <Include>: the tags that cut and name
 // frames and merge further documents into the target clip.
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -14,7 +15,7 @@ int MMLMediaInputClass::ParseFrameEnd()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
-        ReportError(MML_WARNING, 87, u"</Frame> tag not allowed inside a button");
+        ReportError(MML_WARNING, kEndFrameInButtonCode, u"</Frame> tag not allowed inside a button");
         return 1;
     }
     // The frame is closed by the next element, so that a document does not
@@ -27,16 +28,16 @@ int MMLMediaInputClass::ParseLabel()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
-        ReportError(MML_WARNING, 88, u"<Label> tag not allowed inside a button");
+        ReportError(MML_WARNING, kLabelInButtonCode, u"<Label> tag not allowed inside a button");
         return 1;
     }
     const char* name = MMLTableAttributes(reader, MMLLabelAttributes()).TextA(MMLLabelKey::name);
     if (!name) {
-        ReportError(MML_WARNING, 89, u"<Label> tag must have a name parameter");
+        ReportError(MML_WARNING, kLabelNoNameCode, u"<Label> tag must have a name parameter");
         return 1;
     }
     if (!targetclip->AddLabel(name, -1)) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (Label)");
+        ReportOutOfMemory(u"Label");
         return 0;
     }
     return 1;
@@ -45,14 +46,14 @@ int MMLMediaInputClass::ParseLabel()
 int MMLMediaInputClass::ParseMediaEnd()
 {
     if (currentbutton && !(flags & MEDIA_INCLUDE))
-        ReportError(MML_WARNING, 86, u"</Media> tag not allowed inside a button");
+        ReportError(MML_WARNING, kEndMediaInButtonCode, u"</Media> tag not allowed inside a button");
     return 1;
 }
 
 int MMLMediaInputClass::ParseInclude()
 {
     if (currentbutton) {
-        ReportError(MML_ERROR, 93, u"<Include> cannot be used inside buttons");
+        ReportError(MML_ERROR, kIncludeInButtonCode, u"<Include> cannot be used inside buttons");
         return 0;
     }
     const char16_t* attribute = MMLTableAttributes(reader, MMLIncludeAttributes()).Path(MMLIncludeKey::src);
@@ -61,14 +62,14 @@ int MMLMediaInputClass::ParseInclude()
     if (!name) return 0;
     char16_t path[EnvStoreClass::kPathChars];
     if (!env->ResolvePath(name, path, nullptr)) {
-        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name);
+        ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name);
         llMemFree(name);
         return 1;
     }
     llMemFree(name);
     if (!ParseFileMedia(path, kIncludeFlagsTagInclude, &textformat, scale, targetclip->currentFrame,
                         targetentry, dictionary, env) &&
-        !ReportFileNotRead(94, u"Include", path))
-        ReportError(MML_ERROR, 94, u"Error doing an <Include> of '%ls'", path);
+        !ReportFileNotRead(kIncludeFailedCode, u"Include", path))
+        ReportError(MML_ERROR, kIncludeFailedCode, u"Error doing an <Include> of '%ls'", path);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -241,7 +242,7 @@ int MMLMediaInputClass::ParseText()
             text->SetColor(request.color, request.color < 0xff000000u);
             text->SetHeight(height);
             if (!text->AddGlyphsAt(content.get(), anyPosition ? positions : nullptr, 1)) {
-                ReportError(MML_ERROR, 135, u"Error creating text block");
+                ReportError(MML_ERROR, kTextBlockCode, u"Error creating text block");
                 ok = 0;
             }
             llMemFree(positions);
@@ -308,7 +309,7 @@ int MMLMediaInputClass::ParseText()
             const uint32_t fileBytes = uint32_t(llStrLenW(fileText)) * 2;
             if (!wrapped.mcreate() || !wrapped.mwrite(open, 12) ||
                 (fileBytes && !wrapped.mwrite(fileText, fileBytes)) || !wrapped.mwrite(close, 14)) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (Text1)");
+                ReportOutOfMemory(u"Text1");
                 text->Delete(1);
                 return 0;
             }
@@ -316,7 +317,7 @@ int MMLMediaInputClass::ParseText()
             if (!fileReader->SetText(reinterpret_cast<const char16_t*>(wrapped.mgetstartpointer()),
                                      int32_t(wrapped.size / 2)) ||
                 !fileReader->NextChild(name, 1)) {
-                ReportError(MML_ERROR, 1000, u"Out of memory (Text2)");
+                ReportOutOfMemory(u"Text2");
                 text->Delete(1);
                 return 0;
             }
@@ -339,7 +340,7 @@ int MMLMediaInputClass::ParseText()
         if (added == DICT_EXISTS) {
             text->Delete(1);
         } else if (added != DICT_ADDED) {
-            if (added != DICT_IDS_EXHAUSTED) ReportError(MML_ERROR, 1000, u"Out of memory (Text3)");
+            if (added != DICT_IDS_EXHAUSTED) ReportOutOfMemory(u"Text3");
             text->Delete(1);
             return 0;
         }

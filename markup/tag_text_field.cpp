@@ -222,7 +222,7 @@ int MMLMediaInputClass::ParseTextField()
     int32_t id = -1;
     const int added = dictionary->Add(field, 0, &id, nullptr, nullptr, 0, nullptr);
     if (added != DICT_ADDED) {
-        if (added != DICT_IDS_EXHAUSTED) ReportError(MML_ERROR, 1000, u"Out of memory (TextField1)");
+        if (added != DICT_IDS_EXHAUSTED) ReportOutOfMemory(u"TextField1");
         field->Delete(1);
         return 0;
     }

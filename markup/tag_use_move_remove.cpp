@@ -1,6 +1,7 @@
 // <Use>, <Move> and <Remove>: define a character without placing it, change
 // what a depth shows, take placements off the display list.
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -31,7 +32,7 @@ int MMLMediaInputClass::ParseUse()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
-        ReportError(MML_ERROR, 124, u"<Use> tag not allowed inside a button");
+        ReportError(MML_ERROR, kUseInButtonCode, u"<Use> tag not allowed inside a button");
         return 1;
     }
     // The name is "id", else "component": the character exported under it,
@@ -42,7 +43,7 @@ int MMLMediaInputClass::ParseUse()
     const char* componentText = attributes.TextA(MMLUseKey::component);
     HeldTextA component(componentText ? llStrDupA(componentText) : nullptr);
     if (!id.get() && !component.get()) {
-        ReportError(MML_ERROR, 125, u"Tag <Use> must have an id or component attribute");
+        ReportError(MML_ERROR, kUseNoIdCode, u"Tag <Use> must have an id or component attribute");
         return 1;
     }
     const char* name = id.get() ? id.get() : component.get();
@@ -53,11 +54,11 @@ int MMLMediaInputClass::ParseUse()
     }
     if (!entry || !entry->object) entry = FindNamedCharacter(dictionary, name);
     if (!entry) {
-        ReportError(MML_ERROR, 117, u"Unknown id '%hs'", name);
+        ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
         return 1;
     }
     if (!targetclip->AddRef(uint32_t(entry->object->id))) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (Use)");
+        ReportOutOfMemory(u"Use");
         return 0;
     }
     return 1;
@@ -69,20 +70,20 @@ void MMLMediaInputClass::ReportUnknownDepth(const char16_t* attribute)
     char16_t shown[kMMLQuotedValueChars + 1];
     const char16_t* value = reader->GetAttributeTrim(attribute);
     llStrCopyWholeNW(shown, value ? value : u"", int(sizeof shown));
-    ReportError(MML_ERROR, 127, u"Unknown depth '%ls'", shown);
+    ReportError(MML_ERROR, kUnknownDepthCode, u"Unknown depth '%ls'", shown);
 }
 
 int MMLMediaInputClass::ParseMove()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
-        ReportError(MML_ERROR, 126, u"<Move> tag not allowed inside a button");
+        ReportError(MML_ERROR, kMoveInButtonCode, u"<Move> tag not allowed inside a button");
         return 1;
     }
     const MMLTableAttributes attributes(reader, MMLMoveAttributes());
     const char* depthText = attributes.TextA(MMLMoveKey::depth);
     if (!depthText) {
-        ReportError(MML_ERROR, 128, u"Must specify depth");
+        ReportError(MML_ERROR, kNoDepthCode, u"Must specify depth");
         return 1;
     }
     uint32_t depth;
@@ -127,7 +128,7 @@ int MMLMediaInputClass::ParseMove()
     if (ParseColorTransform(reader, &cxform) || cxform.flags) placeFlags |= PLACE_CXFORM;
 
     if (!targetclip->AddPlace(placeFlags, depth, id, object, &matrix, &cxform, nullptr, 0, 0, nullptr)) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (Move)");
+        ReportOutOfMemory(u"Move");
         return 0;
     }
     return 1;
@@ -137,7 +138,7 @@ int MMLMediaInputClass::ParseRemove()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (currentbutton) {
-        ReportError(MML_ERROR, 129, u"<Remove> tag not allowed inside a button");
+        ReportError(MML_ERROR, kRemoveInButtonCode, u"<Remove> tag not allowed inside a button");
         return 1;
     }
     const MMLTableAttributes attributes(reader, MMLRemoveAttributes());
@@ -157,7 +158,7 @@ int MMLMediaInputClass::ParseRemove()
             }
         }
         if (!targetclip->AddRemove(depth, idGiven, id)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (Remove)");
+            ReportOutOfMemory(u"Remove");
             return 0;
         }
         RemovePlacedDepth(*this, depth);
@@ -168,7 +169,7 @@ int MMLMediaInputClass::ParseRemove()
     for (uint32_t i = PlacedDepthCount(*this); i-- > 0;) {
         const uint32_t depth = PlacedDepthAt(*this, i);
         if (!targetclip->AddRemove(depth, 0, 0)) {
-            ReportError(MML_ERROR, 1000, u"Out of memory (Remove)");
+            ReportOutOfMemory(u"Remove");
             return 0;
         }
     }

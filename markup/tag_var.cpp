@@ -2,6 +2,7 @@
 // into the variable store during the pre-pass.
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -19,13 +20,14 @@ int MMLMediaInputClass::ReadDataSource(const char16_t* source, char16_t** text)
     if (!name) return -2;
     char16_t path[EnvStoreClass::kPathChars];
     const int resolved = env->ResolvePath(name, path, nullptr);
-    if (!resolved) ReportError(MML_ERROR, 19, u"Could not access '%ls'", name);
+    if (!resolved) ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name);
     llMemFree(name);
     if (!resolved) return -1;
     *text = LoadInputText(env, path, nullptr);
     if (!*text) {
         const XMLElementFrame* top = reader->Top();
-        if (!ReportFileNotRead(20, top ? top->name : u"Var", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", path);
+        if (!ReportFileNotRead(kSourceNotOpenedCode, top ? top->name : u"Var",
+                               path)) ReportError(MML_ERROR, kSourceNotOpenedCode, u"Could not open '%ls'", path);
         return -1;
     }
     return 1;
@@ -53,14 +55,14 @@ int MMLMediaInputClass::ParseVar(int* defined)
 {
     char16_t* text = nullptr;
     const MMLTableAttributes attributes(reader, MMLVarAttributes());
-    const int read = ReadDataTagText(this, attributes.Path(MMLVarKey::src), DATA_TAG_TEXT, 58,
+    const int read = ReadDataTagText(this, attributes.Path(MMLVarKey::src), DATA_TAG_TEXT, kVarContentCode,
                                      u"Could not read contents of the <Var...> tag", &text);
     if (read == -2) return 0;
     if (read < 0) return 1;
     const int ok = env->data.LoadSettings(text);
     llMemFree(text);
     if (!ok) {
-        ReportError(MML_ERROR, 59, u"Error while reading Korvane vars from a string");
+        ReportError(MML_ERROR, kVarStringCode, u"Error while reading Korvane vars from a string");
         return 0;
     }
     if (defined) *defined = 1;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/file_stream.h"
 #include "foundation/media_type.h"
 #include "foundation/string_functions.h"
@@ -108,7 +109,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
 {
     AudioClass* sound = new (std::nothrow) AudioClass();
     if (!sound) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio1)");
+        input.ReportOutOfMemory(u"ParseVideo-Audio1");
         return 1;
     }
     sound->SetSourceName(path);
@@ -117,13 +118,13 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
     if (loaded < 0) {
         delete sound;
         if (loaded == AUDIO_LOAD_UNREADABLE || loaded == AUDIO_LOAD_NO_AUDIO)
-            input.ReportError(MML_WARNING, 101, u"Audio track not available in '%ls'", path);
+            input.ReportError(MML_WARNING, kVideoNoAudioCode, u"Audio track not available in '%ls'", path);
         else if (loaded == AUDIO_LOAD_UNSUPPORTED)
-            input.ReportError(MML_ERROR, 103, u"Unknown audio format in format in '%ls'", path);
+            input.ReportError(MML_ERROR, kAudioUnknownFormatCode, u"Unknown audio format in format in '%ls'", path);
         else if (loaded == AUDIO_LOAD_BAD_DATA)
-            input.ReportError(MML_ERROR, 102, u"Broken audio format in '%ls'", path);
+            input.ReportError(MML_ERROR, kAudioBrokenCode, u"Broken audio format in '%ls'", path);
         else
-            input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+            input.ReportOutOfMemory(u"ParseVideo-Audio2");
         return 1;
     }
 
@@ -138,11 +139,11 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
     }
     if (!sound->SetOutputEncoding(wanted)) {
         if (wanted == AUDIO_ENCODING_RAW)
-            input.ReportError(MML_WARNING, 104, u"RAW encoding not supported in '%ls'", path);
+            input.ReportError(MML_WARNING, kVideoRawAudioCode, u"RAW encoding not supported in '%ls'", path);
         else if (wanted == AUDIO_ENCODING_ADPCM)
-            input.ReportError(MML_WARNING, 105, u"ADPCM encoding not supported in '%ls'", path);
+            input.ReportError(MML_WARNING, kVideoAdpcmAudioCode, u"ADPCM encoding not supported in '%ls'", path);
         else if (wanted == AUDIO_ENCODING_MP3)
-            input.ReportError(MML_WARNING, 106, u"MP3 encoding not supported in '%ls'", path);
+            input.ReportError(MML_WARNING, kVideoMp3AudioCode, u"MP3 encoding not supported in '%ls'", path);
         sound->SetDefaultOutputEncoding();
     } else if (wanted == AUDIO_ENCODING_ADPCM) {
         sound->adpcmBits = bits;
@@ -151,7 +152,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
     int32_t id = -2;
     if (input.dictionary->Add(sound, 0, &id, nullptr, nullptr, 0, nullptr) != DICT_ADDED) {
         delete sound;
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+        input.ReportOutOfMemory(u"ParseVideo-Audio2");
         return 1;
     }
 
@@ -168,7 +169,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
         ok = clip->GotoFrameAdding(start + i, 1) >= 0 && clip->AddAudio(uint32_t(id), AUDIO_TYPE_STREAM_FRAME, nullptr);
     clip->GotoFrame(start, 1);
     if (!ok) {
-        input.ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo-Audio2)");
+        input.ReportOutOfMemory(u"ParseVideo-Audio2");
         return 0;
     }
     return 1;
@@ -179,7 +180,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
 int MMLMediaInputClass::ParseVideo()
 {
     if (currentbutton) {
-        ReportError(MML_ERROR, 99, u"<Video> tag not allowed inside a button");
+        ReportError(MML_ERROR, kVideoInButtonCode, u"<Video> tag not allowed inside a button");
         return 0;
     }
     // An included document contributes definitions only; the frames of a
@@ -189,22 +190,23 @@ int MMLMediaInputClass::ParseVideo()
     const MMLTableAttributes attributes(reader, MMLVideoAttributes());
     const char16_t* src = attributes.Path(MMLVideoKey::src);
     if (!src) {
-        ReportError(MML_ERROR, 100, u"Parameter src is required in tag <Video>");
+        ReportError(MML_ERROR, kVideoNoSrcCode, u"Parameter src is required in tag <Video>");
         return 1;
     }
     HeldTextW name(llStrDupW(src));
     if (!name.get()) {
-        ReportError(MML_ERROR, 1000, u"Out of memory (ParseVideo)");
+        ReportOutOfMemory(u"ParseVideo");
         return 0;
     }
     char16_t path[EnvStoreClass::kPathChars];
     if (!env->ResolvePath(name.get(), path, nullptr)) {
-        ReportError(MML_ERROR, 19, u"Could not access '%ls'", name.get());
+        ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get());
         return 1;
     }
     FILE* file = llFileOpenW(path, u"rb");
     if (!file) {
-        if (!ReportFileNotRead(20, u"Video", path)) ReportError(MML_ERROR, 20, u"Could not open '%ls'", name.get());
+        if (!ReportFileNotRead(kSourceNotOpenedCode, u"Video", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
+                                                                u"Could not open '%ls'", name.get());
         return 1;
     }
     const int32_t type = llMediaTypeFromFile(file, MediaGroupImage | MediaGroupVideo);
@@ -212,11 +214,11 @@ int MMLMediaInputClass::ParseVideo()
 
     VideoSoundChoice sound = ReadSoundChoice(attributes.TrimmedA(MMLVideoKey::encoding));
     if (type == MediaTypeUnreadable) {
-        ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
+        ReportError(MML_ERROR, kUnknownMediaTypeCode, u"Unknown media type in '%ls'", path);
         return 1;
     }
     if (type == MediaTypeFLV) {
-        ReportError(MML_ERROR, 149, u"FLV video not possible in Flash Lite");
+        ReportError(MML_ERROR, kFlashVideoRefusedCode, u"FLV video not possible in Flash Lite");
         return 1;
     }
     if (llMediaTypeGroup(type) == MediaGroupImage) sound.on = 0;
@@ -224,13 +226,13 @@ int MMLMediaInputClass::ParseVideo()
     VideoElementHost host(*this);
     VideoImportClass import(host);
     if (!import.OpenSource(type, path)) {
-        ReportError(MML_ERROR, 17, u"Unknown media type in '%ls'", path);
+        ReportError(MML_ERROR, kUnknownMediaTypeCode, u"Unknown media type in '%ls'", path);
         return 1;
     }
     // No sound where no frame shows.
     if (!sound.on || import.LastFrame() < 0) return 1;
     if (!import.SoundTrack()) {
-        ReportError(MML_WARNING, 101, u"Audio track not available in '%ls'", path);
+        ReportError(MML_WARNING, kVideoNoAudioCode, u"Audio track not available in '%ls'", path);
         return 1;
     }
     return AddSoundTrack(*this, path, sound, import.LastFrame());

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/formatter.h"
 #include "media/bitmap.h"
 #include "media/flash_media_input.h"
@@ -26,7 +27,7 @@ int FlashMediaInputClass::ImportJpegTables()
     jpegTablesQuality = 255;
     NativeObjectClass* raw = nullptr;
     if (!CopyRawTag(&raw, 0, 0, nullptr, 1)) {
-        Log(kLogError, 5, u"Error parsing embedded JPEG tables");
+        Log(kLogError, kFlashJpegTablesUnreadCode, u"Error parsing embedded JPEG tables");
         return 1;
     }
     uint32_t length = 0;
@@ -34,9 +35,9 @@ int FlashMediaInputClass::ImportJpegTables()
     int32_t quality = -1;
     if (!tables || !ParseJpegStream(tables, length, nullptr, nullptr, nullptr, nullptr, &quality, nullptr)) {
         if (quality < 0 && tables)
-            Log(kLogError, 6, u"Unsupported embedded JPEG tables");
+            Log(kLogError, kFlashJpegTablesUnsupportedCode, u"Unsupported embedded JPEG tables");
         else
-            Log(kLogError, 5, u"Error scaning embedded JPEG tables");
+            Log(kLogError, kFlashJpegTablesUnreadCode, u"Error scaning embedded JPEG tables");
         return 1;
     }
     jpegTables = tables;
@@ -53,12 +54,12 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
         // The image's length must leave the alpha data inside the tag.
         imageLength = file.ReadU32();
         if (file.Overrun() || imageLength > file.Remaining()) {
-            Log(kLogError, 7, u"Error reading embedded JPEG");
+            Log(kLogError, kFlashJpegUnreadCode, u"Error reading embedded JPEG");
             return 1;
         }
     }
     if (jpegVersion == 1 && !jpegTables) {
-        Log(kLogError, 7, u"Error reading embedded JPEG");
+        Log(kLogError, kFlashJpegUnreadCode, u"Error reading embedded JPEG");
         return 1;
     }
     const uint8_t* image = file.Pointer();
@@ -71,7 +72,7 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
                                                    imageLength, nullptr, 0)
                            : bitmap->SetNativeJpeg(image, imageLength, 255, 0, image, imageLength, alpha, alphaLength);
     if (stored != 1) {
-        Log(kLogError, 8, u"Unsupported embedded JPEG");
+        Log(kLogError, kFlashJpegUnsupportedCode, u"Unsupported embedded JPEG");
         delete bitmap;
         return 1;
     }
@@ -102,7 +103,7 @@ int FlashMediaInputClass::ImportLossless(int losslessVersion)
     if (file.Overrun() ||
         bitmap->SetNativeZlib(width, height, losslessVersion == 2, format, palette, file.Pointer(),
                               file.Remaining()) != 1) {
-        Log(kLogError, 9, u"Unsupported embedded ZLIB");
+        Log(kLogError, kFlashZlibUnsupportedCode, u"Unsupported embedded ZLIB");
         delete bitmap;
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
@@ -82,11 +83,12 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
         // No face of that name here: the movie's own outlines make the font
         // (a device font such as "_sans" always stands for another face).
         if (!font->SetInfo(name, style, kFontCharsetAny, kDeviceAscent, kDeviceDescent, kDeviceLeading, 32)) {
-            Log(kLogError, 10, u"Error creating font '%ls'", name);
+            Log(kLogError, kTextFontErrorCode, u"Error creating font '%ls'", name);
             delete font;
             return nullptr;
         }
-        if (name[0] != u'_') Log(kLogWarning, 11, u"Font '%ls' not found - using the outlines of the movie", name);
+        if (name[0] != u'_') Log(kLogWarning, kTextFontWarningCode,
+                                 u"Font '%ls' not found - using the outlines of the movie", name);
     }
     font->languageCode = languageCode;
     int32_t id = DefinitionId(oldId);
@@ -95,7 +97,7 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
         return nullptr;
     }
     if (opened && name[0] != u'_' && !llStrCmpInsensitiveW(font->info.faceName, name))
-        Log(kLogWarning, 11, u"Font '%ls' not found - using '%ls'", name, font->info.faceName);
+        Log(kLogWarning, kTextFontWarningCode, u"Font '%ls' not found - using '%ls'", name, font->info.faceName);
     *isNew = 1;
     return KeepPlace(id) ? font : nullptr;
 }
@@ -179,7 +181,8 @@ int FlashMediaInputClass::ImportFont()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(uint32_t(count), &shape, &offsets);
-    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
+    if (read < 0) Log(kLogError, kFlashContentUnreadCode,
+                      u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
                       unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
     SwfFontEntry* entry = AddFontEntry(int32_t(oldId), count);
@@ -275,7 +278,8 @@ int FlashMediaInputClass::ImportFont2()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(count, &shape, &offsets);
-    if (read < 0) Log(kLogError, 4, u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
+    if (read < 0) Log(kLogError, kFlashContentUnreadCode,
+                      u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
                       unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
 

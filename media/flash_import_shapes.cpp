@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "media/flash_media_input.h"
 #include "movie/dictionary.h"
 #include "movie/morph_shape.h"
@@ -187,7 +188,7 @@ int FlashMediaInputClass::ImportShape(int shapeVersion)
     if (!shape) return 0;
     const int alpha = shapeVersion == 3;
     if (!ReadShapeStyles(shape, alpha) || !ReadShapeRecords(shape, alpha)) {
-        Log(kLogError, 2, u"Error loading shape");
+        Log(kLogError, kFlashShapeUnreadCode, u"Error loading shape");
         delete shape;
         return 1;
     }
@@ -288,7 +289,7 @@ int FlashMediaInputClass::ImportMorphShape()
     if (!morph) return 0;
     int32_t largest = 0;
     if (!ReadMorphStyles(morph, &largest)) {
-        Log(kLogError, 3, u"Error loading morph shape");
+        Log(kLogError, kFlashMorphShapeUnreadCode, u"Error loading morph shape");
         delete morph;
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/formatter.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -110,10 +111,11 @@ int FlashMediaInputClass::ImportText(int textVersion)
         if (!resolvingPending) return DeferTag();
         const SwfFontEntry* unnamed = missingFont == 0xffffffffu ? nullptr : FindFontEntry(int32_t(missingFont));
         if (missingFont == 0xffffffffu)
-            Log(kLogError, 12, u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out",
+            Log(kLogError, kFlashFontMissingCode,
+                u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out",
                 unsigned(oldId), sourcename);
         else if (!unnamed)  // (a font without its DefineFontInfo is reported with the font)
-            Log(kLogError, 12, u"Static text %u of '%ls' has no font %u: it is left out",
+            Log(kLogError, kFlashFontMissingCode, u"Static text %u of '%ls' has no font %u: it is left out",
                 unsigned(oldId), sourcename, unsigned(missingFont));
         return 1;
     }
@@ -206,7 +208,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
     }
     if (!ok) {
         delete text;
-        Log(kLogError, 4, u"Static text %u of '%ls' cannot be read: it is left out", unsigned(oldId), sourcename);
+        Log(kLogError, kFlashContentUnreadCode, u"Static text %u of '%ls' cannot be read: it is left out",
+            unsigned(oldId), sourcename);
         return 1;
     }
     if (!llMatrixIsIdentity(&text->matrix) && !text->IsEmpty()) {
@@ -277,7 +280,7 @@ int FlashMediaInputClass::ImportEditText()
             delete field;
             // The font may come later in the file.
             if (!resolvingPending) return DeferTag();
-            env->Log(kLogError, -1, 12, u"Could not load required font");
+            env->Log(kLogError, -1, kFlashFontMissingCode, u"Could not load required font");
             return 1;
         }
         field->SetFont(uint32_t(fontId), height);

@@ -6,6 +6,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/memory.h"
 #include "foundation/mhash.h"
 #include "foundation/numbers.h"
@@ -526,7 +527,8 @@ int FlashMediaInputClass::ImportRawDefinition()
     NativeObjectClass* raw = RawCopyOfTag();
     if (!raw) return 0;
     if (!PatchBitmapIds(raw)) {
-        Log(kLogWarning, 4, u"Flash tag %u (character %u) refers to characters that cannot be renumbered - left out",
+        Log(kLogWarning, kFlashContentUnreadCode,
+            u"Flash tag %u (character %u) refers to characters that cannot be renumbered - left out",
             unsigned(file.tagCode), unsigned(oldId));
         delete raw;
         return 1;

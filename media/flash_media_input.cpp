@@ -10,6 +10,8 @@
 #include "engine/data_store.h"
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
+#include "engine/out_of_memory.h"
 #include "foundation/memory.h"
 #include "foundation/mhash.h"
 #include "foundation/numbers.h"
@@ -87,7 +89,7 @@ int FlashMediaInputClass::OpenMemory(const void* data, uint32_t size)
 int FlashMediaInputClass::OpenTextA(const char* bytes, int32_t length)
 {
     const int opened = length >= 0 && file.OpenMemory(bytes, uint32_t(length));
-    if (!opened) Log(kLogError, 13, u"Unable to open Flash source");
+    if (!opened) Log(kLogError, kFlashSourceUnopenedCode, u"Unable to open Flash source");
     return AfterOpen(opened);
 }
 
@@ -96,7 +98,7 @@ int FlashMediaInputClass::OpenFileW(const char16_t* path)
     const int opened = file.OpenFileW(path);
     if (!opened) {
         char* name = llStrDupAW(path ? path : u"");
-        Log(kLogError, 14, u"Unable to open Flash file '%hs'", name ? name : "");
+        Log(kLogError, kFlashFileUnopenedCode, u"Unable to open Flash file '%hs'", name ? name : "");
         llMemFree(name);
     }
     return AfterOpen(opened);
@@ -105,7 +107,7 @@ int FlashMediaInputClass::OpenFileW(const char16_t* path)
 int FlashMediaInputClass::OpenFileA(const char* path)
 {
     const int opened = file.OpenFileA(path);
-    if (!opened) Log(kLogError, 14, u"Unable to open Flash file '%hs'", path ? path : "");
+    if (!opened) Log(kLogError, kFlashFileUnopenedCode, u"Unable to open Flash file '%hs'", path ? path : "");
     return AfterOpen(opened);
 }
 
@@ -143,7 +145,7 @@ int FlashMediaInputClass::ReadHeaderVars()
     float rate = 0.0f;
     const uint32_t first = file.ReadHeader(&fileVersion, nullptr, &frame, &rate, &declaredFrames);
     if (first == 0) {
-        Log(kLogError, 15, u"Unable to read Flash file header");
+        Log(kLogError, kFlashFileBrokenCode, u"Unable to read Flash file header");
         file.Close();
         return 0;
     }
@@ -263,13 +265,14 @@ int FlashMediaInputClass::Finish()
 {
     // Texts that came before their fonts; empty shapes for what the file
     // places and never defines (or what could not be read).
-    if (!ResolvePending()) env->Log(kLogError, -1, 1000, u"Out of memory (Flash import)");
+    if (!ResolvePending()) LogOutOfMemory(env, u"Flash import");
     // A DefineFont without the DefineFontInfo that names it makes no font.
     const SwfFontEntry* fonts = reinterpret_cast<const SwfFontEntry*>(importedFonts.mgetstartpointer());
     for (uint32_t i = 0; i < importedFontCount; ++i) {
         const int32_t id = LookupId(uint32_t(fonts[i].oldId));
         if (fonts[i].shape && (id < 0 || !dictionary->GetObject(id, OBJECT_FONT)))
-            env->Log(kLogWarning, -1, 10, u"Font %u of '%ls' has no DefineFontInfo: its texts are left out",
+            env->Log(kLogWarning, -1, kTextFontErrorCode,
+                     u"Font %u of '%ls' has no DefineFontInfo: its texts are left out",
                      unsigned(fonts[i].oldId), sourcename);
     }
     // Every unplaced export at once: a file may export thousands.
@@ -434,7 +437,8 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
                 file.Seek(file.containerEnd);
                 return 0;
             }
-            Log(kLogError, 15, u"Flash file '%ls' ends without an End tag (cut short at byte %u)", sourcename,
+            Log(kLogError, kFlashFileBrokenCode, u"Flash file '%ls' ends without an End tag (cut short at byte %u)",
+                sourcename,
                 unsigned(file.Tell()));
             return -1;
         }

@@ -9,6 +9,7 @@
 
 #include "engine/data_store.h"
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/media_type.h"
 #include "foundation/mfile.h"
 #include "foundation/numbers.h"
@@ -202,7 +203,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     // 6. The frame cap.
     double end = durationMs;
     if (end / frameMs >= double(kMaxVideoMovieFrames)) {
-        host.Warn(51, u"Can only encode up to 16000 frames of video");
+        host.Warn(kVideoFrameLimitCode, u"Can only encode up to 16000 frames of video");
         end = std::floor(frameMs * kMaxVideoMovieFrames);
     }
 
@@ -213,7 +214,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
     settings.bitmap.fxResizeHeight = rh != h ? rh : 0;
     const bool atRoot = clip == dictionary->Root();
     if (!atRoot && encoding.get() && llStrStrInsensitiveA(encoding.get(), "memory"))
-        host.Warn(52, u"Memory optimized encoding not possible inside MovieClips");
+        host.Warn(kVideoMemoryModeCode, u"Memory optimized encoding not possible inside MovieClips");
     const bool memoryMode = atRoot;
 
     // 9. Every video frame that falls on a movie frame.
@@ -262,7 +263,8 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         ++added;
         if (StoreEncoded(bitmap, settings.zlibLevel) && !warnedLossless) {
             const char16_t* name = host.Source();
-            host.Warn(21, u"Video '%ls' is %u x %u pixels, more than a JPEG holds: its frames are written lossless",
+            host.Warn(kImageCode,
+                      u"Video '%ls' is %u x %u pixels, more than a JPEG holds: its frames are written lossless",
                       name ? name : u"", unsigned(bitmap->width), unsigned(bitmap->height));
             warnedLossless = true;
         }
@@ -271,7 +273,7 @@ int VideoImportClass::EncodeFrames(VideoSourceClass* source)
         const int32_t shape =
             host.AddMaskedShape(bitmapId, shownWidth, shownHeight, storedWidth, storedHeight, &shapeEntry);
         if (shape == kImageShapeEmpty) {
-            host.Warn(21, u"No part of the video is shown: maskrectex holds no rectangle with an area");
+            host.Warn(kImageCode, u"No part of the video is shown: maskrectex holds no rectangle with an area");
             return 1;
         }
         if (shape < 0 || !shapeEntry) {

@@ -6,6 +6,7 @@
 
 #include "engine/env_store.h"
 #include "engine/log_codes.h"
+#include "engine/out_of_memory.h"
 #include "movie/swf_actions.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
@@ -121,7 +122,7 @@ int ScriptClass::CompileSource(const char* source, int32_t flashVersion)
         }
     }
     delete ctx;
-    if (result != 0 && outOfMemory) environment->Log(kLogError, -1, kOutOfMemoryCode, u"Out of memory");
+    if (result != 0 && outOfMemory) LogOutOfMemory(environment, nullptr);
     state = result == 0 ? 0 : -1;
     if (result == 0) RaiseMovieVersion(*this);
     return result;

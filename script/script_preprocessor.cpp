@@ -5,6 +5,8 @@
 
 #include "engine/env_store.h"
 #include "engine/input_limits.h"
+#include "engine/log_codes.h"
+#include "engine/out_of_memory.h"
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -97,7 +99,7 @@ int ScriptClass::RunPreprocessor(const char* source)
     MFileClass output(8192, 8192, 2.0f);
     int ok = Preprocess(source ? source : "", &output, "/", 0);
     int ended = output.mwrite("\n", 2) == 2;  // a line feed and the NUL
-    if (!ended && environment) environment->Log(kLogError, -1, 1000, u"Out of memory");
+    if (!ended && environment) LogOutOfMemory(environment, nullptr);
     llMemFree(text);
     text = reinterpret_cast<char*>(output.mdetach());
     if (!text || !ended) {
@@ -111,7 +113,7 @@ int ScriptClass::RunPreprocessor(const char* source)
 int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* name, int depth)
 {
     if (depth >= kMaxIncludeDepth) {
-        environment->Log(kLogError, -1, 24, u"Found an #include infinite loop");
+        environment->Log(kLogError, -1, kIncludeLoopCode, u"Found an #include infinite loop");
         return 0;
     }
     uint32_t lines = 0;
@@ -143,7 +145,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             }
             if (*q == 0) {
                 lines += CountLineEnds(cursor, p);
-                environment->Log(kLogError, -1, 25,
+                environment->Log(kLogError, -1, kUnterminatedStringCode,
                                  u"Line %u: A string starting on this or on a previous line was not terminated",
                                  lines + 1);
                 return 0;
@@ -159,7 +161,8 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             const char* end = FindOutsideData(p + 2, "*/");
             if (!end) {
                 lines += CountLineEnds(cursor, p);
-                environment->Log(kLogError, -1, 28, u"Line %u: The comment starting on this line was not terminated",
+                environment->Log(kLogError, -1, kUnterminatedCommentCode,
+                                 u"Line %u: The comment starting on this line was not terminated",
                                  lines + 1);
                 return 0;
             }
@@ -200,7 +203,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         for (const char* m = open; m && m < close; m++) {
             if (llIsDataMarkU8(m)) {
                 lines += CountLineEnds(cursor, p);
-                environment->Log(kLogError, -1, 26,
+                environment->Log(kLogError, -1, kIncludeNotAccessibleCode,
                                  u"Line %u: a request value cannot name an #include file (publish it with "
                                  u"<PublishVar> instead)",
                                  lines + 1);
@@ -222,19 +225,20 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         if (llStrConvertWU8(wideName, written, static_cast<int>(sizeof wideName)) < 0) wideName[0] = 0;
         char16_t resolved[EnvStoreClass::kPathChars];
         if (!environment->ResolvePath(wideName, resolved, nullptr)) {
-            environment->Log(kLogError, -1, 26, u"Could not access '%ls' for #include", wideName);
+            environment->Log(kLogError, -1, kIncludeNotAccessibleCode, u"Could not access '%ls' for #include",
+                             wideName);
             return 0;
         }
         uint32_t count = 0;
         char16_t* loaded = LoadInputText(environment, resolved, &count);
         if (!loaded) {
-            environment->Log(kLogError, -1, 27, u"Could not #include file '%ls'", wideName);
+            environment->Log(kLogError, -1, kIncludeNotReadCode, u"Could not #include file '%ls'", wideName);
             return 0;
         }
         char* included = llStrDupU8W(loaded);
         llMemFree(loaded);
         if (!included) {
-            environment->Log(kLogError, -1, 1000, u"Out of memory");
+            LogOutOfMemory(environment, nullptr);
             return 0;
         }
 
@@ -258,6 +262,6 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         if (!WriteLine(output, 1, lines + 1, name)) break;
         cursor = p = resume;
     }
-    environment->Log(kLogError, -1, 1000, u"Out of memory");
+    LogOutOfMemory(environment, nullptr);
     return 0;
 }

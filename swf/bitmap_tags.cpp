@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/env_store.h"
+#include "engine/log_codes.h"
 #include "foundation/mfile.h"
 #include "media/bitmap.h"
 #include "media/jpeg_encode.h"
@@ -324,7 +325,7 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
         // was allowed too it is only the other choice.
         const uint32_t flags = EncodingsThatHold(bitmap);
         if (flags == IMAGE_ENCODE_ZLIB && !(bitmap->settings.encodeFlags & IMAGE_ENCODE_ZLIB) && env) {
-            env->Log(kLogWarning, int(frameCounter), 21,
+            env->Log(kLogWarning, int(frameCounter), kImageCode,
                      u"Image '%ls' is %u x %u pixels, more than a JPEG holds: it is written lossless",
                      bitmap->sourceName ? bitmap->sourceName : u"", unsigned(bitmap->width), unsigned(bitmap->height));
         }
@@ -344,7 +345,7 @@ int FlashOutputClass::DefineBitmap(uint32_t id, BitmapClass* bitmap)
         // The file changed or is damaged beyond its header: the movie is
         // made without the picture.
         if (env) {
-            env->Log(kLogError, int(frameCounter), 21, u"Error reading image '%ls'",
+            env->Log(kLogError, int(frameCounter), kImageCode, u"Error reading image '%ls'",
                      bitmap->sourceName ? bitmap->sourceName : u"");
         }
         BitmapClass placeholder;
