@@ -13,6 +13,11 @@ uint32_t llCRC32(uint32_t state, const void* bytes, size_t n);
 // from 0xFFFFFFFF and pass each result on as the next state.
 uint32_t llCRC32Value(uint32_t state, uint32_t value);
 
+// A whole chain in one call: the result of passing the state through
+// llCRC32Value with each of the n values in turn (the state itself when n
+// is 0), a word at a time. `values` may be null when n is 0.
+uint32_t llCRC32Values(uint32_t state, const uint32_t* values, size_t n);
+
 // Standard CRC-32 of the text with every byte lowered by llCharLowerA.
 // A null text hashes like the empty text.
 uint32_t llHashStrInsensitiveA(const char* text);

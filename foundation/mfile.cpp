@@ -38,13 +38,14 @@ MFileClass::MFileClass(uint32_t initial, uint32_t step, float factor)
 
 MFileClass::~MFileClass()
 {
-    if (buffer) llMemFree(buffer);
+    if (buffer && !borrowed) llMemFree(buffer);
     buffer = nullptr;
 }
 
 void MFileClass::minit()
 {
     buffer = nullptr;
+    borrowed = 0;
     position = size = capacity = 0;
     endflag = 0;
     owner = nullptr;
@@ -86,25 +87,53 @@ uint8_t* MFileClass::mcreategrow(uint32_t initial, uint32_t step, float factor)
 
 void MFileClass::mfree()
 {
-    if (buffer) llMemFree(buffer);
+    if (buffer && !borrowed) llMemFree(buffer);
     buffer = nullptr;
+    borrowed = 0;
     mnotifyowner();
 }
 
 uint8_t* MFileClass::mdetach()
 {
     uint8_t* block = buffer;
+    if (block && borrowed) {
+        block = static_cast<uint8_t*>(llMemAlloc(capacity ? capacity : 1));
+        if (block) std::memcpy(block, buffer, capacity);
+    }
     buffer = nullptr;
+    borrowed = 0;
     mnotifyowner();
     return block;
+}
+
+void MFileClass::mborrow(uint8_t* block, uint32_t n)
+{
+    mfree();
+    position = size = 0;
+    endflag = 0;
+    if (!block) return;
+    buffer = block;
+    capacity = n;
+    borrowed = 1;
+    mnotifyowner();
 }
 
 // --- growth -------------------------------------------------------------------
 
 int MFileClass::mresize(uint32_t newcapacity)
 {
-    uint8_t* block = static_cast<uint8_t*>(llMemRealloc(buffer, newcapacity ? newcapacity : 1));
-    if (!block) return 0;
+    uint8_t* block;
+    if (borrowed) {
+        // The borrowed block stays where it is; the bytes move to a block of
+        // the file's own.
+        block = static_cast<uint8_t*>(llMemAlloc(newcapacity ? newcapacity : 1));
+        if (!block) return 0;
+        std::memcpy(block, buffer, capacity < newcapacity ? capacity : newcapacity);
+        borrowed = 0;
+    } else {
+        block = static_cast<uint8_t*>(llMemRealloc(buffer, newcapacity ? newcapacity : 1));
+        if (!block) return 0;
+    }
     bool moved = block != buffer;
     buffer = block;
     capacity = newcapacity;

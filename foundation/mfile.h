@@ -11,6 +11,11 @@
 // Without a block (after construction, mfree or mdetach) the file counts as
 // empty for writing: the next growing write allocates a fresh block.
 //
+// A file may start on a block it does not own (mborrow: room inside the
+// object that holds the file, so that a small list costs no allocation of
+// its own). It is never freed or resized by the file: the first growth past
+// it moves the bytes to a heap block of the file's own.
+//
 // Sizes and offsets are 32-bit. Every room check is written so that it cannot
 // wrap; a request that would need more than 4 GiB fails like an allocation.
 // Bytes that become part of the file without having been written (an
@@ -48,8 +53,15 @@ public:
     // Frees the block; position, size and capacity keep their values.
     void mfree();
     // Hands the block to the caller (release it with llMemFree); position,
-    // size and capacity keep their values.
+    // size and capacity keep their values. A borrowed block is handed over
+    // as a heap copy (null when that copy cannot be made).
     uint8_t* mdetach();
+    // Frees any block and starts on the n bytes at block, which the file
+    // does not own (they must outlive it or its next mborrow, mfree or
+    // growth past them); position and size 0, capacity n.
+    void mborrow(uint8_t* block, uint32_t n);
+    // 1 while the file is on a borrowed block.
+    int mborrowed() const { return borrowed; }
 
     // Registers the pointer that must always hold the block's current
     // address (null unregisters). The current address is stored at once.
@@ -186,6 +198,7 @@ public:
     uint32_t initialsize = 0;  // bytes allocated by mcreate
     uint32_t growstep = 0;     // bytes added per growth unit
     uint8_t endflag = 0;       // set by mread when it came short
+    uint8_t borrowed = 0;      // the block is not the file's (mborrow)
     float growfactor = 1.0f;   // the step is multiplied by it after a growth
     uint8_t* buffer = nullptr; // the block, owned
     int32_t pendingbits = 0;   // bit writer: byte being filled (low 8 bits)

@@ -24,12 +24,17 @@ public:
         store = new (std::nothrow) MFileClass(initialbytes, stepbytes, factor);
         if (store) store->msetowner(&data);
     }
-    // Frees the store's block, then destroys and deletes the store.
+    // Over a store the caller keeps (a member of the object that holds this
+    // vector, declared before it): nothing is allocated, and the store is
+    // left to its owner, its block too.
+    explicit MVector(MFileClass& kept) : store(&kept), ownsstore(false) { store->msetowner(&data); }
+    // Frees the store's block, then destroys and deletes the store (a kept
+    // store is only let go).
     ~MVector()
     {
         if (store) {
             store->msetowner<T>(nullptr);
-            delete store;
+            if (ownsstore) delete store;
         }
     }
     MVector(const MVector&) = delete;
@@ -75,4 +80,5 @@ public:
     MFileClass* store = nullptr; // holds the elements back to back; owned
     T* data = nullptr;           // first element, kept current by the store
     uint32_t count = 0;          // elements in use
+    bool ownsstore = true;       // false over a store the caller keeps
 };

@@ -45,7 +45,8 @@ KeyBytes MakeKeyBytes(const ObjectKey& key)
 DictionaryClass::DictionaryClass()
     : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
       exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr),
-      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr), refusedAdds(0)
+      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr), refusedAdds(0),
+      entryBlocks(64, 64, 2.0f), entryBlock(nullptr), entryBlockUsed(0), entryBlockSize(0)
 {
     entries.msetowner(&entryData);
     entries.mcreate();
@@ -86,10 +87,8 @@ void DictionaryClass::FreeHashes()
 
 void DictionaryClass::Clear()
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        ReleaseEntry(entryData[i]);
-        llMemFree(entryData[i]);
-    }
+    for (uint32_t i = 0; i < count; ++i) ReleaseEntry(entryData[i]);
+    FreeEntryBlocks();
     entries.mclear();
     count = 0;
     idTable.mclear();
@@ -101,6 +100,39 @@ void DictionaryClass::Clear()
     llMemFree(claimedIds);
     claimedIds = nullptr;
     refusedAdds = 0;
+}
+
+DictionaryEntry* DictionaryClass::FreeEntry()
+{
+    if (entryBlock && entryBlockUsed < entryBlockSize) return entryBlock + entryBlockUsed;
+    const uint32_t size = entryBlockSize == 0 ? kFirstEntryBlock
+                          : entryBlockSize < kLastEntryBlock ? 2 * entryBlockSize
+                                                             : kLastEntryBlock;
+    DictionaryEntry* block = static_cast<DictionaryEntry*>(llMemAlloc(size * sizeof(DictionaryEntry)));
+    if (!block) return nullptr;
+    if (entryBlocks.mwrite(&block, sizeof(block)) != sizeof(block)) {
+        llMemFree(block);
+        return nullptr;
+    }
+    entryBlock = block;
+    entryBlockUsed = 0;
+    entryBlockSize = size;
+    return block;
+}
+
+void DictionaryClass::FreeEntryBlocks()
+{
+    const uint8_t* blocks = entryBlocks.mgetstartpointer();
+    for (uint32_t offset = 0; blocks && offset + sizeof(DictionaryEntry*) <= entryBlocks.size;
+         offset += sizeof(DictionaryEntry*)) {
+        DictionaryEntry* block = nullptr;
+        std::memcpy(&block, blocks + offset, sizeof(block));
+        llMemFree(block);
+    }
+    entryBlocks.mclear();
+    entryBlock = nullptr;
+    entryBlockUsed = 0;
+    entryBlockSize = 0;
 }
 
 int32_t DictionaryClass::NextId()
@@ -180,18 +212,16 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id,
     }
     if (!idHash || !keyHash || !exportHash) return DICT_NO_MEMORY;
 
-    DictionaryEntry* entry =
-        static_cast<DictionaryEntry*>(llMemAlloc(sizeof(DictionaryEntry)));
+    DictionaryEntry* entry = FreeEntry();
     if (!entry) return DICT_NO_MEMORY;
     entry->object = object;
     entry->families = kDictionaryDefaultFamilies;
     object->id = newId;
 
     int32_t index = static_cast<int32_t>(count);
-    if (entries.mwrite(&entry, sizeof(entry)) != sizeof(entry)) {
-        llMemFree(entry);
-        return DICT_NO_MEMORY;
-    }
+    // The entry is taken once it is listed.
+    if (entries.mwrite(&entry, sizeof(entry)) != sizeof(entry)) return DICT_NO_MEMORY;
+    ++entryBlockUsed;
     ++count;
 
     // From here on the entry stays; a failed registration leaves it without

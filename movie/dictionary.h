@@ -141,6 +141,22 @@ public:
     uint32_t refusedAdds;
 
 private:
+    // Entries are handed out from blocks of many (the first of
+    // kFirstEntryBlock entries, each later one twice the one before, up to
+    // kLastEntryBlock), so that a character costs no allocation of its own
+    // for its entry, and the entries go in a few frees. An entry stays where
+    // it is until Clear.
+    static constexpr uint32_t kFirstEntryBlock = 32;
+    static constexpr uint32_t kLastEntryBlock = 4096;
+    // The next free entry of the current block (a new block when it is
+    // full), not yet taken; null when memory runs out.
+    DictionaryEntry* FreeEntry();
+    void FreeEntryBlocks();
+    MFileClass entryBlocks;        // DictionaryEntry* of each block, in order
+    DictionaryEntry* entryBlock;   // the current block
+    uint32_t entryBlockUsed;       // entries taken from it
+    uint32_t entryBlockSize;       // entries it holds
+
     // Maps the id to the entry index unless it is mapped already (lookups
     // keep finding the first mapping). 1, 0 when memory runs out.
     int RegisterId(int32_t id, int32_t index);

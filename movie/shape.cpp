@@ -6,17 +6,6 @@
 
 namespace {
 
-// First blocks of a shape's lists, in elements (the lists then grow by half
-// each time). Templates hold thousands of small shapes, most a handful of
-// commands, one palette and one or two styles, and every byte of a new
-// block is memory the process touches for the first time: the first blocks
-// fit such a shape and no more (a filled, outlined rectangle is seven
-// commands: two style selections, a move and four edges).
-constexpr uint32_t kCommandRoom = 8;
-constexpr uint32_t kLineStyleRoom = 2;
-constexpr uint32_t kFillStyleRoom = 1;  // a fill style is about 100 bytes
-constexpr uint32_t kPaletteRoom = 1;
-
 template <class T>
 constexpr uint32_t RoomBytes(uint32_t room)
 {
@@ -24,11 +13,22 @@ constexpr uint32_t RoomBytes(uint32_t room)
 }
 
 // Appends to one of the shape's lists; the index, -1 when memory runs out.
-// A list's first block is made with its room exactly: a growth from no
-// block would give a room of one element two.
+// A list without a block (a later palette's) gets its first block with its
+// room exactly: a growth from no block would give a room of one element two.
 template <class T>
 int64_t AddToList(MVector<T>& list, const T& element)
 {
+    // An element that fits behind the last one is stored in place (most
+    // adds: the lists start with room for a typical shape).
+    MFileClass* store = list.store;
+    constexpr uint32_t kSize = uint32_t(sizeof(T));
+    if (list.data && store->position == list.count * kSize && store->position <= store->capacity &&
+        store->capacity - store->position >= kSize) {
+        list.data[list.count] = element;
+        store->position += kSize;
+        if (store->position > store->size) store->size = store->position;
+        return int64_t(list.count++);
+    }
     if (!list.data && !list.mcreate()) return -1;
     return list.madd(element);
 }
@@ -99,13 +99,21 @@ int NormalizeGradientStops(int count, const GradientStop* stops, int hasAlpha, G
 // --- construction ----------------------------------------------------------------
 
 ShapeClass::ShapeClass()
-    : palettes(RoomBytes<ShapePalette>(kPaletteRoom), RoomBytes<ShapePalette>(kPaletteRoom), 1.5f),
-      currentPalette(0),
-      commands(RoomBytes<ShapeCommand>(kCommandRoom), RoomBytes<ShapeCommand>(kCommandRoom), 1.5f),
-      lineStyles(nullptr), fillStyles(nullptr), force(0), penX(0), penY(0), pathX(0), pathY(0), lineStyle(-1),
-      fill{-1, -1}, hasAlpha(0), hasGradientAlpha(0)
+    : paletteStore(RoomBytes<ShapePalette>(kPaletteRoom), RoomBytes<ShapePalette>(kPaletteRoom), 1.5f),
+      commandStore(RoomBytes<ShapeCommand>(kCommandRoom), RoomBytes<ShapeCommand>(kCommandRoom), 1.5f),
+      firstLineStore(RoomBytes<LineStyle>(kLineStyleRoom), RoomBytes<LineStyle>(kLineStyleRoom), 1.5f),
+      firstFillStore(RoomBytes<FillStyle>(kFillStyleRoom), RoomBytes<FillStyle>(kFillStyleRoom), 1.5f),
+      palettes(paletteStore), currentPalette(0), commands(commandStore), lineStyles(nullptr),
+      fillStyles(nullptr), force(0), penX(0), penY(0), pathX(0), pathY(0), lineStyle(-1), fill{-1, -1},
+      hasAlpha(0), hasGradientAlpha(0), firstLineStyles(firstLineStore), firstFillStyles(firstFillStore)
 {
     kind = OBJECT_SHAPE;
+    // The stores grow exactly as blocks of their room would: the first
+    // growth adds one room's bytes, and the step grows by half from there.
+    paletteStore.mborrow(reinterpret_cast<uint8_t*>(paletteRoom), sizeof paletteRoom);
+    commandStore.mborrow(reinterpret_cast<uint8_t*>(commandRoom), sizeof commandRoom);
+    firstLineStore.mborrow(reinterpret_cast<uint8_t*>(lineStyleRoom), sizeof lineStyleRoom);
+    firstFillStore.mborrow(reinterpret_cast<uint8_t*>(fillStyleRoom), sizeof fillStyleRoom);
     Reset();
 }
 
@@ -117,8 +125,18 @@ ShapeClass::~ShapeClass()
 void ShapeClass::FreePalettes()
 {
     for (uint32_t i = 0; i < palettes.count; ++i) {
-        delete palettes[i].lineStyles;
-        delete palettes[i].fillStyles;
+        if (palettes[i].lineStyles == &firstLineStyles) {
+            firstLineStyles.count = 0;
+            firstLineStore.mclear();
+        } else {
+            delete palettes[i].lineStyles;
+        }
+        if (palettes[i].fillStyles == &firstFillStyles) {
+            firstFillStyles.count = 0;
+            firstFillStore.mclear();
+        } else {
+            delete palettes[i].fillStyles;
+        }
     }
     palettes.count = 0;
     if (palettes.store) palettes.store->mclear();
@@ -156,6 +174,13 @@ void ShapeClass::Reset()
 int ShapeClass::NewPalette()
 {
     ShapePalette palette;
+    if (palettes.count == 0) {
+        // Palette 0's lists are the shape's own.
+        palette.lineStyles = &firstLineStyles;
+        palette.fillStyles = &firstFillStyles;
+        if (AddToList(palettes, palette) < 0) return 0;
+        return UsePalette(0);
+    }
     palette.lineStyles = new (std::nothrow)
         MVector<LineStyle>(RoomBytes<LineStyle>(kLineStyleRoom), RoomBytes<LineStyle>(kLineStyleRoom), 1.5f);
     palette.fillStyles = new (std::nothrow)

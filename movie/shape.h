@@ -153,6 +153,31 @@ public:
     uint32_t CommandCount() const { return commands.count; }
     const ShapeCommand& CommandAt(uint32_t i) const { return commands[i]; }
 
+    // First room of the lists, in elements (a list then grows by half each
+    // time). Templates hold thousands of small shapes, most a handful of
+    // commands, one palette and one or two styles: a filled, outlined
+    // rectangle is seven commands (two style selections, a move and four
+    // edges). That much lives inside the shape itself, so that such a shape
+    // is one block of memory, allocated and freed once; a list that outgrows
+    // its room moves to a heap block of its own.
+    static constexpr uint32_t kCommandRoom = 8;
+    static constexpr uint32_t kLineStyleRoom = 2;
+    static constexpr uint32_t kFillStyleRoom = 1;  // a fill style is about 100 bytes
+    static constexpr uint32_t kPaletteRoom = 1;
+
+private:
+    // The stores of the palette list, the commands and palette 0's style
+    // lists (declared before the vectors over them), and their first room.
+    MFileClass paletteStore;
+    MFileClass commandStore;
+    MFileClass firstLineStore;
+    MFileClass firstFillStore;
+    ShapePalette paletteRoom[kPaletteRoom];
+    ShapeCommand commandRoom[kCommandRoom];
+    LineStyle lineStyleRoom[kLineStyleRoom];
+    FillStyle fillStyleRoom[kFillStyleRoom];
+
+public:
     // --- fields --------------------------------------------------------------
     MVector<ShapePalette> palettes;  // palettes.count is the palette count
     uint32_t currentPalette;
@@ -170,6 +195,10 @@ public:
     int32_t hasGradientAlpha;  // a gradient has its own alpha
 
 private:
+    // Palette 0's style lists (later palettes' lists are heap objects).
+    MVector<LineStyle> firstLineStyles;
+    MVector<FillStyle> firstFillStyles;
+
     int AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
                       int32_t f);
     void GrowBounds(int32_t x, int32_t y, int32_t half);

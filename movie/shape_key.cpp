@@ -13,69 +13,97 @@ uint32_t U(int32_t value)
     return static_cast<uint32_t>(value);
 }
 
-uint32_t ChainMatrix(uint32_t crc, const Matrix& m)
-{
-    crc = llCRC32Value(crc, U(m.tx));
-    crc = llCRC32Value(crc, U(m.ty));
-    crc = llCRC32Value(crc, U(m.a));
-    crc = llCRC32Value(crc, U(m.b));
-    crc = llCRC32Value(crc, U(m.c));
-    crc = llCRC32Value(crc, U(m.d));
-    return crc;
-}
+// The words of a content key, chained as llCRC32Value would chain them one
+// by one, but hashed a buffer at a time: the key of a shape of up to
+// kWords words is one call.
+class KeyWords {
+public:
+    void Add(uint32_t word)
+    {
+        if (count == kWords) Flush();
+        words[count++] = word;
+    }
+    void AddMatrix(const Matrix& m)
+    {
+        Add(U(m.tx));
+        Add(U(m.ty));
+        Add(U(m.a));
+        Add(U(m.b));
+        Add(U(m.c));
+        Add(U(m.d));
+    }
+    uint32_t Finish()
+    {
+        Flush();
+        return crc;
+    }
+
+private:
+    void Flush()
+    {
+        crc = llCRC32Values(crc, words, count);
+        count = 0;
+    }
+
+    static constexpr size_t kWords = 256;
+    uint32_t words[kWords];
+    size_t count = 0;
+    uint32_t crc = 0xFFFFFFFFu;
+};
 
 }  // namespace
 
 int ShapeClass::ComputeKey()
 {
     UsePalette(0);
-    uint32_t crc = llCRC32Value(0xFFFFFFFFu, commands.count);
+    KeyWords words;
+    words.Add(commands.count);
     for (uint32_t i = 0; i < commands.count; ++i) {
         const ShapeCommand& c = commands[i];
         switch (c.type) {
         case ShapeCommand::MOVE:
         case ShapeCommand::LINE:
-            crc = llCRC32Value(crc, U(c.v[0]));
-            crc = llCRC32Value(crc, U(c.v[1]));
+            words.Add(U(c.v[0]));
+            words.Add(U(c.v[1]));
             break;
         case ShapeCommand::CURVE2:
-            for (int k = 0; k < 4; ++k) crc = llCRC32Value(crc, U(c.v[k]));
+            for (int k = 0; k < 4; ++k) words.Add(U(c.v[k]));
             break;
         case ShapeCommand::CURVE3:
-            for (int k = 0; k < 6; ++k) crc = llCRC32Value(crc, U(c.v[k]));
+            for (int k = 0; k < 6; ++k) words.Add(U(c.v[k]));
             break;
         case ShapeCommand::STYLE_LINE: {
             int32_t index = c.v[0];
-            crc = llCRC32Value(crc, U(index));
+            words.Add(U(index));
             if (index >= 0 && lineStyles && U(index) < lineStyles->count) {
                 const LineStyle& s = (*lineStyles)[U(index)];
-                crc = llCRC32Value(crc, s.color);
-                crc = llCRC32Value(crc, s.width);
+                words.Add(s.color);
+                words.Add(s.width);
             }
             break;
         }
         case ShapeCommand::STYLE_FILL: {
             int32_t index = c.v[0];
-            crc = llCRC32Value(crc, U(index));
-            crc = llCRC32Value(crc, U(c.v[1]));
+            words.Add(U(index));
+            words.Add(U(c.v[1]));
             if (index < 0 || !fillStyles || U(index) >= fillStyles->count) break;
             const FillStyle& s = (*fillStyles)[U(index)];
             switch (s.type) {
-            case FillStyle::SOLID: crc = llCRC32Value(crc, s.color); break;
+            case FillStyle::SOLID: words.Add(s.color); break;
             case FillStyle::TILED:
             case FillStyle::CLIPPED:
-                crc = llCRC32Value(crc, U(s.type));
-                crc = llCRC32Value(crc, U(s.bitmapId));
-                crc = ChainMatrix(crc, s.matrix);
+                words.Add(U(s.type));
+                words.Add(U(s.bitmapId));
+                words.AddMatrix(s.matrix);
                 break;
             case FillStyle::LINEAR:
             case FillStyle::RADIAL:
-                crc = llCRC32Value(crc, U(s.type));
-                crc = ChainMatrix(crc, s.matrix);
-                crc = llCRC32Value(crc, s.stopCount);
+                words.Add(U(s.type));
+                words.AddMatrix(s.matrix);
+                words.Add(s.stopCount);
                 for (int k = 0; k < s.stopCount; ++k) {
-                    crc = llCRC32Value(crc, s.stops[k].color);
-                    crc = llCRC32Value(crc, s.stops[k].ratio);
+                    words.Add(s.stops[k].color);
+                    words.Add(s.stops[k].ratio);
                 }
                 break;
             default: break;
@@ -87,7 +115,7 @@ int ShapeClass::ComputeKey()
         }
     }
     key.tag = OBJECT_SHAPE;
-    key.checksum = crc;
+    key.checksum = words.Finish();
     key.count = commands.count;
     return 1;
 }

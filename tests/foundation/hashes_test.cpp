@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,22 @@ TEST(Crc32Test, ValueIsLittleEndianBytesAndChainsComplement) {
   EXPECT_EQ(second, llCRC32(first, le, 4));
   const unsigned char both[8] = {0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
   EXPECT_NE(second, ZlibCrc(both, 8));
+}
+
+TEST(Crc32Test, ValuesInOneCallEqualTheChainOfSingleValues) {
+  std::vector<uint32_t> values(1000);
+  uint32_t x = 0x9E3779B9u;
+  for (uint32_t& v : values) v = (x = x * 1664525u + 1013904223u);
+  values[1] = 0;
+  values[2] = 0xFFFFFFFFu;
+  for (uint32_t state : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(256), values.size()}) {
+      uint32_t chain = state;
+      for (size_t i = 0; i < n; ++i) chain = llCRC32Value(chain, values[i]);
+      EXPECT_EQ(llCRC32Values(state, values.data(), n), chain) << n << " values from " << state;
+    }
+  }
+  EXPECT_EQ(llCRC32Values(0x12345678u, nullptr, 0), 0x12345678u);
 }
 
 TEST(HashStrInsensitiveTest, LowersBeforeHashing) {

@@ -188,6 +188,95 @@ TEST(MFileTest, WritingAfterFreeStartsAfresh)
     EXPECT_EQ(contents(f), "x");
 }
 
+// A file on a borrowed block never frees it or writes outside it: under
+// the sanitizers a free of a block inside an object, or a write past it,
+// fails the test.
+TEST(MFileTest, BorrowedBlockIsLeftWhereItIsByEveryWayOut)
+{
+    struct Case {
+        const char* name;
+        uint32_t bytes;  // written before the way out (the room is 8)
+        int way;         // 0 destruction, 1 mfree, 2 mdetach, 3 mcreate, 4 another mborrow
+    };
+    const Case cases[] = {
+        {"destroyed inside the room", 5, 0},  {"destroyed after growth", 20, 0},
+        {"freed inside the room", 5, 1},      {"freed after growth", 20, 1},
+        {"detached inside the room", 5, 2},   {"detached after growth", 20, 2},
+        {"created afresh", 5, 3},             {"borrowed again", 5, 4},
+    };
+    for (const Case& c : cases) {
+        struct Holder {
+            uint8_t guard[8];
+            uint8_t room[8];
+            uint8_t after[8];
+        } holder;
+        std::memset(&holder, 0xAB, sizeof holder);
+        uint8_t* seen = nullptr;
+        uint8_t other[4];
+        {
+            MFileClass f(8, 8, 1.5f);
+            f.msetowner(&seen);
+            f.mborrow(holder.room, sizeof holder.room);
+            EXPECT_EQ(seen, holder.room) << c.name;
+            EXPECT_EQ(f.mborrowed(), 1) << c.name;
+            EXPECT_EQ(f.capacity, 8u) << c.name;
+            for (uint32_t i = 0; i < c.bytes; ++i) ASSERT_EQ(f.mputc(int('a' + i)), 1) << c.name;
+            const bool grown = c.bytes > 8;
+            EXPECT_EQ(f.mborrowed(), grown ? 0 : 1) << c.name;
+            EXPECT_EQ(seen == holder.room, !grown) << c.name;
+            // As from a block of its own of 8 bytes: 8 more, then the step by half.
+            if (grown) {
+                EXPECT_EQ(f.capacity, 28u) << c.name;
+            }
+            std::string expected;
+            for (uint32_t i = 0; i < c.bytes; ++i) expected += char('a' + i);
+            EXPECT_EQ(contents(f), expected) << c.name;
+            if (c.way == 1) {
+                f.mfree();
+                EXPECT_EQ(seen, nullptr) << c.name;
+                EXPECT_EQ(f.mputc('x'), 1) << c.name;  // a fresh block of its own
+                EXPECT_EQ(f.mborrowed(), 0) << c.name;
+            } else if (c.way == 2) {
+                uint8_t* block = f.mdetach();
+                ASSERT_NE(block, nullptr) << c.name;
+                EXPECT_NE(block, holder.room) << c.name;
+                EXPECT_EQ(std::memcmp(block, expected.data(), expected.size()), 0) << c.name;
+                llMemFree(block);
+            } else if (c.way == 3) {
+                ASSERT_NE(f.mcreate(), nullptr) << c.name;
+                EXPECT_NE(f.buffer, holder.room) << c.name;
+                EXPECT_EQ(f.mborrowed(), 0) << c.name;
+            } else if (c.way == 4) {
+                f.mborrow(other, sizeof other);
+                EXPECT_EQ(seen, other) << c.name;
+                EXPECT_EQ(f.size, 0u) << c.name;
+            }
+        }
+        for (uint8_t b : holder.guard) EXPECT_EQ(b, 0xAB) << c.name;
+        for (uint8_t b : holder.after) EXPECT_EQ(b, 0xAB) << c.name;
+    }
+}
+
+TEST(MVectorTest, OverAKeptStoreLeavesTheStoreToItsOwner)
+{
+    MFileClass kept(8, 8, 1.0f);
+    int32_t room[2];
+    {
+        MVector<int32_t> v(kept);
+        EXPECT_FALSE(v.ownsstore);
+        kept.mborrow(reinterpret_cast<uint8_t*>(room), sizeof room);
+        EXPECT_EQ(v.data, room);
+        for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(v.madd(i * i), i);
+        EXPECT_NE(v.data, room);  // grown onto a heap block
+        EXPECT_EQ(v[9], 81);
+    }
+    // The vector is gone, the store and its block are not.
+    EXPECT_EQ(kept.size, 40u);
+    int32_t last = 0;
+    std::memcpy(&last, kept.buffer + 36, 4);
+    EXPECT_EQ(last, 81);
+}
+
 TEST(MVectorTest, DataStaysCurrentThroughGrowth)
 {
     struct Record {

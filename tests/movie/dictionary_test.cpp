@@ -248,6 +248,35 @@ TEST(Dictionary, IdsOfEveryRangeFindTheirFirstEntry)
     EXPECT_EQ(dict.GetObject(1, 0), fresh);
 }
 
+// Entries are handed out from blocks: an entry a caller holds stays where it
+// is however many characters follow, until the dictionary is cleared.
+TEST(Dictionary, EntriesStayWhereTheyAreAsTheDictionaryGrows)
+{
+    DictionaryClass dict;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<DictionaryEntry*> held;
+        std::vector<MovieObjectClass*> objects;
+        for (int i = 0; i < 9000; ++i) {
+            objects.push_back(new MovieObjectClass());
+            int32_t id = -1;
+            DictionaryEntry* entry = nullptr;
+            ASSERT_EQ(dict.Add(objects.back(), 0, &id, &entry, nullptr, 1, nullptr), DICT_ADDED);
+            ASSERT_NE(entry, nullptr);
+            held.push_back(entry);
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            ASSERT_EQ(held[i]->object, objects[i]) << i;
+            ASSERT_EQ(dict.FindById(int32_t(i) + 1), held[i]) << i;
+            ASSERT_EQ(dict.EntryAt(int32_t(i)), held[i]) << i;
+        }
+        dict.ReleaseEntry(held[17]);
+        EXPECT_EQ(held[17]->object, nullptr);
+        EXPECT_EQ(dict.FindById(18), held[17]);
+        dict.Clear();
+        EXPECT_EQ(dict.EntryCount(), 0u);
+    }
+}
+
 TEST(Dictionary, ExportNamesAreCaseInsensitive)
 {
     DictionaryClass dict;

@@ -232,6 +232,71 @@ TEST(Shape, PalettesSwitchWithACommand)
     EXPECT_EQ(shape.lineStyles->count, 0u);
 }
 
+// A shape's lists start inside the shape and move to heap blocks as they
+// grow; every element must survive the moves, and a reset shape must draw
+// and key as a new one does.
+TEST(Shape, ListsKeepEveryElementAsTheyOutgrowTheirFirstRoom)
+{
+    auto draw = [](ShapeClass& s, int edges, int styles) {
+        for (int i = 0; i < styles; ++i) {
+            s.SetLineStyle(0x100000u * uint32_t(i + 1), uint32_t(10 + i), 0);
+            s.SetSolidFill(0x000100u * uint32_t(i + 1), SHAPE_SIDE_LEFT, 0);
+        }
+        s.MoveTo(0, 0);
+        for (int i = 1; i <= edges; ++i) s.LineTo(i * 20, (i % 2) * 20);
+    };
+    struct Case {
+        int edges;
+        int styles;
+        int palettes;  // drawn again in each later palette
+    };
+    const Case cases[] = {{3, 1, 1}, {7, 2, 1}, {8, 1, 1}, {50, 5, 1}, {3, 1, 3}, {40, 6, 2}};
+    for (const Case& c : cases) {
+        ShapeClass shape;
+        draw(shape, c.edges, c.styles);
+        for (int p = 1; p < c.palettes; ++p) {
+            ASSERT_EQ(shape.NewPalette(), 1);
+            draw(shape, c.edges, c.styles);
+        }
+        const std::string what = std::to_string(c.edges) + " edges, " + std::to_string(c.styles) +
+                                 " styles, " + std::to_string(c.palettes) + " palettes";
+        ASSERT_EQ(shape.palettes.count, uint32_t(c.palettes)) << what;
+        for (uint32_t p = 0; p < shape.palettes.count; ++p) {
+            ASSERT_EQ(shape.UsePalette(p), 1) << what;
+            ASSERT_EQ(shape.lineStyles->count, uint32_t(c.styles)) << what;
+            ASSERT_EQ(shape.fillStyles->count, uint32_t(c.styles)) << what;
+            for (int i = 0; i < c.styles; ++i) {
+                EXPECT_EQ((*shape.lineStyles)[uint32_t(i)].color, 0xff000000u | (0x100000u * uint32_t(i + 1))) << what;
+                EXPECT_EQ((*shape.lineStyles)[uint32_t(i)].width, 10 + i) << what;
+                EXPECT_EQ((*shape.fillStyles)[uint32_t(i)].color, 0xff000000u | (0x000100u * uint32_t(i + 1))) << what;
+            }
+        }
+        uint32_t edgesSeen = 0;
+        for (uint32_t i = 0; i < shape.CommandCount(); ++i) {
+            const ShapeCommand& command = shape.CommandAt(i);
+            if (command.type != ShapeCommand::LINE) continue;
+            const int k = int(edgesSeen % uint32_t(c.edges)) + 1;
+            EXPECT_EQ(command.v[0], k * 20) << what << ", command " << i;
+            EXPECT_EQ(command.v[1], (k % 2) * 20) << what << ", command " << i;
+            ++edgesSeen;
+        }
+        EXPECT_EQ(edgesSeen, uint32_t(c.edges * c.palettes)) << what;
+
+        // Reset, drawn again: the key of a new shape with the same drawing.
+        shape.Reset();
+        EXPECT_EQ(shape.palettes.count, 1u) << what;
+        EXPECT_EQ(shape.lineStyles->count, 0u) << what;
+        EXPECT_EQ(shape.fillStyles->count, 0u) << what;
+        draw(shape, 4, 1);
+        ShapeClass fresh;
+        draw(fresh, 4, 1);
+        shape.ComputeKey();
+        fresh.ComputeKey();
+        EXPECT_EQ(shape.key.checksum, fresh.key.checksum) << what;
+        EXPECT_EQ(shape.key.count, fresh.key.count) << what;
+    }
+}
+
 TEST(ShapeKey, ChangesOnlyWithWhatIsWritten)
 {
     auto draw = [](ShapeClass& s, uint32_t color, bool extraStyle) {
