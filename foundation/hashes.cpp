@@ -1,6 +1,7 @@
 #include "foundation/hashes.h"
 
 #include "foundation/char_lower.h"
+#include "foundation/crc32_words.h"
 
 namespace {
 
@@ -17,20 +18,6 @@ struct Crc32Table {
 
 constexpr Crc32Table kCrcTable;
 
-// The four-byte step of the table (slicing by four): entry[k][i] is the
-// register after the byte i and then k zero bytes, so that a 32-bit word
-// xored into the register passes in four lookups instead of four rounds.
-struct Crc32WordTable {
-  uint32_t entry[4][256];
-  constexpr Crc32WordTable() : entry() {
-    for (uint32_t i = 0; i < 256; ++i) entry[0][i] = kCrcTable.entry[i];
-    for (int k = 1; k < 4; ++k)
-      for (uint32_t i = 0; i < 256; ++i)
-        entry[k][i] = (entry[k - 1][i] >> 8) ^ kCrcTable.entry[entry[k - 1][i] & 0xFFu];
-  }
-};
-
-constexpr Crc32WordTable kCrcWordTable;
 
 inline uint32_t CrcByte(uint32_t crc, unsigned char byte) {
   return kCrcTable.entry[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
@@ -57,12 +44,8 @@ uint32_t llCRC32Value(uint32_t state, uint32_t value) {
 }
 
 uint32_t llCRC32Values(uint32_t state, const uint32_t* values, size_t n) {
-  const auto& t = kCrcWordTable.entry;
   uint32_t crc = state;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t r = crc ^ values[i];
-    crc = ~(t[3][r & 0xFFu] ^ t[2][(r >> 8) & 0xFFu] ^ t[1][(r >> 16) & 0xFFu] ^ t[0][r >> 24]);
-  }
+  for (size_t i = 0; i < n; ++i) crc = llCRC32Word(crc, values[i]);
   return crc;
 }
 
