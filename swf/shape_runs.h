@@ -19,6 +19,21 @@ struct StyleRun {
     int32_t fill1Index;
 };
 
+// Which of fill 0, fill 1 and the line style the records written so far leave
+// selected, and which of them a palette switch has made stale: players keep the
+// indices across a new-styles record, though they no longer mean the same style.
+struct StyleSelection {
+    int selected[3] = {0, 0, 0};  // fill 0, fill 1, line
+    int stale[3] = {0, 0, 0};
+
+    // After a new-styles record: every selection still set is stale.
+    void MarkStale();
+    int AnyStale() const;
+    // Notes what the run selects; a stale selection the run leaves alone is
+    // added to the run as "none".
+    void ClearStale(StyleRun* run);
+};
+
 // 1 for the command types that belong to a style run.
 int IsStyleRunCommand(int32_t type);
 

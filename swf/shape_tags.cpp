@@ -38,6 +38,30 @@ uint32_t CollectStyleRun(const ShapeClass* shape, uint32_t first, StyleRun* run)
     return i;
 }
 
+void StyleSelection::MarkStale()
+{
+    for (int k = 0; k < 3; ++k) stale[k] = selected[k];
+}
+
+int StyleSelection::AnyStale() const
+{
+    return stale[0] || stale[1] || stale[2];
+}
+
+void StyleSelection::ClearStale(StyleRun* run)
+{
+    int* set[3] = {&run->fill0Set, &run->fill1Set, &run->lineSet};
+    int32_t* index[3] = {&run->fill0Index, &run->fill1Index, &run->lineIndex};
+    for (int k = 0; k < 3; ++k) {
+        if (!*set[k] && stale[k]) {
+            *set[k] = 1;
+            *index[k] = -1;
+        }
+        if (*set[k]) selected[k] = *index[k] >= 0;
+        stale[k] = 0;
+    }
+}
+
 int StyleIndexBits(uint32_t count)
 {
     return llBitsNeeded(count);
@@ -147,6 +171,10 @@ int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
     WriteBits(static_cast<uint32_t>(fillBits), 4);
     WriteBits(static_cast<uint32_t>(lineBits), 4);
     ResetPen();
+    // Players keep the selected style indices across a new-styles record, while a
+    // palette switch leaves nothing selected: a selection made before the switch is
+    // cleared by the next record, before any edge can use it.
+    StyleSelection selected;
     uint32_t i = 0;
     const uint32_t n = shape->CommandCount();
     while (i < n) {
@@ -154,12 +182,21 @@ int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
         if (IsStyleRunCommand(c.type)) {
             StyleRun run;
             i = CollectStyleRun(shape, i, &run);
+            selected.ClearStale(&run);
             const int move = run.hasMove && (run.moveX != penX || run.moveY != penY);
             if (move || run.lineSet || run.fill0Set || run.fill1Set)
                 WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex,
                                  run.fill0Set, fillBits, run.fill0Index, run.fill1Set, fillBits,
                                  run.fill1Index);
             continue;
+        }
+        if (selected.AnyStale() && (c.type == ShapeCommand::LINE || c.type == ShapeCommand::CURVE2 ||
+                                    c.type == ShapeCommand::CURVE3)) {
+            StyleRun run{};
+            run.lineIndex = run.fill0Index = run.fill1Index = -1;
+            selected.ClearStale(&run);
+            WriteStyleChange(0, 0, 0, run.lineSet, lineBits, -1, run.fill0Set, fillBits, -1,
+                             run.fill1Set, fillBits, -1);
         }
         switch (c.type) {
         case ShapeCommand::LINE:
@@ -174,6 +211,7 @@ int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
         case ShapeCommand::PALETTE: {
             if (c.v[0] < 0 || static_cast<uint32_t>(c.v[0]) >= shape->palettes.count) break;
             shape->UsePalette(static_cast<uint32_t>(c.v[0]));
+            selected.MarkStale();
             // StateNewStyles alone, then the new arrays on a byte boundary.
             WriteBits(0x10, 6);
             FlushBits();

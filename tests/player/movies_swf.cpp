@@ -193,6 +193,45 @@ void BuildButton(MovieBuilder& b)
     b.Place(b.dict.Root(), b.Add(button), 1);
 }
 
+// Palette switches while the old palette's second or later styles are selected:
+// after a switch nothing is selected until the shape selects again.
+void Box(ShapeClass* s, int x, int y, int size)
+{
+    s->Rectangle(x * kTwips, y * kTwips, (x + size) * kTwips, (y + size) * kTwips, 1);
+}
+
+void BuildPaletteBackToFirst(MovieBuilder& b)
+{
+    ShapeClass* shape = new ShapeClass();
+    shape->SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+    Box(shape, 10, 10, 40);
+    shape->NewPalette();
+    shape->SetSolidFill(0x110101, SHAPE_SIDE_LEFT, 0);
+    shape->SetSolidFill(0x120202, SHAPE_SIDE_LEFT, 0);
+    Box(shape, 60, 10, 40);
+    shape->SwitchPalette(0);
+    Box(shape, 110, 10, 40);  // nothing selected: not filled
+    shape->SelectFill(0, SHAPE_SIDE_LEFT);
+    Box(shape, 160, 10, 30);
+    b.Place(b.dict.Root(), b.Add(shape), 1);
+}
+
+void BuildPaletteNewAfterSeveral(MovieBuilder& b)
+{
+    ShapeClass* shape = new ShapeClass();
+    shape->AddSolidFill(0x000000, 0);
+    shape->SetSolidFill(0x00ff00, SHAPE_SIDE_LEFT, 0);
+    shape->SetSolidFill(0x0000ff, SHAPE_SIDE_RIGHT, 0);
+    shape->AddLineStyle(0x000000, 20, 0);
+    shape->SetLineStyle(0xff00ff, 40, 0);
+    Box(shape, 10, 10, 40);
+    shape->NewPalette();
+    shape->LineTo(20 * kTwips, 10 * kTwips);  // an edge at once, with nothing selected
+    shape->SetSolidFill(0xffcc00, SHAPE_SIDE_LEFT, 0);
+    Box(shape, 60, 10, 40);
+    b.Place(b.dict.Root(), b.Add(shape), 1);
+}
+
 struct Spec {
     Case info;
     const char* color;
@@ -226,6 +265,12 @@ int main(int argc, char** argv)
          false, BuildMorphStart},
         {{"morph-end", 100, 80, 12, 6, {{80, 30, "00ccff"}, {20, 30, "ffffff"}}}, "#ffffff",
          false, BuildMorphEnd},
+        {{"palette-back-to-first", 200, 60, 12, 6,
+          {{30, 30, "ff0000"}, {80, 30, "120202"}, {130, 30, "ffffff"}, {175, 25, "ff0000"}}},
+         "#ffffff", false, BuildPaletteBackToFirst},
+        {{"palette-new-after-several", 110, 60, 12, 6,
+          {{30, 30, "0000ff"}, {10, 30, "ff00ff"}, {80, 30, "ffcc00"}, {105, 55, "ffffff"}}},
+         "#ffffff", false, BuildPaletteNewAfterSeveral},
         {{"button-up", 100, 80, 12, 6, {{30, 30, "993399"}, {80, 70, "ffffff"}}}, "#ffffff",
          false, BuildButton},
     };

@@ -168,7 +168,7 @@ TEST(SwfShape, StylesAndPalettes)
     EXPECT_EQ(t.styles, "fills=300 lines=0");
     EXPECT_EQ(t.records,
               "S f1=300\nH 10\nV 10\nH -10\nV -10\n"
-              "N fills=1 lines=0\nS m=(20,20) f0=1\nH 10\nV 10\nH -10\nV -10\nE");
+              "N fills=1 lines=0\nS m=(20,20) f0=1 f1=0\nH 10\nV 10\nH -10\nV -10\nE");
 
     FlashWriterClass w;
     Ready(w);
@@ -177,6 +177,110 @@ TEST(SwfShape, StylesAndPalettes)
     std::vector<uint8_t> styles = Bytes(w);
     styles.resize(3);
     EXPECT_EQ(Hex(styles), "ff 2c 01");
+}
+
+// Players keep the selected style indices across a new-styles record; after a
+// palette switch nothing is selected, so a selection left from before the switch
+// is written as none before the next edge (an index past the new arrays makes a
+// player fail), and only then.
+TEST(SwfShape, PaletteSwitchLeavesNoStaleSelection)
+{
+    struct Case {
+        const char* name;
+        void (*build)(ShapeClass&);
+        const char* records;
+    };
+    const Case cases[] = {
+        {"one fill, new palette",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.SetSolidFill(0x00ff00, SHAPE_SIDE_RIGHT, 0);
+             s.Rectangle(20, 20, 30, 30, 1);
+         },
+         "S f0=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=1 lines=0\nS m=(20,20) f0=0 f1=1\nH 10\nV 10\nH -10\nV -10\nE"},
+        {"second fill, both sides and a line, back to palette 0",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.SetSolidFill(0x110101, SHAPE_SIDE_LEFT, 0);
+             s.SetSolidFill(0x120202, SHAPE_SIDE_RIGHT, 0);
+             s.SetLineStyle(0x0000ff, 20, 0);
+             s.Rectangle(20, 0, 30, 10, 1);
+             s.SwitchPalette(0);
+             s.Rectangle(1, 20, 5, 25, 1);
+         },
+         "S f0=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=2 lines=1\nS m=(20,0) f0=1 f1=2 l=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=1 lines=0\nS m=(1,20) f0=0 f1=0 l=0\nH 4\nV 5\nH -4\nV -5\nE"},
+        {"the run after the switch selects every side itself",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.SetSolidFill(0x00ff00, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(20, 20, 30, 30, 1);
+         },
+         "S f0=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=1 lines=0\nS m=(20,20) f0=1\nH 10\nV 10\nH -10\nV -10\nE"},
+        {"an edge straight after the switch",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_RIGHT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.AddSolidFill(0x00ff00, 0);
+             s.LineTo(10, 0);
+         },
+         "S f1=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=1 lines=0\nS f1=0\nH 10\nE"},
+        {"nothing selected before the switch",
+         [](ShapeClass& s) {
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.SetSolidFill(0x00ff00, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(20, 20, 30, 30, 1);
+         },
+         "H 10\nV 10\nH -10\nV -10\n"
+         "N fills=1 lines=0\nS m=(20,20) f0=1\nH 10\nV 10\nH -10\nV -10\nE"},
+        {"cleared before the switch",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.ClearFill(SHAPE_SIDE_LEFT);
+             s.NewPalette();
+             s.Rectangle(20, 20, 30, 30, 1);
+         },
+         "S f0=1\nH 10\nV 10\nH -10\nV -10\nS f0=0\n"
+         "N fills=0 lines=0\nS m=(20,20)\nH 10\nV 10\nH -10\nV -10\nE"},
+        {"two switches with no edge between them",
+         [](ShapeClass& s) {
+             s.SetLineStyle(0x0000ff, 20, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+             s.SwitchPalette(0);
+             s.Rectangle(20, 20, 30, 30, 1);
+         },
+         "S l=1\nH 10\nV 10\nH -10\nV -10\n"
+         "N fills=0 lines=0\nN fills=0 lines=1\nS m=(20,20) l=0\nH 10\nV 10\nH -10\nV -10\nE"},
+        {"a switch as the last command",
+         [](ShapeClass& s) {
+             s.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
+             s.Rectangle(0, 0, 10, 10, 1);
+             s.NewPalette();
+         },
+         "S f0=1\nH 10\nV 10\nH -10\nV -10\nN fills=0 lines=0\nE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeClass shape;
+        c.build(shape);
+        ShapeTag t = Define(shape);
+        ASSERT_TRUE(t.ok) << t.records;
+        EXPECT_EQ(t.records, c.records);
+    }
 }
 
 TEST(SwfShape, AlphaMakesDefineShape3AndGradientsAndBitmaps)
