@@ -10,6 +10,8 @@
 // written is told on standard error too. OUT is written as
 // host/movie_output_file.h says: a file is replaced whole, never written in
 // place, a FIFO or a device as a stream.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,6 +176,14 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         page.reset(new RenderPage());
         echo.Attach(*page);
+        // A regular file is opened here once and the engine reads it from a
+        // copy of this descriptor; anything else the engine opens by its
+        // path, and says why it is not read.
+        const int file = page->Engine() ? open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+        struct stat info;
+        if (file >= 0 && fstat(file, &info) == 0 && S_ISREG(info.st_mode))
+            page->Engine()->GetEnvironment()->ExpectFile(WideFromUtf8(absolute).c_str(), file);
+        if (file >= 0) close(file);
         for (const auto& variable : variables) {
             page->set_Var(WideFromUtf8(variable.first), WideFromUtf8(variable.second));
         }
