@@ -15,6 +15,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/mfile.h"
 #include "foundation/platform_path.h"
+#include "foundation/text_file_reading.h"
 
 class FontStore;
 class ComponentRegistryClass;
@@ -234,6 +235,13 @@ public:
     ComponentRegistryClass* registry;
     int32_t logmark;       // index of the last record when the operation began, -1 none
     int32_t compatibility; // kNewestCompatibility until system.compatibility sets it
+    // The check of a template's bytes, so that a host can warn of an empty
+    // or binary template without reading it again: a load of a template asks
+    // for it (wanttemplatebytes); the first file the markup road then reads
+    // as text is the template and leaves it here (hastemplatebytes).
+    int wanttemplatebytes = 0;
+    int hastemplatebytes = 0;
+    TextByteCheck templatebytes;
 
 private:
     const char16_t* IncludeAt(uint32_t index) const;

@@ -60,13 +60,13 @@ int CheckInputFile(EnvStoreClass* env, const char16_t* path)
     return 0;
 }
 
-char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count)
+char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count, TextByteCheck* check)
 {
     const uint64_t limit = InputFileSizeLimit(env);
     int problem = kFileInputOk;
     TextReading reading;
     char16_t* text =
-        llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr, &reading);
+        llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr, &reading, check);
     if (!text) ReportRefused(env, path, problem, limit);
     else if (env && reading.unfollowed[0])
         env->Log(kLogWarning, -1, kUnfollowedEncodingCode,

@@ -12,6 +12,7 @@
 #include "engine/system_settings.h"
 
 class EnvStoreClass;
+struct TextByteCheck;
 
 // The codes of the messages are in engine/log_codes.h (201 to 214, 221).
 
@@ -37,5 +38,7 @@ int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 // the checks of CheckInputFile (reported the same way) and, when the host
 // expects a file at this path (EnvStoreClass::ExpectFile), is that file
 // (else code 213); null otherwise or when it cannot be read. The file is
-// opened once: what is checked is what is read.
-char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count);
+// opened once: what is checked is what is read. With check, the check of
+// the bytes read (llTextCheckBytes) is left there.
+char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count,
+                        TextByteCheck* check = nullptr);

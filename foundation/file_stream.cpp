@@ -539,7 +539,7 @@ int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes)
 }
 
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
-                           const FileIdentity* expected, TextReading* reading)
+                           const FileIdentity* expected, TextReading* reading, TextByteCheck* check)
 {
     int reason = kFileInputOk;
     FILE* stream = llFileOpenInputW(path, maxBytes, &reason, expected);
@@ -556,6 +556,7 @@ char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBy
         } else {
             const TextReading decided = llTextDecideReading(block, n);
             if (reading) *reading = decided;
+            if (check) *check = llTextCheckBytes(block, n);
             Decoded d = decode(block, n, decided);
             text = d.text;
             if (!text) reason = kFileInputCannotOpen;

@@ -15,6 +15,7 @@
 
 class MFileClass;
 struct TextReading;
+struct TextByteCheck;
 
 // --- streams ---------------------------------------------------------------
 FILE* llFileOpenA(const char* path, const char* mode);
@@ -114,9 +115,11 @@ int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes);
 // The text of a file opened by llFileOpenInputW (also refused when it grew
 // past maxBytes before it was read), its bytes read by the whole rule of
 // text_file_reading.h (byte-order mark, XML declaration, UTF-8, Latin-1);
-// what was decided in *reading when reading is not null.
+// what was decided in *reading when reading is not null, and the check of
+// its bytes (llTextCheckBytes) in *check when check is not null.
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
-                           const FileIdentity* expected = nullptr, TextReading* reading = nullptr);
+                           const FileIdentity* expected = nullptr, TextReading* reading = nullptr,
+                           TextByteCheck* check = nullptr);
 
 // --- names ----------------------------------------------------------------------
 // Deletes the file; 1 on success, 0 otherwise.

@@ -124,6 +124,26 @@ void keepUnfollowed(TextReading* r, const char* name)
 
 }  // namespace
 
+TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n)
+{
+    TextByteCheck check;
+    if (n >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff))) {
+        check.utf16Mark = 1;
+        return check;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        const uint8_t b = bytes[i];
+        if (b > ' ') {
+            check.blank = 0;
+        } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
+            check.stray = b;
+            check.strayAt = i;
+            return check;
+        }
+    }
+    return check;
+}
+
 int llTextIsMultiByteUtf8(const uint8_t* b, uint32_t n)
 {
     bool multiByte = false;

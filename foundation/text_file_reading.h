@@ -42,6 +42,20 @@ struct TextReading {
     char unfollowed[40] = {0};
 };
 
+// What the bytes of a file hold that no text holds, for a warning: a file
+// read as text takes any bytes. A UTF-16 mark in front lets zero bytes
+// through and nothing is looked at.
+constexpr uint32_t kTextNoStrayByte = 0xffffffffu;
+struct TextByteCheck {
+    uint8_t utf16Mark = 0;  // the bytes begin with FF FE or FE FF
+    uint8_t blank = 1;      // every byte a space, tab, CR or LF (or none)
+    uint8_t stray = 0;      // the first byte below 0x20 other than tab, CR, LF
+    uint32_t strayAt = kTextNoStrayByte;  // its offset, else kTextNoStrayByte
+};
+
+// The check of the n bytes.
+TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n);
+
 // The reading of the n bytes. With marksOnly, only rule 1 and rule 4.
 TextReading llTextDecideReading(const uint8_t* bytes, uint32_t n, bool marksOnly = false);
 

@@ -10,6 +10,8 @@
 // written is told on standard error too. OUT is written as
 // host/movie_output_file.h says: a file is replaced whole, never written in
 // place, a FIFO or a device as a stream.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,14 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 
 #include "engine/data_store.h"
+#include "engine/env_store.h"
 #include "engine/log_record.h"
 #include "foundation/large_pages.h"
+#include "foundation/text_file_reading.h"
+#include "korvane/korvane.h"
 #include "host/cli_main.h"
 #include "host/command_arguments.h"
 #include "host/command_usage.h"
@@ -63,40 +67,19 @@ bool IsFlashFamily(const std::string& word)
 // What looks wrong with a template the engine read without a word: "" when
 // nothing does. The engine takes any text (and makes an empty movie of
 // text without markup), so an empty file or one holding bytes that no text
-// holds (binary data) is worth a warning.
-std::string TemplateWarning(const std::string& path)
+// holds (binary data) is worth a warning. The check is of the bytes the
+// engine read: the file is not read again.
+std::string TemplateWarning(const TextByteCheck& check)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(3, '\0');
-    in.read(&head[0], 3);
-    const std::streamsize got = in.gcount();
-    // Flash movies are binary; UTF-16 text holds zero bytes.
-    if (got == 3 && (head == "FWS" || head == "CWS")) return std::string();
-    if (got >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff')))
-        return std::string();
-    in.clear();
-    in.seekg(0);
-    bool blank = true;
-    uint64_t offset = 0;
-    // Read in blocks: a stream read byte by byte costs more than the render
-    // of a small template. A page's worth: a larger block is memory that
-    // every process start would touch afresh.
-    char block[4096];
-    while (in.read(block, std::streamsize(sizeof block)) || in.gcount() > 0) {
-        const size_t count = size_t(in.gcount());
-        for (size_t i = 0; i < count; i++, offset++) {
-            const unsigned char b = static_cast<unsigned char>(block[i]);
-            if (b < 0x20 && b != '\t' && b != '\r' && b != '\n') {
-                char text[96];
-                std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", b,
-                              static_cast<unsigned long long>(offset));
-                return text;
-            }
-            if (b != ' ' && b != '\t' && b != '\r' && b != '\n') blank = false;
-        }
-        if (count < sizeof block) break;
+    // UTF-16 text holds zero bytes.
+    if (check.utf16Mark) return std::string();
+    if (check.strayAt != kTextNoStrayByte) {
+        char text[96];
+        std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", check.stray,
+                      static_cast<unsigned long long>(check.strayAt));
+        return text;
     }
-    return blank ? " is empty: so is the movie" : std::string();
+    return check.blank ? " is empty: so is the movie" : std::string();
 }
 
 }  // namespace
@@ -189,14 +172,26 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
     std::vector<uint8_t> movie;
     std::unique_ptr<RenderPage> page;
     std::string failure;
+    std::optional<TextByteCheck> templateBytes;
     try {
         page.reset(new RenderPage());
         echo.Attach(*page);
+        // A regular file is opened here once and the engine reads it from a
+        // copy of this descriptor; anything else the engine opens by its
+        // path, and says why it is not read.
+        const int file = page->Engine() ? open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+        struct stat info;
+        if (file >= 0 && fstat(file, &info) == 0 && S_ISREG(info.st_mode))
+            page->Engine()->GetEnvironment()->ExpectFile(WideFromUtf8(absolute).c_str(), file);
+        if (file >= 0) close(file);
         for (const auto& variable : variables) {
             page->set_Var(WideFromUtf8(variable.first), WideFromUtf8(variable.second));
         }
         page->Load(WideFromUtf8(absolute));
         movie = page->GenerateToMemory(WideFromUtf8(family));
+        // A Flash movie is not read as text and leaves no check.
+        const EnvStoreClass* env = page->Engine() ? page->Engine()->GetEnvironment() : nullptr;
+        if (env && env->hastemplatebytes) templateBytes = env->templatebytes;
     } catch (const Exception& thrown) {
         failure = thrown.what();
     } catch (const ResponseEnd&) {
@@ -208,8 +203,8 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "korvanix render: " << failure << "\n";
         return kExitFailed;
     }
-    if (shown & kLogWarning) {
-        const std::string warning = TemplateWarning(absolute);
+    if ((shown & kLogWarning) && templateBytes) {
+        const std::string warning = TemplateWarning(*templateBytes);
         if (!warning.empty()) err << "korvanix render: warning: " << templatePath << warning << "\n";
     }
 

@@ -95,10 +95,17 @@ int KorvaneClass::LoadMedia(const char16_t* path, const char16_t* instanceName)
     if (!StartFileOperation(path, resolved)) return 0;
     CloseDataSet();
     const int flags = INCLUDE_BASE_MOVIE | INCLUDE_GENERATORS;
-    if (instanceName)
-        return LoadIntoNamedClip(resolved, nullptr, 0, nullptr, instanceName, flags, -1) >= 0;
-    const int ok = markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame, rootentry, dictionary, &env);
-    return KorvaneForward(ok, &lasterror, &modified);
+    // The template, when it is read as text, leaves the check of its bytes.
+    env.wanttemplatebytes = 1;
+    env.hastemplatebytes = 0;
+    const int ok =
+        instanceName
+            ? LoadIntoNamedClip(resolved, nullptr, 0, nullptr, instanceName, flags, -1) >= 0
+            : KorvaneForward(markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame, rootentry,
+                                               dictionary, &env),
+                             &lasterror, &modified);
+    env.wanttemplatebytes = 0;
+    return ok;
 }
 
 int KorvaneClass::ParseMML(const char16_t* text, const char16_t* instanceName)

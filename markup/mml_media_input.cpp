@@ -191,8 +191,11 @@ int MMLMediaInputClass::OpenTextA(const char* text, int32_t length)
 int MMLMediaInputClass::OpenFileW(const char16_t* path)
 {
     uint32_t count = 0;
-    char16_t* text = path ? LoadInputText(env, path, &count) : nullptr;
+    TextByteCheck* check = env && env->wanttemplatebytes ? &env->templatebytes : nullptr;
+    if (check) env->wanttemplatebytes = 0;
+    char16_t* text = path ? LoadInputText(env, path, &count, check) : nullptr;
     if (!text) return 0;
+    if (check) env->hastemplatebytes = 1;
     // A text without any brace (and no zero before its end) expands to
     // itself: the reader takes the block as it was read, with no copy.
     uint32_t plain = 0;

@@ -97,6 +97,62 @@ TEST_F(RenderErrorsTest, BrokenTemplatesAreNamedWithTheirLines)
     }
 }
 
+// The warning about a template that is empty or holds bytes no text holds:
+// its words and byte offset, the exit status, and its absence where the
+// file is text (a UTF-16 mark lets zero bytes through) or a Flash movie.
+TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
+{
+    const std::string clean = "<mml>\n<Media width=\"100\" height=\"100\"/>\n</mml>\n";
+    const std::string utf16 = std::string("\xff\xfe<\0m\0m\0l\0/\0>\0\n\0", 16);
+    using namespace flashtest;
+    const Bytes flash = Movie({Tag(22, SquareShape(1, 400))});
+    const std::string binary = " holds a byte that no text holds ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> extra;  // arguments after the template
+        int exitStatus;
+        std::string warning;  // what follows the path; "" when none is given
+    } cases[] = {
+        {"empty.mml", "", {}, kExitOk, " is empty: so is the movie"},
+        {"blanks.mml", " \t\r\n  \n", {}, kExitOk, " is empty: so is the movie"},
+        {"bell.mml", "<mml>\x07</mml>", {}, kExitOk, binary + "(0x07 at offset 5)"},
+        {"first.mml", std::string("\0<mml/>", 7), {}, kExitOk, binary + "(0x00 at offset 0)"},
+        {"blank-then-byte.mml", "  \n\x1f", {}, kExitOk, binary + "(0x1f at offset 3)"},
+        // Past the first block of 4096 bytes the offset still counts from the start.
+        {"late.mml", "<mml>" + std::string(5000, ' ') + "\x1b</mml>", {}, kExitOk, binary + "(0x1b at offset 5005)"},
+        // A UTF-8 mark counts in the offset.
+        {"marked.mml", "\xef\xbb\xbf<mml>\x01</mml>", {}, kExitOk, binary + "(0x01 at offset 8)"},
+        {"utf16le.mml", utf16, {}, kExitOk, ""},
+        {"utf16be.mml", std::string("\xfe\xff\0<\0m\0m\0l\0/\0>", 14), {}, kExitOk, ""},
+        {"clean.mml", clean, {}, kExitOk, ""},
+        {"movie.swf", std::string(flash.begin(), flash.end()), {}, kExitOk, ""},
+        {"quiet-empty.mml", "", {"--quiet"}, kExitOk, ""},
+        {"quiet-bell.mml", "<mml>\x07</mml>", {"-q"}, kExitOk, ""},
+        {"verbose-bell.mml", "<mml>\x07</mml>", {"-v"}, kExitOk, binary + "(0x07 at offset 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        std::vector<std::string> args = {path, "-o", site + "/out.swf"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string errors;
+        EXPECT_EQ(Render(args, &errors), c.exitStatus) << errors;
+        const std::string warning = "korvanix render: warning: " + path + c.warning + "\n";
+        if (c.warning.empty()) {
+            EXPECT_EQ(errors.find("korvanix render: warning: "), std::string::npos) << errors;
+        } else {
+            EXPECT_NE(errors.find(warning), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("korvanix render: warning: "), errors.rfind("korvanix render: warning: "))
+                << errors;
+        }
+    }
+    // A template that is not there: no movie and no warning.
+    std::string errors;
+    EXPECT_EQ(Render({site + "/absent.mml", "-o", site + "/out.swf"}, &errors), kExitFailed);
+    EXPECT_EQ(errors, "korvanix render: cannot open " + site + "/absent.mml: No such file or directory\n");
+}
+
 TEST_F(RenderErrorsTest, QuietAndVerboseChooseTheLevels)
 {
     const std::string path = Write("levels.mml",
