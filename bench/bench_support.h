@@ -26,7 +26,7 @@ inline std::string SourceDirectory()
 {
     if (const char* env = std::getenv("KORVANIX_SOURCE_DIR")) return env;
     std::string top = __FILE__;
-    top = top.substr(0, top.find_last_of('/'));  // bench/
+    top = top.substr(0, top.find_last_of('/'));   // bench/
     return top.substr(0, top.find_last_of('/'));  // the repository
 }
 
@@ -78,8 +78,9 @@ inline uint32_t TimeRenders(benchmark::State& state, const std::u16string& bin, 
 // shared with another.
 inline std::u16string RectangleTemplate(int count)
 {
-    std::string text = "<?xml version=\"1.0\"?>\n<mml>\n"
-                       "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<mml>\n"
+        "<Media width=\"400\" height=\"300\" color=\"#ffffff\" framerate=\"12\"/>\n";
     char line[200];
     for (int i = 0; i < count; i++) {
         const unsigned color = (unsigned(i) * 2654435761u) & 0xffffffu;

@@ -45,8 +45,8 @@ std::u16string TextPage()
 {
     std::u16string page = u"<?xml version=\"1.0\"?>\n<mml>\n<Media width=\"500\" height=\"600\"/>\n";
     for (int i = 0; i < kTextsPerPage; ++i) {
-        page += u"<Text font=\"DejaVu Sans\" size=\"" + std::u16string(i % 2 ? u"12" : u"16") +
-                u"\" pos=\"10," + bench::Wide(std::to_string(10 + i * 90)) + u"\" width=\"480\">";
+        page += u"<Text font=\"DejaVu Sans\" size=\"" + std::u16string(i % 2 ? u"12" : u"16") + u"\" pos=\"10," +
+                bench::Wide(std::to_string(10 + i * 90)) + u"\" width=\"480\">";
         page += kParagraph;
         page += u"</Text>\n";
     }
@@ -110,15 +110,8 @@ void BM_FontLookups(benchmark::State& state)
         }
         benchmark::DoNotOptimize(width);
     }
-    state.counters["texts_per_second"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["texts_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FontLookups)
-    ->ArgName("font_file")
-    ->Arg(0)
-    ->Arg(1)
-    ->Threads(1)
-    ->Threads(8)
-    ->UseRealTime();
+BENCHMARK(BM_FontLookups)->ArgName("font_file")->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace

@@ -59,9 +59,10 @@ Job ChartJob(int bars)
     std::string data = "<sales: month, amount>\n";
     for (int i = 0; i < bars; i++) data += "M" + std::to_string(i) + "," + std::to_string((i * 37) % 200) + "\n";
     job.dataSet = Wide(data);
-    job.markup = u"<mml><Media width='1000' height='400'/>"
-                 u"<Chart type='column' dataset='sales' valuecolumn='amount' labelcolumn='month' ymax='200'"
-                 u" bounds='900,300' pos='60,40'/></mml>";
+    job.markup =
+        u"<mml><Media width='1000' height='400'/>"
+        u"<Chart type='column' dataset='sales' valuecolumn='amount' labelcolumn='month' ymax='200'"
+        u" bounds='900,300' pos='60,40'/></mml>";
     return job;
 }
 

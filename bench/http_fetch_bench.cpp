@@ -42,8 +42,9 @@ struct Site {
         std::ofstream(folder + "/korvanix.system.settings") << "system.logto=none\n";
         std::string lib = "<MML>";
         for (int i = 0; i < 50; i++)
-            lib += "<Shape id='s" + std::to_string(i) + "' flags='define'><FillColor color='#336699'/><Rect pos='0,0' size='" +
-                   std::to_string(10 + i) + ",10'/></Shape>";
+            lib += "<Shape id='s" + std::to_string(i) +
+                   "' flags='define'><FillColor color='#336699'/><Rect pos='0,0' size='" + std::to_string(10 + i) +
+                   ",10'/></Shape>";
         library = lib + "</MML>";
         page = "<MML><Include src='lib.xml'/>";
         for (int i = 0; i < 200; i++)

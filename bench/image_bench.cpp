@@ -534,7 +534,10 @@ std::u16string ManyImages(const std::string& folder, double* sumBytes, double* l
             // A GIF of 4-colour stripes, coded with literal LZW codes.
             path += ".gif";
             std::string gif = "GIF89a";
-            auto u16 = [&](uint32_t v) { gif += char(v & 0xff); gif += char(v >> 8); };
+            auto u16 = [&](uint32_t v) {
+                gif += char(v & 0xff);
+                gif += char(v >> 8);
+            };
             u16(side);
             u16(side);
             gif += char(0x81);

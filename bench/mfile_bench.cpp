@@ -52,4 +52,4 @@ void BM_MFileWriteBits(benchmark::State& state)
 }
 BENCHMARK(BM_MFileWriteBits);
 
-} // namespace
+}  // namespace

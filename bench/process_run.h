@@ -22,12 +22,12 @@ extern char** environ;
 namespace bench {
 
 struct ProcessRun {
-    int status = -1;          // exit status, -1 when it could not run or did not exit
-    double cpuSeconds = 0;    // user + system time of the process
+    int status = -1;        // exit status, -1 when it could not run or did not exit
+    double cpuSeconds = 0;  // user + system time of the process
     double userSeconds = 0;
     double systemSeconds = 0;
-    double wallSeconds = 0;   // spawn to exit
-    double peakBytes = 0;     // ru_maxrss
+    double wallSeconds = 0;  // spawn to exit
+    double peakBytes = 0;    // ru_maxrss
 };
 
 inline double Seconds(const struct timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }

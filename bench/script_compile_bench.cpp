@@ -64,7 +64,8 @@ static void BM_ScriptCompileStatements(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
     state.counters["statements"] = double(state.range(0));
-    state.counters["per_statement"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_statement"] =
+        benchmark::Counter(double(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScriptCompileStatements)->Arg(10000)->Unit(benchmark::kMillisecond);

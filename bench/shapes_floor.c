@@ -97,8 +97,8 @@ static void PutEdge(Packer* p, int32_t dx, int32_t dy)
     const int n = SignedBits(a) < 2 ? 2 : SignedBits(a);
     PutBits(p, 3, 2); /* edge, straight */
     PutBits(p, (uint32_t)(n - 2), 4);
-    PutBits(p, 0, 1);           /* a vertical or horizontal line */
-    PutBits(p, dx ? 0 : 1, 1);  /* which */
+    PutBits(p, 0, 1);          /* a vertical or horizontal line */
+    PutBits(p, dx ? 0 : 1, 1); /* which */
     PutBits(p, (uint32_t)a, n);
 }
 

@@ -47,8 +47,7 @@ const std::vector<uint8_t>& Pcm()
 
 void Realtime(benchmark::State& state, double seconds)
 {
-    state.counters["x_realtime"] =
-        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_AdpcmEncode60s(benchmark::State& state)

@@ -75,8 +75,7 @@ void BM_EmptyTemplate(benchmark::State& state)
     const std::string bin = Narrow(bench::BinDirectory());
     const std::string mml = folder.Write("empty.mml", "<Media/>");
     const std::vector<std::string> bare = {"/bin/true"};
-    const std::vector<std::string> render = {Program(), "render", mml, "-o", folder.path + "/empty.swf",
-                                             "--bin", bin};
+    const std::vector<std::string> render = {Program(), "render", mml, "-o", folder.path + "/empty.swf", "--bin", bin};
     bench::ProcessTotals bareTotals, renderTotals;
     for (auto _ : state) {
         bareTotals.Add(bench::RunProcess(bare));
@@ -103,8 +102,7 @@ void BM_RectanglesTemplate(benchmark::State& state)
     const std::string bin = Narrow(bench::BinDirectory());
     const std::string mml = folder.Write("rect1000.mml", Narrow(bench::RectangleTemplate(1000)));
     const std::vector<std::string> args = {mml, "-o", folder.path + "/inside.swf", "--bin", bin};
-    std::vector<std::string> render = {Program(), "render", mml, "-o", folder.path + "/process.swf",
-                                       "--bin", bin};
+    std::vector<std::string> render = {Program(), "render", mml, "-o", folder.path + "/process.swf", "--bin", bin};
     // Inside this process: once before, so that the process-wide set-up is
     // done, as it is in a server that renders many pages.
     std::ostringstream out, err;

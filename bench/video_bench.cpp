@@ -62,8 +62,8 @@ struct Videos {
         const std::string s = std::to_string(seconds);
         const std::string command =
             "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=" + s +
-            " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + s +
-            " -c:v mjpeg -q:v 4 -c:a pcm_s16le '" + path + "' >/dev/null 2>&1";
+            " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + s + " -c:v mjpeg -q:v 4 -c:a pcm_s16le '" +
+            path + "' >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
 };

@@ -134,8 +134,8 @@ private:
     // The files by slot; the nodes of the table stay in place, so the other
     // two point at their slots.
     std::unordered_map<std::u16string, StoredFile> files;
-    std::map<uint64_t, const std::u16string*> byAge;  // age to slot
-    std::set<std::pair<uint64_t, uint64_t>> byExpiry;   // (expiry, age)
+    std::map<uint64_t, const std::u16string*> byAge;   // age to slot
+    std::set<std::pair<uint64_t, uint64_t>> byExpiry;  // (expiry, age)
     uint64_t bytes = 0;
     uint64_t nextAge = 1;
     bool listed = false;
@@ -208,8 +208,8 @@ void Folder::Trim(uint64_t now, const CacheFolderLimits& limits, const std::u16s
         std::u16string slot = *byAge.at(byExpiry.begin()->second);
         Drop(slot, true);
     }
-    while (!byAge.empty() && ((limits.maxFiles && files.size() > limits.maxFiles) ||
-                              (limits.maxBytes && bytes > limits.maxBytes))) {
+    while (!byAge.empty() &&
+           ((limits.maxFiles && files.size() > limits.maxFiles) || (limits.maxBytes && bytes > limits.maxBytes))) {
         // The file just stored goes last, and only when it alone is too big.
         std::u16string slot = *byAge.begin()->second;
         if (slot == keep && files.size() > 1) slot = *std::next(byAge.begin())->second;
@@ -226,10 +226,9 @@ bool Folder::List()
     // Reports start before the listing, so nothing falls between the two.
     StopWatching();
     watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0 &&
-        inotify_add_watch(watch, platformPath.c_str(),
-                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF |
-                              IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    if (watch >= 0 && inotify_add_watch(watch, platformPath.c_str(),
+                                        IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
+                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
         StopWatching();
     }
     lldirectory listing{};
@@ -297,7 +296,8 @@ void Folder::FollowReports()
                 continue;
             }
             struct stat info;
-            if (stat(PlatformPath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) Take(name, uint64_t(info.st_size));
+            if (stat(PlatformPath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                Take(name, uint64_t(info.st_size));
         }
     }
 }
@@ -319,10 +319,7 @@ Folder* UseFolder(const char16_t* path)
     return folder->Ready() ? folder.get() : nullptr;
 }
 
-std::u16string Slot(const char16_t* key, const char16_t* extension)
-{
-    return std::u16string(key) + u'\0' + extension;
-}
+std::u16string Slot(const char16_t* key, const char16_t* extension) { return std::u16string(key) + u'\0' + extension; }
 
 }  // namespace
 

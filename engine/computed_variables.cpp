@@ -110,8 +110,8 @@ int DataStoreClass::ComputeTime(const char16_t* rest)
         return StoreText(this, u"time.second", text);
     }
     if (llStrCmpInsensitiveW(rest, u"canonic")) {
-        llSPrintfA(text, sizeof(text), "%.4u%.2u%.2u%.2u%.2u%.2u", unsigned(year), unsigned(month),
-                   unsigned(day), unsigned(hour), unsigned(minute), unsigned(second));
+        llSPrintfA(text, sizeof(text), "%.4u%.2u%.2u%.2u%.2u%.2u", unsigned(year), unsigned(month), unsigned(day),
+                   unsigned(hour), unsigned(minute), unsigned(second));
         return StoreText(this, u"time.canonic", text);
     }
     return 0;

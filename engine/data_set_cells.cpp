@@ -34,9 +34,12 @@ struct DataSetCellStore::Column {
     uint32_t present;  // cells holding a value
     MFileClass cells;  // DataSetCell by row
 
-    Column() : length(0), hash(0), next(-1), present(0),
-               cells(kFirstCells * uint32_t(sizeof(DataSetCell)), kFirstCells * uint32_t(sizeof(DataSetCell)),
-                     kCellGrowth)
+    Column()
+        : length(0),
+          hash(0),
+          next(-1),
+          present(0),
+          cells(kFirstCells * uint32_t(sizeof(DataSetCell)), kFirstCells * uint32_t(sizeof(DataSetCell)), kCellGrowth)
     {
         prefix[0] = 0;
     }

@@ -119,8 +119,7 @@ int DataStoreClass::ParseDataSetRange(const char16_t* text, int* first, int* las
     return 1;
 }
 
-int DataStoreClass::ParseColumnSpec(const char16_t* spec, char16_t* element, char16_t* attribute,
-                                    char16_t* column)
+int DataStoreClass::ParseColumnSpec(const char16_t* spec, char16_t* element, char16_t* attribute, char16_t* column)
 {
     element[0] = attribute[0] = column[0] = 0;
     const char16_t* a = spec ? spec : u"";

@@ -237,9 +237,9 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
         cell[0] = 0;
         // A column without registration, or a cell name that would not fit,
         // skips its value; the later values keep their positions.
-        const int fits = column && (cellColumn >= 0
-                                        ? cells.PrefixLength(cellColumn) + 1 + RowDigits(datasetrow) <= kMaxNameLength
-                                        : JoinRow(column, llStrLenW(column), datasetrow, cell));
+        const int fits =
+            column && (cellColumn >= 0 ? cells.PrefixLength(cellColumn) + 1 + RowDigits(datasetrow) <= kMaxNameLength
+                                       : JoinRow(column, llStrLenW(column), datasetrow, cell));
         if (fits) {
             while (a < b && IsTrimBlank(*a)) a++;
             while (b > a && IsTrimBlank(b[-1])) b--;

@@ -38,8 +38,7 @@ int DataStoreClass::AddColumnToList(const char16_t* name, const char16_t* column
     scratch.mclear();
     uint32_t bytes = uint32_t(llStrLenW(list)) * 2;
     if (scratch.mwrite(list, bytes) != bytes || !scratch.mputwc(u',') ||
-        scratch.mwrite(ownColumn, uint32_t(columnLength) * 2) != uint32_t(columnLength) * 2 ||
-        !scratch.mputwc(0))
+        scratch.mwrite(ownColumn, uint32_t(columnLength) * 2) != uint32_t(columnLength) * 2 || !scratch.mputwc(0))
         return 0;
     return SetVar(ownName, scratch.mgetstartpointer(), scratch.size);
 }
@@ -56,8 +55,7 @@ int32_t DataStoreClass::RegisterCellColumn(const char16_t* name, const char16_t*
     return cells.Register(prefix, nameLength + 1 + columnLength);
 }
 
-int DataStoreClass::SetDataSetValue(const char16_t* name, const char16_t* column, int row,
-                                    const char16_t* value)
+int DataStoreClass::SetDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value)
 {
     if (!name || !column) return 0;
     if (llStrLenW(name) + llStrLenW(column) + kCellNameReserve > kMaxNameLength) return 0;
@@ -77,8 +75,7 @@ int DataStoreClass::SetDataSetCell(const char16_t* name, const char16_t* column,
     return 1;
 }
 
-int DataStoreClass::AddDataSetValue(const char16_t* name, const char16_t* column, int row,
-                                    const char16_t* value)
+int DataStoreClass::AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value)
 {
     if (!name || !column) return 0;
     int nameLength = llStrLenW(name);
@@ -101,8 +98,7 @@ int DataStoreClass::AddDataSetValue(const char16_t* name, const char16_t* column
     return result;
 }
 
-int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
-                                     const char16_t* values)
+int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow, const char16_t* values)
 {
     if (firstRow < 0 || !name || !column) return 0;
     if (llStrLenW(name) > kMaxNameLength || llStrLenW(column) > kMaxNameLength) return 0;

@@ -69,12 +69,10 @@ int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag,
                         char16_t spec[kColumnSpecSize];
                         llMemCopy(spec, a, size_t(b - a) * 2);
                         spec[b - a] = 0;
-                        char16_t element[kColumnSpecSize], attribute[kColumnSpecSize],
-                            column[kColumnSpecSize];
+                        char16_t element[kColumnSpecSize], attribute[kColumnSpecSize], column[kColumnSpecSize];
                         ParseColumnSpec(spec, element, attribute, column);
                         if (element[0] && column[0] &&
-                            reader.FindChild(element, attribute[0] ? attribute : nullptr, nullptr, 1,
-                                             depth - 1)) {
+                            reader.FindChild(element, attribute[0] ? attribute : nullptr, nullptr, 1, depth - 1)) {
                             const char16_t* value =
                                 attribute[0] ? reader.GetAttribute(attribute) : ElementText(&reader);
                             AddDataSetValue(setName, column, row, value ? value : u"");

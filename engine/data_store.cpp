@@ -23,15 +23,12 @@ constexpr uint32_t kMaxOffset = 0x7fffffffu;
 // second on different threads.
 std::atomic<uint32_t> storeSeedCounter{0};
 
-int IsNameStart(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'&';
-}
+int IsNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'&'; }
 
 int IsNameChar(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'#' || c == u'$' || c == u'.' || c == u'[' || c == u']' || c == u'_';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'#' || c == u'$' ||
+           c == u'.' || c == u'[' || c == u']' || c == u'_';
 }
 
 // A name that could be a data set's cell (name$column.row).
@@ -49,11 +46,9 @@ constexpr int32_t kEntryOnly = -2;  // an entry whatever the name
 }  // namespace
 
 DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
-    : entries(entryCount * uint32_t(sizeof(datastoreentry)),
-              entryCount * uint32_t(sizeof(datastoreentry)), 2.0f),
+    : entries(entryCount * uint32_t(sizeof(datastoreentry)), entryCount * uint32_t(sizeof(datastoreentry)), 2.0f),
       values(valueBytes, valueBytes, 2.0f),
-      scratch(valueBytes / 2 < 128 ? 128 : valueBytes / 2, valueBytes / 2 < 128 ? 128 : valueBytes / 2,
-              2.0f),
+      scratch(valueBytes / 2 < 128 ? 128 : valueBytes / 2, valueBytes / 2 < 128 ? 128 : valueBytes / 2, 2.0f),
       buckets(nullptr),
       bucketcount(0),
       columnnames(512, 1024, 1.5f),
@@ -74,8 +69,7 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
     ResetBuckets(kBucketCount);
     datasetname[0] = 0;
 
-    uint32_t seed = uint32_t(time(nullptr)) + uint32_t(llRandom()) + llTickCount() +
-                    storeSeedCounter.fetch_add(7919u);
+    uint32_t seed = uint32_t(time(nullptr)) + uint32_t(llRandom()) + llTickCount() + storeSeedCounter.fetch_add(7919u);
     llRandomSeed(&random, seed);
     MakeRandomDigits(sessionrandom);
 }
@@ -113,8 +107,7 @@ void DataStoreClass::SetSessionRandom(const char16_t* digits)
 
 datastoreentry* DataStoreClass::EntryAt(int32_t offset) const
 {
-    if (offset < 0 || !entries.buffer || uint32_t(offset) + sizeof(datastoreentry) > entries.size)
-        return nullptr;
+    if (offset < 0 || !entries.buffer || uint32_t(offset) + sizeof(datastoreentry) > entries.size) return nullptr;
     return reinterpret_cast<datastoreentry*>(entries.buffer + offset);
 }
 
@@ -197,8 +190,10 @@ int DataStoreClass::AppendValue(const void* bytes, uint32_t length, int32_t* off
     if (inside) source = values.buffer + sourceOffset;
     if (start != values.size) values.mputc(0);
     // Without bytes the room is left zeroed, for the caller to fill.
-    if (length && source) values.mwrite(source, length);
-    else if (length) values.mfill(start, 0, length);
+    if (length && source)
+        values.mwrite(source, length);
+    else if (length)
+        values.mfill(start, 0, length);
     *offset = int32_t(start);
     return 1;
 }
@@ -221,8 +216,7 @@ uint8_t* DataStoreClass::StoreValue(const char16_t* name, const void* bytes, uin
     return StoreEntry(name, bytes, length, flags);
 }
 
-uint8_t* DataStoreClass::StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length,
-                                   uint32_t flags)
+uint8_t* DataStoreClass::StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length, uint32_t flags)
 {
     char16_t name[kMaxNameLength + 1];
     DataSetCell* cell = cells.Reach(column, row);
@@ -452,8 +446,7 @@ const char16_t* DataStoreClass::GetVarString(const char16_t* name)
     const uint8_t* bytes = GetVarBin(name, &length);
     // Text is whole UTF-16 units ending in a zero unit; values start on even
     // offsets, so the pointer is aligned.
-    if (!bytes || length < 2 || (length & 1u) || bytes[length - 1] || bytes[length - 2])
-        return nullptr;
+    if (!bytes || length < 2 || (length & 1u) || bytes[length - 1] || bytes[length - 2]) return nullptr;
     return reinterpret_cast<const char16_t*>(bytes);
 }
 
@@ -495,10 +488,8 @@ int DataStoreClass::CopyFrom(const DataStoreClass& other)
     entries.mclear();
     values.mclear();
     int ok = 1;
-    if (other.entries.size && entries.mwrite(other.entries.buffer, other.entries.size) != other.entries.size)
-        ok = 0;
-    if (ok && other.values.size && values.mwrite(other.values.buffer, other.values.size) != other.values.size)
-        ok = 0;
+    if (other.entries.size && entries.mwrite(other.entries.buffer, other.entries.size) != other.entries.size) ok = 0;
+    if (ok && other.values.size && values.mwrite(other.values.buffer, other.values.size) != other.values.size) ok = 0;
     if (ok && !buckettable.mreserve(other.bucketcount * uint32_t(sizeof(int32_t)))) ok = 0;
     if (ok && !cells.CopyFrom(other.cells)) ok = 0;
     if (!ok) {

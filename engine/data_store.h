@@ -53,11 +53,11 @@ public:
     // Results of Evaluate.
     enum {
         kEvalOk = 1,
-        kEvalSyntax = -1,         // also a variable whose text is not a number
-        kEvalNoValue = -2,        // a variable that is missing or holds no text
-        kEvalDivideByZero = -3,   // divisor magnitude below 1e-9
+        kEvalSyntax = -1,        // also a variable whose text is not a number
+        kEvalNoValue = -2,       // a variable that is missing or holds no text
+        kEvalDivideByZero = -3,  // divisor magnitude below 1e-9
         kEvalUnknownFunction = -4,
-        kEvalBadArgument = -5,    // too few arguments or outside the domain
+        kEvalBadArgument = -5,  // too few arguments or outside the domain
     };
 
     // An empty store with room for the given entries and value bytes, and its
@@ -157,15 +157,13 @@ public:
                    int markOutside = OUTSIDE_AS_SET);
     // '{' name '}', '{' '&' name '}' or '&' name: 1 when the variable was
     // inserted, 0 when it was unknown (written back unless dropUnknown).
-    int SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown,
-                            int keepTerminator);
+    int SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown, int keepTerminator);
     // '{' '=' expression '}' or '=' expression: 1 when the value was inserted,
     // 0 when evaluation failed (written back unless dropUnknown).
-    int SubstituteExpression(const char16_t* reference, MFileClass* out, int dropUnknown,
-                             int keepTerminator);
+    int SubstituteExpression(const char16_t* reference, MFileClass* out, int dropUnknown, int keepTerminator);
     // The same for a reference of the given length that need not be terminated.
-    int SubstituteExpressionN(const char16_t* reference, uint32_t length, MFileClass* out,
-                              int dropUnknown, int keepTerminator);
+    int SubstituteExpressionN(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
+                              int keepTerminator);
     // Evaluates the expression at *cursor; the cursor is left after it.
     // Returns kEvalOk or a negative code. Sets colorresult when the expression
     // met a colour.
@@ -221,16 +219,14 @@ public:
     // comma-separated specifications (see ParseColumnSpec) or, without them,
     // from the row element's own text. 1; 0 when the XML cannot be read or
     // the row tag is empty.
-    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
-                       const char16_t* xml);
+    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns, const char16_t* xml);
     // Adds the column when the list lacks it, then stores the cell. 1; 0 when
     // the column cannot be added or the cell name is too long.
     int AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
     // Adds the column, then the comma-separated values to consecutive rows
     // from firstRow; raises the row count past the last value. 1; 0 when the
     // column cannot be added.
-    int AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
-                         const char16_t* values);
+    int AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow, const char16_t* values);
     // Stores name$column.row (a null value stores empty text) and raises the
     // row count to row + 1 when needed. 1; 0 for a negative row, when name and
     // column with 12 more characters exceed 51, or when memory fails.
@@ -268,8 +264,7 @@ public:
     // "element#attribute=column" (trimmed). The attribute is empty when none;
     // the column defaults to the element, or with an attribute to the whole
     // specification. Each output holds kColumnSpecSize characters. Always 1.
-    static int ParseColumnSpec(const char16_t* spec, char16_t* element, char16_t* attribute,
-                               char16_t* column);
+    static int ParseColumnSpec(const char16_t* spec, char16_t* element, char16_t* attribute, char16_t* column);
 
     // --- state (read directly by the engine and the data-set operations) ----
 
@@ -282,16 +277,16 @@ public:
     uint32_t bucketcount;
     // Data sets are variables of the store (name, #name, name$column.row);
     // these fields hold the one data set open for row-by-row filling.
-    char16_t datasetname[52];   // current data set, empty when none
-    MFileClass columnnames;     // char16_t* column names (owned) of the current data set
-    MFileClass columncells;     // int32_t cell-store column of each of them, -1 none
+    char16_t datasetname[52];  // current data set, empty when none
+    MFileClass columnnames;    // char16_t* column names (owned) of the current data set
+    MFileClass columncells;    // int32_t cell-store column of each of them, -1 none
     uint32_t columncount;
-    DataSetCellStore cells;     // the cells of data sets' columns
-    datastoreentry cellentry;   // the entry GetEntry answers for a cell
-    uint32_t dollarentries;     // live entries whose name holds '$' (could be cells)
-    int32_t datasetrow;         // -1 when no data set is open
-    int colorresult;            // set by an expression whose result is a colour
-    RandomGenerator random;     // the store's own generator (random.* and the session text)
+    DataSetCellStore cells;                  // the cells of data sets' columns
+    datastoreentry cellentry;                // the entry GetEntry answers for a cell
+    uint32_t dollarentries;                  // live entries whose name holds '$' (could be cells)
+    int32_t datasetrow;                      // -1 when no data set is open
+    int colorresult;                         // set by an expression whose result is a colour
+    RandomGenerator random;                  // the store's own generator (random.* and the session text)
     DataStoreDeferredSource deferredsource;  // null: deferred variables keep their stand-ins
     void* deferredcontext;
 

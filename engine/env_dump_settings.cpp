@@ -8,17 +8,19 @@
 namespace {
 
 const char16_t* const kMediaSettings[] = {
-    u"Media.Width",   u"Media.Height",        u"Media.FrameRate",     u"Media.Color",
-    u"Media.Flash.Version", u"Media.Flash.CodePage", u"Media.Debug", u"Media.Protect",
-    u"Media.Script",  u"Media.Query",         u"Media.Location",      u"Media.Self",
+    u"Media.Width",         u"Media.Height",         u"Media.FrameRate", u"Media.Color",
+    u"Media.Flash.Version", u"Media.Flash.CodePage", u"Media.Debug",     u"Media.Protect",
+    u"Media.Script",        u"Media.Query",          u"Media.Location",  u"Media.Self",
 };
 
 void DumpLine(DataStoreClass* store, const char16_t* name, MFileClass* out)
 {
     const char16_t* value = store->GetVarString(name);
     char16_t* escaped = value ? llXMLEscapeDupW(value) : nullptr;
-    if (escaped) out->mwprintf(u"%ls = %ls<br/>\n", name, escaped);
-    else out->mwprintf(u"%ls = (undefined)<br/>\n", name);
+    if (escaped)
+        out->mwprintf(u"%ls = %ls<br/>\n", name, escaped);
+    else
+        out->mwprintf(u"%ls = (undefined)<br/>\n", name);
     llMemFree(escaped);
 }
 

@@ -31,8 +31,10 @@ void EnvStoreClass::ExpectFile(const char16_t* path, int descriptor)
         return;
     }
     ExpectFile(path, uint64_t(info.st_dev), uint64_t(info.st_ino));
-    if (expectedpath[0]) expectedfile.descriptor = own;
-    else close(own);
+    if (expectedpath[0])
+        expectedfile.descriptor = own;
+    else
+        close(own);
 }
 
 const FileIdentity* EnvStoreClass::ExpectedFile(const char16_t* path) const

@@ -129,8 +129,10 @@ int EnvStoreClass::SetDirectories(const char16_t* base, const char16_t* lib)
 {
     int ok = CopyDirectory(basedirectory, base);
     if (lib) {
-        if (!CopyDirectory(libdirectory, lib)) ok = 0;
-        else if (!libdirectory[0]) llStrCopyW(libdirectory, u"/");
+        if (!CopyDirectory(libdirectory, lib))
+            ok = 0;
+        else if (!libdirectory[0])
+            llStrCopyW(libdirectory, u"/");
     } else if (llStrLenW(basedirectory) + 4 <= kPathChars - 1) {
         llStrCopyW(libdirectory, basedirectory);
         llStrCatW(libdirectory, u"lib/");

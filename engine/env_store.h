@@ -33,8 +33,7 @@ struct downloadpair {
 // the caller deletes it). The environment is the one resolving the path:
 // its variables give the limits, its log takes the reason of a failure.
 // The default is the HTTP client (HTTPDownloadForEnvironment).
-typedef int (*EnvDownloadFunc)(void* context, EnvStoreClass* env, const char16_t* url,
-                               const char16_t* path);
+typedef int (*EnvDownloadFunc)(void* context, EnvStoreClass* env, const char16_t* url, const char16_t* path);
 
 // Hears every record as the session's log stores it (see SetLogListener).
 typedef void (*EnvLogListener)(void* context, const EnvStoreClass& env, const LogRecord& record);
@@ -132,8 +131,7 @@ public:
     // The first record after the mark whose flags share a bit with the mask's
     // low 8 bits: its line is appended to text (no terminator) and its fields
     // handed out (each pointer may be null). 1, or 0 when there is none.
-    int GetLogRecord(int mask, MFileClass* text, int* flags, int* code, const char16_t** message,
-                     int* frame);
+    int GetLogRecord(int mask, MFileClass* text, int* flags, int* code, const char16_t** message, int* frame);
     // Appends the line of every record that passes the log level (no
     // terminator).
     void DumpLog(MFileClass* out);
@@ -141,8 +139,7 @@ public:
     // With fullLine, scratch is emptied and receives the terminated line
     // (empty when there is none). 1 when there was an error record; code and
     // message are untouched otherwise.
-    int GetLastLogError(MFileClass* scratch, int* code, const char16_t** message,
-                        const char16_t** fullLine);
+    int GetLastLogError(MFileClass* scratch, int* code, const char16_t** message, const char16_t** fullLine);
     // At the session end: when system.logto contains "file", appends the lines
     // that pass the log level to binDirectory + "korvane.log", after the stamp
     // "[%Y/%m/%d:%H:%M:%S]:" and a line feed, as UTF-8 in one write under a
@@ -221,20 +218,20 @@ public:
 
     MFileClass downloads;  // downloadpair records
     uint32_t downloadcount;
-    MFileClass includes;   // owned wide paths
+    MFileClass includes;  // owned wide paths
     uint32_t includecount;
-    MFileClass log;        // LogRecord records
+    MFileClass log;  // LogRecord records
     uint32_t logcount;
     char16_t baseurl[kBaseURLChars];
-    DataStoreClass data;   // the session's variable store
-    int dropunknown;       // 0: whole-text expansion keeps unknown references
-    int chainsource;       // 1: a record's source is the whole include chain
+    DataStoreClass data;  // the session's variable store
+    int dropunknown;      // 0: whole-text expansion keeps unknown references
+    int chainsource;      // 1: a record's source is the whole include chain
     char16_t libdirectory[kPathChars];
     char16_t basedirectory[kPathChars];
     FontStore* fontstore;
     ComponentRegistryClass* registry;
-    int32_t logmark;       // index of the last record when the operation began, -1 none
-    int32_t compatibility; // kNewestCompatibility until system.compatibility sets it
+    int32_t logmark;        // index of the last record when the operation began, -1 none
+    int32_t compatibility;  // kNewestCompatibility until system.compatibility sets it
     // The check of a template's bytes, so that a host can warn of an empty
     // or binary template without reading it again: a load of a template asks
     // for it (wanttemplatebytes); the first file the markup road then reads
@@ -265,8 +262,8 @@ private:
     EnvDownloadFunc downloader;
     void* downloadcontext;
 
-    uint64_t timelimitat;     // monotonic ms, 0 none
-    uint32_t timelimitms;     // the limit as given, for the message
+    uint64_t timelimitat;  // monotonic ms, 0 none
+    uint32_t timelimitms;  // the limit as given, for the message
     int timelimitpassed;
     std::atomic<uint64_t> timelimitcut{0};  // set by CutTimeLimit from any thread
 

@@ -26,8 +26,7 @@ int IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 int IsNameChar(char16_t c)
 {
-    return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'$' || c == u'_' || c == u'#' || c == u'[' ||
-           c == u']';
+    return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'$' || c == u'_' || c == u'#' || c == u'[' || c == u']';
 }
 
 int64_t ToInt64(double value)

@@ -23,7 +23,7 @@ struct FamilyWord {
 };
 
 const FamilyWord kWords[] = {
-    {u"flash", FAMILY_FLASH}, {u"swf", FAMILY_FLASH}, {u"pdf", FAMILY_PDF},  {u"text", FAMILY_TEXT},
+    {u"flash", FAMILY_FLASH}, {u"swf", FAMILY_FLASH}, {u"pdf", FAMILY_PDF}, {u"text", FAMILY_TEXT},
     {u"svg", FAMILY_SVG},     {u"html", FAMILY_HTML}, {u"mml", FAMILY_MML},
 };
 

@@ -16,11 +16,11 @@ enum familytype : int {
 constexpr int kFamilyCount = 7;
 
 struct FamilyInfo {
-    const char16_t* contentType;    // HTTP content type of the response
-    const char16_t* cacheExtension; // cache files are written and found with it ("" none)
-    const char16_t* debugTemplate;  // overlay template in the bin directory, null none
-    int builtInOverlay;             // 1: the built-in markup when the template fails
-    const char16_t* pluginPage;     // default plug-in page in the bin directory
+    const char16_t* contentType;     // HTTP content type of the response
+    const char16_t* cacheExtension;  // cache files are written and found with it ("" none)
+    const char16_t* debugTemplate;   // overlay template in the bin directory, null none
+    int builtInOverlay;              // 1: the built-in markup when the template fails
+    const char16_t* pluginPage;      // default plug-in page in the bin directory
 };
 
 // The family of a word: null or empty 0; "flash" and "swf" 0, "pdf" 1,

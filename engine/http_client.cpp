@@ -22,10 +22,7 @@ namespace {
 class FileSink : public HTTPBodySink {
 public:
     explicit FileSink(FILE* file) : file(file) {}
-    int Write(const uint8_t* bytes, size_t size) override
-    {
-        return std::fwrite(bytes, 1, size, file) == size ? 1 : 0;
-    }
+    int Write(const uint8_t* bytes, size_t size) override { return std::fwrite(bytes, 1, size, file) == size ? 1 : 0; }
 
 private:
     FILE* file;

@@ -29,18 +29,18 @@ class EnvStoreClass;
 // The ones with "+ e" carry the system's error number.
 enum HTTPResult : int {
     HTTP_OK = 1,
-    HTTP_ERROR_CONVERSION = -1,      // the URL could not be converted to 8-bit text
-    HTTP_ERROR_FILE = -2,            // the file to download into cannot be created
-    HTTP_ERROR_URL = -200000,        // the URL is not usable (scheme, host, length, user info)
-    HTTP_ERROR_RESOLVE = -300000,    // - e: the host name cannot be resolved
-    HTTP_ERROR_SOCKET = -400000,     // - e: no socket
+    HTTP_ERROR_CONVERSION = -1,        // the URL could not be converted to 8-bit text
+    HTTP_ERROR_FILE = -2,              // the file to download into cannot be created
+    HTTP_ERROR_URL = -200000,          // the URL is not usable (scheme, host, length, user info)
+    HTTP_ERROR_RESOLVE = -300000,      // - e: the host name cannot be resolved
+    HTTP_ERROR_SOCKET = -400000,       // - e: no socket
     HTTP_ERROR_NONBLOCKING = -500000,  // - e: the socket cannot be made non-blocking
-    HTTP_ERROR_CONNECT = -600000,    // connect failed or timed out
-    HTTP_ERROR_HEADER = -700000,     // no status line or header could be read
-    HTTP_ERROR_BODY = -800000,       // the body could not be received (whole)
-    HTTP_ERROR_WRITE = -900000,      // the body could not be written
-    HTTP_ERROR_REDIRECTS = -1000000, // the fourth answer was a redirect too
-    HTTP_ERROR_TOO_LARGE = -1100000, // the body is larger than the limit
+    HTTP_ERROR_CONNECT = -600000,      // connect failed or timed out
+    HTTP_ERROR_HEADER = -700000,       // no status line or header could be read
+    HTTP_ERROR_BODY = -800000,         // the body could not be received (whole)
+    HTTP_ERROR_WRITE = -900000,        // the body could not be written
+    HTTP_ERROR_REDIRECTS = -1000000,   // the fourth answer was a redirect too
+    HTTP_ERROR_TOO_LARGE = -1100000,   // the body is larger than the limit
     // A status outside 200-299 (and not a redirect that was followed) is
     // the result -status.
 };
@@ -130,5 +130,4 @@ private:
 // The environment's downloader (see EnvStoreClass::SetDownloader): the URL
 // into the file with the limits of the environment's variables; a failure
 // is logged as an error record (code 1) naming the URL and the reason.
-int HTTPDownloadForEnvironment(void* context, EnvStoreClass* env, const char16_t* url,
-                               const char16_t* path);
+int HTTPDownloadForEnvironment(void* context, EnvStoreClass* env, const char16_t* url, const char16_t* path);

@@ -212,10 +212,14 @@ int HTTPResponseReader::ReadChunks(HTTPBodySink* sink)
         const char* p = line;
         for (;; p++) {
             int v;
-            if (*p >= '0' && *p <= '9') v = *p - '0';
-            else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-            else break;
+            if (*p >= '0' && *p <= '9')
+                v = *p - '0';
+            else if (*p >= 'a' && *p <= 'f')
+                v = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F')
+                v = *p - 'A' + 10;
+            else
+                break;
             if (++digits > 15) return HTTP_ERROR_BODY;
             size = size * 16 + uint64_t(v);
         }

@@ -25,12 +25,12 @@ public:
 struct HTTPResponseHeader {
     static constexpr int kLocationBytes = 1024;  // 1,023 and a terminator
 
-    int status;           // the number after the first blank of the status line; -1 none
+    int status;                     // the number after the first blank of the status line; -1 none
     char location[kLocationBytes];  // the first Location, trimmed; empty when none
     int haslocation;
-    int locationtoolong;  // a Location longer than 1,023 bytes (not kept)
+    int locationtoolong;    // a Location longer than 1,023 bytes (not kept)
     int64_t contentlength;  // -1 when not given
-    int chunked;          // Transfer-Encoding ends in "chunked"
+    int chunked;            // Transfer-Encoding ends in "chunked"
 };
 
 class HTTPResponseReader {

@@ -10,14 +10,11 @@ namespace {
 
 bool IsHostChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
 }
 
-bool IsHexChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A host name of letters, digits, '-', '.' and '_', or an IPv6 literal in
 // brackets: nothing of it can end or change the request's lines.
@@ -130,8 +127,7 @@ int SplitAfterScheme(const char* rest, HTTPTarget* target)
 int HTTPClientClass::SplitURL(const char* url, HTTPTarget* target)
 {
     if (!url || !target) return HTTP_ERROR_URL;
-    if (llStrCmpPrefixInsensitiveA(url, "https://") || llStrCmpPrefixInsensitiveA(url, "ftp://"))
-        return HTTP_ERROR_URL;
+    if (llStrCmpPrefixInsensitiveA(url, "https://") || llStrCmpPrefixInsensitiveA(url, "ftp://")) return HTTP_ERROR_URL;
     const char* rest = llStrCmpPrefixInsensitiveA(url, "http://") ? url + 7 : url;
     return SplitAfterScheme(rest, target);
 }

@@ -67,10 +67,11 @@ char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* coun
     TextReading reading;
     char16_t* text =
         llTextLoadInputW(path, count, limit, &problem, env ? env->ExpectedFile(path) : nullptr, &reading, check);
-    if (!text) ReportRefused(env, path, problem, limit);
+    if (!text)
+        ReportRefused(env, path, problem, limit);
     else if (env && reading.unfollowed[0])
         env->Log(kLogWarning, -1, kUnfollowedEncodingCode,
-                 u"'%ls' declares the encoding '%hs', which is not read; it is read as %hs", path,
-                 reading.unfollowed, llTextEncodingName(reading.encoding));
+                 u"'%ls' declares the encoding '%hs', which is not read; it is read as %hs", path, reading.unfollowed,
+                 llTextEncodingName(reading.encoding));
     return text;
 }

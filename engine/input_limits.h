@@ -18,7 +18,7 @@ struct TextByteCheck;
 
 // The defaults of the two settings.
 constexpr uint64_t kDefaultMaxFileSize = uint64_t(setting::kMaxFileSize.number);  // bytes
-constexpr uint32_t kDefaultMaxTagText = uint32_t(setting::kMaxTagText.number);     // characters
+constexpr uint32_t kDefaultMaxTagText = uint32_t(setting::kMaxTagText.number);    // characters
 
 // The settings as numbers: a positive number, else the default.
 uint64_t InputFileSizeLimit(EnvStoreClass* env);
@@ -40,5 +40,4 @@ int CheckInputFile(EnvStoreClass* env, const char16_t* path);
 // (else code 213); null otherwise or when it cannot be read. The file is
 // opened once: what is checked is what is read. With check, the check of
 // the bytes read (llTextCheckBytes) is left there.
-char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count,
-                        TextByteCheck* check = nullptr);
+char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count, TextByteCheck* check = nullptr);

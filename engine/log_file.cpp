@@ -62,7 +62,8 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     const uint64_t lost = KeptWriteFailures(KeptWrite::kLogFile);
     if (lost) {
         char16_t message[96];
-        llSPrintfW(message, sizeof message, u"%u earlier blocks of the log were lost: the log file could not be written",
+        llSPrintfW(message, sizeof message,
+                   u"%u earlier blocks of the log were lost: the log file could not be written",
                    unsigned(lost < UINT32_MAX ? lost : UINT32_MAX));
         LogRecord record = {nullptr, -1, message, kLogBlocksLostCode, kLogWarning};
         PrintLogLine(&record, &lines);

@@ -18,8 +18,8 @@ void EnvStoreClass::FinishLog()
 {
     if (!droppedcount) return;
     char16_t buffer[kMessageChars];
-    llStrFormatW(buffer, sizeof(buffer), u"%u more messages were not logged (a session keeps at most %u)",
-                 droppedcount, kMaxLogRecords);
+    llStrFormatW(buffer, sizeof(buffer), u"%u more messages were not logged (a session keeps at most %u)", droppedcount,
+                 kMaxLogRecords);
     LogRecord record;
     record.source = nullptr;
     record.frame = -1;
@@ -55,13 +55,13 @@ char16_t* EnvStoreClass::MakeShortLogSource()
     // Not even the innermost name fits whole: it keeps its end.
     const int cutInnermost = tail == includecount;
     const uint32_t omitted = tail - head - uint32_t(cutInnermost);
-    if (omitted) llStrFormatW(marker, sizeof(marker), u"... (%u more)", omitted);
-    else llStrCopyW(marker, u"...");
+    if (omitted)
+        llStrFormatW(marker, sizeof(marker), u"... (%u more)", omitted);
+    else
+        llStrCopyW(marker, u"...");
 
     MFileClass text(kMaxSourceChars * 2 + 64, 256, 1.5f);
-    auto append = [&text](const char16_t* part, uint32_t count) {
-        return text.mwrite(part, count * 2) == count * 2;
-    };
+    auto append = [&text](const char16_t* part, uint32_t count) { return text.mwrite(part, count * 2) == count * 2; };
     int ok = 1;
     for (uint32_t i = 0; i < head && ok; i++) {
         const char16_t* name = llFileNameW(IncludeAt(i));

@@ -223,7 +223,6 @@ int EnvStoreClass::ResolveRelativeURL(const char16_t* url, const char16_t* path,
 
 int EnvStoreClass::ResolveFile(const char16_t* path, char16_t* out, const char16_t* directory)
 {
-
     char16_t prefix[kPathChars];
     const char16_t* head = u"";
     const char16_t* rest = path;
@@ -256,8 +255,7 @@ int EnvStoreClass::ResolveFile(const char16_t* path, char16_t* out, const char16
     if (headLength + restLength + 2 > kWorkChars) return 0;
     char16_t work[kWorkChars];
     llStrCopyW(work, head);
-    if (headLength && head[headLength - 1] != u'/' && head[headLength - 1] != u'\\')
-        llStrCatW(work, u"/");
+    if (headLength && head[headLength - 1] != u'/' && head[headLength - 1] != u'\\') llStrCatW(work, u"/");
     llStrCatW(work, rest);
     llCleanSeparatorsW(work);
     llCollapsePathW(work);

@@ -117,8 +117,7 @@ void EnvStoreClass::PrintLogLine(const LogRecord* record, MFileClass* out) const
     out->mwprintf(u": %ls\n", record->message);
 }
 
-int EnvStoreClass::GetLogRecord(int mask, MFileClass* text, int* flags, int* code, const char16_t** message,
-                                int* frame)
+int EnvStoreClass::GetLogRecord(int mask, MFileClass* text, int* flags, int* code, const char16_t** message, int* frame)
 {
     uint32_t first = logmark < 0 ? 0 : uint32_t(logmark) + 1;
     for (uint32_t i = first; i < logcount; i++) {
@@ -144,8 +143,7 @@ void EnvStoreClass::DumpLog(MFileClass* out)
     }
 }
 
-int EnvStoreClass::GetLastLogError(MFileClass* scratch, int* code, const char16_t** message,
-                                   const char16_t** fullLine)
+int EnvStoreClass::GetLastLogError(MFileClass* scratch, int* code, const char16_t** message, const char16_t** fullLine)
 {
     MFileClass* line = fullLine ? scratch : nullptr;
     if (line) line->mclear();

@@ -15,7 +15,7 @@ enum class SettingKind : unsigned char {
 };
 
 struct SystemSetting {
-    const char16_t* name;   // as stored; lookups ignore case
+    const char16_t* name;  // as stored; lookups ignore case
     SettingKind kind;
     const char16_t* text;   // the default as the settings file writes it; nullptr: unset
     double number;          // the default of a Number or Flag

@@ -29,10 +29,7 @@ void WriteUnits(MFileClass* out, const char16_t* text, uint32_t count)
     if (count) out->mwrite(text, count * 2);
 }
 
-void WriteText(MFileClass* out, const char16_t* text)
-{
-    WriteUnits(out, text, uint32_t(llStrLenW(text)));
-}
+void WriteText(MFileClass* out, const char16_t* text) { WriteUnits(out, text, uint32_t(llStrLenW(text))); }
 
 // The terminator, counted or not (then later appends continue the text).
 void Terminate(MFileClass* out, int keepTerminator)
@@ -197,8 +194,8 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
 
 // Writes the value of a reference of the given length ('{' name '}',
 // '{' '&' name '}' or '&' name) without terminator; 1 inserted, 0 unknown.
-int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, MFileClass* out,
-                                   int dropUnknown, int markOutside)
+int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
+                                   int markOutside)
 {
     const char16_t* p = reference;
     const char16_t* end = reference + length;
@@ -222,8 +219,8 @@ int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, M
     }
     if (valid) {
         const datastoreentry* entry = GetEntry(name);
-        const uint8_t* bytes = entry && entry->valueoffset >= 0 && values.buffer ? values.buffer + entry->valueoffset
-                                                                                 : nullptr;
+        const uint8_t* bytes =
+            entry && entry->valueoffset >= 0 && values.buffer ? values.buffer + entry->valueoffset : nullptr;
         if (bytes) {
             uint32_t size = entry->valuelength;
             int isText = size >= 2 && !(size & 1u) && !bytes[size - 1] && !bytes[size - 2];
@@ -254,8 +251,7 @@ int DataStoreClass::WriteReference(const char16_t* reference, uint32_t length, M
     return 0;
 }
 
-int DataStoreClass::SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown,
-                                        int keepTerminator)
+int DataStoreClass::SubstituteReference(const char16_t* reference, MFileClass* out, int dropUnknown, int keepTerminator)
 {
     if (!out) return 0;
     char16_t* copy = nullptr;
@@ -277,8 +273,8 @@ int DataStoreClass::SubstituteExpression(const char16_t* reference, MFileClass* 
     return SubstituteExpressionN(reference, uint32_t(llStrLenW(reference)), out, dropUnknown, keepTerminator);
 }
 
-int DataStoreClass::SubstituteExpressionN(const char16_t* reference, uint32_t length, MFileClass* out,
-                                          int dropUnknown, int keepTerminator)
+int DataStoreClass::SubstituteExpressionN(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
+                                          int keepTerminator)
 {
     if (!out) return 0;
     char16_t* copy = nullptr;
@@ -294,8 +290,7 @@ int DataStoreClass::SubstituteExpressionN(const char16_t* reference, uint32_t le
 
 // Writes the value of an expression reference of the given length without
 // terminator; 1 inserted, 0 when evaluation failed.
-int DataStoreClass::WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out,
-                                    int dropUnknown)
+int DataStoreClass::WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown)
 {
     int braced = length > 0 && reference[0] == u'{';
 

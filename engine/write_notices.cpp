@@ -22,10 +22,7 @@ std::mutex changeLock;
 WriteNoticeListener listener = nullptr;
 void* listenerContext = nullptr;
 
-WriteState& StateOf(KeptWrite kind)
-{
-    return states[kind == KeptWrite::kCacheStore ? 0 : 1];
-}
+WriteState& StateOf(KeptWrite kind) { return states[kind == KeptWrite::kCacheStore ? 0 : 1]; }
 
 // The place on one line: control bytes as "\x%02x".
 std::string OneLine(const std::string& text)
@@ -43,8 +40,7 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
-std::string ChangeLine(KeptWrite kind, KeptWriteChange change, const std::string& place, int error,
-                       uint64_t failures)
+std::string ChangeLine(KeptWrite kind, KeptWriteChange change, const std::string& place, int error, uint64_t failures)
 {
     char reason[256] = "";
     const char* said = strerror_r(error, reason, sizeof reason);

@@ -5,25 +5,25 @@
 #include <cstdint>
 
 enum : uint32_t {
-  COLORTRANSFORM_MULTIPLY = 1,  // the multiply terms are present
-  COLORTRANSFORM_ADD = 2,       // the add terms are present
-  COLORTRANSFORM_ALPHA = 4,     // the alpha terms take part
+    COLORTRANSFORM_MULTIPLY = 1,  // the multiply terms are present
+    COLORTRANSFORM_ADD = 2,       // the add terms are present
+    COLORTRANSFORM_ALPHA = 4,     // the alpha terms take part
 };
 
 // One channel's terms: multiply in 1/256 (256 leaves the channel unchanged),
 // add added to the 0-255 channel value.
 struct ColorTransformTerms {
-  int16_t multiply;
-  int16_t add;
+    int16_t multiply;
+    int16_t add;
 };
 
 // Plain record: flags (COLORTRANSFORM_*), then red, green, blue, alpha.
 struct ColorTransform {
-  uint32_t flags;
-  ColorTransformTerms red;
-  ColorTransformTerms green;
-  ColorTransformTerms blue;
-  ColorTransformTerms alpha;
+    uint32_t flags;
+    ColorTransformTerms red;
+    ColorTransformTerms green;
+    ColorTransformTerms blue;
+    ColorTransformTerms alpha;
 };
 
 // Sets flags 0, multiply terms 256 and add terms 0.

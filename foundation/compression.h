@@ -21,8 +21,7 @@ void llInflateEnd(z_stream* stream);
 // One-shot inflate of a complete buffer on a stream of its own (sync flush).
 // The lengths left over are written back. 0 on an error (also a stream that
 // asks for a preset dictionary), else 1.
-int llInflateBuffer(const void* input, uint32_t* inputLength, void* output,
-                    uint32_t* outputLength);
+int llInflateBuffer(const void* input, uint32_t* inputLength, void* output, uint32_t* outputLength);
 
 // A new buffer (llMemAlloc, free with llMemFree) of at least n / 100 + n + 12
 // bytes filled by compress2 at the level (0-9); the compressed size goes to

@@ -17,7 +17,7 @@
 namespace {
 
 struct Entry {
-    std::string name; // UTF-8, as the platform gives it
+    std::string name;  // UTF-8, as the platform gives it
     int directory;
 };
 
@@ -53,7 +53,7 @@ Listing* readListing(const char* path)
     return listing;
 }
 
-} // namespace
+}  // namespace
 
 int llDirFirst(lldirectory* dir, const char16_t* path)
 {

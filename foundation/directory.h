@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-constexpr int kDirNameChars = 260; // wide name buffers of llDirNext
+constexpr int kDirNameChars = 260;  // wide name buffers of llDirNext
 
 // The state of one listing, kept by the caller (usually on its stack).
 // Initialise with {} before llDirFirst; llDirClose releases it.
 struct lldirectory {
-    int32_t first = 0;         // first entry pending
-    void* handle = nullptr;    // the sorted entry list of the search
-    uint32_t next = 0;         // index of the next entry to return
+    int32_t first = 0;       // first entry pending
+    void* handle = nullptr;  // the sorted entry list of the search
+    uint32_t next = 0;       // index of the next entry to return
 };
 
 // Starts listing the directory (wide path, no trailing separator needed).

@@ -65,10 +65,7 @@ int textSeek(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
-int textClose(void* cookie)
-{
-    return fclose(static_cast<FILE*>(cookie));
-}
+int textClose(void* cookie) { return fclose(static_cast<FILE*>(cookie)); }
 
 // Checks a C library mode and tells whether it asks for a text-mode read:
 // 'r' without '+' and without 'b'. The mode for fopen is written into out
@@ -112,12 +109,9 @@ FILE* openStream(const char* path, const char* mode)
     return stream;
 }
 
-} // namespace
+}  // namespace
 
-FILE* llFileOpenA(const char* path, const char* mode)
-{
-    return openStream(path, mode);
-}
+FILE* llFileOpenA(const char* path, const char* mode) { return openStream(path, mode); }
 
 FILE* llFileOpenW(const char16_t* path, const char16_t* mode)
 {
@@ -133,10 +127,7 @@ FILE* llFileOpenW(const char16_t* path, const char16_t* mode)
     return openStream(u8path, u8mode);
 }
 
-int llFileClose(FILE* stream)
-{
-    return stream ? fclose(stream) : EOF;
-}
+int llFileClose(FILE* stream) { return stream ? fclose(stream) : EOF; }
 
 // --- reading and writing -------------------------------------------------------
 
@@ -171,20 +162,11 @@ int64_t llFileReadAll(FILE* stream, void* destination, size_t n)
     return int64_t(done);
 }
 
-int llFileReadByte(FILE* stream, uint8_t* destination)
-{
-    return int(llFileReadAll(stream, destination, 1));
-}
+int llFileReadByte(FILE* stream, uint8_t* destination) { return int(llFileReadAll(stream, destination, 1)); }
 
-int llFileError(FILE* stream)
-{
-    return stream ? ferror(stream) : 1;
-}
+int llFileError(FILE* stream) { return stream ? ferror(stream) : 1; }
 
-int llFileEOF(FILE* stream)
-{
-    return stream && feof(stream) ? 1 : 0;
-}
+int llFileEOF(FILE* stream) { return stream && feof(stream) ? 1 : 0; }
 
 int llFileSeek(FILE* stream, int64_t offset, int origin)
 {
@@ -199,10 +181,7 @@ int llFileSeek(FILE* stream, int64_t offset, int origin)
     return fseeko(stream, off_t(offset), whence) == 0 ? 1 : 0;
 }
 
-int64_t llFileTell(FILE* stream)
-{
-    return stream ? int64_t(ftello(stream)) : -1;
-}
+int64_t llFileTell(FILE* stream) { return stream ? int64_t(ftello(stream)) : -1; }
 
 int64_t llFileLength(FILE* stream)
 {
@@ -211,10 +190,7 @@ int64_t llFileLength(FILE* stream)
     return int64_t(status.st_size);
 }
 
-int llFileFlush(FILE* stream)
-{
-    return stream && fflush(stream) == 0 ? 1 : 0;
-}
+int llFileFlush(FILE* stream) { return stream && fflush(stream) == 0 ? 1 : 0; }
 
 int llFilePrintfA(FILE* stream, const char* format, ...)
 {
@@ -245,7 +221,7 @@ int llFileVPrintfW(FILE* stream, const char16_t* format, va_list arguments)
         length = llVSPrintfW(text, units * 2, format, copy);
         va_end(copy);
         if (length + 1 < units) break;
-        if (units >= (1u << 26)) break; // 128 MiB of text: keep what fits
+        if (units >= (1u << 26)) break;  // 128 MiB of text: keep what fits
         if (text != local) llMemFree(text);
         units *= 2;
         text = static_cast<char16_t*>(llMemAlloc(size_t(units) * 2));
@@ -294,8 +270,7 @@ uint8_t* llFileLoad(FILE* stream, uint32_t* size)
 {
     if (!stream || llFileSeek(stream, 0, 2) != 1) return nullptr;
     int64_t length = llFileTell(stream);
-    if (length < 0 || length > int64_t(UINT32_MAX) - 4 || llFileSeek(stream, 0, 0) != 1)
-        return nullptr;
+    if (length < 0 || length > int64_t(UINT32_MAX) - 4 || llFileSeek(stream, 0, 0) != 1) return nullptr;
     uint8_t* block = static_cast<uint8_t*>(llMemAlloc(length ? size_t(length) : 1));
     if (!block) return nullptr;
     if (length && llFileReadAll(stream, block, size_t(length)) != length) {
@@ -318,7 +293,7 @@ namespace {
 // Decoded text of a loaded file: either the text lives in its own block
 // (text, units) or, for UTF-16, inside the loaded bytes after the mark.
 struct Decoded {
-    char16_t* text = nullptr; // llMemAlloc block, terminated
+    char16_t* text = nullptr;  // llMemAlloc block, terminated
     uint32_t units = 0;
 };
 
@@ -405,7 +380,7 @@ Decoded decode(uint8_t* block, uint32_t n, const TextReading& reading)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 char16_t* llTextLoad(FILE* stream, uint32_t* count)
 {
@@ -463,15 +438,19 @@ FILE* AdoptInput(int fd, uint64_t maxBytes, const FileIdentity* expected, int* r
     FILE* stream = nullptr;
     *reason = kFileInputCannotOpen;
     if (fd >= 0 && fstat(fd, &info) == 0) {
-        if (!S_ISREG(info.st_mode)) *reason = kFileInputNotRegular;
-        else if (expected &&
-                 (uint64_t(info.st_dev) != expected->device || uint64_t(info.st_ino) != expected->inode))
+        if (!S_ISREG(info.st_mode))
+            *reason = kFileInputNotRegular;
+        else if (expected && (uint64_t(info.st_dev) != expected->device || uint64_t(info.st_ino) != expected->inode))
             *reason = kFileInputChanged;
-        else if (uint64_t(info.st_size) > maxBytes) *reason = kFileInputTooLarge;
-        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
+        else if (uint64_t(info.st_size) > maxBytes)
+            *reason = kFileInputTooLarge;
+        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+            stream = fdopen(fd, "rb");
     }
-    if (stream) *reason = kFileInputOk;
-    else if (fd >= 0) close(fd);
+    if (stream)
+        *reason = kFileInputOk;
+    else if (fd >= 0)
+        close(fd);
     return stream;
 }
 
@@ -484,8 +463,10 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, co
     if (expected && expected->descriptor >= 0) {
         // The file as it was opened and checked, whatever the path names now.
         const int fd = fcntl(expected->descriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0) stream = AdoptInput(fd, maxBytes, expected, &reason);
-        else if (fd >= 0) close(fd);
+        if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0)
+            stream = AdoptInput(fd, maxBytes, expected, &reason);
+        else if (fd >= 0)
+            close(fd);
         if (problem) *problem = reason;
         return stream;
     }
@@ -496,8 +477,8 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, co
         // Non-blocking, so that a file replaced by a FIFO meanwhile is not
         // waited on; fstat then tells what was opened.
         if (S_ISREG(info.st_mode))
-            stream = AdoptInput(open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), maxBytes, expected,
-                                &reason);
+            stream =
+                AdoptInput(open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), maxBytes, expected, &reason);
     }
     if (problem) *problem = reason;
     return stream;
@@ -532,9 +513,12 @@ int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes)
         }
         error = errno;
     }
-    if (error == ENOENT || error == ENOTDIR) llStrFormatW(out, uint32_t(bytes), u"not found");
-    else if (const char* reason = strerrordesc_np(error)) llStrFormatW(out, uint32_t(bytes), u"cannot be read: %hs", reason);
-    else llStrFormatW(out, uint32_t(bytes), u"cannot be read: error %i", error);
+    if (error == ENOENT || error == ENOTDIR)
+        llStrFormatW(out, uint32_t(bytes), u"not found");
+    else if (const char* reason = strerrordesc_np(error))
+        llStrFormatW(out, uint32_t(bytes), u"cannot be read: %hs", reason);
+    else
+        llStrFormatW(out, uint32_t(bytes), u"cannot be read: error %i", error);
     return 1;
 }
 
@@ -559,8 +543,10 @@ char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBy
             if (check) *check = llTextCheckBytes(block, n);
             Decoded d = decode(block, n, decided);
             text = d.text;
-            if (!text) reason = kFileInputCannotOpen;
-            else if (count) *count = d.units;
+            if (!text)
+                reason = kFileInputCannotOpen;
+            else if (count)
+                *count = d.units;
         }
     }
     if (problem) *problem = reason;

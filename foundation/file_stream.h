@@ -105,8 +105,7 @@ struct FileIdentity {
 // meanwhile is never read in its place (the copies share one offset: one
 // reader at a time). Null otherwise, with the reason in *problem (which may
 // be null).
-FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem,
-                       const FileIdentity* expected = nullptr);
+FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected = nullptr);
 // Why the file cannot be read, in the words of a message: "not found" when
 // the path names nothing, "is a folder", or the system's reason for
 // refusing it ("cannot be read: Permission denied"); 0 (out left empty)

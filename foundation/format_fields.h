@@ -44,9 +44,6 @@ int32_t boundedLength(const CharT* text, int32_t precision)
 
 // 8-bit text shown in wide output: Windows-1252, the code page the callers'
 // 8-bit names were made with; its five undefined bytes keep their value.
-inline char16_t widenByte(uint8_t byte)
-{
-    return llCharFromCP1252(byte, char16_t(byte));
-}
+inline char16_t widenByte(uint8_t byte) { return llCharFromCP1252(byte, char16_t(byte)); }
 
 }  // namespace format_fields

@@ -14,7 +14,7 @@ using format_fields::kMaxField;
 using format_fields::readNumber;
 using format_fields::widenByte;
 
-inline int put(llFormatOutput *out, char16_t c)
+inline int put(llFormatOutput* out, char16_t c)
 {
     if (out->full) {
         return 0;
@@ -22,7 +22,7 @@ inline int put(llFormatOutput *out, char16_t c)
     return out->put(out, c);
 }
 
-void putRepeated(llFormatOutput *out, char16_t c, int32_t n)
+void putRepeated(llFormatOutput* out, char16_t c, int32_t n)
 {
     for (int32_t i = 0; i < n && !out->full; ++i) {
         put(out, c);
@@ -32,8 +32,7 @@ void putRepeated(llFormatOutput *out, char16_t c, int32_t n)
 enum class Widen { None, CP1252 };
 
 template <typename CharT>
-void formatString(llFormatOutput *out, const CharT *text, int32_t width, int32_t precision,
-                  uint32_t flags, Widen widen)
+void formatString(llFormatOutput* out, const CharT* text, int32_t width, int32_t precision, uint32_t flags, Widen widen)
 {
     static const char kNull[] = "<NULL>";
     if (text == nullptr) {
@@ -63,8 +62,8 @@ void formatString(llFormatOutput *out, const CharT *text, int32_t width, int32_t
 // Writes a sign, zeros and digits as the integer and float routines share:
 // `digits` is the text of the number (ASCII), `zeros` leading zeros of the
 // precision, `padding` the rest of the width.
-void putPadded(llFormatOutput *out, char sign, const char *digits, int32_t digitCount,
-               int32_t padding, bool zeroPad, bool left)
+void putPadded(llFormatOutput* out, char sign, const char* digits, int32_t digitCount, int32_t padding, bool zeroPad,
+               bool left)
 {
     if (zeroPad) {
         if (sign) {
@@ -102,11 +101,11 @@ char signFor(bool negative, uint32_t flags)
 }
 
 // Digits of v in the radix, most significant first; returns the count (1-22).
-int32_t toDigits(uint64_t v, uint32_t radix, bool upper, char *digits)
+int32_t toDigits(uint64_t v, uint32_t radix, bool upper, char* digits)
 {
     static const char kLower[] = "0123456789abcdef";
     static const char kUpper[] = "0123456789ABCDEF";
-    const char *table = upper ? kUpper : kLower;
+    const char* table = upper ? kUpper : kLower;
     char reversed[24];
     int32_t n = 0;
     do {
@@ -119,8 +118,7 @@ int32_t toDigits(uint64_t v, uint32_t radix, bool upper, char *digits)
     return n;
 }
 
-void formatInt(llFormatOutput *out, int64_t value, uint32_t radix, int32_t width,
-               int32_t precision, uint32_t flags)
+void formatInt(llFormatOutput* out, int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags)
 {
     if (radix != 8 && radix != 16) {
         radix = 10;
@@ -164,8 +162,7 @@ void formatInt(llFormatOutput *out, int64_t value, uint32_t radix, int32_t width
     }
 }
 
-void formatFloat(llFormatOutput *out, double value, int32_t width, int32_t precision,
-                 uint32_t flags)
+void formatFloat(llFormatOutput* out, double value, int32_t width, int32_t precision, uint32_t flags)
 {
     const bool left = (flags & LL_FORMAT_LEFT) != 0;
     int32_t p = precision < 0 ? 6 : precision;
@@ -174,7 +171,7 @@ void formatFloat(llFormatOutput *out, double value, int32_t width, int32_t preci
     }
     // Values that have no fixed-point form of at most 20 integer digits print
     // a fixed text, padded with spaces only.
-    const char *special = nullptr;
+    const char* special = nullptr;
     bool negative = value < 0;
     if (std::isnan(value)) {
         special = "nan";
@@ -193,11 +190,9 @@ void formatFloat(llFormatOutput *out, double value, int32_t width, int32_t preci
     }
     const double magnitude = std::fabs(value);
     uint64_t integer = static_cast<uint64_t>(magnitude);  // magnitude < 2^64: in range
-    static const uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
-                                         100000, 1000000, 10000000, 100000000, 1000000000};
+    static const uint32_t kPowers[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const uint32_t scale = kPowers[p];
-    const double scaled =
-        std::floor((magnitude - static_cast<double>(integer)) * static_cast<double>(scale) + 0.5);
+    const double scaled = std::floor((magnitude - static_cast<double>(integer)) * static_cast<double>(scale) + 0.5);
     uint64_t fraction = scaled > 0 ? static_cast<uint64_t>(scaled) : 0;  // scaled <= scale
     if (fraction >= scale) {
         fraction -= scale;
@@ -225,19 +220,16 @@ void formatFloat(llFormatOutput *out, double value, int32_t width, int32_t preci
     putPadded(out, sign, text, length, padding, (flags & LL_FORMAT_ZERO) && !left, left);
 }
 
-int32_t clampField(int v)
-{
-    return v > kMaxField ? kMaxField : static_cast<int32_t>(v);
-}
+int32_t clampField(int v) { return v > kMaxField ? kMaxField : static_cast<int32_t>(v); }
 
 template <typename CharT>
-uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
+uint32_t formatEngine(llFormatOutput* out, const CharT* format, va_list args)
 {
     constexpr bool wideGrammar = sizeof(CharT) == 2;
     if (format == nullptr) {
         return out->count;
     }
-    const CharT *f = format;
+    const CharT* f = format;
     while (*f != 0 && !out->full) {
         if (*f != '%') {
             put(out, static_cast<char16_t>(*f));
@@ -320,10 +312,9 @@ uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
             break;
         }
         case 'p': {
-            const void *v = va_arg(args, void *);
+            const void* v = va_arg(args, void*);
             const intptr_t signedValue = reinterpret_cast<intptr_t>(v);
-            formatInt(out, static_cast<int64_t>(signedValue), 16, width, precision,
-                      flags & ~LL_FORMAT_UPPER);
+            formatInt(out, static_cast<int64_t>(signedValue), 16, width, precision, flags & ~LL_FORMAT_UPPER);
             break;
         }
         case 'e':
@@ -345,28 +336,24 @@ uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
         case 's': {
             const bool wideText = wideGrammar ? modifier != 'h' : modifier == 'l';
             if (wideText) {
-                formatString(out, va_arg(args, const char16_t *), width, precision, flags,
-                             Widen::None);
+                formatString(out, va_arg(args, const char16_t*), width, precision, flags, Widen::None);
             } else {
-                formatString(out, va_arg(args, const char *), width, precision, flags,
+                formatString(out, va_arg(args, const char*), width, precision, flags,
                              wideGrammar ? Widen::CP1252 : Widen::None);
             }
             break;
         }
         case 'n':
             // The pointer is taken; nothing is ever stored through it.
-            (void)va_arg(args, void *);
+            (void)va_arg(args, void*);
             break;
-        case '%':
-            put(out, u'%');
-            break;
+        case '%': put(out, u'%'); break;
         case 'w':
             if (*f != 0) {
                 ++f;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return out->count;
@@ -375,25 +362,22 @@ uint32_t formatEngine(llFormatOutput *out, const CharT *format, va_list args)
 // Store routine of a fixed buffer of CharT units; the last unit is kept for
 // the terminator.
 template <typename CharT>
-int putIntoBuffer(llFormatOutput *out, char16_t c)
+int putIntoBuffer(llFormatOutput* out, char16_t c)
 {
     if (out->count + 1 >= out->size) {
         out->full = 1;
         return 0;
     }
     if (out->target) {
-        static_cast<CharT *>(out->target)[out->count] = static_cast<CharT>(c);
+        static_cast<CharT*>(out->target)[out->count] = static_cast<CharT>(c);
     }
     ++out->count;
     return 1;
 }
 
-void initBuffer(llFormatOutput *out, char *buffer, uint32_t sizeBytes)
-{
-    llFormatOutputInitA(out, buffer, sizeBytes);
-}
+void initBuffer(llFormatOutput* out, char* buffer, uint32_t sizeBytes) { llFormatOutputInitA(out, buffer, sizeBytes); }
 
-void initBuffer(llFormatOutput *out, char16_t *buffer, uint32_t sizeBytes)
+void initBuffer(llFormatOutput* out, char16_t* buffer, uint32_t sizeBytes)
 {
     llFormatOutputInitW(out, buffer, sizeBytes);
 }
@@ -401,7 +385,7 @@ void initBuffer(llFormatOutput *out, char16_t *buffer, uint32_t sizeBytes)
 // Formats into a fixed buffer of sizeBytes bytes and terminates it; returns
 // the characters stored.
 template <typename CharT>
-uint32_t formatIntoBuffer(CharT *buffer, uint32_t sizeBytes, const CharT *format, va_list args)
+uint32_t formatIntoBuffer(CharT* buffer, uint32_t sizeBytes, const CharT* format, va_list args)
 {
     llFormatOutput out;
     initBuffer(&out, buffer, sizeBytes);
@@ -412,17 +396,11 @@ uint32_t formatIntoBuffer(CharT *buffer, uint32_t sizeBytes, const CharT *format
 
 }  // namespace
 
-int llFormatPutCharA(llFormatOutput *out, char16_t c)
-{
-    return putIntoBuffer<char>(out, c & 0xFF);
-}
+int llFormatPutCharA(llFormatOutput* out, char16_t c) { return putIntoBuffer<char>(out, c & 0xFF); }
 
-int llFormatPutCharW(llFormatOutput *out, char16_t c)
-{
-    return putIntoBuffer<char16_t>(out, c);
-}
+int llFormatPutCharW(llFormatOutput* out, char16_t c) { return putIntoBuffer<char16_t>(out, c); }
 
-void llFormatOutputInitA(llFormatOutput *out, char *buffer, uint32_t sizeBytes)
+void llFormatOutputInitA(llFormatOutput* out, char* buffer, uint32_t sizeBytes)
 {
     out->put = llFormatPutCharA;
     out->target = buffer;
@@ -431,7 +409,7 @@ void llFormatOutputInitA(llFormatOutput *out, char *buffer, uint32_t sizeBytes)
     out->full = sizeBytes <= 1;
 }
 
-void llFormatOutputInitW(llFormatOutput *out, char16_t *buffer, uint32_t sizeBytes)
+void llFormatOutputInitW(llFormatOutput* out, char16_t* buffer, uint32_t sizeBytes)
 {
     out->put = llFormatPutCharW;
     out->target = buffer;
@@ -440,7 +418,7 @@ void llFormatOutputInitW(llFormatOutput *out, char16_t *buffer, uint32_t sizeByt
     out->full = out->size <= 1;
 }
 
-void llFormatOutputInit(llFormatOutput *out, llFormatPutFunction put, void *target)
+void llFormatOutputInit(llFormatOutput* out, llFormatPutFunction put, void* target)
 {
     out->put = put;
     out->target = target;
@@ -449,83 +427,72 @@ void llFormatOutputInit(llFormatOutput *out, llFormatPutFunction put, void *targ
     out->full = 0;
 }
 
-void llFormatTerminate(llFormatOutput *out)
+void llFormatTerminate(llFormatOutput* out)
 {
     if (out->target == nullptr || out->size == 0) {
         return;
     }
     const uint32_t at = out->count < out->size ? out->count : out->size - 1;
     if (out->put == llFormatPutCharW) {
-        static_cast<char16_t *>(out->target)[at] = 0;
+        static_cast<char16_t*>(out->target)[at] = 0;
     } else if (out->put == llFormatPutCharA) {
-        static_cast<char *>(out->target)[at] = 0;
+        static_cast<char*>(out->target)[at] = 0;
     }
 }
 
-uint32_t llFormatVA(llFormatOutput *out, const char *format, va_list args)
+uint32_t llFormatVA(llFormatOutput* out, const char* format, va_list args) { return formatEngine(out, format, args); }
+
+uint32_t llFormatVW(llFormatOutput* out, const char16_t* format, va_list args)
 {
     return formatEngine(out, format, args);
 }
 
-uint32_t llFormatVW(llFormatOutput *out, const char16_t *format, va_list args)
-{
-    return formatEngine(out, format, args);
-}
-
-void llFormatStrA(llFormatOutput *out, const char *text, int32_t width, int32_t precision,
-                  uint32_t flags)
+void llFormatStrA(llFormatOutput* out, const char* text, int32_t width, int32_t precision, uint32_t flags)
 {
     formatString(out, text, width, precision, flags, Widen::None);
 }
 
-void llFormatStrWA(llFormatOutput *out, const char *text, int32_t width, int32_t precision,
-                   uint32_t flags)
+void llFormatStrWA(llFormatOutput* out, const char* text, int32_t width, int32_t precision, uint32_t flags)
 {
     formatString(out, text, width, precision, flags, Widen::CP1252);
 }
 
-void llFormatStrAW(llFormatOutput *out, const char16_t *text, int32_t width, int32_t precision,
-                   uint32_t flags)
+void llFormatStrAW(llFormatOutput* out, const char16_t* text, int32_t width, int32_t precision, uint32_t flags)
 {
     formatString(out, text, width, precision, flags, Widen::None);
 }
 
-void llFormatStrW(llFormatOutput *out, const char16_t *text, int32_t width, int32_t precision,
-                  uint32_t flags)
+void llFormatStrW(llFormatOutput* out, const char16_t* text, int32_t width, int32_t precision, uint32_t flags)
 {
     formatString(out, text, width, precision, flags, Widen::None);
 }
 
-void llFormatIntA(llFormatOutput *out, int64_t value, uint32_t radix, int32_t width,
-                  int32_t precision, uint32_t flags)
+void llFormatIntA(llFormatOutput* out, int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags)
 {
     formatInt(out, value, radix, width, precision, flags);
 }
 
-void llFormatIntW(llFormatOutput *out, int64_t value, uint32_t radix, int32_t width,
-                  int32_t precision, uint32_t flags)
+void llFormatIntW(llFormatOutput* out, int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags)
 {
     formatInt(out, value, radix, width, precision, flags);
 }
 
-void llFormatFloatA(llFormatOutput *out, double value, int32_t width, int32_t precision,
-                    uint32_t flags)
+void llFormatFloatA(llFormatOutput* out, double value, int32_t width, int32_t precision, uint32_t flags)
 {
     formatFloat(out, value, width, precision, flags);
 }
 
-void llFormatFloatW(llFormatOutput *out, double value, int32_t width, int32_t precision,
-                    uint32_t flags)
+void llFormatFloatW(llFormatOutput* out, double value, int32_t width, int32_t precision, uint32_t flags)
 {
     formatFloat(out, value, width, precision, flags);
 }
 
-uint32_t llStrVFormatA(char *buffer, uint32_t sizeBytes, const char *format, va_list args)
+uint32_t llStrVFormatA(char* buffer, uint32_t sizeBytes, const char* format, va_list args)
 {
     return formatIntoBuffer(buffer, sizeBytes, format, args);
 }
 
-uint32_t llStrFormatA(char *buffer, uint32_t sizeBytes, const char *format, ...)
+uint32_t llStrFormatA(char* buffer, uint32_t sizeBytes, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -534,13 +501,12 @@ uint32_t llStrFormatA(char *buffer, uint32_t sizeBytes, const char *format, ...)
     return n;
 }
 
-uint32_t llStrVFormatW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format,
-                       va_list args)
+uint32_t llStrVFormatW(char16_t* buffer, uint32_t sizeBytes, const char16_t* format, va_list args)
 {
     return formatIntoBuffer(buffer, sizeBytes, format, args);
 }
 
-uint32_t llStrFormatW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format, ...)
+uint32_t llStrFormatW(char16_t* buffer, uint32_t sizeBytes, const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -22,7 +22,7 @@ using format_fields::widenByte;
 
 template <typename CharT>
 struct Bounded {
-    CharT *buffer;
+    CharT* buffer;
     uint32_t room;  // characters, terminator included
     uint32_t count;
 
@@ -43,13 +43,10 @@ struct Bounded {
 };
 
 // A wide unit shown in 8-bit output: its byte when it has one, else '?'.
-inline char16_t narrowUnit(char16_t c)
-{
-    return c <= 0xFF ? c : u'?';
-}
+inline char16_t narrowUnit(char16_t c) { return c <= 0xFF ? c : u'?'; }
 
 template <typename CharT, typename TextT>
-void putText(Bounded<CharT> &out, const TextT *text, int width, int precision, bool left)
+void putText(Bounded<CharT>& out, const TextT* text, int width, int precision, bool left)
 {
     static const char kNull[] = "(null)";
     if (text == nullptr) {
@@ -79,17 +76,17 @@ void putText(Bounded<CharT> &out, const TextT *text, int width, int precision, b
 
 // One numeric conversion through the C library.
 template <typename CharT, typename V>
-void putNumber(Bounded<CharT> &out, const char *spec, V value)
+void putNumber(Bounded<CharT>& out, const char* spec, V value)
 {
     char local[512];
     const int n = std::snprintf(local, sizeof local, spec, value);
     if (n < 0) {
         return;
     }
-    const char *text = local;
-    char *large = nullptr;
+    const char* text = local;
+    char* large = nullptr;
     if (size_t(n) >= sizeof local && out.room - out.count > sizeof local) {
-        large = static_cast<char *>(llMemAlloc(size_t(n) + 1));
+        large = static_cast<char*>(llMemAlloc(size_t(n) + 1));
         if (large != nullptr) {
             std::snprintf(large, size_t(n) + 1, spec, value);
             text = large;
@@ -102,14 +99,14 @@ void putNumber(Bounded<CharT> &out, const char *spec, V value)
 }
 
 template <typename CharT>
-uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_list args)
+uint32_t runtimeFormat(CharT* buffer, uint32_t room, const CharT* format, va_list args)
 {
     constexpr bool wide = sizeof(CharT) == 2;
     Bounded<CharT> out{buffer, room, 0};
     if (buffer == nullptr || room == 0) {
         return 0;
     }
-    const CharT *f = format;
+    const CharT* f = format;
     while (f != nullptr && *f != 0 && !out.full()) {
         if (*f != '%') {
             out.put(static_cast<char16_t>(*f++));
@@ -225,9 +222,7 @@ uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_lis
                 putNumber(out, spec, va_arg(args, double));
             }
             break;
-        case 'p':
-            putNumber(out, "%p", va_arg(args, void *));
-            break;
+        case 'p': putNumber(out, "%p", va_arg(args, void*)); break;
         case 'c': {
             const int v = va_arg(args, int);
             char16_t c;
@@ -244,20 +239,15 @@ uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_lis
         case 's': {
             const bool wideText = wide ? m0 != 'h' : m0 == 'l';
             if (wideText) {
-                putText(out, va_arg(args, const char16_t *), width, precision, left);
+                putText(out, va_arg(args, const char16_t*), width, precision, left);
             } else {
-                putText(out, va_arg(args, const char *), width, precision, left);
+                putText(out, va_arg(args, const char*), width, precision, left);
             }
             break;
         }
-        case 'n':
-            (void)va_arg(args, void *);
-            break;
-        case '%':
-            out.put(u'%');
-            break;
-        default:
-            break;
+        case 'n': (void)va_arg(args, void*); break;
+        case '%': out.put(u'%'); break;
+        default: break;
         }
     }
     out.terminate();
@@ -266,12 +256,12 @@ uint32_t runtimeFormat(CharT *buffer, uint32_t room, const CharT *format, va_lis
 
 }  // namespace
 
-uint32_t llVSPrintfA(char *buffer, uint32_t sizeBytes, const char *format, va_list args)
+uint32_t llVSPrintfA(char* buffer, uint32_t sizeBytes, const char* format, va_list args)
 {
     return runtimeFormat(buffer, sizeBytes, format, args);
 }
 
-uint32_t llSPrintfA(char *buffer, uint32_t sizeBytes, const char *format, ...)
+uint32_t llSPrintfA(char* buffer, uint32_t sizeBytes, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -280,13 +270,12 @@ uint32_t llSPrintfA(char *buffer, uint32_t sizeBytes, const char *format, ...)
     return n;
 }
 
-uint32_t llVSPrintfW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format,
-                     va_list args)
+uint32_t llVSPrintfW(char16_t* buffer, uint32_t sizeBytes, const char16_t* format, va_list args)
 {
     return runtimeFormat(buffer, sizeBytes / 2, format, args);
 }
 
-uint32_t llSPrintfW(char16_t *buffer, uint32_t sizeBytes, const char16_t *format, ...)
+uint32_t llSPrintfW(char16_t* buffer, uint32_t sizeBytes, const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -10,30 +10,30 @@
 // a, b, c, d in 16.16 fixed point (0x10000 = 1.0), tx, ty in twips.
 // (x, y) maps to (a*x + c*y + tx, b*x + d*y + ty).
 struct Matrix {
-  int32_t a;
-  int32_t b;
-  int32_t c;
-  int32_t d;
-  int32_t tx;
-  int32_t ty;
+    int32_t a;
+    int32_t b;
+    int32_t c;
+    int32_t d;
+    int32_t tx;
+    int32_t ty;
 };
 
 // The same six values as floats (1.0 = unit scale; tx, ty in twips).
 struct FloatMatrix {
-  float a;
-  float b;
-  float c;
-  float d;
-  float tx;
-  float ty;
+    float a;
+    float b;
+    float c;
+    float d;
+    float tx;
+    float ty;
 };
 
 // Twips, in the Flash order xmin, xmax, ymin, ymax.
 struct Rect {
-  int32_t xmin;
-  int32_t xmax;
-  int32_t ymin;
-  int32_t ymax;
+    int32_t xmin;
+    int32_t xmax;
+    int32_t ymin;
+    int32_t ymax;
 };
 
 // Start values of a rectangle being accumulated ("inverted"), so that the

@@ -13,7 +13,11 @@ public:
     HeldText(const HeldText&) = delete;
     HeldText& operator=(const HeldText&) = delete;
     Char* get() const { return text; }
-    void reset(Char* textIn) { llMemFree(text); text = textIn; }
+    void reset(Char* textIn)
+    {
+        llMemFree(text);
+        text = textIn;
+    }
 
 private:
     Char* text;

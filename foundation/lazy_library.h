@@ -34,6 +34,5 @@ private:
 
 // Inside a forwarding definition: `real` is the library's own function of
 // that name (null when it cannot be loaded).
-#define KORVANIX_LAZY_FUNCTION(library, name)   \
-    static decltype(&::name) const real =       \
-        reinterpret_cast<decltype(&::name)>((library).Symbol(#name))
+#define KORVANIX_LAZY_FUNCTION(library, name) \
+    static decltype(&::name) const real = reinterpret_cast<decltype(&::name)>((library).Symbol(#name))

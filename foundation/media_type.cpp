@@ -9,42 +9,45 @@ namespace {
 // One byte test: the byte at offset lies in [low, high]; with folded set the
 // byte is lowered first and compared with low (a lower-case letter).
 struct ByteTest {
-  uint8_t offset;
-  uint8_t low;
-  uint8_t high;
-  bool folded;
+    uint8_t offset;
+    uint8_t low;
+    uint8_t high;
+    bool folded;
 };
 
 constexpr int kMaxTests = 8;
 
 struct MediaSignature {
-  int32_t code;
-  int count;
-  ByteTest tests[kMaxTests];
+    int32_t code;
+    int count;
+    ByteTest tests[kMaxTests];
 };
 
 // Builders for the table below. Text is matched byte for byte from offset.
 struct SignatureBuilder {
-  MediaSignature s;
-  constexpr explicit SignatureBuilder(int32_t code) : s{code, 0, {}} {}
-  constexpr SignatureBuilder& Exact(int offset, const char* text, int n) {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t b = static_cast<uint8_t>(text[i]);
-      s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset + i), b, b, false};
+    MediaSignature s;
+    constexpr explicit SignatureBuilder(int32_t code) : s{code, 0, {}} {}
+    constexpr SignatureBuilder& Exact(int offset, const char* text, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t b = static_cast<uint8_t>(text[i]);
+            s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset + i), b, b, false};
+        }
+        return *this;
     }
-    return *this;
-  }
-  constexpr SignatureBuilder& Folded(int offset, const char* text, int n) {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t b = static_cast<uint8_t>(text[i]);
-      s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset + i), b, b, true};
+    constexpr SignatureBuilder& Folded(int offset, const char* text, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t b = static_cast<uint8_t>(text[i]);
+            s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset + i), b, b, true};
+        }
+        return *this;
     }
-    return *this;
-  }
-  constexpr SignatureBuilder& Range(int offset, uint8_t low, uint8_t high) {
-    s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset), low, high, false};
-    return *this;
-  }
+    constexpr SignatureBuilder& Range(int offset, uint8_t low, uint8_t high)
+    {
+        s.tests[s.count++] = ByteTest{static_cast<uint8_t>(offset), low, high, false};
+        return *this;
+    }
 };
 
 // Exact(offset, "literal") and Folded(offset, "literal") with the literal's
@@ -90,54 +93,58 @@ constexpr MediaSignature kSignatures[] = {
 #undef EXACT
 #undef FOLDED
 
-bool Matches(const MediaSignature& signature, const uint8_t* header) {
-  for (int i = 0; i < signature.count; ++i) {
-    const ByteTest& t = signature.tests[i];
-    const uint8_t b = header[t.offset];
-    if (t.folded) {
-      if (static_cast<uint8_t>(llCharLowerA(static_cast<char>(b))) != t.low) return false;
-    } else if (b < t.low || b > t.high) {
-      return false;
+bool Matches(const MediaSignature& signature, const uint8_t* header)
+{
+    for (int i = 0; i < signature.count; ++i) {
+        const ByteTest& t = signature.tests[i];
+        const uint8_t b = header[t.offset];
+        if (t.folded) {
+            if (static_cast<uint8_t>(llCharLowerA(static_cast<char>(b))) != t.low) return false;
+        } else if (b < t.low || b > t.high) {
+            return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
-int32_t llMediaTypeFromHeader(const void* bytes, int32_t length, int32_t mask) {
-  uint8_t header[kMediaTypeHeaderSize] = {};
-  if (bytes && length > 0) {
-    const int32_t n = length < kMediaTypeHeaderSize ? length : kMediaTypeHeaderSize;
-    const uint8_t* source = static_cast<const uint8_t*>(bytes);
-    for (int32_t i = 0; i < n; ++i) header[i] = source[i];
-  }
-  const int32_t groups = mask == 0 ? MediaGroupAll : (mask & MediaGroupAll);
-  for (const MediaSignature& signature : kSignatures) {
-    if ((signature.code & groups) == 0) continue;
-    if (Matches(signature, header)) return signature.code;
-  }
-  return MediaTypeUnknown;
+int32_t llMediaTypeFromHeader(const void* bytes, int32_t length, int32_t mask)
+{
+    uint8_t header[kMediaTypeHeaderSize] = {};
+    if (bytes && length > 0) {
+        const int32_t n = length < kMediaTypeHeaderSize ? length : kMediaTypeHeaderSize;
+        const uint8_t* source = static_cast<const uint8_t*>(bytes);
+        for (int32_t i = 0; i < n; ++i) header[i] = source[i];
+    }
+    const int32_t groups = mask == 0 ? MediaGroupAll : (mask & MediaGroupAll);
+    for (const MediaSignature& signature : kSignatures) {
+        if ((signature.code & groups) == 0) continue;
+        if (Matches(signature, header)) return signature.code;
+    }
+    return MediaTypeUnknown;
 }
 
-int32_t llMediaTypeFromFile(FILE* stream, int32_t mask) {
-  if (!stream) return MediaTypeUnreadable;
-  if (llFileSeek(stream, 0, 0) != 1) return MediaTypeUnreadable;
-  uint8_t header[kMediaTypeHeaderSize] = {};
-  const int64_t n = llFileReadAll(stream, header, kMediaTypeHeaderSize);
-  if (n < 0) return MediaTypeUnreadable;
-  // A readable file shorter than the header is classified padded with zeros.
-  return llMediaTypeFromHeader(header, static_cast<int32_t>(n), mask);
+int32_t llMediaTypeFromFile(FILE* stream, int32_t mask)
+{
+    if (!stream) return MediaTypeUnreadable;
+    if (llFileSeek(stream, 0, 0) != 1) return MediaTypeUnreadable;
+    uint8_t header[kMediaTypeHeaderSize] = {};
+    const int64_t n = llFileReadAll(stream, header, kMediaTypeHeaderSize);
+    if (n < 0) return MediaTypeUnreadable;
+    // A readable file shorter than the header is classified padded with zeros.
+    return llMediaTypeFromHeader(header, static_cast<int32_t>(n), mask);
 }
 
-int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileIdentity* expected) {
-  if (!fileName) return MediaTypeUnreadable;
-  // A regular file only, opened without waiting: a FIFO or device put in
-  // a file's place is unreadable here, never waited on.
-  int problem = 0;
-  FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem, expected);
-  if (!stream) return MediaTypeUnreadable;
-  const int32_t code = llMediaTypeFromFile(stream, mask);
-  llFileClose(stream);
-  return code;
+int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileIdentity* expected)
+{
+    if (!fileName) return MediaTypeUnreadable;
+    // A regular file only, opened without waiting: a FIFO or device put in
+    // a file's place is unreadable here, never waited on.
+    int problem = 0;
+    FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem, expected);
+    if (!stream) return MediaTypeUnreadable;
+    const int32_t code = llMediaTypeFromFile(stream, mask);
+    llFileClose(stream);
+    return code;
 }

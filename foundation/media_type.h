@@ -12,49 +12,47 @@
 struct FileIdentity;
 
 enum MediaTypeCode : int32_t {
-  MediaTypeUnreadable = -2,  // the file cannot be opened or read
-  MediaTypeUnknown = -1,     // nothing recognised
+    MediaTypeUnreadable = -2,  // the file cannot be opened or read
+    MediaTypeUnknown = -1,     // nothing recognised
 
-  MediaGroupImage = 0x40,
-  MediaGroupSound = 0x80,
-  MediaGroupMusic = 0x100,
-  MediaGroupVideo = 0x200,
-  MediaGroupFlash = 0x400,
-  MediaGroupAll = 0x7C0,
+    MediaGroupImage = 0x40,
+    MediaGroupSound = 0x80,
+    MediaGroupMusic = 0x100,
+    MediaGroupVideo = 0x200,
+    MediaGroupFlash = 0x400,
+    MediaGroupAll = 0x7C0,
 
-  MediaTypeBMP = 0x41,
-  MediaTypePNG = 0x42,
-  MediaTypeJPEG = 0x43,
-  MediaTypeGIF = 0x44,
-  MediaTypeTIFF = 0x45,
-  MediaTypeZQI = 0x46,  // our own image container
-  MediaTypeBAG = 0x47,  // our own bitmap container
+    MediaTypeBMP = 0x41,
+    MediaTypePNG = 0x42,
+    MediaTypeJPEG = 0x43,
+    MediaTypeGIF = 0x44,
+    MediaTypeTIFF = 0x45,
+    MediaTypeZQI = 0x46,  // our own image container
+    MediaTypeBAG = 0x47,  // our own bitmap container
 
-  MediaTypeWAV = 0x81,
-  MediaTypeMP3 = 0x82,
-  MediaTypeZQA = 0x83,  // our own sound container
+    MediaTypeWAV = 0x81,
+    MediaTypeMP3 = 0x82,
+    MediaTypeZQA = 0x83,  // our own sound container
 
-  MediaTypeMIDI = 0x101,
-  MediaTypeMelody = 0x102,  // SMAF or MFi
-  MediaTypeFLCS = 0x104,
+    MediaTypeMIDI = 0x101,
+    MediaTypeMelody = 0x102,  // SMAF or MFi
+    MediaTypeFLCS = 0x104,
 
-  MediaTypeAVI = 0x201,
-  MediaTypeFLV = 0x202,
-  MediaTypeQuickTime = 0x203,
-  MediaTypeMPEG = 0x204,
-  MediaTypeZQV = 0x205,  // our own video container
+    MediaTypeAVI = 0x201,
+    MediaTypeFLV = 0x202,
+    MediaTypeQuickTime = 0x203,
+    MediaTypeMPEG = 0x204,
+    MediaTypeZQV = 0x205,  // our own video container
 
-  MediaTypeSWF = 0x401,            // "FWS", uncompressed
-  MediaTypeSWFCompressed = 0x402,  // "CWS"
+    MediaTypeSWF = 0x401,            // "FWS", uncompressed
+    MediaTypeSWFCompressed = 0x402,  // "CWS"
 };
 
 // Number of leading bytes a classification looks at.
 constexpr int32_t kMediaTypeHeaderSize = 12;
 
 // The group bit of a code (0 for -1, -2 or a value outside every group).
-inline int32_t llMediaTypeGroup(int32_t code) {
-  return code < 0 ? 0 : (code & MediaGroupAll);
-}
+inline int32_t llMediaTypeGroup(int32_t code) { return code < 0 ? 0 : (code & MediaGroupAll); }
 
 // Classifies the first 12 bytes (a shorter input is padded with zero bytes;
 // bytes may be null when length is 0). A mask of 0 tests every group;

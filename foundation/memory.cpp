@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void* llMemAlloc(size_t n)
-{
-    return std::malloc(n);
-}
+void* llMemAlloc(size_t n) { return std::malloc(n); }
 
 void* llMemAllocZero(size_t n)
 {
@@ -15,15 +12,9 @@ void* llMemAllocZero(size_t n)
     return block;
 }
 
-void* llMemRealloc(void* block, size_t n)
-{
-    return std::realloc(block, n);
-}
+void* llMemRealloc(void* block, size_t n) { return std::realloc(block, n); }
 
-void llMemFree(void* block)
-{
-    std::free(block);
-}
+void llMemFree(void* block) { std::free(block); }
 
 void* llMemCopy(void* destination, const void* source, size_t n)
 {

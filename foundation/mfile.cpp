@@ -22,7 +22,7 @@ int64_t offsetInside(const uint8_t* block, uint32_t capacity, const void* p)
     return int64_t(a - b);
 }
 
-} // namespace
+}  // namespace
 
 MFileClass::MFileClass() : MFileClass(kDefaultStep, kDefaultStep, 1.0f) {}
 
@@ -67,15 +67,9 @@ uint8_t* MFileClass::mcreate()
     return buffer;
 }
 
-uint8_t* MFileClass::mcreatesize(uint32_t n)
-{
-    return mcreategrow(n, n, 1.0f);
-}
+uint8_t* MFileClass::mcreatesize(uint32_t n) { return mcreategrow(n, n, 1.0f); }
 
-uint8_t* MFileClass::mcreatefactor(uint32_t n, float factor)
-{
-    return mcreategrow(n, n, factor);
-}
+uint8_t* MFileClass::mcreatefactor(uint32_t n, float factor) { return mcreategrow(n, n, factor); }
 
 uint8_t* MFileClass::mcreategrow(uint32_t initial, uint32_t step, float factor)
 {
@@ -175,10 +169,7 @@ void MFileClass::mraisesize(uint32_t newsize)
     size = newsize;
 }
 
-uint8_t* MFileClass::mgrow(uint32_t n)
-{
-    return mroom(n) ? buffer : nullptr;
-}
+uint8_t* MFileClass::mgrow(uint32_t n) { return mroom(n) ? buffer : nullptr; }
 
 uint8_t* MFileClass::mreserve(uint32_t n)
 {
@@ -245,8 +236,7 @@ uint32_t MFileClass::mwriteat(uint32_t offset, const void* bytes, uint32_t n)
     }
     mraisesize(offset);
     if (n) {
-        const uint8_t* source =
-            inside >= 0 ? buffer + inside : static_cast<const uint8_t*>(bytes);
+        const uint8_t* source = inside >= 0 ? buffer + inside : static_cast<const uint8_t*>(bytes);
         std::memmove(buffer + offset, source, n);
     }
     position = offset + n;
@@ -319,10 +309,7 @@ void MFileClass::mseekrel(int32_t delta)
     mseek(uint32_t(target));
 }
 
-void MFileClass::mclear()
-{
-    position = size = 0;
-}
+void MFileClass::mclear() { position = size = 0; }
 
 void MFileClass::mtruncate(uint32_t offset)
 {
@@ -330,10 +317,7 @@ void MFileClass::mtruncate(uint32_t offset)
     size = position;
 }
 
-void MFileClass::mseteof()
-{
-    size = position;
-}
+void MFileClass::mseteof() { size = position; }
 
 uint32_t MFileClass::mread(void* destination, uint32_t n)
 {
@@ -363,7 +347,7 @@ int MFileClass::mwritebits(uint32_t value, int n)
     int32_t savedpending = pendingbits, savedfree = freebits;
     uint32_t v = n == 32 ? value : value & ((uint32_t(1) << n) - 1);
     while (n > freebits) {
-        int rest = n - freebits; // 1..32
+        int rest = n - freebits;  // 1..32
         uint32_t high = rest >= 32 ? 0 : v >> rest;
         pendingbits |= int32_t(high & 0xff);
         if (!mputc(pendingbits & 0xff)) {

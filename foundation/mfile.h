@@ -182,27 +182,25 @@ public:
     // bytes appended.
     uint32_t mputsA(const char* text, int32_t width, int32_t precision, uint32_t flags);
     uint32_t mputsW(const char16_t* text, int32_t width, int32_t precision, uint32_t flags);
-    uint32_t mputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
-                     uint32_t flags);
+    uint32_t mputint(int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags);
     uint32_t mputfloat(double value, int32_t width, int32_t precision, uint32_t flags);
     uint32_t mwputsA(const char* text, int32_t width, int32_t precision, uint32_t flags);
     uint32_t mwputsW(const char16_t* text, int32_t width, int32_t precision, uint32_t flags);
-    uint32_t mwputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
-                      uint32_t flags);
+    uint32_t mwputint(int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags);
     uint32_t mwputfloat(double value, int32_t width, int32_t precision, uint32_t flags);
 
     // --- fields, in this order -------------------------------------------
-    uint32_t position = 0;     // offset of the next read or write
-    uint32_t size = 0;         // high-water mark: number of valid bytes
-    uint32_t capacity = 0;     // bytes allocated in the block
-    uint32_t initialsize = 0;  // bytes allocated by mcreate
-    uint32_t growstep = 0;     // bytes added per growth unit
-    uint8_t endflag = 0;       // set by mread when it came short
-    uint8_t borrowed = 0;      // the block is not the file's (mborrow)
-    float growfactor = 1.0f;   // the step is multiplied by it after a growth
-    uint8_t* buffer = nullptr; // the block, owned
-    int32_t pendingbits = 0;   // bit writer: byte being filled (low 8 bits)
-    int32_t freebits = 8;      // bit writer: bits still free (8 = empty)
+    uint32_t position = 0;      // offset of the next read or write
+    uint32_t size = 0;          // high-water mark: number of valid bytes
+    uint32_t capacity = 0;      // bytes allocated in the block
+    uint32_t initialsize = 0;   // bytes allocated by mcreate
+    uint32_t growstep = 0;      // bytes added per growth unit
+    uint8_t endflag = 0;        // set by mread when it came short
+    uint8_t borrowed = 0;       // the block is not the file's (mborrow)
+    float growfactor = 1.0f;    // the step is multiplied by it after a growth
+    uint8_t* buffer = nullptr;  // the block, owned
+    int32_t pendingbits = 0;    // bit writer: byte being filled (low 8 bits)
+    int32_t freebits = 8;       // bit writer: bits still free (8 = empty)
 
 private:
     // The pointer that holds the block's address, set only by msetowner so

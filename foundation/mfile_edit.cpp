@@ -72,21 +72,18 @@ size_t wideLength(const char16_t* text)
 
 // Offset of the first case-insensitive match of search (length units) in
 // [from, end), or -1.
-int64_t findInsensitive(const uint8_t* block, uint32_t from, uint32_t end,
-                        const char16_t* search, uint32_t length)
+int64_t findInsensitive(const uint8_t* block, uint32_t from, uint32_t end, const char16_t* search, uint32_t length)
 {
     uint64_t bytes = uint64_t(length) * 2;
     for (uint64_t at = from; at + bytes <= end; at += 2) {
         uint32_t i = 0;
-        while (i < length &&
-               CharLowerW(unitAt(block, uint32_t(at + 2 * i))) == CharLowerW(search[i]))
-            ++i;
+        while (i < length && CharLowerW(unitAt(block, uint32_t(at + 2 * i))) == CharLowerW(search[i])) ++i;
         if (i == length) return int64_t(at);
     }
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int MFileClass::mreplace(uint32_t start, const char16_t* search, const char16_t* replacement)
 {

@@ -22,7 +22,7 @@ int32_t MFileClass::mloadfile(const char16_t* path, int textflag)
             llFileClose(stream);
             return -1;
         }
-        if (got == 0) break; // end of file (text mode delivers fewer bytes)
+        if (got == 0) break;  // end of file (text mode delivers fewer bytes)
         // When memory runs out part-way, the result counts only what was
         // stored, so callers never take unwritten bytes for file content.
         if (mwrite(chunk, uint32_t(got)) != uint32_t(got)) break;

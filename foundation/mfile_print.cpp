@@ -31,7 +31,7 @@ uint32_t append(MFileClass* file, bool wide, Routine routine, Arguments&&... arg
     return out.count;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t MFileClass::mvprintf(const char* format, va_list arguments)
 {
@@ -68,14 +68,12 @@ uint32_t MFileClass::mputsA(const char* text, int32_t width, int32_t precision, 
     return append(this, false, llFormatStrA, text, width, precision, flags);
 }
 
-uint32_t MFileClass::mputsW(const char16_t* text, int32_t width, int32_t precision,
-                            uint32_t flags)
+uint32_t MFileClass::mputsW(const char16_t* text, int32_t width, int32_t precision, uint32_t flags)
 {
     return append(this, false, llFormatStrAW, text, width, precision, flags);
 }
 
-uint32_t MFileClass::mputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
-                             uint32_t flags)
+uint32_t MFileClass::mputint(int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags)
 {
     return append(this, false, llFormatIntA, value, radix, width, precision, flags);
 }
@@ -85,20 +83,17 @@ uint32_t MFileClass::mputfloat(double value, int32_t width, int32_t precision, u
     return append(this, false, llFormatFloatA, value, width, precision, flags);
 }
 
-uint32_t MFileClass::mwputsA(const char* text, int32_t width, int32_t precision,
-                             uint32_t flags)
+uint32_t MFileClass::mwputsA(const char* text, int32_t width, int32_t precision, uint32_t flags)
 {
     return append(this, true, llFormatStrWA, text, width, precision, flags);
 }
 
-uint32_t MFileClass::mwputsW(const char16_t* text, int32_t width, int32_t precision,
-                             uint32_t flags)
+uint32_t MFileClass::mwputsW(const char16_t* text, int32_t width, int32_t precision, uint32_t flags)
 {
     return append(this, true, llFormatStrW, text, width, precision, flags);
 }
 
-uint32_t MFileClass::mwputint(int64_t value, uint32_t radix, int32_t width, int32_t precision,
-                              uint32_t flags)
+uint32_t MFileClass::mwputint(int64_t value, uint32_t radix, int32_t width, int32_t precision, uint32_t flags)
 {
     return append(this, true, llFormatIntW, value, radix, width, precision, flags);
 }

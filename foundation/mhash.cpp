@@ -22,14 +22,11 @@ inline uint32_t pjwStep(uint32_t h, uint32_t c)
     return h & ~g;
 }
 
-inline uint32_t signedByte(uint8_t b)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)));
-}
+inline uint32_t signedByte(uint8_t b) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b))); }
 
 // Links the entry at the end of its bucket's chain in the array (into the
 // bucket head when that is unused). 1, 0 when the array cannot grow.
-int linkEntry(MVector<hashentry> &array, uint32_t bucket, const hashentry &entry)
+int linkEntry(MVector<hashentry>& array, uint32_t bucket, const hashentry& entry)
 {
     if (array.data[bucket].next == HASHENTRY_EMPTY) {
         array.data[bucket] = entry;
@@ -48,7 +45,7 @@ int linkEntry(MVector<hashentry> &array, uint32_t bucket, const hashentry &entry
 }
 
 template <typename CharT>
-uint32_t textLength(const CharT *text)
+uint32_t textLength(const CharT* text)
 {
     uint32_t n = 0;
     while (text[n] != 0 && n < UINT32_MAX / 4) {
@@ -59,9 +56,9 @@ uint32_t textLength(const CharT *text)
 
 }  // namespace
 
-uint32_t llHashBytes(const void *bytes, size_t length)
+uint32_t llHashBytes(const void* bytes, size_t length)
 {
-    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t h = 0;
     for (size_t i = 0; i < length; ++i) {
         h = pjwStep(h, p[i]);
@@ -69,9 +66,9 @@ uint32_t llHashBytes(const void *bytes, size_t length)
     return h;
 }
 
-uint32_t llHashBytesInsensitive(const void *bytes, size_t length)
+uint32_t llHashBytesInsensitive(const void* bytes, size_t length)
 {
-    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t h = 0;
     for (size_t i = 0; i < length; ++i) {
         const uint8_t lowered = static_cast<uint8_t>(llCharLowerA(static_cast<char>(p[i])));
@@ -81,8 +78,7 @@ uint32_t llHashBytesInsensitive(const void *bytes, size_t length)
 }
 
 MHashClass::MHashClass(uint32_t bucketcount, int32_t kind, int owns)
-    : entries(0, 0, 1.5f), buckets(bucketcount == 0 ? 1 : bucketcount), keykind(kind),
-      ownsvalues(owns)
+    : entries(0, 0, 1.5f), buckets(bucketcount == 0 ? 1 : bucketcount), keykind(kind), ownsvalues(owns)
 {
     // The entry store starts at 1.2 times the bucket count and grows by
     // twice that, by a factor of 1.5.
@@ -93,8 +89,7 @@ MHashClass::MHashClass(uint32_t bucketcount, int32_t kind, int owns)
         buckets = 0;
         return;
     }
-    if (!entries.store->mcreategrow(uint32_t(initial), uint32_t(step), 1.5f) ||
-        !entries.msetcount(buckets)) {
+    if (!entries.store->mcreategrow(uint32_t(initial), uint32_t(step), 1.5f) || !entries.msetcount(buckets)) {
         buckets = 0;
         return;
     }
@@ -121,9 +116,9 @@ MHashClass::~MHashClass()
 {
     if (ownsvalues && entries.data != nullptr) {
         for (uint32_t i = 0; i < entries.count; ++i) {
-            const hashentry &entry = entries.data[i];
+            const hashentry& entry = entries.data[i];
             if (entry.next != HASHENTRY_EMPTY && entry.value != 0) {
-                llMemFree(reinterpret_cast<void *>(entry.value));
+                llMemFree(reinterpret_cast<void*>(entry.value));
             }
         }
     }
@@ -132,13 +127,12 @@ MHashClass::~MHashClass()
 
 int MHashClass::mok() const
 {
-    return buckets != 0 && entries.data != nullptr &&
-           (keykind <= MHASH_KEY_INT || keystore != nullptr);
+    return buckets != 0 && entries.data != nullptr && (keykind <= MHASH_KEY_INT || keystore != nullptr);
 }
 
 // Length of a key in the units the kind counts (bytes, or units for wide
 // text); 0 for an empty text.
-uint32_t MHashClass::mkeylength(const void *key) const
+uint32_t MHashClass::mkeylength(const void* key) const
 {
     if (keykind > 0) {
         return uint32_t(keykind);
@@ -150,21 +144,19 @@ uint32_t MHashClass::mkeylength(const void *key) const
         return 0;
     }
     if (keykind == MHASH_KEY_TEXTW || keykind == MHASH_KEY_TEXTW_INSENSITIVE) {
-        return textLength(static_cast<const char16_t *>(key));
+        return textLength(static_cast<const char16_t*>(key));
     }
-    return textLength(static_cast<const char *>(key));
+    return textLength(static_cast<const char*>(key));
 }
 
-uint32_t MHashClass::mhashkey(const void *key, uint32_t length) const
+uint32_t MHashClass::mhashkey(const void* key, uint32_t length) const
 {
     switch (keykind) {
-    case MHASH_KEY_TEXTA:
-        return llHashBytes(key, length);
-    case MHASH_KEY_TEXTA_INSENSITIVE:
-        return llHashBytesInsensitive(key, length);
+    case MHASH_KEY_TEXTA: return llHashBytes(key, length);
+    case MHASH_KEY_TEXTA_INSENSITIVE: return llHashBytesInsensitive(key, length);
     case MHASH_KEY_TEXTW:
     case MHASH_KEY_TEXTW_INSENSITIVE: {
-        const char16_t *text = static_cast<const char16_t *>(key);
+        const char16_t* text = static_cast<const char16_t*>(key);
         const bool fold = keykind == MHASH_KEY_TEXTW_INSENSITIVE;
         uint32_t h = 0;
         for (uint32_t i = 0; i < length; ++i) {
@@ -184,12 +176,11 @@ uint32_t MHashClass::mhashkey(const void *key, uint32_t length) const
         }
         return h;
     }
-    default:
-        return keykind > 0 ? llHashBytes(key, length) : 0;
+    default: return keykind > 0 ? llHashBytes(key, length) : 0;
     }
 }
 
-uint32_t MHashClass::mhash(const void *key) const
+uint32_t MHashClass::mhash(const void* key) const
 {
     if (buckets == 0) {
         return 0;
@@ -206,12 +197,12 @@ uint32_t MHashClass::mhash(const void *key) const
 
 uint32_t MHashClass::mhash(int32_t key) const
 {
-    return mhash(reinterpret_cast<const void *>(static_cast<intptr_t>(key)));
+    return mhash(reinterpret_cast<const void*>(static_cast<intptr_t>(key)));
 }
 
 // Copies a text or byte-string key to the end of the key store; *stored
 // gets the copy's offset. 1, 0 when memory runs out (nothing written).
-int MHashClass::mstorekey(const void *key, uint32_t length, uint32_t *stored)
+int MHashClass::mstorekey(const void* key, uint32_t length, uint32_t* stored)
 {
     uint64_t bytes;
     if (keykind > 0) {
@@ -226,15 +217,14 @@ int MHashClass::mstorekey(const void *key, uint32_t length, uint32_t *stored)
     }
     keystore->mseek(keystore->size);
     const uint32_t offset = keystore->position;
-    if (offset != keystore->size ||
-        keystore->mwrite(key, uint32_t(bytes)) != uint32_t(bytes)) {
+    if (offset != keystore->size || keystore->mwrite(key, uint32_t(bytes)) != uint32_t(bytes)) {
         return 0;
     }
     *stored = offset;
     return 1;
 }
 
-int MHashClass::madd(const void *key, uintptr_t value)
+int MHashClass::madd(const void* key, uintptr_t value)
 {
     if (!mok()) {
         return 0;
@@ -282,19 +272,16 @@ int MHashClass::madd(const void *key, uintptr_t value)
     return 1;
 }
 
-uint32_t MHashClass::mentrybucket(const hashentry &entry) const
+uint32_t MHashClass::mentrybucket(const hashentry& entry) const
 {
     if (keykind == MHASH_KEY_INT) {
-        return mhashkey(reinterpret_cast<const void *>(uintptr_t(entry.key)), 4) % buckets;
+        return mhashkey(reinterpret_cast<const void*>(uintptr_t(entry.key)), 4) % buckets;
     }
-    const void *key = keystore->mgetstartpointer() + entry.key;
+    const void* key = keystore->mgetstartpointer() + entry.key;
     return mhashkey(key, mkeylength(key)) % buckets;
 }
 
-void MHashClass::msetgrowth(uint32_t load)
-{
-    maxload = load;
-}
+void MHashClass::msetgrowth(uint32_t load) { maxload = load; }
 
 int MHashClass::mrebuild(uint32_t newbuckets)
 {
@@ -340,37 +327,31 @@ int MHashClass::mrebuild(uint32_t newbuckets)
 
 int MHashClass::madd(int32_t key, uintptr_t value)
 {
-    return madd(reinterpret_cast<const void *>(static_cast<intptr_t>(key)), value);
+    return madd(reinterpret_cast<const void*>(static_cast<intptr_t>(key)), value);
 }
 
-int MHashClass::mcompare(const hashentry &entry, const void *key) const
+int MHashClass::mcompare(const hashentry& entry, const void* key) const
 {
     if (keykind == MHASH_KEY_INT) {
         return entry.key == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
     }
-    const uint8_t *copy = keystore->mgetstartpointer();
+    const uint8_t* copy = keystore->mgetstartpointer();
     if (copy == nullptr || entry.key >= keystore->size) {
         return 0;
     }
     copy += entry.key;
     switch (keykind) {
-    case MHASH_KEY_TEXTA:
-        return llStrCmpA(reinterpret_cast<const char *>(copy), static_cast<const char *>(key));
-    case MHASH_KEY_TEXTW:
-        return llStrCmpW(reinterpret_cast<const char16_t *>(copy),
-                         static_cast<const char16_t *>(key));
+    case MHASH_KEY_TEXTA: return llStrCmpA(reinterpret_cast<const char*>(copy), static_cast<const char*>(key));
+    case MHASH_KEY_TEXTW: return llStrCmpW(reinterpret_cast<const char16_t*>(copy), static_cast<const char16_t*>(key));
     case MHASH_KEY_TEXTA_INSENSITIVE:
-        return llStrCmpInsensitiveA(reinterpret_cast<const char *>(copy),
-                                    static_cast<const char *>(key));
+        return llStrCmpInsensitiveA(reinterpret_cast<const char*>(copy), static_cast<const char*>(key));
     case MHASH_KEY_TEXTW_INSENSITIVE:
-        return llStrCmpInsensitiveW(reinterpret_cast<const char16_t *>(copy),
-                                    static_cast<const char16_t *>(key));
-    default:
-        return llMemEqual(copy, key, size_t(keykind));
+        return llStrCmpInsensitiveW(reinterpret_cast<const char16_t*>(copy), static_cast<const char16_t*>(key));
+    default: return llMemEqual(copy, key, size_t(keykind));
     }
 }
 
-int64_t MHashClass::mlocate(const void *key) const
+int64_t MHashClass::mlocate(const void* key) const
 {
     if (!mok()) {
         return -1;
@@ -383,7 +364,7 @@ int64_t MHashClass::mlocate(const void *key) const
         return -1;
     }
     for (;;) {
-        const hashentry &entry = entries.data[index];
+        const hashentry& entry = entries.data[index];
         if (mcompare(entry, key)) {
             return index;
         }
@@ -394,7 +375,7 @@ int64_t MHashClass::mlocate(const void *key) const
     }
 }
 
-int MHashClass::mfind(const void *key, uintptr_t *value) const
+int MHashClass::mfind(const void* key, uintptr_t* value) const
 {
     const int64_t index = mlocate(key);
     if (index < 0) {
@@ -406,12 +387,12 @@ int MHashClass::mfind(const void *key, uintptr_t *value) const
     return 1;
 }
 
-int MHashClass::mfind(int32_t key, uintptr_t *value) const
+int MHashClass::mfind(int32_t key, uintptr_t* value) const
 {
-    return mfind(reinterpret_cast<const void *>(static_cast<intptr_t>(key)), value);
+    return mfind(reinterpret_cast<const void*>(static_cast<intptr_t>(key)), value);
 }
 
-int MHashClass::mreplace(const void *key, uintptr_t value)
+int MHashClass::mreplace(const void* key, uintptr_t value)
 {
     const int64_t index = mlocate(key);
     if (index < 0) {
@@ -421,7 +402,7 @@ int MHashClass::mreplace(const void *key, uintptr_t value)
     return 1;
 }
 
-int MHashClass::mkeyequal(uint32_t index, const void *key) const
+int MHashClass::mkeyequal(uint32_t index, const void* key) const
 {
     if (!mok() || index >= entries.count || entries.data[index].next == HASHENTRY_EMPTY) {
         return 0;
@@ -432,13 +413,12 @@ int MHashClass::mkeyequal(uint32_t index, const void *key) const
     return mcompare(entries.data[index], key);
 }
 
-const void *MHashClass::mgetkey(uint32_t index) const
+const void* MHashClass::mgetkey(uint32_t index) const
 {
-    if (!mok() || keykind == MHASH_KEY_INT || index >= entries.count ||
-        entries.data[index].next == HASHENTRY_EMPTY) {
+    if (!mok() || keykind == MHASH_KEY_INT || index >= entries.count || entries.data[index].next == HASHENTRY_EMPTY) {
         return nullptr;
     }
-    const uint8_t *start = keystore->mgetstartpointer();
+    const uint8_t* start = keystore->mgetstartpointer();
     if (start == nullptr || entries.data[index].key >= keystore->size) {
         return nullptr;
     }

@@ -39,9 +39,9 @@
 #include "foundation/mvector.h"
 
 // PJW/ELF hash of a byte string (the bucket hash); below 2^28.
-uint32_t llHashBytes(const void *bytes, size_t length);
+uint32_t llHashBytes(const void* bytes, size_t length);
 // The same with each byte lowered by llCharLowerA and taken as a signed byte.
-uint32_t llHashBytesInsensitive(const void *bytes, size_t length);
+uint32_t llHashBytesInsensitive(const void* bytes, size_t length);
 
 // Key kinds (byte-string tables give their key length instead, above 0).
 enum : int32_t {
@@ -72,8 +72,8 @@ public:
     // Frees owned values (every used entry with a non-null value), then the
     // key store and the entries.
     ~MHashClass();
-    MHashClass(const MHashClass &) = delete;
-    MHashClass &operator=(const MHashClass &) = delete;
+    MHashClass(const MHashClass&) = delete;
+    MHashClass& operator=(const MHashClass&) = delete;
 
     // 1 when the table was built, 0 when memory ran out in construction.
     int mok() const;
@@ -82,31 +82,31 @@ public:
     // the bucket count. An empty (or null) text key gives 0. Integer tables
     // take the integer through the pointer-free overload (or, as the pointer
     // form, the integer cast to a pointer).
-    uint32_t mhash(const void *key) const;
+    uint32_t mhash(const void* key) const;
     uint32_t mhash(int32_t key) const;
 
     // Stores the pair; 1 on success, 0 when memory runs out or the key is an
     // empty text (the table is then unchanged). No duplicate check: a second
     // pair under the same key goes behind the first, and mfind keeps finding
     // the first.
-    int madd(const void *key, uintptr_t value);
+    int madd(const void* key, uintptr_t value);
     int madd(int32_t key, uintptr_t value);
 
     // 1 and *value (when value is not null) of the first entry of the key's
     // chain whose key compares equal; 0 when there is none (*value untouched).
-    int mfind(const void *key, uintptr_t *value) const;
-    int mfind(int32_t key, uintptr_t *value) const;
+    int mfind(const void* key, uintptr_t* value) const;
+    int mfind(int32_t key, uintptr_t* value) const;
     // Gives the entry that mfind finds for the key the new value: 1, or 0
     // when the key is not stored (nothing changes then).
-    int mreplace(const void *key, uintptr_t value);
+    int mreplace(const void* key, uintptr_t value);
 
     // For callers that walk chains themselves (from entry mhash(key)):
     // 1 when entry `index` is used and its key equals `key`.
-    int mkeyequal(uint32_t index, const void *key) const;
+    int mkeyequal(uint32_t index, const void* key) const;
     // Address of the key copy of entry `index` (text and byte-string
     // tables; valid until the next madd), null for integer tables, unused
     // entries and indexes out of range.
-    const void *mgetkey(uint32_t index) const;
+    const void* mgetkey(uint32_t index) const;
 
     // Lets the bucket count grow: after an madd that leaves more than
     // `load` entries per bucket in use, the table is rebuilt with
@@ -117,7 +117,7 @@ public:
     uint32_t mused() const { return used; }
 
     // --- fields, in this order -------------------------------------------
-    MFileClass *keystore = nullptr;  // key copies; null for integer keys; owned
+    MFileClass* keystore = nullptr;  // key copies; null for integer keys; owned
     MVector<hashentry> entries;      // bucket heads, then overflow entries
     uint32_t buckets = 0;            // bucket count (fixed unless msetgrowth allows growth)
     int32_t keykind = 0;             // key kind, fixed at construction
@@ -128,13 +128,13 @@ private:
     uint32_t used = 0;     // pairs added
 
     // The index of the entry mfind finds for the key, or -1.
-    int64_t mlocate(const void *key) const;
-    uint32_t mhashkey(const void *key, uint32_t length) const;
-    uint32_t mkeylength(const void *key) const;
-    int mstorekey(const void *key, uint32_t length, uint32_t *stored);
-    int mcompare(const hashentry &entry, const void *key) const;
+    int64_t mlocate(const void* key) const;
+    uint32_t mhashkey(const void* key, uint32_t length) const;
+    uint32_t mkeylength(const void* key) const;
+    int mstorekey(const void* key, uint32_t length, uint32_t* stored);
+    int mcompare(const hashentry& entry, const void* key) const;
     // The bucket of a stored entry's key.
-    uint32_t mentrybucket(const hashentry &entry) const;
+    uint32_t mentrybucket(const hashentry& entry) const;
     // Rebuilds the entry array for the bucket count; 1, 0 (table unchanged)
     // when memory runs out.
     int mrebuild(uint32_t newbuckets);

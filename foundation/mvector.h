@@ -12,8 +12,7 @@
 
 template <class T>
 class MVector {
-    static_assert(std::is_trivially_copyable<T>::value,
-                  "MVector holds plain records that move by byte copies");
+    static_assert(std::is_trivially_copyable<T>::value, "MVector holds plain records that move by byte copies");
 
 public:
     // The store gets the given growth parameters (in bytes); no block is
@@ -77,8 +76,8 @@ public:
     const T& operator[](uint32_t i) const { return data[i]; }
 
     // --- fields, in this order -------------------------------------------
-    MFileClass* store = nullptr; // holds the elements back to back; owned
-    T* data = nullptr;           // first element, kept current by the store
-    uint32_t count = 0;          // elements in use
-    bool ownsstore = true;       // false over a store the caller keeps
+    MFileClass* store = nullptr;  // holds the elements back to back; owned
+    T* data = nullptr;            // first element, kept current by the store
+    uint32_t count = 0;           // elements in use
+    bool ownsstore = true;        // false over a store the caller keeps
 };

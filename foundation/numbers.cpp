@@ -17,25 +17,28 @@ double llAcos(double x) { return std::acos(x); }
 double llAsin(double x) { return std::asin(x); }
 double llAtan(double x) { return std::atan(x); }
 
-int32_t llTruncToInt32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(x);
+int32_t llTruncToInt32(double x)
+{
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
 }
 
 int32_t llRoundToInt32(double x) { return llTruncToInt32(llRound(x)); }
 
-int llBitsNeeded(uint32_t value) {
-  int bits = 0;
-  while (value) {
-    ++bits;
-    value >>= 1;
-  }
-  return bits;
+int llBitsNeeded(uint32_t value)
+{
+    int bits = 0;
+    while (value) {
+        ++bits;
+        value >>= 1;
+    }
+    return bits;
 }
 
-uint32_t llMaxAbs(int32_t a, uint32_t b) {
-  uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
-  return magnitude > b ? magnitude : b;
+uint32_t llMaxAbs(int32_t a, uint32_t b)
+{
+    uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    return magnitude > b ? magnitude : b;
 }

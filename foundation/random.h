@@ -7,7 +7,7 @@
 constexpr int LL_RANDOM_MAX = 32767;
 
 struct RandomGenerator {
-  uint64_t state;
+    uint64_t state;
 };
 
 // Seeds a generator; equal seeds give equal sequences.

@@ -21,8 +21,8 @@
 #include "foundation/char_lower.h"
 
 // ---------------------------------------------------------------- lengths
-int llStrLenA(const char* text);       // bytes before the terminator
-int llStrLenW(const char16_t* text);   // units before the terminator
+int llStrLenA(const char* text);      // bytes before the terminator
+int llStrLenW(const char16_t* text);  // units before the terminator
 // Characters of UTF-8 text: the bytes that are not continuation bytes
 // 0x80-0xBF. (The number of UTF-16 units its decoding gives is
 // llStrLenWU8 in text_encoding.h.)

@@ -9,40 +9,38 @@ namespace {
 
 // 1 when pattern matches at text (pattern non-empty), pairs compared
 // exactly or after lowering.
-template <class C> bool matchesAt(const C* text, const C* pattern, bool fold)
+template <class C>
+bool matchesAt(const C* text, const C* pattern, bool fold)
 {
     for (; *pattern; ++text, ++pattern) {
-        if (!*text)
-            return false;
-        if (fold ? lower(*text) != lower(*pattern) : *text != *pattern)
-            return false;
+        if (!*text) return false;
+        if (fold ? lower(*text) != lower(*pattern) : *text != *pattern) return false;
     }
     return true;
 }
 
-template <class C> const C* findPattern(const C* text, const C* pattern, bool fold)
+template <class C>
+const C* findPattern(const C* text, const C* pattern, bool fold)
 {
     text = orEmpty(text);
     pattern = orEmpty(pattern);
-    if (!*pattern)
-        return fold ? nullptr : text;
+    if (!*pattern) return fold ? nullptr : text;
     for (; *text; ++text)
-        if (matchesAt(text, pattern, fold))
-            return text;
+        if (matchesAt(text, pattern, fold)) return text;
     return nullptr;
 }
 
-template <class C> const C* findChar(const C* text, C c)
+template <class C>
+const C* findChar(const C* text, C c)
 {
-    if (!text || !c)
-        return nullptr;
+    if (!text || !c) return nullptr;
     for (; *text; ++text)
-        if (*text == c)
-            return text;
+        if (*text == c) return text;
     return nullptr;
 }
 
-template <class C> int replaceChar(C* text, C c, C replacement)
+template <class C>
+int replaceChar(C* text, C c, C replacement)
 {
     int n = 0;
     if (text && c)
@@ -58,25 +56,16 @@ template <class C> int replaceChar(C* text, C c, C replacement)
 
 const char* llStrStrA(const char* text, const char* pattern) { return findPattern(text, pattern, false); }
 
-char* llStrStrA(char* text, const char* pattern)
-{
-    return const_cast<char*>(findPattern<char>(text, pattern, false));
-}
+char* llStrStrA(char* text, const char* pattern) { return const_cast<char*>(findPattern<char>(text, pattern, false)); }
 
-const char16_t* llStrStrW(const char16_t* text, const char16_t* pattern)
-{
-    return findPattern(text, pattern, false);
-}
+const char16_t* llStrStrW(const char16_t* text, const char16_t* pattern) { return findPattern(text, pattern, false); }
 
 char16_t* llStrStrW(char16_t* text, const char16_t* pattern)
 {
     return const_cast<char16_t*>(findPattern<char16_t>(text, pattern, false));
 }
 
-const char* llStrStrInsensitiveA(const char* text, const char* pattern)
-{
-    return findPattern(text, pattern, true);
-}
+const char* llStrStrInsensitiveA(const char* text, const char* pattern) { return findPattern(text, pattern, true); }
 
 char* llStrStrInsensitiveA(char* text, const char* pattern)
 {
@@ -96,11 +85,9 @@ char16_t* llStrStrInsensitiveW(char16_t* text, const char16_t* pattern)
 const char* llStrRStrInsensitiveA(const char* text, const char* pattern)
 {
     const int len = length(text);
-    if (len == 0 || length(pattern) == 0)
-        return nullptr;
+    if (len == 0 || length(pattern) == 0) return nullptr;
     for (int start = len - 1; start >= 0; --start)
-        if (matchesAt(text + start, pattern, true))
-            return text + start;
+        if (matchesAt(text + start, pattern, true)) return text + start;
     return nullptr;
 }
 
@@ -122,8 +109,7 @@ const char16_t* llStrRChrW(const char16_t* text, char16_t c)
     const char16_t* last = nullptr;
     if (text && c)
         for (; *text; ++text)
-            if (*text == c)
-                last = text;
+            if (*text == c) last = text;
     return last;
 }
 
@@ -134,13 +120,10 @@ char16_t* llStrRChrW(char16_t* text, char16_t c)
 
 const char16_t* llStrChrUnescapedW(const char16_t* text, char16_t c)
 {
-    if (!text || !c || !*text)
-        return nullptr;
-    if (text[0] == c)
-        return text;
+    if (!text || !c || !*text) return nullptr;
+    if (text[0] == c) return text;
     for (const char16_t* p = text + 1; *p; ++p)
-        if (*p == c && p[-1] != u'\\')
-            return p;
+        if (*p == c && p[-1] != u'\\') return p;
     return nullptr;
 }
 
@@ -151,7 +134,4 @@ char16_t* llStrChrUnescapedW(char16_t* text, char16_t c)
 
 int llStrReplaceCharA(char* text, char c, char replacement) { return replaceChar(text, c, replacement); }
 
-int llStrReplaceCharW(char16_t* text, char16_t c, char16_t replacement)
-{
-    return replaceChar(text, c, replacement);
-}
+int llStrReplaceCharW(char16_t* text, char16_t c, char16_t replacement) { return replaceChar(text, c, replacement); }

@@ -9,27 +9,24 @@ using namespace text_units;
 namespace {
 
 // Removes the units with codes 0-32 at both ends, in place.
-template <class C> C* trim(C* text)
+template <class C>
+C* trim(C* text)
 {
-    if (!text)
-        return text;
+    if (!text) return text;
     int end = length(text);
-    while (end > 0 && value(text[end - 1]) <= 32)
-        --end;
+    while (end > 0 && value(text[end - 1]) <= 32) --end;
     int start = 0;
-    while (start < end && value(text[start]) <= 32)
-        ++start;
-    if (start > 0)
-        llMemMove(text, text + start, static_cast<size_t>(end - start) * sizeof(C));
+    while (start < end && value(text[start]) <= 32) ++start;
+    if (start > 0) llMemMove(text, text + start, static_cast<size_t>(end - start) * sizeof(C));
     text[end - start] = 0;
     return text;
 }
 
-template <class C> void skipBlanks(const C** cursor)
+template <class C>
+void skipBlanks(const C** cursor)
 {
     const C* p = *cursor;
-    while (isBlank(*p))
-        ++p;
+    while (isBlank(*p)) ++p;
     *cursor = p;
 }
 
@@ -41,19 +38,15 @@ char16_t* llStrTrimW(char16_t* text) { return trim(text); }
 
 char16_t* llStrTrimCharsW(char16_t* text, char16_t leading, char16_t trailing)
 {
-    if (!text)
-        return text;
+    if (!text) return text;
     int end = length(text);
     if (trailing)
-        while (end > 0 && text[end - 1] == trailing)
-            --end;
+        while (end > 0 && text[end - 1] == trailing) --end;
     text[end] = 0;
     int start = 0;
     if (leading)
-        while (start < end && text[start] == leading)
-            ++start;
-    if (start > 0)
-        llMemMove(text, text + start, static_cast<size_t>(end - start + 1) * sizeof(char16_t));
+        while (start < end && text[start] == leading) ++start;
+    if (start > 0) llMemMove(text, text + start, static_cast<size_t>(end - start + 1) * sizeof(char16_t));
     return text;
 }
 
@@ -81,7 +74,6 @@ void llSkipBlanksW(char16_t** cursor) { skipBlanks(const_cast<const char16_t**>(
 char16_t* llStrLowerW(char16_t* text)
 {
     if (text)
-        for (char16_t* p = text; *p; ++p)
-            *p = CharLowerW(*p);
+        for (char16_t* p = text; *p; ++p) *p = CharLowerW(*p);
     return text;
 }

@@ -13,26 +13,39 @@ inline char lower(char c) { return llCharLowerA(c); }
 inline char16_t lower(char16_t c) { return llCharLowerW(c); }
 
 // A blank is a character with a code from 1 to 32.
-template <class C> inline bool isBlank(C c) { return value(c) >= 1 && value(c) <= 32; }
+template <class C>
+inline bool isBlank(C c)
+{
+    return value(c) >= 1 && value(c) <= 32;
+}
 
 // The end of a whole-text number: the terminator or a blank.
-template <class C> inline bool endsNumber(C c) { return value(c) <= 32; }
+template <class C>
+inline bool endsNumber(C c)
+{
+    return value(c) <= 32;
+}
 
-template <class C> inline bool isDigit(C c) { return value(c) >= '0' && value(c) <= '9'; }
+template <class C>
+inline bool isDigit(C c)
+{
+    return value(c) >= '0' && value(c) <= '9';
+}
 
 // Null texts read as empty.
-template <class C> inline const C* orEmpty(const C* text)
+template <class C>
+inline const C* orEmpty(const C* text)
 {
     static const C empty[1] = {0};
     return text ? text : empty;
 }
 
-template <class C> inline int length(const C* text)
+template <class C>
+inline int length(const C* text)
 {
     int n = 0;
     if (text)
-        while (text[n])
-            ++n;
+        while (text[n]) ++n;
     return n;
 }
 

@@ -42,10 +42,8 @@ DecodeStep step(int bytes, char16_t unit) { return DecodeStep{bytes, 1, {unit, 0
 DecodeStep decodeU8(const unsigned char* p)
 {
     const unsigned b = p[0];
-    if (b == 0)
-        return kTextEnd;
-    if (b < 0x80)
-        return step(1, static_cast<char16_t>(b));
+    if (b == 0) return kTextEnd;
+    if (b < 0x80) return step(1, static_cast<char16_t>(b));
     int need;
     unsigned int v;
     unsigned int least;
@@ -62,16 +60,12 @@ DecodeStep decodeU8(const unsigned char* p)
     }
     for (int i = 1; i <= need; ++i) {
         const unsigned c = p[i];
-        if (c == 0)
-            return kTextEnd;
-        if ((c & 0xC0) != 0x80)
-            return step(i, kReplacementCharacter);  // resume at the byte that broke it
+        if (c == 0) return kTextEnd;
+        if ((c & 0xC0) != 0x80) return step(i, kReplacementCharacter);  // resume at the byte that broke it
         v = (v << 6) | (c & 0x3F);
     }
-    if (v < least || v > 0x10FFFF)
-        return step(need + 1, kReplacementCharacter);
-    if (v < 0x10000)
-        return step(need + 1, static_cast<char16_t>(v));  // 3-byte surrogates kept as units
+    if (v < least || v > 0x10FFFF) return step(need + 1, kReplacementCharacter);
+    if (v < 0x10000) return step(need + 1, static_cast<char16_t>(v));  // 3-byte surrogates kept as units
     v -= 0x10000;
     const char16_t high = static_cast<char16_t>(0xD800 + (v >> 10));
     const char16_t low = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
@@ -83,8 +77,7 @@ DecodeStep decodeU8(const unsigned char* p)
 uint16_t lookup(const SjisTableRange* ranges, int count, unsigned key)
 {
     for (int i = 0; i < count; ++i)
-        if (key >= ranges[i].first && key <= ranges[i].last)
-            return ranges[i].table[key - ranges[i].first];
+        if (key >= ranges[i].first && key <= ranges[i].last) return ranges[i].table[key - ranges[i].first];
     return kSjisNone;
 }
 
@@ -98,18 +91,15 @@ uint16_t lookup(const SjisTableRange* ranges, int count, unsigned key)
 template <int MaxBytes, typename Encode>
 int encodeCharacters(char* destination, const char16_t* text, int n, Encode encode)
 {
-    if (n < 1)
-        return -1;
+    if (n < 1) return -1;
     int written = 0;
     if (text)
         while (*text) {
             char bytes[MaxBytes];
             int units = 1;
             const int k = encode(text, bytes, &units);
-            if (written + k + 1 > n)
-                break;
-            for (int i = 0; i < k; ++i)
-                destination[written++] = bytes[i];
+            if (written + k + 1 > n) break;
+            for (int i = 0; i < k; ++i) destination[written++] = bytes[i];
             text += units;
         }
     destination[written] = 0;
@@ -134,18 +124,15 @@ int encodeText(char* destination, const char16_t* text, int n, Encode encode)
 template <typename Decode>
 int decodeText(char16_t* destination, const char* text, int n, Decode decode)
 {
-    if (n < 2)
-        return -1;
+    if (n < 2) return -1;
     const int room = n / 2 - 1;
     int written = 0;
     if (text) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         for (;;) {
             const DecodeStep s = decode(p);
-            if (s.bytes == 0 || written + s.units > room)
-                break;
-            for (int i = 0; i < s.units; ++i)
-                destination[written++] = s.unit[i];
+            if (s.bytes == 0 || written + s.units > room) break;
+            for (int i = 0; i < s.units; ++i) destination[written++] = s.unit[i];
             p += s.bytes;
         }
     }
@@ -159,14 +146,11 @@ int decodeText(char16_t* destination, const char* text, int n, Decode decode)
 template <typename Out, typename In, typename Convert>
 Out* convertedCopy(const In* text, int units, int bytesPerUnit, int terminatorBytes, Convert convert)
 {
-    if (!text)
-        return nullptr;
-    if (units > (INT_MAX - terminatorBytes) / bytesPerUnit)
-        return nullptr;
+    if (!text) return nullptr;
+    if (units > (INT_MAX - terminatorBytes) / bytesPerUnit) return nullptr;
     const int size = bytesPerUnit * units + terminatorBytes;
     Out* copy = static_cast<Out*>(llMemAlloc(static_cast<size_t>(size)));
-    if (copy)
-        convert(copy, text, size);
+    if (copy) convert(copy, text, size);
     return copy;
 }
 
@@ -176,18 +160,15 @@ Out* convertedCopy(const In* text, int units, int bytesPerUnit, int terminatorBy
 
 char llCharToCP1252(char16_t c, char replacement)
 {
-    if (c <= 0xFF)
-        return static_cast<char>(c);
+    if (c <= 0xFF) return static_cast<char>(c);
     for (int i = 0; i < 32; ++i)
-        if (kCP1252High[i] == c)
-            return static_cast<char>(0x80 + i);
+        if (kCP1252High[i] == c) return static_cast<char>(0x80 + i);
     return replacement;
 }
 
 char16_t llCharFromCP1252(unsigned char byte, char16_t replacement)
 {
-    if (byte < 0x80 || byte >= 0xA0)
-        return byte;
+    if (byte < 0x80 || byte >= 0xA0) return byte;
     const char16_t c = kCP1252High[byte - 0x80];
     return c ? c : replacement;
 }
@@ -223,8 +204,7 @@ char16_t* llStrDupWA(const char* text)
 
 int llCharToU8(char16_t c, char* out)
 {
-    if (c >= 0xD800 && c <= 0xDFFF)
-        c = kReplacementCharacter;  // half a character
+    if (c >= 0xD800 && c <= 0xDFFF) c = kReplacementCharacter;  // half a character
     if (c < 0x80) {
         out[0] = static_cast<char>(c);
         return 1;
@@ -273,8 +253,7 @@ int llStrLenWU8(const char* text)
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         for (;;) {
             const DecodeStep s = decodeU8(p);
-            if (s.bytes == 0)
-                break;
+            if (s.bytes == 0) break;
             units += s.units;
             p += s.bytes;
         }
@@ -296,12 +275,10 @@ char16_t* llStrDupWU8(const char* text)
 
 uint16_t llCharToSJISCode(char16_t c, uint16_t replacement)
 {
-    if (c < 0x80)
-        return c;
+    if (c < 0x80) return c;
     if (c <= 0x390) {
         for (const SjisLatinCode& latin : kSjisLatinCodes)
-            if (latin.character == c)
-                return latin.code;
+            if (latin.character == c) return latin.code;
         return replacement;
     }
     const uint16_t code = lookup(kSjisEncodeRanges, kSjisEncodeRangeCount, c);
@@ -322,9 +299,8 @@ int llCharToSJIS(char16_t c, char* out, uint16_t replacement)
 
 int llStrConvertSJISW(char* destination, const char16_t* text, int n, uint16_t replacement)
 {
-    return encodeText<2>(destination, text, n, [replacement](char16_t c, char* bytes) {
-        return llCharToSJIS(c, bytes, replacement);
-    });
+    return encodeText<2>(destination, text, n,
+                         [replacement](char16_t c, char* bytes) { return llCharToSJIS(c, bytes, replacement); });
 }
 
 int llCharFromSJIS(const char* bytes, char16_t* out, char16_t replacement)
@@ -355,8 +331,7 @@ int llCharFromSJIS(const char* bytes, char16_t* out, char16_t replacement)
 int llStrConvertWSJIS(char16_t* destination, const char* text, int n, char16_t replacement)
 {
     return decodeText(destination, text, n, [replacement](const unsigned char* p) {
-        if (!*p)
-            return kTextEnd;
+        if (!*p) return kTextEnd;
         char16_t c;
         const int bytes = llCharFromSJIS(reinterpret_cast<const char*>(p), &c, replacement);
         return step(bytes, c);

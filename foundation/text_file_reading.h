@@ -47,9 +47,9 @@ struct TextReading {
 // through and nothing is looked at.
 constexpr uint32_t kTextNoStrayByte = 0xffffffffu;
 struct TextByteCheck {
-    uint8_t utf16Mark = 0;  // the bytes begin with FF FE or FE FF
-    uint8_t blank = 1;      // every byte a space, tab, CR or LF (or none)
-    uint8_t stray = 0;      // the first byte below 0x20 other than tab, CR, LF
+    uint8_t utf16Mark = 0;                // the bytes begin with FF FE or FE FF
+    uint8_t blank = 1;                    // every byte a space, tab, CR or LF (or none)
+    uint8_t stray = 0;                    // the first byte below 0x20 other than tab, CR, LF
     uint32_t strayAt = kTextNoStrayByte;  // its offset, else kTextNoStrayByte
 };
 

@@ -24,179 +24,195 @@ static_assert(sizeof(XMLElementFrame) == 112, "frames are 4 words and 48 charact
 
 inline bool IsBlank(char16_t c) { return c >= 1 && c <= 32; }
 
-int32_t Clamp(int64_t value, int32_t low, int32_t high) {
-  if (value < low) return low;
-  if (value > high) return high;
-  return static_cast<int32_t>(value);
+int32_t Clamp(int64_t value, int32_t low, int32_t high)
+{
+    if (value < low) return low;
+    if (value > high) return high;
+    return static_cast<int32_t>(value);
 }
 
 }  // namespace
 
 XMLReaderClass::XMLReaderClass()
     : frames(kFrameStoreInitial, kFrameStoreStep, kFrameStoreFactor),
-      scratch(kScratchInitial, kScratchInitial, kScratchFactor) {
-  frames.mcreate();
-  scratch.mcreate();
+      scratch(kScratchInitial, kScratchInitial, kScratchFactor)
+{
+    frames.mcreate();
+    scratch.mcreate();
 }
 
 XMLReaderClass::~XMLReaderClass() { FreeText(); }
 
 // ------------------------------------------------------------------ loading
 
-int XMLReaderClass::SetText(const char16_t* text, int32_t count) {
-  // The copy is made before the old document goes, so a caller may pass a
-  // text that lies inside it.
-  char16_t* copy = nullptr;
-  if (text) {
-    if (count < 0) count = llStrLenW(text);
-    if (count < kScratchMaxCharacters) {
-      copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+int XMLReaderClass::SetText(const char16_t* text, int32_t count)
+{
+    // The copy is made before the old document goes, so a caller may pass a
+    // text that lies inside it.
+    char16_t* copy = nullptr;
+    if (text) {
+        if (count < 0) count = llStrLenW(text);
+        if (count < kScratchMaxCharacters) {
+            copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+        }
+        if (copy) {
+            llMemCopy(copy, text, static_cast<size_t>(count) * 2);
+            copy[count] = 0;
+        }
     }
-    if (copy) {
-      llMemCopy(copy, text, static_cast<size_t>(count) * 2);
-      copy[count] = 0;
+    FreeText();
+    Reset();
+    if (!copy) return 0;
+    document = copy;
+    length = count;
+    return 1;
+}
+
+int XMLReaderClass::AdoptText(char16_t* text, int32_t count)
+{
+    FreeText();
+    Reset();
+    if (!text || count < 0 || count >= kScratchMaxCharacters) {
+        llMemFree(text);
+        return 0;
     }
-  }
-  FreeText();
-  Reset();
-  if (!copy) return 0;
-  document = copy;
-  length = count;
-  return 1;
+    document = text;
+    length = count;
+    return 1;
 }
 
-int XMLReaderClass::AdoptText(char16_t* text, int32_t count) {
-  FreeText();
-  Reset();
-  if (!text || count < 0 || count >= kScratchMaxCharacters) {
-    llMemFree(text);
-    return 0;
-  }
-  document = text;
-  length = count;
-  return 1;
-}
-
-int XMLReaderClass::SetTextA(const char* text, int32_t count) {
-  char16_t* copy = nullptr;
-  int32_t n = 0;
-  if (text) {
-    if (count < 0) count = llStrLenA(text);
-    if (count < kScratchMaxCharacters) {
-      copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+int XMLReaderClass::SetTextA(const char* text, int32_t count)
+{
+    char16_t* copy = nullptr;
+    int32_t n = 0;
+    if (text) {
+        if (count < 0) count = llStrLenA(text);
+        if (count < kScratchMaxCharacters) {
+            copy = static_cast<char16_t*>(llMemAlloc((static_cast<size_t>(count) + 1) * 2));
+        }
+        if (copy) {
+            // Windows-1252, a space for the undefined bytes; a zero byte ends it.
+            while (n < count && text[n]) {
+                copy[n] = llCharFromCP1252(static_cast<unsigned char>(text[n]), u' ');
+                ++n;
+            }
+            copy[n] = 0;
+        }
     }
-    if (copy) {
-      // Windows-1252, a space for the undefined bytes; a zero byte ends it.
-      while (n < count && text[n]) {
-        copy[n] = llCharFromCP1252(static_cast<unsigned char>(text[n]), u' ');
-        ++n;
-      }
-      copy[n] = 0;
+    FreeText();
+    Reset();
+    if (!copy) return 0;
+    document = copy;
+    length = n;
+    return 1;
+}
+
+int XMLReaderClass::LoadFile(const char16_t* fileName)
+{
+    uint32_t count = 0;
+    char16_t* text = fileName ? llTextLoadW(fileName, &count) : nullptr;
+    FreeText();
+    Reset();
+    if (!text) return 0;
+    if (count >= static_cast<uint32_t>(kScratchMaxCharacters)) {
+        llMemFree(text);
+        return 0;
     }
-  }
-  FreeText();
-  Reset();
-  if (!copy) return 0;
-  document = copy;
-  length = n;
-  return 1;
+    document = text;
+    length = static_cast<int32_t>(count);
+    return 1;
 }
 
-int XMLReaderClass::LoadFile(const char16_t* fileName) {
-  uint32_t count = 0;
-  char16_t* text = fileName ? llTextLoadW(fileName, &count) : nullptr;
-  FreeText();
-  Reset();
-  if (!text) return 0;
-  if (count >= static_cast<uint32_t>(kScratchMaxCharacters)) {
-    llMemFree(text);
-    return 0;
-  }
-  document = text;
-  length = static_cast<int32_t>(count);
-  return 1;
+void XMLReaderClass::FreeText()
+{
+    llMemFree(document);
+    document = nullptr;
+    length = 0;
+    countedOffset = 0;
+    countedLines = 0;
+    countedBreak = 0;
+    missedCount = 0;
+    missedNext = 0;
+    sections.count = 0;
+    sectionsFound = 0;
+    indexFrom = indexTo = -1;
+    indexedCount = 0;
+    indexedFirsts = 0;
+    indexValid = false;
 }
 
-void XMLReaderClass::FreeText() {
-  llMemFree(document);
-  document = nullptr;
-  length = 0;
-  countedOffset = 0;
-  countedLines = 0;
-  countedBreak = 0;
-  missedCount = 0;
-  missedNext = 0;
-  sections.count = 0;
-  sectionsFound = 0;
-  indexFrom = indexTo = -1;
-  indexedCount = 0;
-  indexedFirsts = 0;
-  indexValid = false;
-}
-
-char16_t* XMLReaderClass::GetDocumentCopy() {
-  if (!document) return nullptr;
-  scratch.mcreate();
-  return CopyToScratch(0, length, 0);
+char16_t* XMLReaderClass::GetDocumentCopy()
+{
+    if (!document) return nullptr;
+    scratch.mcreate();
+    return CopyToScratch(0, length, 0);
 }
 
 // -------------------------------------------------------------- frame stack
 
-void XMLReaderClass::Reset() {
-  frames.count = 0;
-  if (frames.store) frames.store->mclear();
+void XMLReaderClass::Reset()
+{
+    frames.count = 0;
+    if (frames.store) frames.store->mclear();
 }
 
-int XMLReaderClass::Push(const XMLElementFrame* frame) {
-  if (!frame) frame = Top();
-  if (!frame) return 0;
-  const XMLElementFrame copy = *frame;  // the frame may lie in the store
-  if (frames.store) frames.store->mseek(frames.count * sizeof(XMLElementFrame));
-  return frames.madd(copy) >= 0 ? 1 : 0;
+int XMLReaderClass::Push(const XMLElementFrame* frame)
+{
+    if (!frame) frame = Top();
+    if (!frame) return 0;
+    const XMLElementFrame copy = *frame;  // the frame may lie in the store
+    if (frames.store) frames.store->mseek(frames.count * sizeof(XMLElementFrame));
+    return frames.madd(copy) >= 0 ? 1 : 0;
 }
 
-int XMLReaderClass::PopFrame(XMLElementFrame* destination) {
-  if (!frames.count) return 0;
-  if (destination) *destination = frames[frames.count - 1];
-  --frames.count;
-  frames.store->mtruncate(frames.count * sizeof(XMLElementFrame));
-  return 1;
+int XMLReaderClass::PopFrame(XMLElementFrame* destination)
+{
+    if (!frames.count) return 0;
+    if (destination) *destination = frames[frames.count - 1];
+    --frames.count;
+    frames.store->mtruncate(frames.count * sizeof(XMLElementFrame));
+    return 1;
 }
 
-int XMLReaderClass::SwapTop() {
-  if (frames.count < 2) return 0;
-  XMLElementFrame& a = frames[frames.count - 1];
-  XMLElementFrame& b = frames[frames.count - 2];
-  const XMLElementFrame t = a;
-  a = b;
-  b = t;
-  return 1;
+int XMLReaderClass::SwapTop()
+{
+    if (frames.count < 2) return 0;
+    XMLElementFrame& a = frames[frames.count - 1];
+    XMLElementFrame& b = frames[frames.count - 2];
+    const XMLElementFrame t = a;
+    a = b;
+    b = t;
+    return 1;
 }
 
-int XMLReaderClass::UngetTag() {
-  XMLElementFrame* top = Top();
-  if (!top) return 0;
-  if (top->tagStart > INT32_MIN) top->tagStart -= 1;
-  top->tagLength = 0;
-  top->nameEnd = top->tagStart;
-  return 1;
+int XMLReaderClass::UngetTag()
+{
+    XMLElementFrame* top = Top();
+    if (!top) return 0;
+    if (top->tagStart > INT32_MIN) top->tagStart -= 1;
+    top->tagLength = 0;
+    top->nameEnd = top->tagStart;
+    return 1;
 }
 
 // ---------------------------------------------------------- current element
 
-const char16_t* XMLReaderClass::GetName() {
-  XMLElementFrame* top = Top();
-  return top ? top->name : nullptr;
+const char16_t* XMLReaderClass::GetName()
+{
+    XMLElementFrame* top = Top();
+    return top ? top->name : nullptr;
 }
 
-int XMLReaderClass::HasContent() {
-  XMLElementFrame* top = Top();
-  return top ? top->content : 0;
+int XMLReaderClass::HasContent()
+{
+    XMLElementFrame* top = Top();
+    return top ? top->content : 0;
 }
 
-int32_t XMLReaderClass::GetLineNumber() {
-  XMLElementFrame* top = Top();
-  return top ? CountLines(top->tagStart) : -1;
+int32_t XMLReaderClass::GetLineNumber()
+{
+    XMLElementFrame* top = Top();
+    return top ? CountLines(top->tagStart) : -1;
 }
 
 namespace {
@@ -206,50 +222,53 @@ inline bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 // The lines that the breaks of [from, to) start; *open is the break before
 // from that could still pair with the next character (0 none), and becomes
 // the one before to.
-int32_t CountBreaks(const char16_t* document, int32_t from, int32_t to, char16_t* open) {
-  int32_t lines = 0;
-  for (int32_t i = from; i < to; ++i) {
-    const char16_t c = document[i];
-    // CR LF and LF CR count once.
-    if (*open && c == (*open == u'\r' ? u'\n' : u'\r')) {
-      *open = 0;
-      continue;
+int32_t CountBreaks(const char16_t* document, int32_t from, int32_t to, char16_t* open)
+{
+    int32_t lines = 0;
+    for (int32_t i = from; i < to; ++i) {
+        const char16_t c = document[i];
+        // CR LF and LF CR count once.
+        if (*open && c == (*open == u'\r' ? u'\n' : u'\r')) {
+            *open = 0;
+            continue;
+        }
+        *open = 0;
+        if (!IsLineBreak(c)) continue;
+        ++lines;
+        *open = c;
     }
-    *open = 0;
-    if (!IsLineBreak(c)) continue;
-    ++lines;
-    *open = c;
-  }
-  return lines;
+    return lines;
 }
 
 }  // namespace
 
-int32_t XMLReaderClass::CountLines(int32_t offset) {
-  if (!document || offset <= 0 || offset >= length) return 0;
-  // Messages ask for lines further and further into the document: go on
-  // from the last count instead of starting again (a document of many
-  // messages would take quadratic time). One a little before the last (an
-  // element's, after a word about its content) goes back from there: to the
-  // start of the line breaks right before the offset, where no break is
-  // open, taking off the lines counted from there on; from the document's
-  // start when that is nearer.
-  if (offset < countedOffset) {
-    int32_t back = offset;
-    while (back > 0 && IsLineBreak(document[back - 1])) --back;
-    const bool fromHere = countedOffset - back <= back;
-    char16_t open = 0;
-    countedLines = fromHere ? countedLines - CountBreaks(document, back, countedOffset, &open) : 0;
-    countedOffset = fromHere ? back : 0;
-    countedBreak = 0;
-  }
-  countedLines += CountBreaks(document, countedOffset, offset, &countedBreak);
-  countedOffset = offset;
-  return countedLines;
+int32_t XMLReaderClass::CountLines(int32_t offset)
+{
+    if (!document || offset <= 0 || offset >= length) return 0;
+    // Messages ask for lines further and further into the document: go on
+    // from the last count instead of starting again (a document of many
+    // messages would take quadratic time). One a little before the last (an
+    // element's, after a word about its content) goes back from there: to the
+    // start of the line breaks right before the offset, where no break is
+    // open, taking off the lines counted from there on; from the document's
+    // start when that is nearer.
+    if (offset < countedOffset) {
+        int32_t back = offset;
+        while (back > 0 && IsLineBreak(document[back - 1])) --back;
+        const bool fromHere = countedOffset - back <= back;
+        char16_t open = 0;
+        countedLines = fromHere ? countedLines - CountBreaks(document, back, countedOffset, &open) : 0;
+        countedOffset = fromHere ? back : 0;
+        countedBreak = 0;
+    }
+    countedLines += CountBreaks(document, countedOffset, offset, &countedBreak);
+    countedOffset = offset;
+    return countedLines;
 }
 
-int32_t XMLReaderClass::TagEnd(const XMLElementFrame& frame) const {
-  return Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength, 0, length);
+int32_t XMLReaderClass::TagEnd(const XMLElementFrame& frame) const
+{
+    return Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength, 0, length);
 }
 
 namespace {
@@ -259,23 +278,24 @@ namespace {
 // a bare one to the first character 0-32, but not past the first '>' that is
 // not escaped by a backslash, nor over a '/' right before that '>'.
 // *start receives where its text begins.
-const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, const char16_t** start) {
-  if (*value == u'"' || *value == u'\'') {
-    const char16_t* stop = value + 1;
-    while (stop < documentEnd && *stop != *value) ++stop;
-    *start = value + 1;
-    return stop;
-  }
-  const char16_t* stop = value;
-  while (*stop > 32) {
-    if (*stop == u'>' && stop[-1] != u'\\') {
-      if (stop > value && stop[-1] == u'/') --stop;
-      break;
+const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, const char16_t** start)
+{
+    if (*value == u'"' || *value == u'\'') {
+        const char16_t* stop = value + 1;
+        while (stop < documentEnd && *stop != *value) ++stop;
+        *start = value + 1;
+        return stop;
     }
-    ++stop;
-  }
-  *start = value;
-  return stop;
+    const char16_t* stop = value;
+    while (*stop > 32) {
+        if (*stop == u'>' && stop[-1] != u'\\') {
+            if (stop > value && stop[-1] == u'/') --stop;
+            break;
+        }
+        ++stop;
+    }
+    *start = value;
+    return stop;
 }
 
 // The attributes are walked one after another, so that a name standing
@@ -284,42 +304,44 @@ const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, con
 // visit(name, nameEnd, valueStart, valueEnd) for each name followed by '='
 // until it returns true; returns whether one did.
 template <class Visit>
-bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* documentEnd, Visit visit) {
-  while (p < end) {
-    if (IsBlank(*p)) {
-      ++p;
-      continue;
+bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* documentEnd, Visit visit)
+{
+    while (p < end) {
+        if (IsBlank(*p)) {
+            ++p;
+            continue;
+        }
+        const char16_t* name = p;
+        while (p < end && !IsBlank(*p) && *p != u'=') ++p;
+        const char16_t* nameEnd = p;
+        const char16_t* q = p;
+        while (q < end && IsBlank(*q)) ++q;
+        if (q >= end || *q != u'=') continue;
+        ++q;
+        while (q < end && IsBlank(*q)) ++q;
+        const char16_t* start = nullptr;
+        const char16_t* stop = ValueEnd(q, documentEnd, &start);
+        if (visit(name, nameEnd, start, stop)) return true;
+        // Past the value (and its closing quote); a value that runs over the
+        // tag's end ends the walk.
+        p = stop < documentEnd && start != q ? stop + 1 : stop;
+        if (p <= q) p = q + 1;
     }
-    const char16_t* name = p;
-    while (p < end && !IsBlank(*p) && *p != u'=') ++p;
-    const char16_t* nameEnd = p;
-    const char16_t* q = p;
-    while (q < end && IsBlank(*q)) ++q;
-    if (q >= end || *q != u'=') continue;
-    ++q;
-    while (q < end && IsBlank(*q)) ++q;
-    const char16_t* start = nullptr;
-    const char16_t* stop = ValueEnd(q, documentEnd, &start);
-    if (visit(name, nameEnd, start, stop)) return true;
-    // Past the value (and its closing quote); a value that runs over the
-    // tag's end ends the walk.
-    p = stop < documentEnd && start != q ? stop + 1 : stop;
-    if (p <= q) p = q + 1;
-  }
-  return false;
+    return false;
 }
 
 // Whether the nameLength characters at name are the attribute name (no
 // longer nor shorter), compared without regard to case.
-inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* attributeName) {
-  if (nameLength < 0) return false;
-  for (int32_t i = 0; i < nameLength; ++i) {
-    const char16_t b = attributeName[i];
-    if (!b) return false;
-    const char16_t a = name[i];
-    if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
-  }
-  return attributeName[nameLength] == 0;
+inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* attributeName)
+{
+    if (nameLength < 0) return false;
+    for (int32_t i = 0; i < nameLength; ++i) {
+        const char16_t b = attributeName[i];
+        if (!b) return false;
+        const char16_t a = name[i];
+        if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
+    }
+    return attributeName[nameLength] == 0;
 }
 
 // The bit of the attribute index's first-character set for a lowered
@@ -327,208 +349,222 @@ inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* att
 inline uint64_t FirstBit(char16_t lowered) { return uint64_t(1) << (lowered & 63); }
 
 // Only a name that stands after a blank is an attribute's.
-inline bool StandsAfterBlank(const char16_t* document, const char16_t* name) {
-  return name > document && IsBlank(name[-1]);
+inline bool StandsAfterBlank(const char16_t* document, const char16_t* name)
+{
+    return name > document && IsBlank(name[-1]);
 }
 
 }  // namespace
 
-void XMLReaderClass::IndexAttributes(int32_t from, int32_t to) {
-  indexFrom = from;
-  indexTo = to;
-  indexedCount = 0;
-  indexedFirsts = 0;
-  indexFull = false;
-  const char16_t* doc = document;
-  WalkAttributes(doc + from, doc + to, doc + length,
-                 [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start,
-                     const char16_t* stop) {
-                   if (indexedCount == kIndexedAttributes) {
-                     indexFull = true;
-                     return true;
-                   }
-                   AttributeSpan& span = indexed[indexedCount++];
-                   span.name = static_cast<int32_t>(name - doc);
-                   // A name that cannot match keeps its place with no length.
-                   span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
-                   span.valueStart = static_cast<int32_t>(start - doc);
-                   span.valueEnd = static_cast<int32_t>(stop - doc);
-                   span.first = llCharLowerW(*name);
-                   if (span.nameLength > 0) indexedFirsts |= FirstBit(span.first);
-                   return false;
-                 });
+void XMLReaderClass::IndexAttributes(int32_t from, int32_t to)
+{
+    indexFrom = from;
+    indexTo = to;
+    indexedCount = 0;
+    indexedFirsts = 0;
+    indexFull = false;
+    const char16_t* doc = document;
+    WalkAttributes(doc + from, doc + to, doc + length,
+                   [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
+                       if (indexedCount == kIndexedAttributes) {
+                           indexFull = true;
+                           return true;
+                       }
+                       AttributeSpan& span = indexed[indexedCount++];
+                       span.name = static_cast<int32_t>(name - doc);
+                       // A name that cannot match keeps its place with no length.
+                       span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
+                       span.valueStart = static_cast<int32_t>(start - doc);
+                       span.valueEnd = static_cast<int32_t>(stop - doc);
+                       span.first = llCharLowerW(*name);
+                       if (span.nameLength > 0) indexedFirsts |= FirstBit(span.first);
+                       return false;
+                   });
 }
 
-int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName,
-                                     int32_t* valueStart, int32_t* valueEnd) {
-  const char16_t* found = nullptr;
-  const char16_t* foundEnd = nullptr;
-  const bool named = WalkAttributes(
-      document + from, document + to, document + length,
-      [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
-        if (!StandsAfterBlank(document, name) ||
-            !NameIs(name, static_cast<int32_t>(nameEnd - name), attributeName)) {
-          return false;
-        }
-        found = start;
-        foundEnd = stop;
-        return true;
-      });
-  if (!named) return 0;
-  if (valueStart) *valueStart = static_cast<int32_t>(found - document);
-  if (valueEnd) *valueEnd = static_cast<int32_t>(foundEnd - document);
-  return 1;
+int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
+                                     int32_t* valueEnd)
+{
+    const char16_t* found = nullptr;
+    const char16_t* foundEnd = nullptr;
+    const bool named =
+        WalkAttributes(document + from, document + to, document + length,
+                       [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
+                           if (!StandsAfterBlank(document, name) ||
+                               !NameIs(name, static_cast<int32_t>(nameEnd - name), attributeName)) {
+                               return false;
+                           }
+                           found = start;
+                           foundEnd = stop;
+                           return true;
+                       });
+    if (!named) return 0;
+    if (valueStart) *valueStart = static_cast<int32_t>(found - document);
+    if (valueEnd) *valueEnd = static_cast<int32_t>(foundEnd - document);
+    return 1;
 }
 
-void XMLReaderClass::IndexTag(const XMLElementFrame& frame) {
-  indexNameEnd = frame.nameEnd;
-  indexTagStart = frame.tagStart;
-  indexTagLength = frame.tagLength;
-  indexValid = true;
-  const int32_t from = Clamp(frame.nameEnd, 0, length);
-  // The search stops before the tag's '>'.
-  const int32_t to = Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength - 1, 0, length);
-  if (from < to) {
-    IndexAttributes(from, to);
-    return;
-  }
-  // No attributes at all.
-  indexFrom = from;
-  indexTo = to;
-  indexedCount = 0;
-  indexedFirsts = 0;
-  indexFull = false;
+void XMLReaderClass::IndexTag(const XMLElementFrame& frame)
+{
+    indexNameEnd = frame.nameEnd;
+    indexTagStart = frame.tagStart;
+    indexTagLength = frame.tagLength;
+    indexValid = true;
+    const int32_t from = Clamp(frame.nameEnd, 0, length);
+    // The search stops before the tag's '>'.
+    const int32_t to = Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength - 1, 0, length);
+    if (from < to) {
+        IndexAttributes(from, to);
+        return;
+    }
+    // No attributes at all.
+    indexFrom = from;
+    indexTo = to;
+    indexedCount = 0;
+    indexedFirsts = 0;
+    indexFull = false;
 }
 
 int XMLReaderClass::FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart,
-                                int32_t* valueEnd) const {
-  for (int32_t i = 0; i < indexedCount; ++i) {
-    const AttributeSpan& span = indexed[i];
-    if (span.first != first || !NameIs(document + span.name, span.nameLength, attributeName)) continue;
-    if (valueStart) *valueStart = span.valueStart;
-    if (valueEnd) *valueEnd = span.valueEnd;
-    return 1;
-  }
-  return 0;
+                                int32_t* valueEnd) const
+{
+    for (int32_t i = 0; i < indexedCount; ++i) {
+        const AttributeSpan& span = indexed[i];
+        if (span.first != first || !NameIs(document + span.name, span.nameLength, attributeName)) continue;
+        if (valueStart) *valueStart = span.valueStart;
+        if (valueEnd) *valueEnd = span.valueEnd;
+        return 1;
+    }
+    return 0;
 }
 
-int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
-                                  int32_t* valueStart, int32_t* valueEnd) {
-  if (!document || !frame || !attributeName || !attributeName[0]) return 0;
-  if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
-  // The index is kept for the tag it was made of: most lookups ask about
-  // the tag asked about last.
-  if (!indexValid || frame->nameEnd != indexNameEnd || frame->tagStart != indexTagStart ||
-      frame->tagLength != indexTagLength) {
-    IndexTag(*frame);
-  }
-  // More attributes than the index holds: the tag is walked for this name.
-  if (indexFull) return WalkForAttribute(indexFrom, indexTo, attributeName, valueStart, valueEnd);
-  // A name matches only where the lowered first characters are equal.
-  const char16_t first = llCharLowerW(attributeName[0]);
-  if (!(indexedFirsts & FirstBit(first))) return 0;
-  return FindIndexed(first, attributeName, valueStart, valueEnd);
+int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName, int32_t* valueStart,
+                                  int32_t* valueEnd)
+{
+    if (!document || !frame || !attributeName || !attributeName[0]) return 0;
+    if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
+    // The index is kept for the tag it was made of: most lookups ask about
+    // the tag asked about last.
+    if (!indexValid || frame->nameEnd != indexNameEnd || frame->tagStart != indexTagStart ||
+        frame->tagLength != indexTagLength) {
+        IndexTag(*frame);
+    }
+    // More attributes than the index holds: the tag is walked for this name.
+    if (indexFull) return WalkForAttribute(indexFrom, indexTo, attributeName, valueStart, valueEnd);
+    // A name matches only where the lowered first characters are equal.
+    const char16_t first = llCharLowerW(attributeName[0]);
+    if (!(indexedFirsts & FirstBit(first))) return 0;
+    return FindIndexed(first, attributeName, valueStart, valueEnd);
 }
 
 // -------------------------------------------------------------------- texts
 
-char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode) {
-  if (!document) return nullptr;
-  start = Clamp(start, 0, length);
-  end = Clamp(end, start, length);
-  const uint32_t bytes = static_cast<uint32_t>(end - start) * 2;
-  scratch.mclear();
-  if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
-  if (!scratch.mputwc(0)) return nullptr;
-  char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
-  // Most values hold nothing to decode (no entity, section or comment) and
-  // no data mark: one look at them instead of the two passes.
-  bool plain = true;
-  for (int32_t i = start; i < end && plain; ++i) {
-    const char16_t c = document[i];
-    plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
-  }
-  if (plain) return text;
-  if (decode) llXMLDecodeTextW(text);
-  if (!keepdatamarks) llStripDataMarksW(text);
-  return text;
+char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode)
+{
+    if (!document) return nullptr;
+    start = Clamp(start, 0, length);
+    end = Clamp(end, start, length);
+    const uint32_t bytes = static_cast<uint32_t>(end - start) * 2;
+    scratch.mclear();
+    if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
+    if (!scratch.mputwc(0)) return nullptr;
+    char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
+    // Most values hold nothing to decode (no entity, section or comment) and
+    // no data mark: one look at them instead of the two passes.
+    bool plain = true;
+    for (int32_t i = start; i < end && plain; ++i) {
+        const char16_t c = document[i];
+        plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
+    }
+    if (plain) return text;
+    if (decode) llXMLDecodeTextW(text);
+    if (!keepdatamarks) llStripDataMarksW(text);
+    return text;
 }
 
-char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame,
-                                      const char16_t* attributeName) {
-  int32_t start = 0;
-  int32_t end = 0;
-  if (!FindAttribute(frame, attributeName, &start, &end)) return nullptr;
-  return CopyToScratch(start, end, 1);
+char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName)
+{
+    int32_t start = 0;
+    int32_t end = 0;
+    if (!FindAttribute(frame, attributeName, &start, &end)) return nullptr;
+    return CopyToScratch(start, end, 1);
 }
 
-int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const {
-  if (!document || offset >= length) return length;
-  const char16_t* tag = llXMLFindTagW(document + (offset < 0 ? 0 : offset), u"<");
-  return tag ? static_cast<int32_t>(tag - document) : length;
+int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const
+{
+    if (!document || offset >= length) return length;
+    const char16_t* tag = llXMLFindTagW(document + (offset < 0 ? 0 : offset), u"<");
+    return tag ? static_cast<int32_t>(tag - document) : length;
 }
 
-char16_t* XMLReaderClass::GetAttribute(const char16_t* attributeName) {
-  XMLElementFrame* top = Top();
-  if (!top) return nullptr;
-  if (attributeName) return AttributeOf(top, attributeName);
-  if (!top->content) return nullptr;
-  const int32_t start = TagEnd(*top);
-  return CopyToScratch(start, NextTagOrEnd(start), 1);
+char16_t* XMLReaderClass::GetAttribute(const char16_t* attributeName)
+{
+    XMLElementFrame* top = Top();
+    if (!top) return nullptr;
+    if (attributeName) return AttributeOf(top, attributeName);
+    if (!top->content) return nullptr;
+    const int32_t start = TagEnd(*top);
+    return CopyToScratch(start, NextTagOrEnd(start), 1);
 }
 
-char16_t* XMLReaderClass::GetAttributeTrim(const char16_t* attributeName) {
-  char16_t* value = GetAttribute(attributeName);
-  return value ? llStrTrimW(value) : nullptr;
+char16_t* XMLReaderClass::GetAttributeTrim(const char16_t* attributeName)
+{
+    char16_t* value = GetAttribute(attributeName);
+    return value ? llStrTrimW(value) : nullptr;
 }
 
-char* XMLReaderClass::GetAttributeA(const char16_t* attributeName) {
-  int32_t start = 0;
-  int32_t end = 0;
-  if (!FindAttribute(Top(), attributeName, &start, &end)) return nullptr;
-  if (!CopyToScratch(start, end, 0)) return nullptr;
-  // The 8-bit copy goes after the wide one.
-  const uint32_t wideBytes = static_cast<uint32_t>(end - start + 1) * 2;
-  const uint32_t narrowBytes = static_cast<uint32_t>(end - start + 1);
-  scratch.mseek(wideBytes);
-  if (scratch.position != wideBytes || !scratch.mgrow(narrowBytes)) return nullptr;
-  uint8_t* base = scratch.mgetstartpointer();
-  char* text = reinterpret_cast<char*>(base + wideBytes);
-  llStrConvertAW(text, reinterpret_cast<const char16_t*>(base), static_cast<int>(narrowBytes), ' ');
-  llXMLDecodeTextA(text);
-  return text;
+char* XMLReaderClass::GetAttributeA(const char16_t* attributeName)
+{
+    int32_t start = 0;
+    int32_t end = 0;
+    if (!FindAttribute(Top(), attributeName, &start, &end)) return nullptr;
+    if (!CopyToScratch(start, end, 0)) return nullptr;
+    // The 8-bit copy goes after the wide one.
+    const uint32_t wideBytes = static_cast<uint32_t>(end - start + 1) * 2;
+    const uint32_t narrowBytes = static_cast<uint32_t>(end - start + 1);
+    scratch.mseek(wideBytes);
+    if (scratch.position != wideBytes || !scratch.mgrow(narrowBytes)) return nullptr;
+    uint8_t* base = scratch.mgetstartpointer();
+    char* text = reinterpret_cast<char*>(base + wideBytes);
+    llStrConvertAW(text, reinterpret_cast<const char16_t*>(base), static_cast<int>(narrowBytes), ' ');
+    llXMLDecodeTextA(text);
+    return text;
 }
 
-char* XMLReaderClass::GetAttributeTrimA(const char16_t* attributeName) {
-  char* value = GetAttributeA(attributeName);
-  return value ? llStrTrimA(value) : nullptr;
+char* XMLReaderClass::GetAttributeTrimA(const char16_t* attributeName)
+{
+    char* value = GetAttributeA(attributeName);
+    return value ? llStrTrimA(value) : nullptr;
 }
 
-char16_t* XMLReaderClass::GetText(int decode) {
-  XMLElementFrame* top = Top();
-  if (!top || !top->content) return nullptr;
-  // The first closing tag of the same name; nesting is not counted.
-  char16_t closing[kXMLNameSize + 1];
-  closing[0] = u'/';
-  llStrCopyNW(closing + 1, top->name, kXMLNameSize * 2);
-  const int32_t start = TagEnd(*top);
-  XMLElementFrame close;
-  if (!ScanTagLimited(start, closing, kXMLNameSize, &close)) return nullptr;
-  return CopyToScratch(start, close.tagStart, decode);
+char16_t* XMLReaderClass::GetText(int decode)
+{
+    XMLElementFrame* top = Top();
+    if (!top || !top->content) return nullptr;
+    // The first closing tag of the same name; nesting is not counted.
+    char16_t closing[kXMLNameSize + 1];
+    closing[0] = u'/';
+    llStrCopyNW(closing + 1, top->name, kXMLNameSize * 2);
+    const int32_t start = TagEnd(*top);
+    XMLElementFrame close;
+    if (!ScanTagLimited(start, closing, kXMLNameSize, &close)) return nullptr;
+    return CopyToScratch(start, close.tagStart, decode);
 }
 
-char16_t* XMLReaderClass::GetInnerText(int decode) {
-  XMLElementFrame* top = Top();
-  if (!top || !top->content) return nullptr;
-  const int32_t start = TagEnd(*top);
-  XMLElementFrame close = *top;
-  if (!FindClose(&close)) return nullptr;
-  return CopyToScratch(start, close.tagStart, decode);
+char16_t* XMLReaderClass::GetInnerText(int decode)
+{
+    XMLElementFrame* top = Top();
+    if (!top || !top->content) return nullptr;
+    const int32_t start = TagEnd(*top);
+    XMLElementFrame close = *top;
+    if (!FindClose(&close)) return nullptr;
+    return CopyToScratch(start, close.tagStart, decode);
 }
 
-char16_t* XMLReaderClass::GetLeadingText(int decode) {
-  XMLElementFrame* top = Top();
-  if (!top || !document) return nullptr;
-  const int32_t start = TagEnd(*top);
-  return CopyToScratch(start, NextTagOrEnd(start), decode);
+char16_t* XMLReaderClass::GetLeadingText(int decode)
+{
+    XMLElementFrame* top = Top();
+    if (!top || !document) return nullptr;
+    const int32_t start = TagEnd(*top);
+    return CopyToScratch(start, NextTagOrEnd(start), decode);
 }

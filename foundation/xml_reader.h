@@ -33,18 +33,18 @@ constexpr int32_t kXMLNameSize = 48;
 // One element of the reader's position stack. Offsets and lengths count
 // characters of the document.
 struct XMLElementFrame {
-  int32_t content;   // 1 for a start tag not ending in "/>", else 0
-  int32_t tagStart;  // index of the tag's '<'
-  int32_t tagLength; // characters from the '<' through the first '>' after the name
-  int32_t nameEnd;   // index of the character after the name, plus one
-  char16_t name[kXMLNameSize];  // as written ("/x" for a closing tag), terminated
+    int32_t content;              // 1 for a start tag not ending in "/>", else 0
+    int32_t tagStart;             // index of the tag's '<'
+    int32_t tagLength;            // characters from the '<' through the first '>' after the name
+    int32_t nameEnd;              // index of the character after the name, plus one
+    char16_t name[kXMLNameSize];  // as written ("/x" for a closing tag), terminated
 };
 
 // A CDATA section or comment of a document: [start, end), end past the
 // document for one that is never closed.
 struct XMLSectionRange {
-  int32_t start;
-  int32_t end;
+    int32_t start;
+    int32_t end;
 };
 
 // Told about values of the reader's current element that a reader of
@@ -52,13 +52,13 @@ struct XMLSectionRange {
 // reader's user for the time it parses: what it makes of the message (a log
 // record, nothing) is its own.
 class XMLValueListener {
- public:
-  // The message names the element, the attribute, the value and what is
-  // used instead; the attribute alone lets the listener say each once.
-  virtual void UnusableValue(const char16_t* attribute, const char16_t* message) = 0;
+public:
+    // The message names the element, the attribute, the value and what is
+    // used instead; the attribute alone lets the listener say each once.
+    virtual void UnusableValue(const char16_t* attribute, const char16_t* message) = 0;
 
- protected:
-  ~XMLValueListener() = default;
+protected:
+    ~XMLValueListener() = default;
 };
 
 class XMLReaderClass;
@@ -67,221 +67,224 @@ class XMLReaderClass;
 // or not): a check that what readers ask for is what an element's
 // description lists watches through it.
 class XMLLookupListener {
- public:
-  virtual void AttributeAsked(const XMLReaderClass& reader, const XMLElementFrame& frame,
-                              const char16_t* attribute) = 0;
+public:
+    virtual void AttributeAsked(const XMLReaderClass& reader, const XMLElementFrame& frame,
+                                const char16_t* attribute) = 0;
 
- protected:
-  ~XMLLookupListener() = default;
+protected:
+    ~XMLLookupListener() = default;
 };
 
 class XMLReaderClass {
- public:
-  XMLReaderClass();
-  ~XMLReaderClass();
-  XMLReaderClass(const XMLReaderClass&) = delete;
-  XMLReaderClass& operator=(const XMLReaderClass&) = delete;
+public:
+    XMLReaderClass();
+    ~XMLReaderClass();
+    XMLReaderClass(const XMLReaderClass&) = delete;
+    XMLReaderClass& operator=(const XMLReaderClass&) = delete;
 
-  // Loading. Each frees any document and empties the frame stack; 0 when
-  // memory runs out (or the file cannot be read), else 1.
-  int SetText(const char16_t* text, int32_t count = -1);
-  int SetTextA(const char* text, int32_t count = -1);  // Windows-1252
-  // Takes the block as the document without copying it: an llMemAlloc
-  // block holding count characters and a terminator (a long text is then
-  // held once, not twice). The reader frees it; also on failure (0).
-  int AdoptText(char16_t* text, int32_t count);
-  int LoadFile(const char16_t* fileName);
-  void FreeText();
-  const char16_t* GetDocument() const { return document; }
-  int32_t GetLength() const { return length; }
-  // A copy of the whole document in a freshly created scratch buffer.
-  char16_t* GetDocumentCopy();
+    // Loading. Each frees any document and empties the frame stack; 0 when
+    // memory runs out (or the file cannot be read), else 1.
+    int SetText(const char16_t* text, int32_t count = -1);
+    int SetTextA(const char* text, int32_t count = -1);  // Windows-1252
+    // Takes the block as the document without copying it: an llMemAlloc
+    // block holding count characters and a terminator (a long text is then
+    // held once, not twice). The reader frees it; also on failure (0).
+    int AdoptText(char16_t* text, int32_t count);
+    int LoadFile(const char16_t* fileName);
+    void FreeText();
+    const char16_t* GetDocument() const { return document; }
+    int32_t GetLength() const { return length; }
+    // A copy of the whole document in a freshly created scratch buffer.
+    char16_t* GetDocumentCopy();
 
-  // Frame stack.
-  void Reset();
-  XMLElementFrame* Top() { return frames.count ? &frames[frames.count - 1] : nullptr; }
-  int32_t Depth() const { return static_cast<int32_t>(frames.count); }
-  int Push(const XMLElementFrame* frame = nullptr);
-  int PopFrame(XMLElementFrame* destination);
-  int Pop() { return PopFrame(nullptr); }
-  int SwapTop();
-  int UngetTag();
+    // Frame stack.
+    void Reset();
+    XMLElementFrame* Top() { return frames.count ? &frames[frames.count - 1] : nullptr; }
+    int32_t Depth() const { return static_cast<int32_t>(frames.count); }
+    int Push(const XMLElementFrame* frame = nullptr);
+    int PopFrame(XMLElementFrame* destination);
+    int Pop() { return PopFrame(nullptr); }
+    int SwapTop();
+    int UngetTag();
 
-  // Walking: each returns the new current frame, or null when nothing is
-  // found. Name buffers hold kXMLNameSize characters and may be null.
-  XMLElementFrame* NextChild(char16_t* name, int descend, int32_t depthLimit = -1);
-  XMLElementFrame* FindChild(const char16_t* name, const char16_t* attributeName,
-                             const char16_t* attributeValue, int caseInsensitive,
-                             int32_t depthLimit = -1);
-  XMLElementFrame* FindNext(char16_t* outName, const char16_t* name,
-                            const char16_t* attributeName = nullptr,
-                            const char16_t* attributeValue = nullptr,
-                            int caseInsensitive = 0);
-  int FindClose(XMLElementFrame* frame);
-  int ScanTag(int32_t offset, const char16_t* name, XMLElementFrame* frame);
+    // Walking: each returns the new current frame, or null when nothing is
+    // found. Name buffers hold kXMLNameSize characters and may be null.
+    XMLElementFrame* NextChild(char16_t* name, int descend, int32_t depthLimit = -1);
+    XMLElementFrame* FindChild(const char16_t* name, const char16_t* attributeName, const char16_t* attributeValue,
+                               int caseInsensitive, int32_t depthLimit = -1);
+    XMLElementFrame* FindNext(char16_t* outName, const char16_t* name, const char16_t* attributeName = nullptr,
+                              const char16_t* attributeValue = nullptr, int caseInsensitive = 0);
+    int FindClose(XMLElementFrame* frame);
+    int ScanTag(int32_t offset, const char16_t* name, XMLElementFrame* frame);
 
-  // Current element.
-  const char16_t* GetName();
-  int HasContent();
-  int32_t GetLineNumber();
-  int32_t CountLines(int32_t offset);
-  // Locates an attribute's value as document offsets [valueStart, valueEnd).
-  int FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName,
-                    int32_t* valueStart, int32_t* valueEnd);
-  // The attribute's decoded value; with a null name the element's text up to
-  // the next tag. Null when absent.
-  char16_t* GetAttribute(const char16_t* attributeName);
-  char16_t* GetAttributeTrim(const char16_t* attributeName);
-  char* GetAttributeA(const char16_t* attributeName);
-  char* GetAttributeTrimA(const char16_t* attributeName);
-  char16_t* GetText(int decode);
-  char16_t* GetInnerText(int decode);
-  char16_t* GetLeadingText(int decode);
+    // Current element.
+    const char16_t* GetName();
+    int HasContent();
+    int32_t GetLineNumber();
+    int32_t CountLines(int32_t offset);
+    // Locates an attribute's value as document offsets [valueStart, valueEnd).
+    int FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName, int32_t* valueStart,
+                      int32_t* valueEnd);
+    // The attribute's decoded value; with a null name the element's text up to
+    // the next tag. Null when absent.
+    char16_t* GetAttribute(const char16_t* attributeName);
+    char16_t* GetAttributeTrim(const char16_t* attributeName);
+    char* GetAttributeA(const char16_t* attributeName);
+    char* GetAttributeTrimA(const char16_t* attributeName);
+    char16_t* GetText(int decode);
+    char16_t* GetInnerText(int decode);
+    char16_t* GetLeadingText(int decode);
 
-  // The listener told about unusable values (null: none); a new document
-  // keeps it. Returns the previous one.
-  XMLValueListener* SetValueListener(XMLValueListener* listener) {
-    XMLValueListener* previous = valuelistener;
-    valuelistener = listener;
-    return previous;
-  }
-  XMLValueListener* ValueListener() const { return valuelistener; }
-  // The listener told about attribute lookups (null: none). Returns the
-  // previous one.
-  XMLLookupListener* SetLookupListener(XMLLookupListener* listener) {
-    XMLLookupListener* previous = lookuplistener;
-    lookuplistener = listener;
-    return previous;
-  }
-  XMLLookupListener* LookupListener() const { return lookuplistener; }
+    // The listener told about unusable values (null: none); a new document
+    // keeps it. Returns the previous one.
+    XMLValueListener* SetValueListener(XMLValueListener* listener)
+    {
+        XMLValueListener* previous = valuelistener;
+        valuelistener = listener;
+        return previous;
+    }
+    XMLValueListener* ValueListener() const { return valuelistener; }
+    // The listener told about attribute lookups (null: none). Returns the
+    // previous one.
+    XMLLookupListener* SetLookupListener(XMLLookupListener* listener)
+    {
+        XMLLookupListener* previous = lookuplistener;
+        lookuplistener = listener;
+        return previous;
+    }
+    XMLLookupListener* LookupListener() const { return lookuplistener; }
 
-  // The getters drop the data marks (data_marks.h) from what they return,
-  // unless told to keep them (readers of script text and of variables).
-  // Returns the previous setting.
-  int KeepDataMarks(int keep) {
-    const int previous = keepdatamarks;
-    keepdatamarks = keep;
-    return previous;
-  }
+    // The getters drop the data marks (data_marks.h) from what they return,
+    // unless told to keep them (readers of script text and of variables).
+    // Returns the previous setting.
+    int KeepDataMarks(int keep)
+    {
+        const int previous = keepdatamarks;
+        keepdatamarks = keep;
+        return previous;
+    }
 
- private:
-  // The text [start, end) of the document in the scratch, terminated, and
-  // decoded when asked; null when the scratch cannot hold it.
-  char16_t* CopyToScratch(int32_t start, int32_t end, int decode);
-  // The decoded value of an attribute of the given frame.
-  char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName);
-  // The end of the text that follows offset: the next tag, else the
-  // document's end.
-  int32_t NextTagOrEnd(int32_t offset) const;
-  // The offset after a frame's tag, within the document.
-  int32_t TagEnd(const XMLElementFrame& frame) const;
-  int ScanTagLimited(int32_t offset, const char16_t* name, int32_t nameMax,
-                     XMLElementFrame* frame);
-  // Searches for a named tag that found nothing, so that the same search
-  // further on answers at once: many unclosed elements each looking for a
-  // closing tag that is never written would otherwise take quadratic time.
-  // A search start counts only outside the sections a scan from the
-  // document's start skips: there every search sees what that scan sees.
-  int KnownMissing(const char16_t* pattern, int32_t offset);
-  void NoteMissing(const char16_t* pattern, int32_t offset);
-  int InsideSection(int32_t offset);
-  // Walks the attributes of the tag whose attributes lie in [from, to) into
-  // the index; indexFull when the tag has more attributes than the index
-  // holds (the lookups then walk the tag, WalkForAttribute).
-  void IndexAttributes(int32_t from, int32_t to);
-  // Makes the index that of the frame's tag.
-  void IndexTag(const XMLElementFrame& frame);
-  // The indexed attribute of the name, whose lowered first character is
-  // given: 1 with its value's offsets, else 0.
-  int FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart,
-                  int32_t* valueEnd) const;
-  int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
-                       int32_t* valueEnd);
+private:
+    // The text [start, end) of the document in the scratch, terminated, and
+    // decoded when asked; null when the scratch cannot hold it.
+    char16_t* CopyToScratch(int32_t start, int32_t end, int decode);
+    // The decoded value of an attribute of the given frame.
+    char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName);
+    // The end of the text that follows offset: the next tag, else the
+    // document's end.
+    int32_t NextTagOrEnd(int32_t offset) const;
+    // The offset after a frame's tag, within the document.
+    int32_t TagEnd(const XMLElementFrame& frame) const;
+    int ScanTagLimited(int32_t offset, const char16_t* name, int32_t nameMax, XMLElementFrame* frame);
+    // Searches for a named tag that found nothing, so that the same search
+    // further on answers at once: many unclosed elements each looking for a
+    // closing tag that is never written would otherwise take quadratic time.
+    // A search start counts only outside the sections a scan from the
+    // document's start skips: there every search sees what that scan sees.
+    int KnownMissing(const char16_t* pattern, int32_t offset);
+    void NoteMissing(const char16_t* pattern, int32_t offset);
+    int InsideSection(int32_t offset);
+    // Walks the attributes of the tag whose attributes lie in [from, to) into
+    // the index; indexFull when the tag has more attributes than the index
+    // holds (the lookups then walk the tag, WalkForAttribute).
+    void IndexAttributes(int32_t from, int32_t to);
+    // Makes the index that of the frame's tag.
+    void IndexTag(const XMLElementFrame& frame);
+    // The indexed attribute of the name, whose lowered first character is
+    // given: 1 with its value's offsets, else 0.
+    int FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart, int32_t* valueEnd) const;
+    int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
+                         int32_t* valueEnd);
 
-  char16_t* document = nullptr;  // private terminated copy, owned
-  int32_t length = 0;            // in characters
-  // Where the last CountLines stopped, so that counting for a later offset
-  // goes on from there: the offset, the lines before it, and the line
-  // break just before it when that could still pair with the next
-  // character (0 otherwise).
-  int32_t countedOffset = 0;
-  int32_t countedLines = 0;
-  char16_t countedBreak = 0;
-  struct MissedSearch {
-    char16_t pattern[kXMLNameSize + 2];
-    int32_t offset;
-  };
-  static constexpr int kMissedSearches = 4;
-  MissedSearch missed[kMissedSearches];
-  int missedCount = 0;
-  int missedNext = 0;
-  // The attributes of one tag, in the order written: a name followed by
-  // '=' and the value that follows it (a name not standing after a blank is
-  // kept too, with a length of -1, so that the walk's order stays, but never
-  // matches).
-  struct AttributeSpan {
-    int32_t name;        // offset of the name
-    int32_t nameLength;  // characters of the name
-    int32_t valueStart;  // the value's text [valueStart, valueEnd)
-    int32_t valueEnd;
-    char16_t first;      // the name's first character lowered (llCharLowerW)
-  };
-  static constexpr int kIndexedAttributes = 32;
-  AttributeSpan indexed[kIndexedAttributes];
-  int32_t indexedCount = 0;
-  // Bit (c & 63) for the lowered first character c of every name in the
-  // index that can match: most names asked are absent, and one test of a
-  // bit answers them without a compare.
-  uint64_t indexedFirsts = 0;
-  // The tag the index holds: [indexFrom, indexTo) of the document; -1 none.
-  // indexFull: the tag has more attributes than the index holds.
-  int32_t indexFrom = -1;
-  int32_t indexTo = -1;
-  bool indexFull = false;
-  // The frame fields the index was made for (valid when indexValid).
-  bool indexValid = false;
-  int32_t indexNameEnd = 0;
-  int32_t indexTagStart = 0;
-  int32_t indexTagLength = 0;
-  MVector<XMLSectionRange> sections;
-  int sectionsFound = 0;  // 1 found, -1 memory failed (nothing is remembered), 0 not yet
-  MVector<XMLElementFrame> frames;  // the position stack; top is current
-  MFileClass scratch;               // texts returned by the getters
-  int keepdatamarks = 0;
-  XMLValueListener* valuelistener = nullptr;
-  XMLLookupListener* lookuplistener = nullptr;
+    char16_t* document = nullptr;  // private terminated copy, owned
+    int32_t length = 0;            // in characters
+    // Where the last CountLines stopped, so that counting for a later offset
+    // goes on from there: the offset, the lines before it, and the line
+    // break just before it when that could still pair with the next
+    // character (0 otherwise).
+    int32_t countedOffset = 0;
+    int32_t countedLines = 0;
+    char16_t countedBreak = 0;
+    struct MissedSearch {
+        char16_t pattern[kXMLNameSize + 2];
+        int32_t offset;
+    };
+    static constexpr int kMissedSearches = 4;
+    MissedSearch missed[kMissedSearches];
+    int missedCount = 0;
+    int missedNext = 0;
+    // The attributes of one tag, in the order written: a name followed by
+    // '=' and the value that follows it (a name not standing after a blank is
+    // kept too, with a length of -1, so that the walk's order stays, but never
+    // matches).
+    struct AttributeSpan {
+        int32_t name;        // offset of the name
+        int32_t nameLength;  // characters of the name
+        int32_t valueStart;  // the value's text [valueStart, valueEnd)
+        int32_t valueEnd;
+        char16_t first;  // the name's first character lowered (llCharLowerW)
+    };
+    static constexpr int kIndexedAttributes = 32;
+    AttributeSpan indexed[kIndexedAttributes];
+    int32_t indexedCount = 0;
+    // Bit (c & 63) for the lowered first character c of every name in the
+    // index that can match: most names asked are absent, and one test of a
+    // bit answers them without a compare.
+    uint64_t indexedFirsts = 0;
+    // The tag the index holds: [indexFrom, indexTo) of the document; -1 none.
+    // indexFull: the tag has more attributes than the index holds.
+    int32_t indexFrom = -1;
+    int32_t indexTo = -1;
+    bool indexFull = false;
+    // The frame fields the index was made for (valid when indexValid).
+    bool indexValid = false;
+    int32_t indexNameEnd = 0;
+    int32_t indexTagStart = 0;
+    int32_t indexTagLength = 0;
+    MVector<XMLSectionRange> sections;
+    int sectionsFound = 0;            // 1 found, -1 memory failed (nothing is remembered), 0 not yet
+    MVector<XMLElementFrame> frames;  // the position stack; top is current
+    MFileClass scratch;               // texts returned by the getters
+    int keepdatamarks = 0;
+    XMLValueListener* valuelistener = nullptr;
+    XMLLookupListener* lookuplistener = nullptr;
 };
 
 // Makes the listener the reader's for one scope (the previous one comes back).
 class XMLValueListening {
- public:
-  XMLValueListening(XMLReaderClass* reader, XMLValueListener* listener)
-      : reader(reader), previous(reader ? reader->SetValueListener(listener) : nullptr) {}
-  ~XMLValueListening() {
-    if (reader) reader->SetValueListener(previous);
-  }
-  XMLValueListening(const XMLValueListening&) = delete;
-  XMLValueListening& operator=(const XMLValueListening&) = delete;
+public:
+    XMLValueListening(XMLReaderClass* reader, XMLValueListener* listener)
+        : reader(reader), previous(reader ? reader->SetValueListener(listener) : nullptr)
+    {
+    }
+    ~XMLValueListening()
+    {
+        if (reader) reader->SetValueListener(previous);
+    }
+    XMLValueListening(const XMLValueListening&) = delete;
+    XMLValueListening& operator=(const XMLValueListening&) = delete;
 
- private:
-  XMLReaderClass* reader;
-  XMLValueListener* previous;
+private:
+    XMLReaderClass* reader;
+    XMLValueListener* previous;
 };
 
 // Keeps the data marks in the reader's texts for one scope.
 class XMLDataMarksKept {
- public:
-  explicit XMLDataMarksKept(XMLReaderClass* reader)
-      : reader(reader), previous(reader ? reader->KeepDataMarks(1) : 0) {}
-  ~XMLDataMarksKept() {
-    if (reader) reader->KeepDataMarks(previous);
-  }
-  XMLDataMarksKept(const XMLDataMarksKept&) = delete;
-  XMLDataMarksKept& operator=(const XMLDataMarksKept&) = delete;
+public:
+    explicit XMLDataMarksKept(XMLReaderClass* reader) : reader(reader), previous(reader ? reader->KeepDataMarks(1) : 0)
+    {
+    }
+    ~XMLDataMarksKept()
+    {
+        if (reader) reader->KeepDataMarks(previous);
+    }
+    XMLDataMarksKept(const XMLDataMarksKept&) = delete;
+    XMLDataMarksKept& operator=(const XMLDataMarksKept&) = delete;
 
- private:
-  XMLReaderClass* reader;
-  int previous;
+private:
+    XMLReaderClass* reader;
+    int previous;
 };
 
 // The next '<' whose following text starts with the pattern's part after '<'
@@ -289,8 +292,9 @@ class XMLDataMarksKept {
 // matches any tag. Null when there is none or a section or comment is not
 // terminated.
 const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern);
-inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern) {
-  return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
+inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern)
+{
+    return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
 }
 
 // The next CDATA section or comment at or after text that llXMLFindTagW
@@ -312,5 +316,4 @@ int32_t llXMLDecodeTextA(char* text);
 
 // The first case-insensitive occurrence of the pattern that starts before
 // end (and within the text); null for an empty pattern or none.
-const char16_t* llStrStrInsensitiveRangeW(const char16_t* text, const char16_t* pattern,
-                                          const char16_t* end);
+const char16_t* llStrStrInsensitiveRangeW(const char16_t* text, const char16_t* pattern, const char16_t* end);

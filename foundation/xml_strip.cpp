@@ -13,69 +13,78 @@ constexpr int kCommentOpenLength = 4;
 constexpr int kCloseLength = 3;
 
 template <typename C>
-bool StartsWith(const C* text, const char* literal) {
-  for (; *literal; ++text, ++literal) {
-    if (*text != static_cast<C>(static_cast<unsigned char>(*literal))) return false;
-  }
-  return true;
+bool StartsWith(const C* text, const char* literal)
+{
+    for (; *literal; ++text, ++literal) {
+        if (*text != static_cast<C>(static_cast<unsigned char>(*literal))) return false;
+    }
+    return true;
 }
 
 template <typename C>
-bool OpensCData(const C* p) {
-  return StartsWith(p, "<![CDATA[");
+bool OpensCData(const C* p)
+{
+    return StartsWith(p, "<![CDATA[");
 }
 
 template <typename C>
-bool OpensComment(const C* p) {
-  return StartsWith(p, "<!--");
+bool OpensComment(const C* p)
+{
+    return StartsWith(p, "<!--");
 }
 
 // First occurrence of the literal at or after p, or null.
 template <typename C>
-C* FindLiteral(C* p, const char* literal) {
-  for (; *p; ++p) {
-    if (StartsWith(p, literal)) return p;
-  }
-  return nullptr;
+C* FindLiteral(C* p, const char* literal)
+{
+    for (; *p; ++p) {
+        if (StartsWith(p, literal)) return p;
+    }
+    return nullptr;
 }
 
 template <typename C>
-int32_t Length(const C* text) {
-  int32_t n = 0;
-  while (text[n]) ++n;
-  return n;
+int32_t Length(const C* text)
+{
+    int32_t n = 0;
+    while (text[n]) ++n;
+    return n;
 }
 
 // Moves the characters [from, from + n) to to (to <= from) and returns the
 // end of the moved run.
 template <typename C>
-C* MoveDown(C* to, const C* from, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
-  return to + n;
+C* MoveDown(C* to, const C* from, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+    return to + n;
 }
 
 template <typename C>
-int32_t StripMarkup(C* text) {
-  C* w = text;
-  C* r = text;
-  while (*r) {
-    if (*r == '<' && OpensCData(r)) {
-      C* close = FindLiteral(r + kCDataOpenLength, "]]>");
-      if (!close) break;  // unterminated: it stays as written
-      w = MoveDown(w, r + kCDataOpenLength, static_cast<int32_t>(close - r - kCDataOpenLength));
-      r = close + kCloseLength;
-    } else if (*r == '<' && OpensComment(r)) {
-      C* close = FindLiteral(r + kCommentOpenLength, "-->");
-      if (!close) break;
-      r = close + kCloseLength;
-    } else {
-      *w++ = *r++;
+int32_t StripMarkup(C* text)
+{
+    C* w = text;
+    C* r = text;
+    while (*r) {
+        if (*r == '<' && OpensCData(r)) {
+            C* close = FindLiteral(r + kCDataOpenLength, "]]>");
+            if (!close) break;  // unterminated: it stays as written
+            w = MoveDown(w, r + kCDataOpenLength, static_cast<int32_t>(close - r - kCDataOpenLength));
+            r = close + kCloseLength;
+        } else if (*r == '<' && OpensComment(r)) {
+            C* close = FindLiteral(r + kCommentOpenLength, "-->");
+            if (!close) break;
+            r = close + kCloseLength;
+        } else {
+            *w++ = *r++;
+        }
     }
-  }
-  if (w != r) w = MoveDown(w, r, Length(r));
-  else w = r + Length(r);
-  *w = 0;
-  return static_cast<int32_t>(w - text);
+    if (w != r)
+        w = MoveDown(w, r, Length(r));
+    else
+        w = r + Length(r);
+    *w = 0;
+    return static_cast<int32_t>(w - text);
 }
 
 void Unescape(char16_t* text) { llXMLUnescapeW(text); }
@@ -84,93 +93,97 @@ void Unescape(char* text) { llXMLUnescapeA(text); }
 // Decodes the entities of the run [r, end) and moves the result to w;
 // returns the end of the written text. w <= r.
 template <typename C>
-C* DecodeRun(C* w, C* r, C* end) {
-  const int32_t n = static_cast<int32_t>(end - r);
-  if (n == 0) return w;
-  const C saved = *end;
-  *end = 0;
-  MoveDown(w, r, n);
-  w[n] = 0;  // inside [w, end], already moved or the end itself
-  Unescape(w);
-  const int32_t decoded = Length(w);
-  *end = saved;
-  return w + decoded;
+C* DecodeRun(C* w, C* r, C* end)
+{
+    const int32_t n = static_cast<int32_t>(end - r);
+    if (n == 0) return w;
+    const C saved = *end;
+    *end = 0;
+    MoveDown(w, r, n);
+    w[n] = 0;  // inside [w, end], already moved or the end itself
+    Unescape(w);
+    const int32_t decoded = Length(w);
+    *end = saved;
+    return w + decoded;
 }
 
 template <typename C>
-int32_t DecodeText(C* text) {
-  C* w = text;
-  C* r = text;
-  C* run = text;  // start of the plain text not yet decoded
-  while (*r) {
-    if (*r != '<') {
-      ++r;
-      continue;
+int32_t DecodeText(C* text)
+{
+    C* w = text;
+    C* r = text;
+    C* run = text;  // start of the plain text not yet decoded
+    while (*r) {
+        if (*r != '<') {
+            ++r;
+            continue;
+        }
+        if (OpensCData(r)) {
+            C* close = FindLiteral(r + kCDataOpenLength, "]]>");
+            if (!close) break;  // unterminated: the rest is plain text
+            w = DecodeRun(w, run, r);
+            w = MoveDown(w, r + kCDataOpenLength, static_cast<int32_t>(close - r - kCDataOpenLength));
+            r = run = close + kCloseLength;
+        } else if (OpensComment(r)) {
+            C* close = FindLiteral(r + kCommentOpenLength, "-->");
+            if (!close) break;
+            w = DecodeRun(w, run, r);
+            r = run = close + kCloseLength;
+        } else {
+            ++r;
+        }
     }
-    if (OpensCData(r)) {
-      C* close = FindLiteral(r + kCDataOpenLength, "]]>");
-      if (!close) break;  // unterminated: the rest is plain text
-      w = DecodeRun(w, run, r);
-      w = MoveDown(w, r + kCDataOpenLength, static_cast<int32_t>(close - r - kCDataOpenLength));
-      r = run = close + kCloseLength;
-    } else if (OpensComment(r)) {
-      C* close = FindLiteral(r + kCommentOpenLength, "-->");
-      if (!close) break;
-      w = DecodeRun(w, run, r);
-      r = run = close + kCloseLength;
-    } else {
-      ++r;
-    }
-  }
-  C* end = run + Length(run);
-  w = DecodeRun(w, run, end);
-  *w = 0;
-  return static_cast<int32_t>(w - text);
+    C* end = run + Length(run);
+    w = DecodeRun(w, run, end);
+    *w = 0;
+    return static_cast<int32_t>(w - text);
 }
 
 }  // namespace
 
-const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern) {
-  if (!text || !pattern) return nullptr;
-  const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
-  // The first character settles most tags (lowered as the compare lowers).
-  const char16_t first = llCharLowerW(name[0]);
-  const char16_t* p = text;
-  for (;;) {
-    while (*p && *p != u'<') ++p;
-    if (!*p) return nullptr;
-    if (first && p[1] != name[0] && llCharLowerW(p[1]) != first && p[1] != u'!') {
-      ++p;
-      continue;
+const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
+{
+    if (!text || !pattern) return nullptr;
+    const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
+    // The first character settles most tags (lowered as the compare lowers).
+    const char16_t first = llCharLowerW(name[0]);
+    const char16_t* p = text;
+    for (;;) {
+        while (*p && *p != u'<') ++p;
+        if (!*p) return nullptr;
+        if (first && p[1] != name[0] && llCharLowerW(p[1]) != first && p[1] != u'!') {
+            ++p;
+            continue;
+        }
+        if (OpensCData(p)) {
+            const char16_t* close = FindLiteral(p + kCDataOpenLength, "]]>");
+            if (!close) return nullptr;
+            p = close + kCloseLength;
+        } else if (OpensComment(p)) {
+            const char16_t* close = FindLiteral(p + kCommentOpenLength, "-->");
+            if (!close) return nullptr;
+            p = close + kCloseLength;
+        } else if (llStrCmpPrefixInsensitiveW(p + 1, name)) {
+            return p;
+        } else {
+            ++p;
+        }
     }
-    if (OpensCData(p)) {
-      const char16_t* close = FindLiteral(p + kCDataOpenLength, "]]>");
-      if (!close) return nullptr;
-      p = close + kCloseLength;
-    } else if (OpensComment(p)) {
-      const char16_t* close = FindLiteral(p + kCommentOpenLength, "-->");
-      if (!close) return nullptr;
-      p = close + kCloseLength;
-    } else if (llStrCmpPrefixInsensitiveW(p + 1, name)) {
-      return p;
-    } else {
-      ++p;
-    }
-  }
 }
 
-const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end) {
-  if (end) *end = nullptr;
-  if (!text) return nullptr;
-  for (const char16_t* p = text; *p; ++p) {
-    if (*p != u'<') continue;
-    const bool cdata = OpensCData(p);
-    if (!cdata && !OpensComment(p)) continue;
-    const char16_t* close = FindLiteral(p + (cdata ? kCDataOpenLength : kCommentOpenLength), cdata ? "]]>" : "-->");
-    if (end) *end = close ? close + kCloseLength : nullptr;
-    return p;
-  }
-  return nullptr;
+const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end)
+{
+    if (end) *end = nullptr;
+    if (!text) return nullptr;
+    for (const char16_t* p = text; *p; ++p) {
+        if (*p != u'<') continue;
+        const bool cdata = OpensCData(p);
+        if (!cdata && !OpensComment(p)) continue;
+        const char16_t* close = FindLiteral(p + (cdata ? kCDataOpenLength : kCommentOpenLength), cdata ? "]]>" : "-->");
+        if (end) *end = close ? close + kCloseLength : nullptr;
+        return p;
+    }
+    return nullptr;
 }
 
 int32_t llXMLStripMarkupW(char16_t* text) { return text ? StripMarkup(text) : 0; }
@@ -178,15 +191,15 @@ int32_t llXMLStripMarkupA(char* text) { return text ? StripMarkup(text) : 0; }
 int32_t llXMLDecodeTextW(char16_t* text) { return text ? DecodeText(text) : 0; }
 int32_t llXMLDecodeTextA(char* text) { return text ? DecodeText(text) : 0; }
 
-const char16_t* llStrStrInsensitiveRangeW(const char16_t* text, const char16_t* pattern,
-                                          const char16_t* end) {
-  if (!text || !pattern || !pattern[0]) return nullptr;
-  const char16_t first = llCharLowerW(pattern[0]);
-  for (const char16_t* p = text; p < end && *p; ++p) {
-    if (llCharLowerW(*p) != first) continue;
-    int32_t i = 1;
-    while (pattern[i] && p[i] && llCharLowerW(p[i]) == llCharLowerW(pattern[i])) ++i;
-    if (!pattern[i]) return p;
-  }
-  return nullptr;
+const char16_t* llStrStrInsensitiveRangeW(const char16_t* text, const char16_t* pattern, const char16_t* end)
+{
+    if (!text || !pattern || !pattern[0]) return nullptr;
+    const char16_t first = llCharLowerW(pattern[0]);
+    for (const char16_t* p = text; p < end && *p; ++p) {
+        if (llCharLowerW(*p) != first) continue;
+        int32_t i = 1;
+        while (pattern[i] && p[i] && llCharLowerW(p[i]) == llCharLowerW(pattern[i])) ++i;
+        if (!pattern[i]) return p;
+    }
+    return nullptr;
 }

@@ -80,24 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t bytes = data[at + 2] % 40;
             for (size_t i = 0; i < bytes; ++i) std::fputc('x', file);
             std::fclose(file);
-            if (!CacheIndexStore(wideFolder.c_str(), temporary.c_str(), Wide(name).c_str(), bytes, now.c_str(),
-                                 limits))
+            if (!CacheIndexStore(wideFolder.c_str(), temporary.c_str(), Wide(name).c_str(), bytes, now.c_str(), limits))
                 std::remove(temporary.c_str());
             break;
         }
         case 1: {
             char16_t found[kCacheIndexNameChars] = {};
             char16_t expiry[16] = {};
-            const int result = CacheIndexFind(wideFolder.c_str(), Wide(key).c_str(), Wide(extension).c_str(), found,
-                                              expiry);
+            const int result =
+                CacheIndexFind(wideFolder.c_str(), Wide(key).c_str(), Wide(extension).c_str(), found, expiry);
             fuzz::Check(result >= -1 && result <= 1);
             if (result == 1) {
                 const std::u16string text(found);
                 const std::u16string wideKey = Wide(key + "-"), wideExtension = Wide(extension);
                 fuzz::Check(text.compare(0, wideKey.size(), wideKey) == 0);
                 fuzz::Check(text.size() >= wideKey.size() + 14 + wideExtension.size());
-                fuzz::Check(text.compare(text.size() - wideExtension.size(), wideExtension.size(), wideExtension) ==
-                            0);
+                fuzz::Check(text.compare(text.size() - wideExtension.size(), wideExtension.size(), wideExtension) == 0);
             }
             break;
         }

@@ -40,8 +40,7 @@ void ReadBack(DataStoreClass& store, const char16_t* name)
     int first = 0;
     int last = 0;
     char16_t setName[DataStoreClass::kMaxNameLength + 1];
-    if (store.ParseDataSetRange(range.c_str(), &first, &last, setName) == 1)
-        fuzz::Check(first <= last);
+    if (store.ParseDataSetRange(range.c_str(), &first, &last, setName) == 1) fuzz::Check(first <= last);
 }
 
 }  // namespace

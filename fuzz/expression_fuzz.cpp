@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Check(store.Substitute(begin, &out, dropUnknown, keepTerminator) == 1);
     store.HasReference(begin);
     if (DataStoreClass::IsExpression(begin)) {
-        store.SubstituteExpressionN(begin, static_cast<uint32_t>(end - begin), &out, dropUnknown,
-                                    keepTerminator);
+        store.SubstituteExpressionN(begin, static_cast<uint32_t>(end - begin), &out, dropUnknown, keepTerminator);
     } else if (*begin == u'{' || *begin == u'&') {
         store.SubstituteReference(begin, &out, dropUnknown, keepTerminator);
     }

@@ -36,7 +36,8 @@ inline void CheckWhole(BitmapClass& bitmap)
     if (bitmap.EnsurePixels() != MEDIA_READ_OK) return;
     Check(bitmap.pixels != nullptr);
     uint32_t sum = 0;  // every pixel readable (ASan sees a short store)
-    for (uint32_t y = 0; y < bitmap.height; ++y) sum += bitmap.pixels[size_t(bitmap.pitch) * y + 3 * (bitmap.width - 1) + 2];
+    for (uint32_t y = 0; y < bitmap.height; ++y)
+        sum += bitmap.pixels[size_t(bitmap.pitch) * y + 3 * (bitmap.width - 1) + 2];
     if (bitmap.alphaPlane) sum += bitmap.alphaPlane[size_t(bitmap.width) * bitmap.height - 1];
     (void)sum;
 }
@@ -48,10 +49,12 @@ inline void Encode(BitmapClass& bitmap)
     MFileClass tables, image, data;
     uint32_t format = 0, paletteSize = 0;
     const int withAlpha = bitmap.hasAlphaPlane;
-    const int passLossless = bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, withAlpha) ||
-                             bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, withAlpha);
-    if (withAlpha) bitmap.EncodeLosslessAlphaImage(&data, 1, &format, &paletteSize, passLossless);
-    else bitmap.EncodeLosslessImage(&data, 1, &format, &paletteSize, passLossless);
+    const int passLossless =
+        bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, withAlpha) || bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, withAlpha);
+    if (withAlpha)
+        bitmap.EncodeLosslessAlphaImage(&data, 1, &format, &paletteSize, passLossless);
+    else
+        bitmap.EncodeLosslessImage(&data, 1, &format, &paletteSize, passLossless);
     bitmap.EncodeJpegImage(&tables, &image, 50, bitmap.CanPassNative(BITMAP_NATIVE_JPEG, withAlpha));
 }
 
@@ -61,9 +64,10 @@ inline void RunImage(const uint8_t* data, size_t size, int (BitmapClass::*load)(
     if (size > kMaxImageInput) return;
     const std::u16string path = WriteImage(data, size);
     uint32_t width = 0, height = 0;
-    const int probed = ProbeImageFile(path.c_str(), &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-    if (probed == MEDIA_READ_OK) Check(width >= 1 && width <= kBitmapMaxSide && height >= 1 && height <= kBitmapMaxSide);
+    const int probed =
+        ProbeImageFile(path.c_str(), &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (probed == MEDIA_READ_OK)
+        Check(width >= 1 && width <= kBitmapMaxSide && height >= 1 && height <= kBitmapMaxSide);
     {
         BitmapClass direct;
         direct.SetPixelLimit(kFuzzPixelLimit);

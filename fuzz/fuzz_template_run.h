@@ -17,8 +17,8 @@
 namespace fuzz {
 
 struct BinDirectory {
-    std::string path;      // without a trailing '/'
-    std::u16string wide;   // with one, as the engine takes it
+    std::string path;     // without a trailing '/'
+    std::u16string wide;  // with one, as the engine takes it
 };
 
 // `pattern` ("/tmp/korvanix-NAME-fuzz-XXXXXX") names the folder on the first

@@ -15,8 +15,7 @@ inline std::u16string WideText(const uint8_t* data, size_t size, uint8_t mode)
     std::u16string text;
     if (mode & 1) {
         text.resize(size / 2);
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     } else {
         text.assign(data, data + size);
     }

@@ -122,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A cached movie's lifetime, a page that sets its own, and an empty file.
     facts.maxAgeSeconds = 3600;
     const std::vector<std::pair<std::string, std::string>> pageHeaders = {{"Cache-Control", "no-store"}};
-    CheckPlan(request.method, Korvane::PlanFileAnswer(request.method, request.headers, pageHeaders, facts, now),
-              facts);
+    CheckPlan(request.method, Korvane::PlanFileAnswer(request.method, request.headers, pageHeaders, facts, now), facts);
     facts.size = 0;
     CheckPlan(request.method, Korvane::PlanFileAnswer(request.method, request.headers, {}, facts, now), facts);
     return 0;

@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kSettingBytes || size - kSettingBytes > kMaxPicture) return 0;
-    const std::u16string picture = fuzz::WriteInputFile("/tmp/korvanix-image-settings-picture-XXXXXX",
-                                                        data + kSettingBytes, size - kSettingBytes);
+    const std::u16string picture =
+        fuzz::WriteInputFile("/tmp/korvanix-image-settings-picture-XXXXXX", data + kSettingBytes, size - kSettingBytes);
     if (picture.empty()) std::abort();
     const std::string path(picture.begin(), picture.end());
     const std::string text = "<Media width=\"100\" height=\"100\"/>\n" + ImageTag(data, path.c_str()) +

@@ -59,8 +59,7 @@ void CutBlocks(AudioClass& sound, double frameMs)
         if (sound.sourceEncoding == AUDIO_ENCODING_FLASHLITE) break;
         Check(blocks <= sound.totalSamples);
     }
-    if (sound.sourceEncoding != AUDIO_ENCODING_FLASHLITE && frameMs < 0)
-        Check(samples == uint64_t(sound.totalSamples));
+    if (sound.sourceEncoding != AUDIO_ENCODING_FLASHLITE && frameMs < 0) Check(samples == uint64_t(sound.totalSamples));
 }
 
 }  // namespace

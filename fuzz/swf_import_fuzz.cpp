@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t* movie = output.GetData(&movieSize);
             fuzz::Check(movie != nullptr && movieSize >= 8);
             fuzz::Check((movie[0] == 'F' || movie[0] == 'C') && movie[1] == 'W' && movie[2] == 'S');
-            const uint32_t length = uint32_t(movie[4]) | uint32_t(movie[5]) << 8 | uint32_t(movie[6]) << 16 |
-                                    uint32_t(movie[7]) << 24;
+            const uint32_t length =
+                uint32_t(movie[4]) | uint32_t(movie[5]) << 8 | uint32_t(movie[6]) << 16 | uint32_t(movie[7]) << 24;
             fuzz::Check(movie[0] == 'C' || length == movieSize);
         } else {
             // A movie that cannot be written says why.

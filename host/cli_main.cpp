@@ -31,7 +31,9 @@ int KorvanixMain(int argc, char** argv, const char* defaultBin)
         return kExitOk;
     }
     if (command == "--version") {
-        std::cout << "korvanix 1.0.500 (engine " << "7.0.500" << ")\n";
+        std::cout << "korvanix 1.0.500 (engine "
+                  << "7.0.500"
+                  << ")\n";
         return kExitOk;
     }
     SetDefaultBinDirectory(defaultBin ? defaultBin : "");

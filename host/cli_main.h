@@ -10,9 +10,9 @@ namespace Korvane {
 
 // Exit codes of the commands.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;         // no movie (render), the server could not run (serve)
-constexpr int kExitUsage = 2;          // bad arguments
-constexpr int kExitLoggedErrors = 3;   // render: the movie was written, but errors were logged
+constexpr int kExitFailed = 1;        // no movie (render), the server could not run (serve)
+constexpr int kExitUsage = 2;         // bad arguments
+constexpr int kExitLoggedErrors = 3;  // render: the movie was written, but errors were logged
 
 // Runs the program; defaultBin is the bin directory used when neither --bin
 // nor KORVANIX_BIN_DIRECTORY names one.

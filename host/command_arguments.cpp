@@ -14,8 +14,7 @@ std::string defaultBinDirectory;
 
 }  // namespace
 
-CommandArguments::CommandArguments(const CommandUsage& usage, const std::vector<std::string>& args,
-                                   std::ostream& err)
+CommandArguments::CommandArguments(const CommandUsage& usage, const std::vector<std::string>& args, std::ostream& err)
     : usage(usage), args(args), err(err), at(size_t(-1))
 {
 }
@@ -97,9 +96,6 @@ bool SettleBinDirectory(const CommandArguments& arguments, const std::optional<s
     return true;
 }
 
-void SetDefaultBinDirectory(const std::string& dir)
-{
-    defaultBinDirectory = dir;
-}
+void SetDefaultBinDirectory(const std::string& dir) { defaultBinDirectory = dir; }
 
 }  // namespace Korvane

@@ -54,9 +54,6 @@ void WriteProgramUsage(std::ostream& to)
           "korvanix help COMMAND (or korvanix COMMAND --help) lists the command's options.\n";
 }
 
-bool IsHelpOption(const std::string& arg)
-{
-    return arg == "--help" || arg == "-h";
-}
+bool IsHelpOption(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace Korvane

@@ -74,8 +74,7 @@ void GiveWayChoice::Consider(uint64_t id, const SlotHolder& holder)
         }
         return;
     }
-    case SlotHolder::Stage::kHeld:
-        return;
+    case SlotHolder::Stage::kHeld: return;
     }
 }
 

@@ -66,10 +66,10 @@ private:
 // One connection as the choice of who gives way sees it.
 struct SlotHolder {
     enum class Stage {
-        kIdle,  // kept alive after an answer, no byte of its next request yet
-        kHead,  // in a head not finished yet (or none begun since it was taken)
+        kIdle,      // kept alive after an answer, no byte of its next request yet
+        kHead,      // in a head not finished yet (or none begun since it was taken)
         kTransfer,  // receiving a body or sending an answer
-        kHeld,  // with a page or closing: never gives way
+        kHeld,      // with a page or closing: never gives way
     };
     Stage stage = Stage::kHeld;
     int64_t since = 0;     // kIdle: when it became idle; kHead: when its head began; kTransfer: when it was taken
@@ -129,8 +129,7 @@ public:
     // Begins a window at now, the transfer having moved `bytes` so far and
     // owing `owed` more, to be done by `dueAt` (0: no time of its own); no
     // window under a rule without a least.
-    void Begin(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed = kOwedUnknown,
-               int64_t dueAt = 0);
+    void Begin(const TransferRule& rule, int64_t now, uint64_t bytes, uint64_t owed = kOwedUnknown, int64_t dueAt = 0);
     void Stop() { endsAt = 0; }
     // When the window ends (0: none runs).
     int64_t EndsAt() const { return endsAt; }

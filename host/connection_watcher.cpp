@@ -162,7 +162,8 @@ void Watcher::Loop()
         for (auto& entry : connections) {
             Connection& c = *entry.second;
             const bool timed = c.phase != Phase::kBusy || c.waitsForRoom;
-            if ((timed && c.deadline <= now) || (c.rate.EndsAt() && c.rate.EndsAt() <= now)) late.push_back(entry.first);
+            if ((timed && c.deadline <= now) || (c.rate.EndsAt() && c.rate.EndsAt() <= now))
+                late.push_back(entry.first);
         }
         for (uint64_t id : late) {
             auto it = connections.find(id);

@@ -40,14 +40,14 @@ struct Connection {
     uint64_t id = 0;
     Phase phase = Phase::kReading;
     HttpRequestParser parser;
-    std::string pending;        // received bytes the parser has not taken (a pipelined request)
-    size_t held = 0;            // the bytes counted for it in the server's total
-    size_t jobBytes = 0;        // those of its request while a worker has it
-    uint64_t bodyOrder = 0;     // when its body began, among all bodies (0: no body coming)
-    std::string out;            // the answer being written (a file's head)
+    std::string pending;               // received bytes the parser has not taken (a pipelined request)
+    size_t held = 0;                   // the bytes counted for it in the server's total
+    size_t jobBytes = 0;               // those of its request while a worker has it
+    uint64_t bodyOrder = 0;            // when its body began, among all bodies (0: no body coming)
+    std::string out;                   // the answer being written (a file's head)
     SpentAnswers* outMaker = nullptr;  // the worker that made out, given it back once written
     size_t sent = 0;
-    size_t answerHeld = 0;      // the bytes of out counted in the server's answer total
+    size_t answerHeld = 0;           // the bytes of out counted in the server's answer total
     std::unique_ptr<FileBody> file;  // the file sent after out
     uint64_t fileAt = 0, fileEnd = 0;
     std::shared_ptr<const std::string> memory;  // or the bytes in memory sent after out
@@ -67,17 +67,16 @@ struct Connection {
     // so the start of the answer went out to tell a half-close (the client
     // still reads) from a client gone (its system refuses the bytes).
     bool probed = false;
-    size_t probeSent = 0;       // the bytes of the answer's start sent so
-    bool hungUp = false;        // the connection broke: nothing more to watch until its answer
-    int64_t deadline = 0;       // ms on the steady clock
-    int64_t headSince = 0;      // when its head began: accepted, or a kept-alive one's first byte
-    int64_t idleSince = 0;      // when it was last kept alive after an answer
-    int64_t takenAt = 0;        // when it was taken
+    size_t probeSent = 0;   // the bytes of the answer's start sent so
+    bool hungUp = false;    // the connection broke: nothing more to watch until its answer
+    int64_t deadline = 0;   // ms on the steady clock
+    int64_t headSince = 0;  // when its head began: accepted, or a kept-alive one's first byte
+    int64_t idleSince = 0;  // when it was last kept alive after an answer
+    int64_t takenAt = 0;    // when it was taken
     HttpRequestParser::State seen = HttpRequestParser::State::kIdle;
     std::string localAddress, remoteAddress;
     int localPort = 0, remotePort = 0;
 };
-
 
 // One watching thread and the connections it took: only it reads, writes
 // and closes them. Every watching thread takes new connections from the one
@@ -183,7 +182,7 @@ struct Watcher final : AnswerInbox {
     // thread at work takes what was posted before it polls again, unwoken.
     std::atomic<bool> polling{false};
     std::map<uint64_t, std::unique_ptr<Connection>> connections;
-    std::deque<Job> waitingPages;   // pages waiting for answers to drain, in their order
+    std::deque<Job> waitingPages;  // pages waiting for answers to drain, in their order
     uint64_t bodiesBegun = 0;
     uint64_t firstBody = 0;         // the connection whose body being received began first
     int64_t acceptPausedUntil = 0;  // the listener is not polled until then (0: polled)

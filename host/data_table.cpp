@@ -23,8 +23,7 @@ DataCell::DataCell(bool value) : kind(kBoolean), integer(value ? 1 : 0) {}
 std::u16string DataCell::ToString() const
 {
     switch (kind) {
-    case kText:
-        return text;
+    case kText: return text;
     case kInteger: {
         std::string digits = std::to_string(integer);
         return std::u16string(digits.begin(), digits.end());
@@ -34,11 +33,9 @@ std::u16string DataCell::ToString() const
         int length = DataStoreClass::PrintDouble(number, buffer);
         return std::u16string(buffer, size_t(length));
     }
-    case kBoolean:
-        return integer ? u"True" : u"False";
+    case kBoolean: return integer ? u"True" : u"False";
     case kNull:
-    default:
-        return std::u16string();
+    default: return std::u16string();
     }
 }
 

@@ -107,8 +107,8 @@ FileAnswerPlan PlanFileAnswer(const std::string& method,
     headers.emplace_back("ETag", tag);
     bool pageSaysLife = false;
     for (const auto& header : pageHeaders)
-        pageSaysLife |= AsciiEqualInsensitive(header.first, "Cache-Control") ||
-                        AsciiEqualInsensitive(header.first, "Expires");
+        pageSaysLife |=
+            AsciiEqualInsensitive(header.first, "Cache-Control") || AsciiEqualInsensitive(header.first, "Expires");
     if (file.maxAgeSeconds >= 0 && !pageSaysLife) {
         headers.emplace_back("Cache-Control", "max-age=" + std::to_string(file.maxAgeSeconds));
         headers.emplace_back("Expires", HttpDateText(now + file.maxAgeSeconds));
@@ -144,15 +144,14 @@ FileAnswerPlan PlanFileAnswer(const std::string& method,
     if (FirstHeader(requestHeaders, "If-Range", &condition)) {
         condition = Trimmed(condition);
         int64_t date = 0;
-        bool holds = condition.empty() || condition[0] == '"' ? condition == tag
-                                                              : ParseHttpDate(condition, &date) &&
-                                                                    date == file.modifiedSeconds;
+        bool holds = condition.empty() || condition[0] == '"'
+                         ? condition == tag
+                         : ParseHttpDate(condition, &date) && date == file.modifiedSeconds;
         if (!holds) return plan;
     }
     uint64_t first = 0, end = 0;
     switch (ParseRange(field, file.size, &first, &end)) {
-    case RangeKind::kNone:
-        return plan;
+    case RangeKind::kNone: return plan;
     case RangeKind::kUnsatisfiable:
         plan.status = 416;
         plan.body = false;
@@ -163,8 +162,8 @@ FileAnswerPlan PlanFileAnswer(const std::string& method,
         plan.status = 206;
         plan.first = first;
         plan.end = end;
-        headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) +
-                                                  "/" + std::to_string(file.size));
+        headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
+                                                  std::to_string(file.size));
         return plan;
     }
     return plan;

@@ -29,9 +29,9 @@ struct FileFacts {
 };
 
 struct FileAnswerPlan {
-    int status = 200;                // 200, 206, 304 or 416
-    uint64_t first = 0, end = 0;     // the bytes of the file sent: [first, end)
-    bool body = true;                // false: no body at all (304, 416, HEAD)
+    int status = 200;             // 200, 206, 304 or 416
+    uint64_t first = 0, end = 0;  // the bytes of the file sent: [first, end)
+    bool body = true;             // false: no body at all (304, 416, HEAD)
     std::vector<std::pair<std::string, std::string>> headers;
 };
 

@@ -19,8 +19,8 @@ bool SameTime(const struct timespec& a, const struct timespec& b)
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+           SameTime(a.st_ctim, b.st_ctim);
 }
 
 // The Date of the second now, made once a second on each thread.
@@ -54,8 +54,10 @@ std::shared_ptr<const HeldFile> HeldFile::Load(const std::string& path, size_t m
         while (ok && at < bytes.size()) {
             ssize_t n = pread(fd, &bytes[at], bytes.size() - at, off_t(at));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else at += size_t(n);
+            if (n <= 0)
+                ok = false;
+            else
+                at += size_t(n);
         }
         // Cut short or changed while read: not held.
         ok = ok && fstat(fd, &after) == 0 && SameFile(before, after);
@@ -86,8 +88,8 @@ std::shared_ptr<const HeldFile> HeldFile::Load(const std::string& path, size_t m
 
 bool HeldFile::Matches(const struct stat& info) const
 {
-    return S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode &&
-           uint64_t(info.st_size) == Size() && SameTime(info.st_mtim, modified) && SameTime(info.st_ctim, changed);
+    return S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode && uint64_t(info.st_size) == Size() &&
+           SameTime(info.st_mtim, modified) && SameTime(info.st_ctim, changed);
 }
 
 bool HeldFile::Matches() const
@@ -112,8 +114,8 @@ std::string HeldFile::PlainHead(int64_t now, bool close, bool keepAlive10) const
     char age[24];
     const int ageLength = snprintf(age, sizeof age, "%lld", (long long)(expires > now ? expires - now : 0));
     std::string head;
-    head.reserve(headBeforeDate.size() + date.size() + headBeforeAge.size() + size_t(ageLength) +
-                 headAfterAge.size() + 32);
+    head.reserve(headBeforeDate.size() + date.size() + headBeforeAge.size() + size_t(ageLength) + headAfterAge.size() +
+                 32);
     head.append(headBeforeDate).append(date).append(headBeforeAge).append(age, size_t(ageLength)).append(headAfterAge);
     if (close) {
         head += "Connection: close\r\n";

@@ -14,10 +14,7 @@ void HttpResponse::End()
 
 HttpContext* HttpContext::Current() { return currentContext; }
 
-HttpContextScope::HttpContextScope(HttpContext* context) : previous(currentContext)
-{
-    currentContext = context;
-}
+HttpContextScope::HttpContextScope(HttpContext* context) : previous(currentContext) { currentContext = context; }
 
 HttpContextScope::~HttpContextScope() { currentContext = previous; }
 

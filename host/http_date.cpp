@@ -8,8 +8,7 @@ namespace Korvane {
 namespace {
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t year, int month, int day)
@@ -79,8 +78,8 @@ std::string HttpDateText(int64_t seconds)
     CivilFromDays(days, &year, &month, &day);
     int weekday = int(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04lld %02d:%02d:%02d GMT", kDays[weekday], day,
-                  kMonths[month - 1], (long long)year, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+    std::snprintf(text, sizeof text, "%s, %02d %s %04lld %02d:%02d:%02d GMT", kDays[weekday], day, kMonths[month - 1],
+                  (long long)year, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
     return text;
 }
 

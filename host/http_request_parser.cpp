@@ -39,8 +39,7 @@ std::string TrimBlanks(const std::string& text)
 
 // The comma-separated elements of every field of the name, trimmed, empty
 // ones left out.
-std::vector<std::string> ListElements(const std::vector<std::pair<std::string, std::string>>& headers,
-                                      const char* name)
+std::vector<std::string> ListElements(const std::vector<std::pair<std::string, std::string>>& headers, const char* name)
 {
     std::vector<std::string> elements;
     for (const auto& header : headers) {
@@ -259,8 +258,8 @@ void HttpRequestParser::RequestLine(const std::string& text)
     }
     const std::string& v = request.version;
     if (v == "HTTP/1.1" || v == "HTTP/1.0") return;
-    if (v.size() == 8 && v.compare(0, 5, "HTTP/") == 0 && v[5] >= '0' && v[5] <= '9' && v[6] == '.' &&
-        v[7] >= '0' && v[7] <= '9') {
+    if (v.size() == 8 && v.compare(0, 5, "HTTP/") == 0 && v[5] >= '0' && v[5] <= '9' && v[6] == '.' && v[7] >= '0' &&
+        v[7] <= '9') {
         Fail(505, "HTTP version not supported\n");
         return;
     }
@@ -329,8 +328,10 @@ void HttpRequestParser::HeadDone()
         size_t number = 0;
         bool digits = !value.empty() && value.size() <= 19;
         for (char c : value) {
-            if (c < '0' || c > '9') digits = false;
-            else number = number * 10 + size_t(c - '0');
+            if (c < '0' || c > '9')
+                digits = false;
+            else
+                number = number * 10 + size_t(c - '0');
         }
         if (!digits || (hasLength && number != length)) {
             Fail(400, "Bad request: malformed Content-Length\n");

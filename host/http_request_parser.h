@@ -37,9 +37,9 @@ struct ParsedHttpRequest {
     std::string target;   // as sent
     std::string version;  // "HTTP/1.0" or "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;     // the body, chunks joined
-    bool keepAlive = false;       // the client keeps the connection for another request
-    bool expectsContinue = false; // "Expect: 100-continue" with a body to come
+    std::string body;              // the body, chunks joined
+    bool keepAlive = false;        // the client keeps the connection for another request
+    bool expectsContinue = false;  // "Expect: 100-continue" with a body to come
 };
 
 class HttpRequestParser {

@@ -186,10 +186,12 @@ bool HttpServer::Run()
         if (!core.Draining()) core.stopping.store(true);
     };
     for (size_t i = 1; i < impl->watchers.size(); i++) {
-        watching.emplace_back([watch](Watcher* watcher) {
-            pthread_setname_np(pthread_self(), "watcher");
-            watch(watcher);
-        }, impl->watchers[i].get());
+        watching.emplace_back(
+            [watch](Watcher* watcher) {
+                pthread_setname_np(pthread_self(), "watcher");
+                watch(watcher);
+            },
+            impl->watchers[i].get());
     }
     watch(impl->watchers[0].get());
     for (auto& watcher : impl->watchers) watcher->Wake();

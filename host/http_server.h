@@ -69,11 +69,11 @@ public:
     // The first header of the name (case-insensitive).
     bool Header(const std::string& name, std::string* value) const { return FirstHeader(headers, name, value); }
 
-    std::string version;   // "HTTP/1.0" or "HTTP/1.1"
-    std::string path;      // decoded path of the target
-    std::string rawPath;   // the target's path as sent
-    std::string query;     // the target's query as sent (no '?')
-    bool hasQuery = false; // the target held a '?'
+    std::string version;    // "HTTP/1.0" or "HTTP/1.1"
+    std::string path;       // decoded path of the target
+    std::string rawPath;    // the target's path as sent
+    std::string query;      // the target's query as sent (no '?')
+    bool hasQuery = false;  // the target held a '?'
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -81,10 +81,7 @@ public:
 class ServerResponse : public HttpResponse {
 public:
     void SetContentType(const std::string& type) override { contentType = type; }
-    void AddHeader(const std::string& name, const std::string& value) override
-    {
-        headers.emplace_back(name, value);
-    }
+    void AddHeader(const std::string& name, const std::string& value) override { headers.emplace_back(name, value); }
     void BinaryWrite(const uint8_t* bytes, size_t size) override;
     void SetBuffer(bool on) override { buffer = on; }
     bool TransmitFile(const std::string& path, long long maxAgeSeconds) override;
@@ -129,9 +126,9 @@ public:
 
 struct HttpServerOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;           // 0: any free port
-    std::string serverName;    // empty: the local address of each connection
-    int threads = 8;           // worker threads running pages
+    int port = 8080;         // 0: any free port
+    std::string serverName;  // empty: the local address of each connection
+    int threads = 8;         // worker threads running pages
     // Threads watching connections (at most one per connection): each takes
     // new connections from the one listener and reads and writes its own.
     int watchers = 1;

@@ -122,8 +122,7 @@ void Korvanix::Init()
     if (!request) return;
 
     std::string value;
-    m_isHTTP10 = request->ServerVariable("SERVER_PROTOCOL", &value) &&
-                 value.find("/1.0") != std::string::npos;
+    m_isHTTP10 = request->ServerVariable("SERVER_PROTOCOL", &value) && value.find("/1.0") != std::string::npos;
     std::string method = request->RequestType();
     bool isGet = method == "GET";
     bool isPost = method == "POST";
@@ -169,8 +168,8 @@ void Korvanix::Init()
                 m_isIESkipRequest = false;
             } else {
                 std::string accept;
-                m_isIESkipRequest = request->ServerVariable("HTTP_ACCEPT", &accept) &&
-                                    accept.find("*/*") == std::string::npos;
+                m_isIESkipRequest =
+                    request->ServerVariable("HTTP_ACCEPT", &accept) && accept.find("*/*") == std::string::npos;
             }
         }
     }
@@ -279,24 +278,21 @@ void Korvanix::set_Var(const std::u16string& name, const std::u16string& value)
 {
     if (!m_korvane) return;
     if (m_korvane->SetVarString(name.c_str(), value.c_str())) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big"
-                                                          : "Could not set variable");
+    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
 }
 
 void Korvanix::SetRequestVar(const std::u16string& name, const std::string& value)
 {
     if (!m_korvane) return;
     if (m_korvane->SetOutsideVarU8(name.c_str(), value.c_str())) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big"
-                                                          : "Could not set variable");
+    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
 }
 
 void Korvanix::set_Var(const std::u16string& name, std::nullptr_t)
 {
     if (!m_korvane) return;
     if (m_korvane->SetVarString(name.c_str(), nullptr)) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big"
-                                                          : "Could not set variable");
+    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
 }
 
 bool Korvanix::LoadVar(const std::u16string& location)
@@ -322,12 +318,11 @@ bool Korvanix::PublishVar(const std::u16string& varNames, const std::u16string& 
 bool Korvanix::PublishVar(const std::u16string& varNames, const std::u16string& toFormat,
                           const std::u16string& arrayName, const std::u16string& instanceName)
 {
-    return PublishVarTo(varNames.c_str(), toFormat.c_str(), arrayName.c_str(),
-                        instanceName.c_str());
+    return PublishVarTo(varNames.c_str(), toFormat.c_str(), arrayName.c_str(), instanceName.c_str());
 }
 
-bool Korvanix::PublishVarTo(const char16_t* varNames, const char16_t* toFormat,
-                            const char16_t* arrayName, const char16_t* instanceName)
+bool Korvanix::PublishVarTo(const char16_t* varNames, const char16_t* toFormat, const char16_t* arrayName,
+                            const char16_t* instanceName)
 {
     if (!m_korvane) return false;
     if (m_korvane->PublishVar(varNames, toFormat, arrayName, instanceName)) return true;
@@ -351,8 +346,7 @@ bool Korvanix::PublishDataSet(const std::u16string& dataSetNames, const std::u16
     return PublishDataSetTo(dataSetNames.c_str(), toFormat.c_str(), instanceName.c_str());
 }
 
-bool Korvanix::PublishDataSetTo(const char16_t* dataSetNames, const char16_t* toFormat,
-                                const char16_t* instanceName)
+bool Korvanix::PublishDataSetTo(const char16_t* dataSetNames, const char16_t* toFormat, const char16_t* instanceName)
 {
     if (!m_korvane) return false;
     // The component passes no array name, so every format publishes the

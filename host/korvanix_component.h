@@ -53,9 +53,9 @@ enum KorvaneCodePage {
 // The version texts of the component.
 class VersionClass {
 public:
-    std::u16string Assembly() const { return u"1.0.500"; }      // Assembly Version Number
-    std::u16string BaseCore() const { return u"7, 0, 500"; }    // Core Version Number
-    std::u16string KorvaneCore() const { return u"7.0.500"; }   // Korvane System Version Number
+    std::u16string Assembly() const { return u"1.0.500"; }     // Assembly Version Number
+    std::u16string BaseCore() const { return u"7, 0, 500"; }   // Core Version Number
+    std::u16string KorvaneCore() const { return u"7.0.500"; }  // Korvane System Version Number
     std::u16string Product() const { return u"1.0.500"; }      // Product Version Number
     std::u16string CompanyName() const { return u"The Korvanix developers"; }
     std::u16string CopyRight() const { return u"Copyright (c) the Korvanix developers"; }
@@ -202,12 +202,10 @@ protected:
 
     bool Script(const std::u16string& script);
     bool InjectData(const std::u16string& dataSetName, const std::u16string& instanceName);
-    bool InjectData(const std::u16string& dataSetName, const std::u16string& instanceName,
-                    const std::u16string& id);
-    bool PublishVar(const std::u16string& varNames, const std::u16string& toFormat,
-                    const std::u16string& arrayName);
-    bool PublishVar(const std::u16string& varNames, const std::u16string& toFormat,
-                    const std::u16string& arrayName, const std::u16string& instanceName);
+    bool InjectData(const std::u16string& dataSetName, const std::u16string& instanceName, const std::u16string& id);
+    bool PublishVar(const std::u16string& varNames, const std::u16string& toFormat, const std::u16string& arrayName);
+    bool PublishVar(const std::u16string& varNames, const std::u16string& toFormat, const std::u16string& arrayName,
+                    const std::u16string& instanceName);
     bool PublishDataSet(const std::u16string& dataSetNames);
     bool PublishDataSet(const std::u16string& dataSetNames, const std::u16string& toFormat);
     bool PublishDataSet(const std::u16string& dataSetNames, const std::u16string& toFormat,
@@ -219,10 +217,8 @@ protected:
     bool GenerateToFile(const std::u16string& filename, const std::u16string& mediaType);
     bool Cache(const std::u16string& expires, const std::u16string& mediaType);
     bool ServeCached(const std::u16string& reference, const std::u16string& mediaType);
-    bool CacheMedia(const std::u16string& reference, const std::u16string& expires,
-                    const std::u16string& mediaType);
-    bool CacheMovie(const std::u16string& reference, const std::u16string& expires,
-                    const std::u16string& mediaType)
+    bool CacheMedia(const std::u16string& reference, const std::u16string& expires, const std::u16string& mediaType);
+    bool CacheMovie(const std::u16string& reference, const std::u16string& expires, const std::u16string& mediaType)
     {
         return CacheMedia(reference, expires, mediaType);
     }
@@ -233,27 +229,27 @@ protected:
     // the engine's tables.
     virtual bool MakeDataSet(const std::u16string& dataSetName, const std::u16string& columns);
     virtual bool AddDataSetRow(const std::u16string& dataSetRow);
-    virtual bool AddDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName,
-                                 int rowNumber, const std::u16string& value);
+    virtual bool AddDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName, int rowNumber,
+                                 const std::u16string& value);
     virtual bool AddDataSetColumn(const std::u16string& dataSetName, const std::u16string& columnName,
                                   int startRowNumber, const std::u16string& values);
     virtual int GetDataSetColumnCount(const std::u16string& dataSetName);
     virtual int GetDataSetRowCount(const std::u16string& dataSetName);
-    virtual std::u16string GetDataSetValue(const std::u16string& dataSetName,
-                                           const std::u16string& columnName, unsigned rowNumber);
+    virtual std::u16string GetDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName,
+                                           unsigned rowNumber);
     bool LoadDataSet(const std::u16string& location, const std::u16string& dataSetName);
-    bool LoadDataSet(const std::u16string& location, const std::u16string& dataSetName,
-                     const std::u16string& rowTag, const std::u16string& columnTags);
+    bool LoadDataSet(const std::u16string& location, const std::u16string& dataSetName, const std::u16string& rowTag,
+                     const std::u16string& columnTags);
     bool LoadDataSetFile(const std::u16string& location, const std::u16string& dataSetName);
     bool LoadDataSetFile(const std::u16string& location, const std::u16string& dataSetName,
                          const std::u16string& rowTag, const std::u16string& columnTags);
-    bool LoadXMLDataSet(const std::u16string& location, const std::u16string& dataSetName,
-                        const std::u16string& rowTag, const std::u16string& columnTags);
+    bool LoadXMLDataSet(const std::u16string& location, const std::u16string& dataSetName, const std::u16string& rowTag,
+                        const std::u16string& columnTags);
     bool LoadXMLDataSetFile(const std::u16string& location, const std::u16string& dataSetName,
                             const std::u16string& rowTag, const std::u16string& columnTags);
     bool DataSetFromString(const std::u16string& text, const std::u16string& dataSetName);
-    bool DataSetFromString(const std::u16string& text, const std::u16string& dataSetName,
-                           const std::u16string& rowTag, const std::u16string& columnTags);
+    bool DataSetFromString(const std::u16string& text, const std::u16string& dataSetName, const std::u16string& rowTag,
+                           const std::u16string& columnTags);
     bool XMLDataSetFromString(const std::u16string& dataSetName, const std::u16string& rowTag,
                               const std::u16string& columnTags, const std::u16string& text);
     bool DataSetFromDataTable(const DataTable& dataTable);
@@ -312,12 +308,10 @@ private:
     void LogConflict(const char16_t* message);
     bool FamilyConflict(int family) const;
     void WriteEmptyAnswer(int family);
-    bool StoreTable(const DataTable& table, const std::vector<size_t>& rows,
-                    const std::u16string& dataSetName);
+    bool StoreTable(const DataTable& table, const std::vector<size_t>& rows, const std::u16string& dataSetName);
     bool PublishVarTo(const char16_t* varNames, const char16_t* toFormat, const char16_t* arrayName,
                       const char16_t* instanceName);
-    bool PublishDataSetTo(const char16_t* dataSetNames, const char16_t* toFormat,
-                          const char16_t* instanceName);
+    bool PublishDataSetTo(const char16_t* dataSetNames, const char16_t* toFormat, const char16_t* instanceName);
 
     std::unique_ptr<KorvaneClass> m_korvane;
     bool m_alreadyInitialized;

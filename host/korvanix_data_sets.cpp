@@ -57,8 +57,8 @@ bool Korvanix::AddDataSetRow(const std::u16string& dataSetRow)
     throw Exception("DataSetRow parameter must be a comma-separated list of values");
 }
 
-bool Korvanix::AddDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName,
-                               int rowNumber, const std::u16string& value)
+bool Korvanix::AddDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName, int rowNumber,
+                               const std::u16string& value)
 {
     if (!m_korvane) return false;
     if (m_korvane->AddDataSetValue(dataSetName.c_str(), columnName.c_str(), rowNumber, value.c_str())) {
@@ -67,12 +67,11 @@ bool Korvanix::AddDataSetValue(const std::u16string& dataSetName, const std::u16
     throw Exception("Error setting value");
 }
 
-bool Korvanix::AddDataSetColumn(const std::u16string& dataSetName, const std::u16string& columnName,
-                                int startRowNumber, const std::u16string& values)
+bool Korvanix::AddDataSetColumn(const std::u16string& dataSetName, const std::u16string& columnName, int startRowNumber,
+                                const std::u16string& values)
 {
     if (!m_korvane) return false;
-    if (m_korvane->AddDataSetColumn(dataSetName.c_str(), columnName.c_str(), startRowNumber,
-                                    values.c_str())) {
+    if (m_korvane->AddDataSetColumn(dataSetName.c_str(), columnName.c_str(), startRowNumber, values.c_str())) {
         return true;
     }
     throw Exception("Values parameter must be a comma-separated list of values");
@@ -94,14 +93,13 @@ int Korvanix::GetDataSetRowCount(const std::u16string& dataSetName)
     return count;
 }
 
-std::u16string Korvanix::GetDataSetValue(const std::u16string& dataSetName,
-                                         const std::u16string& columnName, unsigned rowNumber)
+std::u16string Korvanix::GetDataSetValue(const std::u16string& dataSetName, const std::u16string& columnName,
+                                         unsigned rowNumber)
 {
     if (!m_korvane) return std::u16string();
     // Rows beyond the engine's signed range hold no value.
     const char16_t* value = rowNumber <= unsigned(INT32_MAX)
-                                ? m_korvane->GetDataSetValue(dataSetName.c_str(), columnName.c_str(),
-                                                             int(rowNumber))
+                                ? m_korvane->GetDataSetValue(dataSetName.c_str(), columnName.c_str(), int(rowNumber))
                                 : nullptr;
     if (!value) throw Exception("Could not retrieve DataSet value");
     return std::u16string(value);
@@ -180,8 +178,7 @@ bool Korvanix::XMLDataSetFromString(const std::u16string& dataSetName, const std
 // column and row, so a cell's text (commas, quotes, any character) arrives
 // as one value. A failure of either step is reported with the failing
 // member's exception.
-bool Korvanix::StoreTable(const DataTable& table, const std::vector<size_t>& rows,
-                          const std::u16string& dataSetName)
+bool Korvanix::StoreTable(const DataTable& table, const std::vector<size_t>& rows, const std::u16string& dataSetName)
 {
     if (!m_korvane) return false;
     if (!MakeDataSet(dataSetName, JoinColumns(table))) {

@@ -17,21 +17,14 @@ namespace {
 const char* ContentType(int family)
 {
     switch (family) {
-    case FAMILY_FLASH:
-        return "application/x-shockwave-flash";
-    case FAMILY_PDF:
-        return "application/pdf";
-    case FAMILY_HTML:
-        return "text/html";
-    default:
-        return "text/plain";
+    case FAMILY_FLASH: return "application/x-shockwave-flash";
+    case FAMILY_PDF: return "application/pdf";
+    case FAMILY_HTML: return "text/html";
+    default: return "text/plain";
     }
 }
 
-int FamilyOf(const std::u16string& mediaType)
-{
-    return KorvaneClass::StringToFamilyType(mediaType.c_str());
-}
+int FamilyOf(const std::u16string& mediaType) { return KorvaneClass::StringToFamilyType(mediaType.c_str()); }
 
 }  // namespace
 
@@ -89,8 +82,9 @@ bool Korvanix::Generate(const std::u16string& mediaType)
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
     if (FamilyConflict(family)) {
-        LogConflict(u"The Generate command is trying to emit a different mediaType than the one "
-                    u"specified on the IEOptimize command");
+        LogConflict(
+            u"The Generate command is trying to emit a different mediaType than the one "
+            u"specified on the IEOptimize command");
         family = m_isIEForceFamilyType;
     }
     if (m_isIE && m_isIESkipRequest) {
@@ -128,12 +122,9 @@ bool Korvanix::GenerateToFile(const std::u16string& filename, const std::u16stri
     if (!m_korvane) return false;
     if (m_korvane->GenerateToFile(filename.c_str(), FamilyOf(mediaType))) return true;
     switch (ErrorCode()) {
-    case KORVANE_ERROR_PATH:
-        throw Exception("Could not save file");
-    case KORVANE_ERROR_MEMORY:
-        throw Exception("Out of memory generating media file");
-    default:
-        throw Exception("Error generating to file");
+    case KORVANE_ERROR_PATH: throw Exception("Could not save file");
+    case KORVANE_ERROR_MEMORY: throw Exception("Out of memory generating media file");
+    default: throw Exception("Error generating to file");
     }
 }
 
@@ -142,8 +133,9 @@ bool Korvanix::Cache(const std::u16string& expires, const std::u16string& mediaT
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
     if (FamilyConflict(family)) {
-        LogConflict(u"The Cache command is trying to emit a different mediaType than the one "
-                    u"specified on the IEOptimize command");
+        LogConflict(
+            u"The Cache command is trying to emit a different mediaType than the one "
+            u"specified on the IEOptimize command");
         return true;
     }
     if (ServeCachedFile(nullptr, family)) HttpContext::Current()->Response()->End();
@@ -163,8 +155,9 @@ bool Korvanix::ServeCached(const std::u16string& reference, const std::u16string
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
     if (FamilyConflict(family)) {
-        LogConflict(u"The ServeCached command is trying to emit a different mediaType than the one "
-                    u"specified on the IEOptimize command");
+        LogConflict(
+            u"The ServeCached command is trying to emit a different mediaType than the one "
+            u"specified on the IEOptimize command");
         return false;
     }
     if (ServeCachedFile(reference.c_str(), family)) return true;
@@ -205,14 +198,15 @@ bool Korvanix::GenerateHTMLFirst(const std::u16string& pluginHtmlPage)
 {
     if (!m_korvane) return false;
     if (m_isIE && m_isIEForceFamilyType != FAMILY_OTHER) {
-        LogConflict(u"The GenerateHTMLFirst command cannot be used with the IEOptimize command. "
-                    u"To use GenerateHTMLFirst please remove the IEOptimize command");
+        LogConflict(
+            u"The GenerateHTMLFirst command cannot be used with the IEOptimize command. "
+            u"To use GenerateHTMLFirst please remove the IEOptimize command");
         return true;
     }
     const char16_t* text = nullptr;
     uint32_t length = 0;
-    int result = m_korvane->GenerateHTMLFirst(pluginHtmlPage.empty() ? nullptr : pluginHtmlPage.c_str(),
-                                              &text, &length, FAMILY_FLASH);
+    int result = m_korvane->GenerateHTMLFirst(pluginHtmlPage.empty() ? nullptr : pluginHtmlPage.c_str(), &text, &length,
+                                              FAMILY_FLASH);
     if (result == 0) return true;
     if (result < 0) throw Exception("Could not open the HTML plugin page");
     std::u16string page = text ? std::u16string(text, length) : std::u16string();

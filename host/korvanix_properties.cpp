@@ -28,8 +28,7 @@ std::u16string ReadTextProperty(KorvaneClass* engine, const char16_t* variable, 
     return engine ? TextOf(engine->GetVarString(variable)) : kept;
 }
 
-void WriteTextProperty(Korvanix& component, const char16_t* variable, std::u16string& kept,
-                       const std::u16string& value)
+void WriteTextProperty(Korvanix& component, const char16_t* variable, std::u16string& kept, const std::u16string& value)
 {
     kept = value;
     component.set_Var(variable, value);
@@ -39,10 +38,7 @@ void WriteTextProperty(Korvanix& component, const char16_t* variable, std::u16st
 
 // ----------------------------------------------------------------- helpers
 
-void Korvanix::SetVarText(const std::u16string& name, const std::u16string& value)
-{
-    set_Var(name, value);
-}
+void Korvanix::SetVarText(const std::u16string& name, const std::u16string& value) { set_Var(name, value); }
 
 void Korvanix::SetVarInt(const std::u16string& name, long long value) { set_Var(name, Decimal(value)); }
 
@@ -87,8 +83,8 @@ void Korvanix::Color(const Drawing::Color& value)
 {
     m_color = value;
     char text[16];
-    std::snprintf(text, sizeof text, "#%.2X%.2X%.2X%.2X", unsigned(value.a), unsigned(value.r),
-                  unsigned(value.g), unsigned(value.b));
+    std::snprintf(text, sizeof text, "#%.2X%.2X%.2X%.2X", unsigned(value.a), unsigned(value.r), unsigned(value.g),
+                  unsigned(value.b));
     SetVarText(u"media.color", WideFromUtf8(text));
 }
 
@@ -130,10 +126,7 @@ void Korvanix::Debug(bool value)
 
 // --------------------------------------------------------- the Flash file
 
-std::u16string Korvanix::FlashVersion()
-{
-    return ReadTextProperty(Engine(), u"media.flash.version", m_flashVersion);
-}
+std::u16string Korvanix::FlashVersion() { return ReadTextProperty(Engine(), u"media.flash.version", m_flashVersion); }
 
 void Korvanix::FlashVersion(const std::u16string& value)
 {
@@ -168,32 +161,17 @@ void Korvanix::FlashCodePage(KorvaneCodePage value)
 
 // ------------------------------------------------------------------- log
 
-std::u16string Korvanix::Log()
-{
-    return ReadTextProperty(Engine(), setting::kLog.name, m_log);
-}
+std::u16string Korvanix::Log() { return ReadTextProperty(Engine(), setting::kLog.name, m_log); }
 
-void Korvanix::Log(const std::u16string& value)
-{
-    WriteTextProperty(*this, setting::kLog.name, m_log, value);
-}
+void Korvanix::Log(const std::u16string& value) { WriteTextProperty(*this, setting::kLog.name, m_log, value); }
 
-std::u16string Korvanix::LogTo()
-{
-    return ReadTextProperty(Engine(), setting::kLogTo.name, m_logTo);
-}
+std::u16string Korvanix::LogTo() { return ReadTextProperty(Engine(), setting::kLogTo.name, m_logTo); }
 
-void Korvanix::LogTo(const std::u16string& value)
-{
-    WriteTextProperty(*this, setting::kLogTo.name, m_logTo, value);
-}
+void Korvanix::LogTo(const std::u16string& value) { WriteTextProperty(*this, setting::kLogTo.name, m_logTo, value); }
 
 // ------------------------------------------------------------------- PDF
 
-std::u16string Korvanix::PDFVersion()
-{
-    return ReadTextProperty(Engine(), u"media.pdf.version", m_pdfVersion);
-}
+std::u16string Korvanix::PDFVersion() { return ReadTextProperty(Engine(), u"media.pdf.version", m_pdfVersion); }
 
 void Korvanix::PDFVersion(const std::u16string& value)
 {

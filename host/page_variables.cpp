@@ -29,8 +29,8 @@ bool IsPlainFieldName(const std::string& name)
 {
     bool plain = !name.empty();
     for (char c : name) {
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '_' || c == '.');
+        plain = plain &&
+                ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.');
     }
     return plain;
 }

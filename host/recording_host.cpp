@@ -15,8 +15,8 @@ bool RecordingResponse::FindHeader(const std::string& name, std::string* value) 
     return FirstHeader(headers, name, value);
 }
 
-void RecordingContext::SetPage(const std::string& serverName, const std::string& port,
-                               const std::string& scriptName, const std::string& query)
+void RecordingContext::SetPage(const std::string& serverName, const std::string& port, const std::string& scriptName,
+                               const std::string& query)
 {
     request.method = "GET";
     request.SetVariable("REQUEST_METHOD", "GET");

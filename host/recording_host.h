@@ -19,19 +19,13 @@ public:
     // Sets (or replaces) a server variable; RemoveVariable makes it absent.
     void SetVariable(const std::string& name, const std::string& value) { variables[name] = value; }
     void RemoveVariable(const std::string& name) { variables.erase(name); }
-    void AddFormField(const std::string& name, const std::string& value)
-    {
-        form.emplace_back(name, value);
-    }
+    void AddFormField(const std::string& name, const std::string& value) { form.emplace_back(name, value); }
 };
 
 class RecordingResponse : public HttpResponse {
 public:
     void SetContentType(const std::string& type) override { contentType = type; }
-    void AddHeader(const std::string& name, const std::string& value) override
-    {
-        headers.emplace_back(name, value);
-    }
+    void AddHeader(const std::string& name, const std::string& value) override { headers.emplace_back(name, value); }
     void BinaryWrite(const uint8_t* bytes, size_t size) override;
     void SetBuffer(bool on) override { buffer = on; }
 
@@ -62,8 +56,8 @@ public:
 
     // A GET of http://serverName:port/scriptName?query over HTTP/1.1 (port
     // "80" stays out of the page's URL).
-    void SetPage(const std::string& serverName, const std::string& port,
-                 const std::string& scriptName, const std::string& query);
+    void SetPage(const std::string& serverName, const std::string& port, const std::string& scriptName,
+                 const std::string& query);
 
     RecordingRequest request;
     RecordingResponse response;

@@ -111,12 +111,12 @@ namespace {
 struct ServeOptions {
     std::string root = ".";
     std::string canonicalRoot;
-    int rootFd = -1;              // the root opened as a folder (-1: paths looked at by name)
+    int rootFd = -1;  // the root opened as a folder (-1: paths looked at by name)
     bool htmlFirst = false;
-    std::u16string cacheExpires;  // empty: pages are not cached
-    std::ostream* errors = nullptr;  // where each page's logged errors are shown
-    long long maxFields = 1000;   // variables one request may set
-    long long pageTimeoutSeconds = 30;  // the time limit of one page's work
+    std::u16string cacheExpires;              // empty: pages are not cached
+    std::ostream* errors = nullptr;           // where each page's logged errors are shown
+    long long maxFields = 1000;               // variables one request may set
+    long long pageTimeoutSeconds = 30;        // the time limit of one page's work
     StoredMovieMemo* storedMovies = nullptr;  // with --cache
     size_t cacheMemoryBytes = 64u << 20;      // of stored movies held in memory
     RunningPages* runningPages = nullptr;     // stopped at the end of a shutdown's grace
@@ -156,18 +156,22 @@ const UsageOption kServeOptions[] = {
     {"--server-name NAME", "SERVER_NAME as pages see it (default: the address a request came to)"},
     {"--threads N", "worker threads running pages, 1 to 256 (default: 8)"},
     {"--html-first", "answers a page first with the plug-in page that embeds its movie"},
-    {"--cache EXPIRES", "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
-                        " +1000000 a day) or TIME (235959) (default: no cache)"},
-    {"--cache-memory BYTES", "bytes of small stored movies (each at most 262144) held in memory to answer"
-                             " them; 0 for none (default: 67108864)"},
+    {"--cache EXPIRES",
+     "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
+     " +1000000 a day) or TIME (235959) (default: no cache)"},
+    {"--cache-memory BYTES",
+     "bytes of small stored movies (each at most 262144) held in memory to answer"
+     " them; 0 for none (default: 67108864)"},
     {"--max-body BYTES", "largest request body (default: 8388608)"},
     {"--max-header BYTES", "largest request line and header fields, at least 1024 (default: 16384)"},
     {"--max-fields N", "variables one request may set (default: 1000)"},
     {"--max-connections N", "connections open at once (default: 1000)"},
-    {"--max-connections-per-address N", "connections one client address may hold at once; 0 for no cap, as behind"
-                                        " a proxy (default: a quarter of --max-connections)"},
-    {"--min-rate BYTES/S", "bytes per second a request body and a file answer must move over each 10 s; 0 for"
-                         " no least (default: 1024)"},
+    {"--max-connections-per-address N",
+     "connections one client address may hold at once; 0 for no cap, as behind"
+     " a proxy (default: a quarter of --max-connections)"},
+    {"--min-rate BYTES/S",
+     "bytes per second a request body and a file answer must move over each 10 s; 0 for"
+     " no least (default: 1024)"},
     {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
     {"--max-answer-bytes BYTES", "answer bytes held in memory by all connections at once (default: 268435456)"},
     {"--page-timeout S", "seconds one page may work before it is stopped and answered 500 (default: 30)"},
@@ -175,8 +179,9 @@ const UsageOption kServeOptions[] = {
     {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
     {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
     {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
-    {"--shutdown-timeout S", "seconds SIGTERM or SIGINT waits for the requests and answers under way before"
-                             " their pages are stopped; a second signal ends at once (default: 10)"},
+    {"--shutdown-timeout S",
+     "seconds SIGTERM or SIGINT waits for the requests and answers under way before"
+     " their pages are stopped; a second signal ends at once (default: 10)"},
     {"-h, --help", "prints this usage and exits"},
 };
 
@@ -205,8 +210,8 @@ void FitConnectionsToDescriptors(HttpServerOptions* server, std::ostream& err)
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
         long long fit = ((long long)limit.rlim_cur - kSpareDescriptors) / 2;
         server->maxConnections = int(fit < 1 ? 1 : fit);
-        err << "korvanix serve: at most " << server->maxConnections
-            << " connections (the process may open " << limit.rlim_cur << " files)\n";
+        err << "korvanix serve: at most " << server->maxConnections << " connections (the process may open "
+            << limit.rlim_cur << " files)\n";
     }
 }
 
@@ -592,14 +597,9 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     std::string file;
     std::unique_ptr<FileBody> opened;
     switch (OpenSitePath(options.canonicalRoot, options.rootFd, exchange.request.path, &file, &opened)) {
-    case SitePathResult::kRefused:
-        exchange.response.SetText(403, "text/plain", "Forbidden\n");
-        return;
-    case SitePathResult::kNotFound:
-        exchange.response.SetText(404, "text/plain", "Not found\n");
-        return;
-    case SitePathResult::kFile:
-        break;
+    case SitePathResult::kRefused: exchange.response.SetText(403, "text/plain", "Forbidden\n"); return;
+    case SitePathResult::kNotFound: exchange.response.SetText(404, "text/plain", "Not found\n"); return;
+    case SitePathResult::kFile: break;
     }
     if (FolderWithoutSlash(exchange, file, options)) return;
     if (IsTemplatePage(file)) {
@@ -728,8 +728,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     HttpServer http(server);
     http.SetHandler([&options](ServerExchange& exchange) { Answer(exchange, options); });
     http.SetNotice([&err](const std::string& text) { err << "korvanix serve: " << text << std::endl; });
-    const std::string shownHost =
-        server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
+    const std::string shownHost = server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
     if (!http.Bind()) {
         err << "korvanix serve: cannot listen on " << shownHost << ":" << server.port << ": " << http.BindProblem()
             << "\n";
@@ -752,8 +751,8 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "korvanix serve: stopped at once" << std::endl;
         _exit(kExitFailed);
     });
-    out << "korvanix: serving " << options.canonicalRoot << " at http://" << shownHost << ":"
-        << http.BoundPort() << "/" << std::endl;
+    out << "korvanix: serving " << options.canonicalRoot << " at http://" << shownHost << ":" << http.BoundPort() << "/"
+        << std::endl;
     bool ok = http.Run();
     // Wake the stopper, waiting for a first or a second signal.
     ended.store(true);

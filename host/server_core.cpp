@@ -34,10 +34,7 @@ void ServerCore::Tell(Notice kind, const std::string& text, int64_t now)
     notice(text);
 }
 
-void ServerCore::QueuePage(Job job)
-{
-    pages.Give(std::move(job));
-}
+void ServerCore::QueuePage(Job job) { pages.Give(std::move(job)); }
 
 }  // namespace serving
 }  // namespace Korvane

@@ -104,18 +104,18 @@ struct ServerCore {
 
     HttpServerOptions options;
     HttpRequestLimits limits;
-    TransferRule rate;                // the least a body or a file must move
-    ConnectionSlots slots;            // the connections open, or being taken
+    TransferRule rate;      // the least a body or a file must move
+    ConnectionSlots slots;  // the connections open, or being taken
     HttpServer::Handler handler;
     std::function<void(const std::string&)> notice;
     int listenFd = -1;
     std::atomic<bool> stopping{false};
     std::atomic<bool> draining{false};
-    std::atomic<int64_t> drainEnds{0};    // when a shutdown's grace ends
+    std::atomic<int64_t> drainEnds{0};  // when a shutdown's grace ends
     std::atomic<bool> graceEnded{false};
     std::function<void()> shutdownEnd;
-    int watchers = 1;                     // the watching threads, which all poll the listener
-    std::atomic<int> listenerLeft{0};     // those that no longer do
+    int watchers = 1;                  // the watching threads, which all poll the listener
+    std::atomic<int> listenerLeft{0};  // those that no longer do
     std::atomic<uint64_t> nextId{1};
     std::atomic<size_t> buffered{0};  // the request bytes all connections hold
     std::atomic<size_t> answered{0};  // the answer bytes all connections hold

@@ -84,8 +84,8 @@ int OpenSiteRoot(const std::string& canonicalRoot)
     return open(canonicalRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
-                            std::string* file, std::unique_ptr<FileBody>* opened)
+SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path, std::string* file,
+                            std::unique_ptr<FileBody>* opened)
 {
     opened->reset();
     if (rootFd < 0) return ResolveSitePath(canonicalRoot, path, file);
@@ -119,8 +119,7 @@ bool SiteFileIdentity(int rootFd, const std::string& path, dev_t* device, ino_t*
     struct stat info;
     if (path.find('/', 1) == std::string::npos) {
         // A name in the root's folder itself: one look, a link not followed.
-        if (fstatat(rootFd, path.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            return false;
+        if (fstatat(rootFd, path.c_str() + 1, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
         *device = info.st_dev;
         *inode = info.st_ino;
         return true;
@@ -144,8 +143,7 @@ std::string CanonicalRoot(const std::string& root)
     return resolved;
 }
 
-SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path,
-                               std::string* file)
+SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path, std::string* file)
 {
     if (canonicalRoot.empty() || path.empty() || path[0] != '/') return SitePathResult::kRefused;
     if (HasForbiddenByte(path) || HasSegment(path, "..")) return SitePathResult::kRefused;
@@ -176,27 +174,47 @@ std::string StaticContentType(const std::string& file)
         const char* extension;
         const char* type;
     } types[] = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".txt", "text/plain; charset=utf-8"}, {".css", "text/css"},
-        {".js", "text/javascript"},            {".mjs", "text/javascript"},
-        {".json", "application/json"},         {".wasm", "application/wasm"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".css", "text/css"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".json", "application/json"},
+        {".wasm", "application/wasm"},
         {".swf", "application/x-shockwave-flash"},
-        {".png", "image/png"},                 {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
-        {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},
-        {".mp3", "audio/mpeg"},                {".wav", "audio/wav"},
-        {".xml", "application/xml"},           {".pdf", "application/pdf"},
-        {".webp", "image/webp"},               {".bmp", "image/bmp"},
-        {".tif", "image/tiff"},                {".tiff", "image/tiff"},
-        {".mp4", "video/mp4"},                 {".m4v", "video/mp4"},
-        {".webm", "video/webm"},               {".ogv", "video/ogg"},
-        {".flv", "video/x-flv"},               {".mov", "video/quicktime"},
-        {".m4a", "audio/mp4"},                 {".aac", "audio/aac"},
-        {".ogg", "audio/ogg"},                 {".oga", "audio/ogg"},
-        {".flac", "audio/flac"},               {".opus", "audio/ogg"},
-        {".woff", "font/woff"},                {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"},                  {".otf", "font/otf"},
-        {".csv", "text/csv; charset=utf-8"},   {".map", "application/json"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".mp3", "audio/mpeg"},
+        {".wav", "audio/wav"},
+        {".xml", "application/xml"},
+        {".pdf", "application/pdf"},
+        {".webp", "image/webp"},
+        {".bmp", "image/bmp"},
+        {".tif", "image/tiff"},
+        {".tiff", "image/tiff"},
+        {".mp4", "video/mp4"},
+        {".m4v", "video/mp4"},
+        {".webm", "video/webm"},
+        {".ogv", "video/ogg"},
+        {".flv", "video/x-flv"},
+        {".mov", "video/quicktime"},
+        {".m4a", "audio/mp4"},
+        {".aac", "audio/aac"},
+        {".ogg", "audio/ogg"},
+        {".oga", "audio/ogg"},
+        {".flac", "audio/flac"},
+        {".opus", "audio/ogg"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".otf", "font/otf"},
+        {".csv", "text/csv; charset=utf-8"},
+        {".map", "application/json"},
         {".zip", "application/zip"},
     };
     std::string extension = Extension(file);

@@ -13,9 +13,9 @@
 namespace Korvane {
 
 enum class SitePathResult {
-    kFile,       // *file names a regular file under the root
-    kNotFound,   // nothing there (or a folder without an index page)
-    kRefused,    // the path leaves the root or is malformed
+    kFile,      // *file names a regular file under the root
+    kNotFound,  // nothing there (or a folder without an index page)
+    kRefused,   // the path leaves the root or is malformed
 };
 
 // The root's canonical form (no trailing '/'), or "" when it is no folder.
@@ -25,8 +25,7 @@ std::string CanonicalRoot(const std::string& root);
 // root. Segments "..", backslashes and zero bytes are refused, and so is a
 // file whose real path (links followed) lies outside the root. A folder gives
 // its "index.mml", else its "index.html".
-SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path,
-                               std::string* file);
+SitePathResult ResolveSitePath(const std::string& canonicalRoot, const std::string& path, std::string* file);
 
 // The root opened as a folder for OpenSitePath (-1 when it cannot be).
 int OpenSiteRoot(const std::string& canonicalRoot);
@@ -36,8 +35,8 @@ int OpenSiteRoot(const std::string& canonicalRoot);
 // was checked whatever is renamed meanwhile. A plain path ("/a/b.txt": no
 // empty or "." segment) that meets no link is opened in one look; any other
 // is resolved segment by segment first, and its real name opened.
-SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path,
-                            std::string* file, std::unique_ptr<FileBody>* opened);
+SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path, std::string* file,
+                            std::unique_ptr<FileBody>* opened);
 
 // When the plain path names a regular file beneath the root's folder,
 // meeting no link on its way: that file's device and inode, which tell

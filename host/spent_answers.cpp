@@ -39,10 +39,7 @@ void SpentAnswers::Free()
     freeing_.clear();
 }
 
-SpentAnswers::~SpentAnswers()
-{
-    heldByAll.fetch_sub(givenBytes_, std::memory_order_relaxed);
-}
+SpentAnswers::~SpentAnswers() { heldByAll.fetch_sub(givenBytes_, std::memory_order_relaxed); }
 
 }  // namespace serving
 }  // namespace Korvane

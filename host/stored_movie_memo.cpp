@@ -29,7 +29,7 @@ bool StoredMovieMemo::Find(const std::string& key, int64_t now, Movie* movie)
 }
 
 std::shared_ptr<const HeldFile> StoredMovieMemo::FindHeld(const std::string& key, int64_t now, dev_t* pageDevice,
-                                                           ino_t* pageInode)
+                                                          ino_t* pageInode)
 {
     Shard& shard = ShardOf(key);
     std::lock_guard<std::mutex> hold(shard.lock);

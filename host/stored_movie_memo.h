@@ -31,10 +31,10 @@ namespace Korvane {
 class StoredMovieMemo {
 public:
     struct Movie {
-        std::string file;         // the stored movie
+        std::string file;  // the stored movie
         std::string contentType;
-        int64_t expires = 0;      // seconds since the epoch when it expires
-        dev_t pageDevice = 0;     // the template's file
+        int64_t expires = 0;   // seconds since the epoch when it expires
+        dev_t pageDevice = 0;  // the template's file
         ino_t pageInode = 0;
         std::shared_ptr<const HeldFile> held;  // its bytes, when held in memory
     };
@@ -61,8 +61,7 @@ public:
     bool Find(const std::string& key, int64_t now, Movie* movie);
     // The movie's bytes held in memory, while it has not expired at now,
     // with the template's file it was made for (no names copied).
-    std::shared_ptr<const HeldFile> FindHeld(const std::string& key, int64_t now, dev_t* pageDevice,
-                                             ino_t* pageInode);
+    std::shared_ptr<const HeldFile> FindHeld(const std::string& key, int64_t now, dev_t* pageDevice, ino_t* pageInode);
     void Remember(const std::string& key, Movie movie);
     // Holds the bytes of the movie remembered for the key (when it is still
     // that movie's file), letting go of others' within the budget; false

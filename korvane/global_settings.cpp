@@ -170,8 +170,7 @@ int GlobalSettingsCreate(const char16_t* binDirectory, int hostKind)
     if (!processes.Held()) return 0;
     if (KorvaneGlobalSettings.load(std::memory_order_acquire)) return 1;
 
-    korvaneglobalsettings* record =
-        static_cast<korvaneglobalsettings*>(llMemAllocZero(sizeof(korvaneglobalsettings)));
+    korvaneglobalsettings* record = static_cast<korvaneglobalsettings*>(llMemAllocZero(sizeof(korvaneglobalsettings)));
     if (!record) return 0;
     record->recordsize = sizeof(korvaneglobalsettings);
     SeedProcessRandom();

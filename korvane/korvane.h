@@ -52,11 +52,10 @@ enum KorvaneIncludeFlags : int {
 // memory documents; 1 parsed, 0 failed with the reason logged). Tests and
 // the wiring of the markup subsystem replace the defaults.
 struct KorvaneMarkupRoad {
-    int (*parseFile)(const char16_t* path, int flags, double scale, uint32_t frame,
-                     DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* env);
-    int (*parseMemory)(const void* data, uint32_t size, const char16_t* sourceName, int flags,
-                       double scale, uint32_t frame, DictionaryEntry* target,
-                       DictionaryClass* dictionary, EnvStoreClass* env);
+    int (*parseFile)(const char16_t* path, int flags, double scale, uint32_t frame, DictionaryEntry* target,
+                     DictionaryClass* dictionary, EnvStoreClass* env);
+    int (*parseMemory)(const void* data, uint32_t size, const char16_t* sourceName, int flags, double scale,
+                       uint32_t frame, DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* env);
 };
 
 // Results of an output driver.
@@ -68,12 +67,12 @@ enum KorvaneOutputResult : int {
 
 // Writes the movie of the root entry; on success *data is a block of *size
 // bytes that the caller frees with llMemFree.
-typedef int (*KorvaneOutputDriver)(DictionaryClass* dictionary, DictionaryEntry* root,
-                                   EnvStoreClass* env, uint8_t** data, uint32_t* size);
+typedef int (*KorvaneOutputDriver)(DictionaryClass* dictionary, DictionaryEntry* root, EnvStoreClass* env,
+                                   uint8_t** data, uint32_t* size);
 
 // The driver of the Flash writer (korvane_output_driver.cpp).
-int KorvaneFlashOutput(DictionaryClass* dictionary, DictionaryEntry* root, EnvStoreClass* env,
-                       uint8_t** data, uint32_t* size);
+int KorvaneFlashOutput(DictionaryClass* dictionary, DictionaryEntry* root, EnvStoreClass* env, uint8_t** data,
+                       uint32_t* size);
 // The markup subsystem's road (korvane_markup_road.cpp).
 const KorvaneMarkupRoad* KorvaneDefaultMarkupRoad();
 
@@ -85,9 +84,9 @@ struct korvaneoutputslot {
     static constexpr int kCacheKeyChars = 160;  // 159 and a terminator
     static constexpr int kExpiryChars = 15;     // 14 digits and a terminator
 
-    uint8_t* movie;      // owned (llMemFree), null when none
+    uint8_t* movie;  // owned (llMemFree), null when none
     uint32_t moviesize;
-    int32_t overlayid;   // the debug overlay clip of this session, -1 none
+    int32_t overlayid;  // the debug overlay clip of this session, -1 none
     char16_t cachekey[kCacheKeyChars];
     char16_t expiry[kExpiryChars];  // empty: the next generation is not cached
 };
@@ -143,15 +142,13 @@ public:
     // --- data sets (forwarders to the store's data-set operations) ----------
     int MakeDataSet(const char16_t* name, const char16_t* header);
     int AddDataSetRow(const char16_t* row);
-    int AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
-                         const char16_t* values);
+    int AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow, const char16_t* values);
     int AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
     int CreateDataSetFromString(const char16_t* name, const char16_t* text);
     int XMLDataSetFromString(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
                              const char16_t* xml);
     int LoadDataSet(const char16_t* name, const char16_t* path);
-    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
-                       const char16_t* path);
+    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns, const char16_t* path);
     int GetDataSetColumnCount(const char16_t* name);
     int GetDataSetRowCount(const char16_t* name);
     const char16_t* GetDataSetValue(const char16_t* name, const char16_t* column, int row);
@@ -162,20 +159,17 @@ public:
     // (PublishVar and Script: 2 a bad name or compile failure; PublishDataSet:
     // 1 no such data set or no rows, 2 a bad range or name, 3 compile failure;
     // all: 20 memory).
-    int PublishVar(const char16_t* names, const char16_t* format, const char16_t* array,
-                   const char16_t* instance);
-    int PublishDataSet(const char16_t* name, const char16_t* format, const char16_t* array,
-                       const char16_t* instance);
+    int PublishVar(const char16_t* names, const char16_t* format, const char16_t* array, const char16_t* instance);
+    int PublishDataSet(const char16_t* name, const char16_t* format, const char16_t* array, const char16_t* instance);
     int Script(const char16_t* source);
     // One statement into the text buffer (see script/publishing.h): 1
     // appended; 0 no existing variable or cell with text (nothing appended);
     // -1 memory. Not operations: they neither mark the log nor set the last
     // error.
-    int PublishVarValue(MFileClass* text, const char16_t* name, const char16_t* array,
-                        const char16_t* namedArray, uint32_t position, const char16_t* instance);
-    int PublishDataSetCell(MFileClass* text, const char16_t* cellName, const char16_t* column,
-                           const char16_t* array, const char16_t* namedArray, uint32_t row,
-                           uint32_t columnPosition, const char16_t* instance);
+    int PublishVarValue(MFileClass* text, const char16_t* name, const char16_t* array, const char16_t* namedArray,
+                        uint32_t position, const char16_t* instance);
+    int PublishDataSetCell(MFileClass* text, const char16_t* cellName, const char16_t* column, const char16_t* array,
+                           const char16_t* namedArray, uint32_t row, uint32_t columnPosition, const char16_t* instance);
 
     // --- log and last error ---------------------------------------------------
     // The first error record logged by the previous operation (see
@@ -204,8 +198,7 @@ public:
     int FindCachedMovie(const char16_t* reference, int family, char16_t* path, long long* secondsLeft);
     // 1 a file deleted; 0 none; -1 no cache directory.
     int DeleteCached(const char16_t* reference, int family);
-    int WriteCache(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
-                   uint32_t size);
+    int WriteCache(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes, uint32_t size);
     // 1 the page (wide text in the scratch buffer, length in characters); 0
     // the request is the movie's own; -1 failure.
     int GenerateHTMLFirst(const char16_t* page, const char16_t** text, uint32_t* length, int family);
@@ -213,8 +206,8 @@ public:
     int LoadMediaClip(const char16_t* path, const char16_t* instanceName, int flags, int32_t value);
     // The source name (shown in log records) defaults to the page's
     // "Create scripting command".
-    int ParseMMLClip(const char16_t* text, uint32_t bytes, const char16_t* instanceName, int flags,
-                     int32_t value, const char16_t* sourceName = nullptr);
+    int ParseMMLClip(const char16_t* text, uint32_t bytes, const char16_t* instanceName, int flags, int32_t value,
+                     const char16_t* sourceName = nullptr);
 
     // --- downloads and information pages -------------------------------------
     // The body of an "http://" URL (written so, in lower case) in the scratch
@@ -277,9 +270,8 @@ private:
     int CreateClip(DictionaryEntry** entry, int32_t* id);
     void ReleaseClip(DictionaryEntry* entry);
     int PlaceClip(int32_t id, DictionaryEntry* entry, const char16_t* instanceName);
-    int LoadIntoNamedClip(const char16_t* path, const char16_t* text, uint32_t bytes,
-                          const char16_t* sourceName, const char16_t* instanceName, int flags,
-                          int32_t families);
+    int LoadIntoNamedClip(const char16_t* path, const char16_t* text, uint32_t bytes, const char16_t* sourceName,
+                          const char16_t* instanceName, int flags, int32_t families);
     int RunOutput(int family);
     int CacheKeyFromReference(const char16_t* reference, char16_t* out);
     int CacheDirectory(char16_t* out);
@@ -288,8 +280,8 @@ private:
     CacheFolderLimits CacheLimits();
     // 1 stored; 0 not, *failure (when given) the errno of a write that
     // failed, or 0 when nothing was written (a bad key or expiry).
-    int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes,
-                       uint32_t size, int* failure = nullptr);
+    int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes, uint32_t size,
+                       int* failure = nullptr);
     // Stores the movie just made as the slot's cache key and expiry ask;
     // a store that begins or ends a run of failures is told.
     void StoreGenerated(int family);
@@ -314,7 +306,7 @@ private:
     int sessionhasurl;                  // InitSession was given an own URL
     QueryBuilder querybuilder;          // the deferred query's builder, null: none
     void* querycontext;
-    char16_t* deferredpage;             // the page path of a deferred query's values (owned)
+    char16_t* deferredpage;  // the page path of a deferred query's values (owned)
     DataStoreDeferredSource chainedsource;
     void* chainedcontext;
     const KorvaneMarkupRoad* markup;

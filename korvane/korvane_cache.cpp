@@ -58,7 +58,7 @@ const char16_t* KorvaneClass::GetSessionCacheKey()
         const char16_t* query = store->GetVarString(u"media.query");
         SHA256Class hash;
         for (const char16_t* text : {static_cast<const char16_t*>(basedirectory), script, query}) {
-            for (const char16_t* p = text ? text : u""; ; p++) {
+            for (const char16_t* p = text ? text : u"";; p++) {
                 uint8_t unit[2] = {uint8_t(*p & 0xff), uint8_t(*p >> 8)};
                 hash.Update(unit, 2);
                 if (!*p) break;

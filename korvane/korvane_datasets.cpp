@@ -42,8 +42,7 @@ int KorvaneClass::AddDataSetRow(const char16_t* row)
     return KorvaneForward(store->AddDataSetRow(row), &lasterror, &modified);
 }
 
-int KorvaneClass::AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow,
-                                   const char16_t* values)
+int KorvaneClass::AddDataSetColumn(const char16_t* name, const char16_t* column, int firstRow, const char16_t* values)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
@@ -78,9 +77,8 @@ int KorvaneClass::LoadDataSet(const char16_t* name, const char16_t* path)
     env.MarkLog();
     char16_t resolved[kPathChars];
     char16_t* text = ResolvePath(path, resolved) ? LoadInputText(&env, resolved, nullptr) : nullptr;
-    return StoreFileText(text, path, env, &lasterror, &modified, [&](const char16_t* content) {
-        return store->CreateDataSetFromString(name, content);
-    });
+    return StoreFileText(text, path, env, &lasterror, &modified,
+                         [&](const char16_t* content) { return store->CreateDataSetFromString(name, content); });
 }
 
 int KorvaneClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,

@@ -30,8 +30,7 @@ constexpr const char16_t* kOverlaySource = u"*/Korvane Window";
 // directories a template names files by become their forms there ("~/" the
 // lib directory, "'/" the bin directory, the page's directory nothing), and
 // any other absolute path is cut to ".../" and its last name.
-std::u16string WithoutServerPaths(std::u16string text, const char16_t* page, const char16_t* lib,
-                                  const char16_t* bin)
+std::u16string WithoutServerPaths(std::u16string text, const char16_t* page, const char16_t* lib, const char16_t* bin)
 {
     std::pair<std::u16string, std::u16string> known[] = {{lib, u"~/"}, {bin, u"'/"}, {page, u""}};
     std::sort(std::begin(known), std::end(known),

@@ -53,8 +53,7 @@ void KorvaneClass::StoreGenerated(int family)
                 u"The movie was stored in the cache folder again, after %u failed stores",
                 unsigned(failedBefore < UINT32_MAX ? failedBefore : UINT32_MAX));
         break;
-    case KeptWriteChange::kNone:
-        break;
+    case KeptWriteChange::kNone: break;
     }
 }
 

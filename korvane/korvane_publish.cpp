@@ -27,18 +27,17 @@ int KorvaneClass::PublishVar(const char16_t* names, const char16_t* format, cons
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
-    return Finish(KorvanePublishVarText(&env, dictionary, root, names, format, array, instance),
-                  &lasterror, &modified);
+    return Finish(KorvanePublishVarText(&env, dictionary, root, names, format, array, instance), &lasterror, &modified);
 }
 
-int KorvaneClass::PublishDataSet(const char16_t* name, const char16_t* format,
-                                 const char16_t* array, const char16_t* instance)
+int KorvaneClass::PublishDataSet(const char16_t* name, const char16_t* format, const char16_t* array,
+                                 const char16_t* instance)
 {
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     CloseDataSet();
-    return Finish(KorvanePublishDataSetText(&env, dictionary, root, name, format, array, instance),
-                  &lasterror, &modified);
+    return Finish(KorvanePublishDataSetText(&env, dictionary, root, name, format, array, instance), &lasterror,
+                  &modified);
 }
 
 int KorvaneClass::Script(const char16_t* source)
@@ -49,19 +48,16 @@ int KorvaneClass::Script(const char16_t* source)
 }
 
 int KorvaneClass::PublishVarValue(MFileClass* text, const char16_t* name, const char16_t* array,
-                                  const char16_t* namedArray, uint32_t position,
-                                  const char16_t* instance)
+                                  const char16_t* namedArray, uint32_t position, const char16_t* instance)
 {
     if (!store || !text) return 0;
     return ::PublishVarValue(store, text, name, array, namedArray, position, instance);
 }
 
-int KorvaneClass::PublishDataSetCell(MFileClass* text, const char16_t* cellName,
-                                     const char16_t* column, const char16_t* array,
-                                     const char16_t* namedArray, uint32_t row,
+int KorvaneClass::PublishDataSetCell(MFileClass* text, const char16_t* cellName, const char16_t* column,
+                                     const char16_t* array, const char16_t* namedArray, uint32_t row,
                                      uint32_t columnPosition, const char16_t* instance)
 {
     if (!store || !text) return 0;
-    return ::PublishDataSetCell(store, text, cellName, column, array, namedArray, row,
-                                columnPosition, instance);
+    return ::PublishDataSetCell(store, text, cellName, column, array, namedArray, row, columnPosition, instance);
 }

@@ -52,10 +52,24 @@ char16_t* CopyVar(DataStoreClass* store, const char16_t* name)
 }  // namespace
 
 KorvaneClass::KorvaneClass(const char16_t* binDirectory, int hostKind)
-    : store(&env.data), dictionary(nullptr), root(nullptr), rootentry(nullptr), settings(nullptr),
-      scratch(kScratchBytes, kScratchBytes, 2.0f), lasterror(KORVANE_ERROR_NONE), twipsperpixel(20.0),
-      modified(1), usable(0), sessionhasquery(0), sessionhasurl(0), querybuilder(nullptr), querycontext(nullptr),
-      deferredpage(nullptr), chainedsource(nullptr), chainedcontext(nullptr), markup(KorvaneDefaultMarkupRoad()),
+    : store(&env.data),
+      dictionary(nullptr),
+      root(nullptr),
+      rootentry(nullptr),
+      settings(nullptr),
+      scratch(kScratchBytes, kScratchBytes, 2.0f),
+      lasterror(KORVANE_ERROR_NONE),
+      twipsperpixel(20.0),
+      modified(1),
+      usable(0),
+      sessionhasquery(0),
+      sessionhasurl(0),
+      querybuilder(nullptr),
+      querycontext(nullptr),
+      deferredpage(nullptr),
+      chainedsource(nullptr),
+      chainedcontext(nullptr),
+      markup(KorvaneDefaultMarkupRoad()),
       output(&KorvaneFlashOutput)
 {
     basedirectory[0] = 0;
@@ -281,8 +295,10 @@ int KorvaneClass::InitSession(const char16_t* baseDirectory, const char16_t* own
             llStrCopyW(url, ownURL);
             const char16_t* hostStart = scheme ? url + (scheme - ownURL) + 3 : url;
             char16_t* last = llStrRChrW(url, u'/');
-            if (last && last >= hostStart) last[1] = 0;
-            else llStrCatW(url, u"/");
+            if (last && last >= hostStart)
+                last[1] = 0;
+            else
+                llStrCatW(url, u"/");
         }
         env.SetBaseURL(url);
     }
@@ -332,12 +348,15 @@ int KorvaneClass::ResetSession(int systemReset)
         scratch.mclear();
         store = &env.data;
     }
-    if (!InitState()) ok = 0;
+    if (!InitState())
+        ok = 0;
     else {
         const char16_t* base = savedBase[0] ? savedBase : nullptr;
         const char16_t* url = hadURL ? savedScript : nullptr;
-        if (builder) InitSession(base, url, builder, builderContext);
-        else InitSession(base, url, hadQuery ? (savedQuery ? savedQuery : u"") : nullptr);
+        if (builder)
+            InitSession(base, url, builder, builderContext);
+        else
+            InitSession(base, url, hadQuery ? (savedQuery ? savedQuery : u"") : nullptr);
         if (savedURL) env.SetBaseURL(savedURL);
     }
     llMemFree(savedScript);
@@ -367,15 +386,9 @@ int KorvaneClass::GetLastLogError(int* code, const char16_t** message, const cha
     return env.GetLastLogError(&scratch, code, message, fullLine);
 }
 
-void KorvaneClass::SetMarkupRoad(const KorvaneMarkupRoad* road)
-{
-    markup = road ? road : KorvaneDefaultMarkupRoad();
-}
+void KorvaneClass::SetMarkupRoad(const KorvaneMarkupRoad* road) { markup = road ? road : KorvaneDefaultMarkupRoad(); }
 
-void KorvaneClass::SetOutputDriver(KorvaneOutputDriver driver)
-{
-    output = driver ? driver : &KorvaneFlashOutput;
-}
+void KorvaneClass::SetOutputDriver(KorvaneOutputDriver driver) { output = driver ? driver : &KorvaneFlashOutput; }
 
 int KorvaneClass::ResolvePath(const char16_t* path, char16_t* out)
 {

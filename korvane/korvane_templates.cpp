@@ -47,8 +47,8 @@ int KorvaneClass::PlaceClip(int32_t id, DictionaryEntry* entry, const char16_t* 
     if (above > INT32_MAX) above = INT32_MAX;
     int32_t next = root->NextDepth();
     int32_t depth = above > next ? int32_t(above) : next;
-    return root->AddPlace(PLACE_ID | PLACE_NAME, uint32_t(depth), uint32_t(id), entry->object, nullptr,
-                          nullptr, name, 0, 0, nullptr);
+    return root->AddPlace(PLACE_ID | PLACE_NAME, uint32_t(depth), uint32_t(id), entry->object, nullptr, nullptr, name,
+                          0, 0, nullptr);
 }
 
 int KorvaneClass::LoadIntoNamedClip(const char16_t* path, const char16_t* text, uint32_t bytes,
@@ -62,8 +62,7 @@ int KorvaneClass::LoadIntoNamedClip(const char16_t* path, const char16_t* text, 
         return -1;
     }
     int ok = path ? markup->parseFile(path, flags, twipsperpixel, 0, entry, dictionary, &env)
-                  : markup->parseMemory(text, bytes, sourceName, flags, twipsperpixel, 0, entry, dictionary,
-                                        &env);
+                  : markup->parseMemory(text, bytes, sourceName, flags, twipsperpixel, 0, entry, dictionary, &env);
     if (!ok) {
         ReleaseClip(entry);
         lasterror = KORVANE_ERROR_ARGUMENT;
@@ -98,12 +97,10 @@ int KorvaneClass::LoadMedia(const char16_t* path, const char16_t* instanceName)
     // The template, when it is read as text, leaves the check of its bytes.
     env.wanttemplatebytes = 1;
     env.hastemplatebytes = 0;
-    const int ok =
-        instanceName
-            ? LoadIntoNamedClip(resolved, nullptr, 0, nullptr, instanceName, flags, -1) >= 0
-            : KorvaneForward(markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame, rootentry,
-                                               dictionary, &env),
-                             &lasterror, &modified);
+    const int ok = instanceName ? LoadIntoNamedClip(resolved, nullptr, 0, nullptr, instanceName, flags, -1) >= 0
+                                : KorvaneForward(markup->parseFile(resolved, flags, twipsperpixel, root->currentFrame,
+                                                                   rootentry, dictionary, &env),
+                                                 &lasterror, &modified);
     env.wanttemplatebytes = 0;
     return ok;
 }
@@ -149,6 +146,6 @@ int KorvaneClass::ParseMMLClip(const char16_t* text, uint32_t bytes, const char1
         lasterror = KORVANE_ERROR_ARGUMENT;
         return -1;
     }
-    return LoadIntoNamedClip(nullptr, text, bytes, sourceName ? sourceName : kPageMarkupSource, instanceName,
-                             flags, value);
+    return LoadIntoNamedClip(nullptr, text, bytes, sourceName ? sourceName : kPageMarkupSource, instanceName, flags,
+                             value);
 }

@@ -16,13 +16,13 @@ namespace {
 
 // Compiles the finished text (terminated here) and attaches it. 0 or the
 // error code.
-int CompileAndAttach(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                     MFileClass* text, int compileError)
+int CompileAndAttach(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip, MFileClass* text,
+                     int compileError)
 {
     if (!text->mputwc(0)) return KORVANE_ERROR_MEMORY;
     int result = 0;
-    ScriptClass* script = CompilePublishedText(
-        env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()), kPublishedScriptVersion, &result);
+    ScriptClass* script = CompilePublishedText(env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()),
+                                               kPublishedScriptVersion, &result);
     if (!script) return result == -4 ? KORVANE_ERROR_MEMORY : compileError;
     return AttachFrameScript(dictionary, clip, script) ? 0 : KORVANE_ERROR_MEMORY;
 }
@@ -38,9 +38,8 @@ PublishOptions EngineOptions(const char16_t* format, const char16_t* array, cons
 
 }  // namespace
 
-int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                          const char16_t* names, const char16_t* format, const char16_t* array,
-                          const char16_t* instance)
+int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip, const char16_t* names,
+                          const char16_t* format, const char16_t* array, const char16_t* instance)
 {
     if (!env || !dictionary || !clip) return KORVANE_ERROR_ARGUMENT;
     MFileClass text;
@@ -56,8 +55,7 @@ int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary, M
 {
     if (!env || !dictionary || !clip) return KORVANE_ERROR_ARGUMENT;
     MFileClass text;
-    const int built =
-        BuildPublishDataSetText(&env->data, &text, dataSet, EngineOptions(format, array, instance));
+    const int built = BuildPublishDataSetText(&env->data, &text, dataSet, EngineOptions(format, array, instance));
     switch (built) {
     case PUBLISH_BUILD_OK: break;
     case PUBLISH_BUILD_NO_MEMORY: return KORVANE_ERROR_MEMORY;
@@ -67,8 +65,7 @@ int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary, M
     return CompileAndAttach(env, dictionary, clip, &text, KORVANE_ERROR_PROCESSING);
 }
 
-int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                      const char16_t* source)
+int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip, const char16_t* source)
 {
     if (!env || !dictionary || !clip || !source) return KORVANE_ERROR_ARGUMENT;
     ScriptClass* script = new (std::nothrow) ScriptClass();

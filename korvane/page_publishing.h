@@ -15,12 +15,9 @@ class MovieClipClass;
 // memory. The engine marks the log before calling and keeps the code as its
 // last error. The script goes to the clip's current frame (at its cursor).
 
-int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                          const char16_t* names, const char16_t* format, const char16_t* array,
-                          const char16_t* instance);
-int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary,
-                              MovieClipClass* clip, const char16_t* dataSet,
-                              const char16_t* format, const char16_t* array,
+int KorvanePublishVarText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip, const char16_t* names,
+                          const char16_t* format, const char16_t* array, const char16_t* instance);
+int KorvanePublishDataSetText(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
+                              const char16_t* dataSet, const char16_t* format, const char16_t* array,
                               const char16_t* instance);
-int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip,
-                      const char16_t* source);
+int KorvanePageScript(EnvStoreClass* env, DictionaryClass* dictionary, MovieClipClass* clip, const char16_t* source);

@@ -42,8 +42,7 @@ public:
         if (reader->LookupListener() != this) reader->SetLookupListener(this);
     }
 
-    void AttributeAsked(const XMLReaderClass& reader, const XMLElementFrame& frame,
-                        const char16_t* attribute) override
+    void AttributeAsked(const XMLReaderClass& reader, const XMLElementFrame& frame, const char16_t* attribute) override
     {
         std::lock_guard<std::mutex> hold(lock);
         std::string label;
@@ -68,11 +67,11 @@ public:
         const MMLElementAttributes* table = TableOf(reader, *top, &label);
         const MMLAttribute* entry = table ? MMLFindElementAttribute(*table, attribute) : nullptr;
         // Texts are of a form of their own, words are read as words.
-        if (!entry || entry->kind == kind || (entry->kind != MML_ATTR_NUMBER && entry->kind != MML_ATTR_PAIR &&
-                                              entry->kind != MML_ATTR_COLOUR))
+        if (!entry || entry->kind == kind ||
+            (entry->kind != MML_ATTR_NUMBER && entry->kind != MML_ATTR_PAIR && entry->kind != MML_ATTR_COLOUR))
             return;
-        findings.insert("kind " + OwnerOf(*table, entry, label) + " " + Narrow(attribute) + " " + KindName(entry->kind) +
-                        " " + KindName(kind));
+        findings.insert("kind " + OwnerOf(*table, entry, label) + " " + Narrow(attribute) + " " +
+                        KindName(entry->kind) + " " + KindName(kind));
     }
 
     ~Audit()

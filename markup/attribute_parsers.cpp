@@ -56,7 +56,7 @@ void BadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* valu
     const char16_t* start = value;
     SkipBlanks(&start);
     if (!*start) return;
-    const char16_t* instead = use.use == MML_BAD_SAID                 ? use.said
+    const char16_t* instead = use.use == MML_BAD_SAID                ? use.said
                               : use.use == MML_BAD_AS_READ && asRead ? asRead
                                                                      : kNotGiven;
     MMLWarnBadValue(reader, name, value, expected, instead);
@@ -107,8 +107,8 @@ bool ReadPart(char16_t* part, float* out, int* percent, bool* bad)
     return true;
 }
 
-int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes,
-                   float referenceW, float referenceH, MMLBadValue use)
+int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes, float referenceW,
+                   float referenceH, MMLBadValue use)
 {
     MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
     char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
@@ -134,8 +134,8 @@ int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float
         const char16_t* asRead = result == 0 ? kNotGiven
                                  : badX      ? u"its first number is taken as not given"
                                              : u"its second number is taken as not given";
-        BadValue(reader, name, reader->GetAttributeTrim(name),
-                 sizes ? u"no size (w,h)" : u"no pair of numbers", use, asRead);
+        BadValue(reader, name, reader->GetAttributeTrim(name), sizes ? u"no size (w,h)" : u"no pair of numbers", use,
+                 asRead);
     }
     return result;
 }
@@ -214,8 +214,8 @@ int16_t MMLClampTerm(double value)
     return int16_t(v);
 }
 
-void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value,
-                     const char16_t* expected, const char16_t* instead)
+void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, const char16_t* expected,
+                     const char16_t* instead)
 {
     XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
     if (!listener) return;
@@ -283,8 +283,8 @@ int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float
     return ReadPairOrSize(reader, name, x, y, false, 0, 0, use);
 }
 
-int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h,
-                   float referenceW, float referenceH, MMLBadValue use)
+int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h, float referenceW, float referenceH,
+                   MMLBadValue use)
 {
     return ReadPairOrSize(reader, name, w, h, true, referenceW, referenceH, use);
 }
@@ -388,9 +388,8 @@ int MMLGetAttrRects(XMLReaderClass* reader, const char16_t* name, MFileClass* li
     return list->size >= sizeof(Rect) ? 1 : 0;
 }
 
-int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* shape,
-                     int direction, double originX, double originY, double scaleX,
-                     double scaleY, double factor)
+int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* shape, int direction, double originX,
+                     double originY, double scaleX, double scaleY, double factor)
 {
     const int found = ReadRectGroups(reader, name, MML_BAD_AS_READ, [&](double x1, double y1, double x2, double y2) {
         const int32_t ax = llRoundToInt32(factor * scaleX * (originX + x1));
@@ -403,8 +402,8 @@ int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* s
     return found == -1 ? 0 : 1;
 }
 
-int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
-               int* gray, uint32_t* smoothing)
+int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold, int* gray,
+               uint32_t* smoothing)
 {
     if (!text) return 0;
     int found = 0;
@@ -558,8 +557,7 @@ int MMLGetAttrAlign(XMLReaderClass* reader, const char16_t* name, int32_t* out)
     if (!value) return -1;
     *out = llTextAlignFromStringW(value);
     if (*out || llStrStrInsensitiveW(value, u"lef")) return 1;
-    BadValue(reader, name, value, u"no alignment (left, right, center or justify)", MML_BAD_AS_READ,
-             u"taken as left");
+    BadValue(reader, name, value, u"no alignment (left, right, center or justify)", MML_BAD_AS_READ, u"taken as left");
     return 0;
 }
 
@@ -568,8 +566,7 @@ int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int origi
     const char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
     auto has = [value](const char16_t* word) { return llStrStrInsensitiveW(value, word) != nullptr; };
-    const bool centre = has(u"cen"), left = has(u"lef"), right = has(u"rig"), top = has(u"top"),
-               bottom = has(u"bot");
+    const bool centre = has(u"cen"), left = has(u"lef"), right = has(u"rig"), top = has(u"top"), bottom = has(u"bot");
     out->origin = originAllowed && has(u"origin");
     out->h = left ? -1 : right ? 1 : centre ? 0 : -1;
     out->v = top ? -1 : bottom ? 1 : centre ? 0 : -1;

@@ -51,8 +51,8 @@ constexpr int kMMLQuotedValueChars = 80;
 // current element's attribute cannot be used: "<element> name 'value' is
 // expected: instead" ("is no colour (rrggbb or aarrggbb): taken as not
 // given").
-void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value,
-                     const char16_t* expected, const char16_t* instead);
+void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, const char16_t* expected,
+                     const char16_t* instead);
 
 // The trimmed value of an attribute that names a file or URL, with the data
 // marks of a request's values kept (null when missing): ResolvePath confines
@@ -60,21 +60,18 @@ void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_
 const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name);
 
 // The trimmed value as a number followed by the end or a character up to 32.
-int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out,
-                     MMLBadValue use = MML_BAD_NOT_GIVEN);
-int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out,
-                      MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN);
 // 0 fewer than 6 hexadecimal digits, 1 exactly 6 (RRGGBB, alpha 0), 2 seven
 // or eight (AARRGGBB); an optional '#' first.
-int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out,
-                    MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN);
 // "x,y": -1 missing, else bit 1 when x was read and bit 2 when y was read.
 int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y,
                    MMLBadValue use = MML_BAD_NOT_GIVEN);
 // As a pair; a number directly followed by '%' is that percentage of the
 // reference width (x) or height (y).
-int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h,
-                   float referenceW, float referenceH, MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h, float referenceW, float referenceH,
+                   MMLBadValue use = MML_BAD_NOT_GIVEN);
 // Up to six numbers a, b, c, d, tx, ty; fields not given keep the identity
 // values. The number of fields read; 0 (nothing written) when the attribute
 // is missing or its first field is not a number (taken as not given).
@@ -89,9 +86,8 @@ int MMLParseCxform(XMLReaderClass* reader, const char16_t* name, ColorTransform*
 int MMLGetAttrRects(XMLReaderClass* reader, const char16_t* name, MFileClass* list, double factor);
 // The same groups drawn into the shape, each corner
 // round(factor * scale * (origin + value)). 0 missing, else 1.
-int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* shape,
-                     int direction, double originX, double originY, double scaleX,
-                     double scaleY, double factor);
+int MMLDrawAttrRects(XMLReaderClass* reader, const char16_t* name, ShapeClass* shape, int direction, double originX,
+                     double originY, double scaleX, double scaleY, double factor);
 // A text alignment (as llTextAlignFromStringW: "rig" 1, "cent" 2, "just" 3,
 // else 0, left): -1 missing, 1 read, 0 a value holding none of the words
 // (*out 0, taken as left).
@@ -106,8 +102,7 @@ struct MMLPlacepoint {
     int h;
     int v;
 };
-int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int originAllowed,
-                         MMLPlacepoint* out);
+int MMLGetAttrPlacepoint(XMLReaderClass* reader, const char16_t* name, int originAllowed, MMLPlacepoint* out);
 // Image effect words ("smooth(n)", "gray", "blackwhite(n)",
 // "alphacolor(tolerance,colour)") anywhere in the text; each out may be
 // null and is written only when its word is there. The effects found
@@ -119,8 +114,8 @@ enum MMLEffect : int {
     MML_EFFECT_ALPHACOLOR = 8,
     MML_EFFECT_NO_KEY_COLOUR = 16,  // "alphacolor" without a colour: ignored
 };
-int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold,
-               int* gray, uint32_t* smoothing);
+int MMLParseFx(const char* text, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold, int* gray,
+               uint32_t* smoothing);
 // The same for the attribute (-1 when it is missing), with a message for a
 // value that holds no effect or an "alphacolor" without a colour.
 int MMLGetAttrFx(XMLReaderClass* reader, const char16_t* name, uint32_t* keyColor, uint32_t* tolerance,

@@ -77,13 +77,12 @@ int AutoMediaInputClass::ParseChart()
         ReportOutOfMemory(u"Chart");
         return 0;
     }
-    return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Chart1", u"Chart2",
-                              kGeneratedMarkupCode, u"Error doing ParseMMLMedia\n");
+    return PlaceGeneratedClip(text, u"*/<Chart> MML", u"Chart1", u"Chart2", kGeneratedMarkupCode,
+                              u"Error doing ParseMMLMedia\n");
 }
 
-int AutoMediaInputClass::PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName,
-                                            const char16_t* noClip, const char16_t* noEntry, int parseCode,
-                                            const char16_t* parseFailed)
+int AutoMediaInputClass::PlaceGeneratedClip(MFileClass& text, const char16_t* sourceName, const char16_t* noClip,
+                                            const char16_t* noEntry, int parseCode, const char16_t* parseFailed)
 {
     MovieClipClass* clip = new (std::nothrow) MovieClipClass();
     if (!clip) {

@@ -23,9 +23,9 @@ class MFileClass;
 
 // The kinds of ParseAutoMedia.
 enum AutoMediaKind : int {
-    AUTO_MEDIA = 1,       // <AutoMedia>
-    AUTO_IMAGE = 2,       // <AutoImage>
-    AUTO_MOVIECLIP = 3,   // <AutoMovieClip>
+    AUTO_MEDIA = 1,      // <AutoMedia>
+    AUTO_IMAGE = 2,      // <AutoImage>
+    AUTO_MOVIECLIP = 3,  // <AutoMovieClip>
 };
 
 class AutoMediaInputClass : public MMLMediaInputClass {

@@ -31,8 +31,7 @@ const ComponentParameter* ComponentEntry::Parameter(uint32_t i) const
     return reinterpret_cast<const ComponentParameter*>(parameters->mgetstartpointer()) + i;
 }
 
-ComponentRegistryClass::ComponentRegistryClass()
-    : entries(768, 1536, 1.5f), count(0), index(nullptr), references(1)
+ComponentRegistryClass::ComponentRegistryClass() : entries(768, 1536, 1.5f), count(0), index(nullptr), references(1)
 {
     basedirectory[0] = 0;
     index = new (std::nothrow) MHashClass(kIndexBuckets, MHASH_KEY_TEXTW_INSENSITIVE, 0);
@@ -211,8 +210,8 @@ const ComponentEntry* ComponentRegistryClass::FindA(const char* nameOrId) const
     return entry;
 }
 
-const ComponentParameter* ComponentRegistryClass::FindParameter(const ComponentEntry* entry,
-                                                                const char16_t* text, uint32_t* at)
+const ComponentParameter* ComponentRegistryClass::FindParameter(const ComponentEntry* entry, const char16_t* text,
+                                                                uint32_t* at)
 {
     if (!entry || !text) return nullptr;
     for (uint32_t i = 0; i < entry->parametercount; i++) {

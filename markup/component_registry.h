@@ -37,10 +37,10 @@ struct ComponentParameter {
 };
 
 struct ComponentEntry {
-    char16_t* id;             // owned
-    MFileClass* parameters;   // owned ComponentParameter records, or null
+    char16_t* id;            // owned
+    MFileClass* parameters;  // owned ComponentParameter records, or null
     uint32_t parametercount;
-    char16_t* injectscript;   // owned, or null
+    char16_t* injectscript;  // owned, or null
 
     const ComponentParameter* Parameter(uint32_t index) const;
 };
@@ -84,8 +84,7 @@ public:
     const ComponentEntry* FindA(const char* nameOrId) const;
     // The first parameter, in file order, whose name or variable equals the
     // text without regard to case, and its index; null when none matches.
-    static const ComponentParameter* FindParameter(const ComponentEntry* entry, const char16_t* text,
-                                                   uint32_t* index);
+    static const ComponentParameter* FindParameter(const ComponentEntry* entry, const char16_t* text, uint32_t* index);
 
     void Clear();
     uint32_t GetCount() const { return count; }
@@ -103,7 +102,7 @@ private:
 
     MFileClass entries;  // ComponentEntry records
     uint32_t count;
-    MHashClass* index;   // name and id -> entry index
+    MHashClass* index;  // name and id -> entry index
     char16_t basedirectory[kPathChars];
     std::atomic<int32_t> references;
 };

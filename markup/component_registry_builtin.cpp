@@ -29,7 +29,8 @@ struct BuiltInComponent {
 };
 
 // Fills an instance from the rows of a data set: label and data of each row.
-const char kInjectRows[] = R"(<PublishDataSet dataset="{_dataset}" array="__korvaneRows"/><Script>{_instance}.removeAll();
+const char kInjectRows[] =
+    R"(<PublishDataSet dataset="{_dataset}" array="__korvaneRows"/><Script>{_instance}.removeAll();
 for (var i = 0; i != __korvaneRows.length; i++) {_instance}.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);</Script>)";
 
 const char kLabelPlacements[] = "right|left";
@@ -38,36 +39,41 @@ const char kScrollModes[] = "auto|true|false";
 const std::vector<BuiltInComponent>& BuiltInComponents()
 {
     static const std::vector<BuiltInComponent> components = {
-        {"PushButton", "FPushButtonSymbol",
-         {{"STRING", "label", "Push Button"}, {"STRING", "clickHandler", ""}}},
-        {"CheckBox", "FCheckBoxSymbol",
+        {"PushButton", "FPushButtonSymbol", {{"STRING", "label", "Push Button"}, {"STRING", "clickHandler", ""}}},
+        {"CheckBox",
+         "FCheckBoxSymbol",
          {{"STRING", "label", "Check Box"},
           {"BOOLEAN", "initialValue", "false"},
           {"LIST", "labelPlacement", "right", nullptr, kLabelPlacements},
           {"STRING", "changeHandler", ""}}},
-        {"RadioButton", "FRadioButtonSymbol",
+        {"RadioButton",
+         "FRadioButtonSymbol",
          {{"STRING", "label", "Radio Button"},
           {"BOOLEAN", "initialState", "false"},
           {"STRING", "groupName", "radioGroup"},
           {"STRING", "data", ""},
           {"LIST", "labelPlacement", "right", nullptr, kLabelPlacements},
           {"STRING", "changeHandler", ""}}},
-        {"ComboBox", "FComboBoxSymbol",
+        {"ComboBox",
+         "FComboBoxSymbol",
          {{"BOOLEAN", "editable", "false"},
           {"ARRAY", "labels", "[]"},
           {"ARRAY", "data", "[]"},
           {"NUMBER", "rowCount", "8"},
           {"STRING", "changeHandler", ""}},
          true},
-        {"ListBox", "FListBoxSymbol",
+        {"ListBox",
+         "FListBoxSymbol",
          {{"ARRAY", "labels", "[]"},
           {"ARRAY", "data", "[]"},
           {"BOOLEAN", "selectMultiple", "false"},
           {"STRING", "changeHandler", ""}},
          true},
-        {"ScrollBar", "FScrollBarSymbol",
+        {"ScrollBar",
+         "FScrollBarSymbol",
          {{"STRING", "target", "", "_targetInstanceName"}, {"BOOLEAN", "horizontal", "false"}}},
-        {"ScrollPane", "FScrollPaneSymbol",
+        {"ScrollPane",
+         "FScrollPaneSymbol",
          {{"STRING", "scrollContent", ""},
           {"LIST", "hScroll", "auto", nullptr, kScrollModes},
           {"LIST", "vScroll", "auto", nullptr, kScrollModes},
@@ -81,7 +87,8 @@ std::string BuiltInRegistryText()
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<registry version=\"7\">\n";
     for (const BuiltInComponent& component : BuiltInComponents()) {
-        text += std::string("  <component name=\"") + component.name + "\" id=\"" + component.id + "\" version=\"1\">\n";
+        text +=
+            std::string("  <component name=\"") + component.name + "\" id=\"" + component.id + "\" version=\"1\">\n";
         for (const BuiltInParameter& parameter : component.parameters) {
             text += std::string("    <parameter type=\"") + parameter.type + "\" name=\"" + parameter.name +
                     "\" variable=\"" + (parameter.variable ? parameter.variable : parameter.name) +
@@ -100,7 +107,8 @@ std::string BuiltInRegistryText()
             }
             text += "\n    </parameter>\n";
         }
-        if (component.injectsRows) text += std::string("    <injectScript><![CDATA[") + kInjectRows + "]]></injectScript>\n";
+        if (component.injectsRows)
+            text += std::string("    <injectScript><![CDATA[") + kInjectRows + "]]></injectScript>\n";
         text += "  </component>\n";
     }
     return text + "</registry>\n";

@@ -37,12 +37,12 @@ constexpr const char16_t* kIgnored = u"ignored";
 // The transform's attributes come first, in the order of kTransform, so
 // that its readers read either table by the same keys.
 constexpr MMLAttribute kPlacement[] = {
-    {u"pos", P, NO_WORDS},         {u"angle", N, NO_WORDS},      {u"scale", P, NO_WORDS},
-    {u"matrix", T, NO_WORDS},      {u"alpha", N, NO_WORDS},      {u"brightness", N, NO_WORDS},
-    {u"tint", T, NO_WORDS},        {u"cxform", T, NO_WORDS},     {u"id", T, NO_WORDS},
-    {u"depth", T, NO_WORDS},       {u"size", P, NO_WORDS},       {u"placepoint", W, NO_WORDS},
-    {u"instance", T, NO_WORDS},    {u"name", T, NO_WORDS},       {u"background", T, NO_WORDS},
-    {u"ratio", N, NO_WORDS},       {u"export", T, NO_WORDS},     {u"flags", F, PLACE_FLAG_WORDS, kIgnored},
+    {u"pos", P, NO_WORDS},       {u"angle", N, NO_WORDS},  {u"scale", P, NO_WORDS},
+    {u"matrix", T, NO_WORDS},    {u"alpha", N, NO_WORDS},  {u"brightness", N, NO_WORDS},
+    {u"tint", T, NO_WORDS},      {u"cxform", T, NO_WORDS}, {u"id", T, NO_WORDS},
+    {u"depth", T, NO_WORDS},     {u"size", P, NO_WORDS},   {u"placepoint", W, NO_WORDS},
+    {u"instance", T, NO_WORDS},  {u"name", T, NO_WORDS},   {u"background", T, NO_WORDS},
+    {u"ratio", N, NO_WORDS},     {u"export", T, NO_WORDS}, {u"flags", F, PLACE_FLAG_WORDS, kIgnored},
     {u"component", T, NO_WORDS},
 };
 
@@ -55,16 +55,15 @@ constexpr MMLAttribute kTransform[] = {
 #define FONT_STYLE_WORDS u"bold italic regular", u"taken as regular"
 
 constexpr MMLAttribute kMedia[] = {
-    {u"width", N, NO_WORDS},     {u"height", N, NO_WORDS},  {u"size", P, NO_WORDS},
-    {u"color", C, NO_WORDS},     {u"framerate", N, NO_WORDS}, {u"version", N, NO_WORDS},
-    {u"compress", T, NO_WORDS},  {u"protect", T, NO_WORDS}, {u"debug", T, NO_WORDS},
+    {u"width", N, NO_WORDS},    {u"height", N, NO_WORDS},    {u"size", P, NO_WORDS},
+    {u"color", C, NO_WORDS},    {u"framerate", N, NO_WORDS}, {u"version", N, NO_WORDS},
+    {u"compress", T, NO_WORDS}, {u"protect", T, NO_WORDS},   {u"debug", T, NO_WORDS},
 };
 static_assert(KEYED(kMedia, MMLMediaKey, width, u"width") && KEYED(kMedia, MMLMediaKey, height, u"height") &&
               KEYED(kMedia, MMLMediaKey, size, u"size") && KEYED(kMedia, MMLMediaKey, color, u"color") &&
-              KEYED(kMedia, MMLMediaKey, framerate, u"framerate") &&
-              KEYED(kMedia, MMLMediaKey, version, u"version") &&
-              KEYED(kMedia, MMLMediaKey, compress, u"compress") &&
-              KEYED(kMedia, MMLMediaKey, protect, u"protect") && KEYED(kMedia, MMLMediaKey, debug, u"debug"));
+              KEYED(kMedia, MMLMediaKey, framerate, u"framerate") && KEYED(kMedia, MMLMediaKey, version, u"version") &&
+              KEYED(kMedia, MMLMediaKey, compress, u"compress") && KEYED(kMedia, MMLMediaKey, protect, u"protect") &&
+              KEYED(kMedia, MMLMediaKey, debug, u"debug"));
 constexpr MMLAttribute kLabel[] = {{u"name", T, NO_WORDS}};
 static_assert(KEYED(kLabel, MMLLabelKey, name, u"name"));
 constexpr MMLAttribute kSrc[] = {{u"src", T, NO_WORDS}};
@@ -73,80 +72,78 @@ static_assert(KEYED(kSrc, MMLVarKey, src, u"src"));
 constexpr MMLAttribute kShape[] = {{u"src", T, NO_WORDS}};
 static_assert(KEYED(kShape, MMLShapeKey, src, u"src"));
 constexpr MMLAttribute kText[] = {
-    {u"font", T, NO_WORDS},      {u"face", T, NO_WORDS},     {u"size", N, NO_WORDS},
-    {u"fontsize", N, NO_WORDS},  {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
-    {u"color", C, NO_WORDS},     {u"charset", N, NO_WORDS},  {u"align", W, NO_WORDS},
-    {u"width", N, NO_WORDS},     {u"bounds", T, NO_WORDS},   {u"leading", N, NO_WORDS},
-    {u"spacing", N, NO_WORDS},   {u"flags", F, u"pre html base " PLACE_FLAG_WORDS, kIgnored},
-    {u"charpos", T, NO_WORDS},   {u"src", T, NO_WORDS},
+    {u"font", T, NO_WORDS},          {u"face", T, NO_WORDS},
+    {u"size", N, NO_WORDS},          {u"fontsize", N, NO_WORDS},
+    {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
+    {u"color", C, NO_WORDS},         {u"charset", N, NO_WORDS},
+    {u"align", W, NO_WORDS},         {u"width", N, NO_WORDS},
+    {u"bounds", T, NO_WORDS},        {u"leading", N, NO_WORDS},
+    {u"spacing", N, NO_WORDS},       {u"flags", F, u"pre html base " PLACE_FLAG_WORDS, kIgnored},
+    {u"charpos", T, NO_WORDS},       {u"src", T, NO_WORDS},
 };
-static_assert(KEYED(kText, MMLTextKey, font, u"font") &&
-              KEYED(kText, MMLTextKey, face, u"face") &&
-              KEYED(kText, MMLTextKey, size, u"size") &&
-              KEYED(kText, MMLTextKey, fontsize, u"fontsize") &&
-              KEYED(kText, MMLTextKey, style, u"style") &&
-              KEYED(kText, MMLTextKey, fontstyle, u"fontstyle") &&
-              KEYED(kText, MMLTextKey, color, u"color") &&
-              KEYED(kText, MMLTextKey, charset, u"charset") &&
-              KEYED(kText, MMLTextKey, align, u"align") &&
-              KEYED(kText, MMLTextKey, width, u"width") &&
-              KEYED(kText, MMLTextKey, bounds, u"bounds") &&
-              KEYED(kText, MMLTextKey, leading, u"leading") &&
-              KEYED(kText, MMLTextKey, spacing, u"spacing") &&
-              KEYED(kText, MMLTextKey, flags, u"flags") &&
-              KEYED(kText, MMLTextKey, charpos, u"charpos") &&
-              KEYED(kText, MMLTextKey, src, u"src"));
+static_assert(KEYED(kText, MMLTextKey, font, u"font") && KEYED(kText, MMLTextKey, face, u"face") &&
+              KEYED(kText, MMLTextKey, size, u"size") && KEYED(kText, MMLTextKey, fontsize, u"fontsize") &&
+              KEYED(kText, MMLTextKey, style, u"style") && KEYED(kText, MMLTextKey, fontstyle, u"fontstyle") &&
+              KEYED(kText, MMLTextKey, color, u"color") && KEYED(kText, MMLTextKey, charset, u"charset") &&
+              KEYED(kText, MMLTextKey, align, u"align") && KEYED(kText, MMLTextKey, width, u"width") &&
+              KEYED(kText, MMLTextKey, bounds, u"bounds") && KEYED(kText, MMLTextKey, leading, u"leading") &&
+              KEYED(kText, MMLTextKey, spacing, u"spacing") && KEYED(kText, MMLTextKey, flags, u"flags") &&
+              KEYED(kText, MMLTextKey, charpos, u"charpos") && KEYED(kText, MMLTextKey, src, u"src"));
 constexpr MMLAttribute kTextField[] = {
-    {u"size", P, NO_WORDS},      {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},
-    {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS}, {u"color", C, NO_WORDS},
-    {u"charset", N, NO_WORDS},   {u"fontsize", N, NO_WORDS},
+    {u"size", P, NO_WORDS},
+    {u"font", T, NO_WORDS},
+    {u"face", T, NO_WORDS},
+    {u"style", W, FONT_STYLE_WORDS},
+    {u"fontstyle", W, FONT_STYLE_WORDS},
+    {u"color", C, NO_WORDS},
+    {u"charset", N, NO_WORDS},
+    {u"fontsize", N, NO_WORDS},
     {u"flags", F, u"read pass mult wrap html bord nosel auto " PLACE_FLAG_WORDS, kIgnored},
-    {u"variable", T, NO_WORDS},  {u"var", T, NO_WORDS},      {u"maxlength", N, NO_WORDS},
-    {u"align", W, NO_WORDS},     {u"margins", P, NO_WORDS},  {u"indent", N, NO_WORDS},
-    {u"leading", N, NO_WORDS},   {u"outlines", T, NO_WORDS}, {u"src", T, NO_WORDS},
+    {u"variable", T, NO_WORDS},
+    {u"var", T, NO_WORDS},
+    {u"maxlength", N, NO_WORDS},
+    {u"align", W, NO_WORDS},
+    {u"margins", P, NO_WORDS},
+    {u"indent", N, NO_WORDS},
+    {u"leading", N, NO_WORDS},
+    {u"outlines", T, NO_WORDS},
+    {u"src", T, NO_WORDS},
 };
-static_assert(KEYED(kTextField, MMLTextFieldKey, size, u"size") &&
-              KEYED(kTextField, MMLTextFieldKey, font, u"font") &&
-              KEYED(kTextField, MMLTextFieldKey, face, u"face") &&
-              KEYED(kTextField, MMLTextFieldKey, style, u"style") &&
-              KEYED(kTextField, MMLTextFieldKey, fontstyle, u"fontstyle") &&
-              KEYED(kTextField, MMLTextFieldKey, color, u"color") &&
-              KEYED(kTextField, MMLTextFieldKey, charset, u"charset") &&
-              KEYED(kTextField, MMLTextFieldKey, fontsize, u"fontsize") &&
-              KEYED(kTextField, MMLTextFieldKey, flags, u"flags") &&
-              KEYED(kTextField, MMLTextFieldKey, variable, u"variable") &&
-              KEYED(kTextField, MMLTextFieldKey, var, u"var") &&
-              KEYED(kTextField, MMLTextFieldKey, maxlength, u"maxlength") &&
-              KEYED(kTextField, MMLTextFieldKey, align, u"align") &&
-              KEYED(kTextField, MMLTextFieldKey, margins, u"margins") &&
-              KEYED(kTextField, MMLTextFieldKey, indent, u"indent") &&
-              KEYED(kTextField, MMLTextFieldKey, leading, u"leading") &&
-              KEYED(kTextField, MMLTextFieldKey, outlines, u"outlines") &&
-              KEYED(kTextField, MMLTextFieldKey, src, u"src"));
+static_assert(
+    KEYED(kTextField, MMLTextFieldKey, size, u"size") && KEYED(kTextField, MMLTextFieldKey, font, u"font") &&
+    KEYED(kTextField, MMLTextFieldKey, face, u"face") && KEYED(kTextField, MMLTextFieldKey, style, u"style") &&
+    KEYED(kTextField, MMLTextFieldKey, fontstyle, u"fontstyle") &&
+    KEYED(kTextField, MMLTextFieldKey, color, u"color") && KEYED(kTextField, MMLTextFieldKey, charset, u"charset") &&
+    KEYED(kTextField, MMLTextFieldKey, fontsize, u"fontsize") && KEYED(kTextField, MMLTextFieldKey, flags, u"flags") &&
+    KEYED(kTextField, MMLTextFieldKey, variable, u"variable") && KEYED(kTextField, MMLTextFieldKey, var, u"var") &&
+    KEYED(kTextField, MMLTextFieldKey, maxlength, u"maxlength") &&
+    KEYED(kTextField, MMLTextFieldKey, align, u"align") && KEYED(kTextField, MMLTextFieldKey, margins, u"margins") &&
+    KEYED(kTextField, MMLTextFieldKey, indent, u"indent") && KEYED(kTextField, MMLTextFieldKey, leading, u"leading") &&
+    KEYED(kTextField, MMLTextFieldKey, outlines, u"outlines") && KEYED(kTextField, MMLTextFieldKey, src, u"src"));
 constexpr MMLAttribute kDefaultText[] = {
-    {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},    {u"size", N, NO_WORDS},
+    {u"font", T, NO_WORDS},     {u"face", T, NO_WORDS},          {u"size", N, NO_WORDS},
     {u"fontsize", N, NO_WORDS}, {u"style", W, FONT_STYLE_WORDS}, {u"fontstyle", W, FONT_STYLE_WORDS},
-    {u"charset", N, NO_WORDS},  {u"color", C, NO_WORDS},   {u"align", W, NO_WORDS},
+    {u"charset", N, NO_WORDS},  {u"color", C, NO_WORDS},         {u"align", W, NO_WORDS},
     {u"leading", N, NO_WORDS},  {u"spacing", N, NO_WORDS},
 };
 constexpr MMLAttribute kFont[] = {
-    {u"font", T, NO_WORDS},    {u"style", W, FONT_STYLE_WORDS}, {u"ascent", N, NO_WORDS},
-    {u"descent", N, NO_WORDS}, {u"leading", N, NO_WORDS},       {u"charset", N, NO_WORDS},
-    {u"src", T, NO_WORDS},
+    {u"font", T, NO_WORDS},    {u"style", W, FONT_STYLE_WORDS}, {u"ascent", N, NO_WORDS}, {u"descent", N, NO_WORDS},
+    {u"leading", N, NO_WORDS}, {u"charset", N, NO_WORDS},       {u"src", T, NO_WORDS},
 };
 constexpr MMLAttribute kImage[] = {
-    {u"src", T, NO_WORDS},       {u"size", P, NO_WORDS},
-    {u"resample", P, NO_WORDS},  {u"encoding", F, u"jpeg zlib nat", kIgnored},
-    {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
-    {u"maskrectex", T, NO_WORDS},      {u"id", T, NO_WORDS},
+    {u"src", T, NO_WORDS},
+    {u"size", P, NO_WORDS},
+    {u"resample", P, NO_WORDS},
+    {u"encoding", F, u"jpeg zlib nat", kIgnored},
+    {u"encodingquality", N, NO_WORDS},
+    {u"fx", T, NO_WORDS},
+    {u"maskrectex", T, NO_WORDS},
+    {u"id", T, NO_WORDS},
 };
-static_assert(KEYED(kImage, MMLImageKey, src, u"src") &&
-              KEYED(kImage, MMLImageKey, size, u"size") &&
-              KEYED(kImage, MMLImageKey, resample, u"resample") &&
-              KEYED(kImage, MMLImageKey, encoding, u"encoding") &&
+static_assert(KEYED(kImage, MMLImageKey, src, u"src") && KEYED(kImage, MMLImageKey, size, u"size") &&
+              KEYED(kImage, MMLImageKey, resample, u"resample") && KEYED(kImage, MMLImageKey, encoding, u"encoding") &&
               KEYED(kImage, MMLImageKey, encodingquality, u"encodingquality") &&
-              KEYED(kImage, MMLImageKey, fx, u"fx") &&
-              KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex") &&
+              KEYED(kImage, MMLImageKey, fx, u"fx") && KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex") &&
               KEYED(kImage, MMLImageKey, id, u"id"));
 constexpr MMLAttribute kAudio[] = {
     {u"src", T, NO_WORDS},
@@ -157,21 +154,16 @@ constexpr MMLAttribute kAudio[] = {
     {u"event", F, u"press release over out", kIgnored},
     {u"export", T, NO_WORDS},
 };
-static_assert(KEYED(kAudio, MMLAudioKey, src, u"src") &&
-              KEYED(kAudio, MMLAudioKey, id, u"id") &&
-              KEYED(kAudio, MMLAudioKey, type, u"type") &&
-              KEYED(kAudio, MMLAudioKey, fx, u"fx") &&
-              KEYED(kAudio, MMLAudioKey, encoding, u"encoding") &&
-              KEYED(kAudio, MMLAudioKey, event, u"event") &&
+static_assert(KEYED(kAudio, MMLAudioKey, src, u"src") && KEYED(kAudio, MMLAudioKey, id, u"id") &&
+              KEYED(kAudio, MMLAudioKey, type, u"type") && KEYED(kAudio, MMLAudioKey, fx, u"fx") &&
+              KEYED(kAudio, MMLAudioKey, encoding, u"encoding") && KEYED(kAudio, MMLAudioKey, event, u"event") &&
               KEYED(kAudio, MMLAudioKey, exportName, u"export"));
 constexpr MMLAttribute kVideo[] = {
-    {u"src", T, NO_WORDS},      {u"framerate", N, NO_WORDS}, {u"encoding", T, NO_WORDS},
-    {u"size", P, NO_WORDS},     {u"resample", P, NO_WORDS},  {u"maskrectex", T, NO_WORDS},
+    {u"src", T, NO_WORDS},  {u"framerate", N, NO_WORDS}, {u"encoding", T, NO_WORDS},
+    {u"size", P, NO_WORDS}, {u"resample", P, NO_WORDS},  {u"maskrectex", T, NO_WORDS},
 };
-static_assert(KEYED(kVideo, MMLVideoKey, src, u"src") &&
-              KEYED(kVideo, MMLVideoKey, framerate, u"framerate") &&
-              KEYED(kVideo, MMLVideoKey, encoding, u"encoding") &&
-              KEYED(kVideo, MMLVideoKey, size, u"size") &&
+static_assert(KEYED(kVideo, MMLVideoKey, src, u"src") && KEYED(kVideo, MMLVideoKey, framerate, u"framerate") &&
+              KEYED(kVideo, MMLVideoKey, encoding, u"encoding") && KEYED(kVideo, MMLVideoKey, size, u"size") &&
               KEYED(kVideo, MMLVideoKey, resample, u"resample") &&
               KEYED(kVideo, MMLVideoKey, maskrectex, u"maskrectex"));
 constexpr MMLAttribute kMovieClip[] = {
@@ -199,38 +191,45 @@ constexpr MMLAttribute kAutoLayout[] = {
     {u"align", W, NO_WORDS},
     {u"placepoint", W, NO_WORDS},
 };
-constexpr MMLAttribute kScript[] = {
-    {u"src", T, NO_WORDS}, {u"type", T, NO_WORDS}, {u"event", T, NO_WORDS}, {u"key", T, NO_WORDS}};
-static_assert(KEYED(kScript, MMLScriptKey, src, u"src") &&
-              KEYED(kScript, MMLScriptKey, type, u"type") &&
-              KEYED(kScript, MMLScriptKey, event, u"event") &&
-              KEYED(kScript, MMLScriptKey, key, u"key"));
-constexpr MMLAttribute kDataSet[] = {
-    {u"dataset", T, NO_WORDS}, {u"src", T, NO_WORDS}, {u"rowtag", T, NO_WORDS}, {u"columntags", T, NO_WORDS}};
-static_assert(KEYED(kDataSet, MMLDataSetKey, dataset, u"dataset") &&
-              KEYED(kDataSet, MMLDataSetKey, src, u"src") &&
+constexpr MMLAttribute kScript[] = {{u"src", T, NO_WORDS},
+                                    {u"type", T, NO_WORDS},
+                                    {u"event", T, NO_WORDS},
+                                    {u"key", T, NO_WORDS}};
+static_assert(KEYED(kScript, MMLScriptKey, src, u"src") && KEYED(kScript, MMLScriptKey, type, u"type") &&
+              KEYED(kScript, MMLScriptKey, event, u"event") && KEYED(kScript, MMLScriptKey, key, u"key"));
+constexpr MMLAttribute kDataSet[] = {{u"dataset", T, NO_WORDS},
+                                     {u"src", T, NO_WORDS},
+                                     {u"rowtag", T, NO_WORDS},
+                                     {u"columntags", T, NO_WORDS}};
+static_assert(KEYED(kDataSet, MMLDataSetKey, dataset, u"dataset") && KEYED(kDataSet, MMLDataSetKey, src, u"src") &&
               KEYED(kDataSet, MMLDataSetKey, rowtag, u"rowtag") &&
               KEYED(kDataSet, MMLDataSetKey, columntags, u"columntags"));
-constexpr MMLAttribute kPublishVar[] = {
-    {u"name", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+constexpr MMLAttribute kPublishVar[] = {{u"name", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
 static_assert(KEYED(kPublishVar, MMLPublishVarKey, name, u"name") &&
               KEYED(kPublishVar, MMLPublishVarKey, array, u"array") &&
               KEYED(kPublishVar, MMLPublishVarKey, namedarray, u"namedarray"));
-constexpr MMLAttribute kPublishDataSet[] = {
-    {u"dataset", T, NO_WORDS}, {u"array", T, NO_WORDS}, {u"namedarray", T, NO_WORDS}};
+constexpr MMLAttribute kPublishDataSet[] = {{u"dataset", T, NO_WORDS},
+                                            {u"array", T, NO_WORDS},
+                                            {u"namedarray", T, NO_WORDS}};
 static_assert(KEYED(kPublishDataSet, MMLPublishDataSetKey, dataset, u"dataset") &&
               KEYED(kPublishDataSet, MMLPublishDataSetKey, array, u"array") &&
               KEYED(kPublishDataSet, MMLPublishDataSetKey, namedarray, u"namedarray"));
-constexpr MMLAttribute kInjectData[] = {
-    {u"instance", T, NO_WORDS}, {u"dataset", T, NO_WORDS}, {u"id", T, NO_WORDS}};
+constexpr MMLAttribute kInjectData[] = {{u"instance", T, NO_WORDS}, {u"dataset", T, NO_WORDS}, {u"id", T, NO_WORDS}};
 static_assert(KEYED(kInjectData, MMLInjectDataKey, instance, u"instance") &&
               KEYED(kInjectData, MMLInjectDataKey, dataset, u"dataset") &&
               KEYED(kInjectData, MMLInjectDataKey, id, u"id"));
 constexpr MMLAttribute kAutoMedia[] = {
-    {u"dataset", T, NO_WORDS},          {u"defaulttag", T, NO_WORDS}, {u"valuecolumn", T, NO_WORDS},
-    {u"defaultvalue", T, NO_WORDS},     {u"defaultid", T, NO_WORDS},  {u"defaultplacepoint", T, NO_WORDS},
-    {u"defaultattributes", MML_ATTR_PASSED_ON, NO_WORDS}, {u"defaultdx", N, NO_WORDS}, {u"defaultdy", N, NO_WORDS},
-    {u"cols", N, NO_WORDS},             {u"newline", N, NO_WORDS},
+    {u"dataset", T, NO_WORDS},
+    {u"defaulttag", T, NO_WORDS},
+    {u"valuecolumn", T, NO_WORDS},
+    {u"defaultvalue", T, NO_WORDS},
+    {u"defaultid", T, NO_WORDS},
+    {u"defaultplacepoint", T, NO_WORDS},
+    {u"defaultattributes", MML_ATTR_PASSED_ON, NO_WORDS},
+    {u"defaultdx", N, NO_WORDS},
+    {u"defaultdy", N, NO_WORDS},
+    {u"cols", N, NO_WORDS},
+    {u"newline", N, NO_WORDS},
 };
 static_assert(KEYED(kAutoMedia, MMLAutoMediaKey, dataset, u"dataset") &&
               KEYED(kAutoMedia, MMLAutoMediaKey, defaulttag, u"defaulttag") &&
@@ -244,10 +243,18 @@ static_assert(KEYED(kAutoMedia, MMLAutoMediaKey, dataset, u"dataset") &&
               KEYED(kAutoMedia, MMLAutoMediaKey, cols, u"cols") &&
               KEYED(kAutoMedia, MMLAutoMediaKey, newline, u"newline"));
 constexpr MMLAttribute kAutoImage[] = {
-    {u"dataset", T, NO_WORDS},         {u"defaultid", T, NO_WORDS},       {u"defaultsymbol", T, NO_WORDS},
-    {u"defaultsrc", T, NO_WORDS},      {u"defaultimagesrc", T, NO_WORDS}, {u"defaultmoviesrc", T, NO_WORDS},
-    {u"defaultplacepoint", T, NO_WORDS}, {u"defaultdx", N, NO_WORDS},     {u"defaultdy", N, NO_WORDS},
-    {u"dx", N, NO_WORDS},              {u"dy", N, NO_WORDS},              {u"cols", N, NO_WORDS},
+    {u"dataset", T, NO_WORDS},
+    {u"defaultid", T, NO_WORDS},
+    {u"defaultsymbol", T, NO_WORDS},
+    {u"defaultsrc", T, NO_WORDS},
+    {u"defaultimagesrc", T, NO_WORDS},
+    {u"defaultmoviesrc", T, NO_WORDS},
+    {u"defaultplacepoint", T, NO_WORDS},
+    {u"defaultdx", N, NO_WORDS},
+    {u"defaultdy", N, NO_WORDS},
+    {u"dx", N, NO_WORDS},
+    {u"dy", N, NO_WORDS},
+    {u"cols", N, NO_WORDS},
     {u"newline", N, NO_WORDS},
 };
 static_assert(KEYED(kAutoImage, MMLAutoImageKey, dataset, u"dataset") &&
@@ -259,18 +266,19 @@ static_assert(KEYED(kAutoImage, MMLAutoImageKey, dataset, u"dataset") &&
               KEYED(kAutoImage, MMLAutoImageKey, defaultplacepoint, u"defaultplacepoint") &&
               KEYED(kAutoImage, MMLAutoImageKey, defaultdx, u"defaultdx") &&
               KEYED(kAutoImage, MMLAutoImageKey, defaultdy, u"defaultdy") &&
-              KEYED(kAutoImage, MMLAutoImageKey, dx, u"dx") &&
-              KEYED(kAutoImage, MMLAutoImageKey, dy, u"dy") &&
+              KEYED(kAutoImage, MMLAutoImageKey, dx, u"dx") && KEYED(kAutoImage, MMLAutoImageKey, dy, u"dy") &&
               KEYED(kAutoImage, MMLAutoImageKey, cols, u"cols") &&
               KEYED(kAutoImage, MMLAutoImageKey, newline, u"newline"));
 constexpr MMLAttribute kChart[] = {
-    {u"type", T, NO_WORDS},          {u"dataset", T, NO_WORDS},      {u"valuecolumn", T, NO_WORDS},
-    {u"labelcolumn", T, NO_WORDS},   {u"ymin", N, NO_WORDS},         {u"ymax", N, NO_WORDS},
-    {u"ymarks", N, NO_WORDS},        {u"yprecision", N, NO_WORDS},   {u"colorcolumn", T, NO_WORDS},
-    {u"defaultcolor", C, NO_WORDS},  {u"tooltipcolumn", T, NO_WORDS}, {u"urlcolumn", T, NO_WORDS},
-    {u"drawbackground", T, NO_WORDS}, {u"threeddepth", N, NO_WORDS}, {u"threedangle", N, NO_WORDS},
-    {u"threeddepthx", N, NO_WORDS},  {u"threeddepthy", N, NO_WORDS},
-    {u"flags", F, u"datasetcolumnvars logscale " PLACE_FLAG_WORDS, kIgnored},
+    {u"type", T, NO_WORDS},           {u"dataset", T, NO_WORDS},
+    {u"valuecolumn", T, NO_WORDS},    {u"labelcolumn", T, NO_WORDS},
+    {u"ymin", N, NO_WORDS},           {u"ymax", N, NO_WORDS},
+    {u"ymarks", N, NO_WORDS},         {u"yprecision", N, NO_WORDS},
+    {u"colorcolumn", T, NO_WORDS},    {u"defaultcolor", C, NO_WORDS},
+    {u"tooltipcolumn", T, NO_WORDS},  {u"urlcolumn", T, NO_WORDS},
+    {u"drawbackground", T, NO_WORDS}, {u"threeddepth", N, NO_WORDS},
+    {u"threedangle", N, NO_WORDS},    {u"threeddepthx", N, NO_WORDS},
+    {u"threeddepthy", N, NO_WORDS},   {u"flags", F, u"datasetcolumnvars logscale " PLACE_FLAG_WORDS, kIgnored},
     {u"bounds", P, NO_WORDS},
 };
 static_assert(KEYED(kChart, MMLChartKey, type, u"type") && KEYED(kChart, MMLChartKey, dataset, u"dataset") &&
@@ -297,8 +305,9 @@ static_assert(KEYED(kLineStyle, MMLLineStyleKey, color, u"color") &&
 constexpr MMLAttribute kFillColor[] = {{u"color", C, NO_WORDS}, {u"side", W, u"left right", kSideInstead}};
 static_assert(KEYED(kFillColor, MMLFillColorKey, color, u"color") && KEYED(kFillColor, MMLFillColorKey, side, u"side"));
 constexpr MMLAttribute kFillGradient[] = {
-    {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"}, {u"mapbox", T, NO_WORDS},
-    {u"matrix", T, NO_WORDS},  {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
+    {u"control", T, NO_WORDS}, {u"type", W, u"linear rad(ial)", u"taken as linear"},
+    {u"mapbox", T, NO_WORDS},  {u"matrix", T, NO_WORDS},
+    {u"_matrix", T, NO_WORDS}, {u"side", W, u"left right", kSideInstead},
 };
 static_assert(KEYED(kFillGradient, MMLFillGradientKey, control, u"control") &&
               KEYED(kFillGradient, MMLFillGradientKey, type, u"type") &&
@@ -307,11 +316,10 @@ static_assert(KEYED(kFillGradient, MMLFillGradientKey, control, u"control") &&
               KEYED(kFillGradient, MMLFillGradientKey, _matrix, u"_matrix") &&
               KEYED(kFillGradient, MMLFillGradientKey, side, u"side"));
 constexpr MMLAttribute kFillBitmap[] = {
-    {u"id", T, NO_WORDS},       {u"type", W, u"tiled clip(ped)", u"taken as tiled"},
-    {u"mapbox", T, NO_WORDS},   {u"matrix", T, NO_WORDS},
-    {u"side", W, u"left right", kSideInstead}, {u"src", T, NO_WORDS},
-    {u"resample", P, NO_WORDS}, {u"encoding", F, u"jpeg zlib nat", kIgnored},
-    {u"encodingquality", N, NO_WORDS}, {u"fx", T, NO_WORDS},
+    {u"id", T, NO_WORDS},       {u"type", W, u"tiled clip(ped)", u"taken as tiled"}, {u"mapbox", T, NO_WORDS},
+    {u"matrix", T, NO_WORDS},   {u"side", W, u"left right", kSideInstead},           {u"src", T, NO_WORDS},
+    {u"resample", P, NO_WORDS}, {u"encoding", F, u"jpeg zlib nat", kIgnored},        {u"encodingquality", N, NO_WORDS},
+    {u"fx", T, NO_WORDS},
 };
 static_assert(KEYED(kFillBitmap, MMLFillBitmapKey, id, u"id") && KEYED(kFillBitmap, MMLFillBitmapKey, type, u"type") &&
               KEYED(kFillBitmap, MMLFillBitmapKey, mapbox, u"mapbox") &&
@@ -334,8 +342,10 @@ static_assert(KEYED(kRectEx, MMLRectExKey, pos, u"pos"));
 constexpr MMLAttribute kCircle[] = {{u"radius", N, NO_WORDS}, {u"diameter", N, NO_WORDS}, {u"center", P, NO_WORDS}};
 static_assert(KEYED(kCircle, MMLCircleKey, radius, u"radius") && KEYED(kCircle, MMLCircleKey, diameter, u"diameter") &&
               KEYED(kCircle, MMLCircleKey, center, u"center"));
-constexpr MMLAttribute kEllipse[] = {
-    {u"radius", P, NO_WORDS}, {u"size", P, NO_WORDS}, {u"center", P, NO_WORDS}, {u"scale", P, NO_WORDS}};
+constexpr MMLAttribute kEllipse[] = {{u"radius", P, NO_WORDS},
+                                     {u"size", P, NO_WORDS},
+                                     {u"center", P, NO_WORDS},
+                                     {u"scale", P, NO_WORDS}};
 static_assert(KEYED(kEllipse, MMLEllipseKey, radius, u"radius") && KEYED(kEllipse, MMLEllipseKey, size, u"size") &&
               KEYED(kEllipse, MMLEllipseKey, center, u"center") && KEYED(kEllipse, MMLEllipseKey, scale, u"scale"));
 constexpr MMLAttribute kArc[] = {
@@ -366,10 +376,10 @@ static_assert(IMAGE_KEYED(kVideo, src) && IMAGE_KEYED(kVideo, resample) && IMAGE
 
 // The children of a <Font> and of a <Place>.
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
-constexpr MMLAttribute kKerning[] = {
-    {u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
+constexpr MMLAttribute kKerning[] = {{u"unicode1", N, NO_WORDS}, {u"unicode2", N, NO_WORDS}, {u"delta", N, NO_WORDS}};
 
-static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDefaultText, MMLDefaultTextKey, face, u"face") &&
+static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") &&
+              KEYED(kDefaultText, MMLDefaultTextKey, face, u"face") &&
               KEYED(kDefaultText, MMLDefaultTextKey, size, u"size") &&
               KEYED(kDefaultText, MMLDefaultTextKey, fontsize, u"fontsize") &&
               KEYED(kDefaultText, MMLDefaultTextKey, style, u"style") &&
@@ -379,7 +389,8 @@ static_assert(KEYED(kDefaultText, MMLDefaultTextKey, font, u"font") && KEYED(kDe
               KEYED(kDefaultText, MMLDefaultTextKey, align, u"align") &&
               KEYED(kDefaultText, MMLDefaultTextKey, leading, u"leading") &&
               KEYED(kDefaultText, MMLDefaultTextKey, spacing, u"spacing"));
-static_assert(KEYED(kAutoLayout, MMLAutoLayoutKey, type, u"type") && KEYED(kAutoLayout, MMLAutoLayoutKey, pos, u"pos") &&
+static_assert(KEYED(kAutoLayout, MMLAutoLayoutKey, type, u"type") &&
+              KEYED(kAutoLayout, MMLAutoLayoutKey, pos, u"pos") &&
               KEYED(kAutoLayout, MMLAutoLayoutKey, spacing, u"spacing") &&
               KEYED(kAutoLayout, MMLAutoLayoutKey, align, u"align") &&
               KEYED(kAutoLayout, MMLAutoLayoutKey, placepoint, u"placepoint"));
@@ -401,7 +412,7 @@ constexpr MMLAttribute kParam[] = {{u"name", T, NO_WORDS}, {u"value", T, NO_WORD
 
 // The inline tags of a <Text>'s rich text.
 constexpr MMLAttribute kRichFont[] = {
-    {u"color", C, NO_WORDS}, {u"size", N, NO_WORDS},   {u"face", T, NO_WORDS},
+    {u"color", C, NO_WORDS},         {u"size", N, NO_WORDS},    {u"face", T, NO_WORDS},
     {u"style", W, FONT_STYLE_WORDS}, {u"charset", N, NO_WORDS},
 };
 constexpr MMLAttribute kRichParagraph[] = {
@@ -438,16 +449,15 @@ static_assert(TransformKeyed(MMLTransformKey::pos, u"pos") && TransformKeyed(MML
               TransformKeyed(MMLTransformKey::brightness, u"brightness") &&
               TransformKeyed(MMLTransformKey::tint, u"tint") && TransformKeyed(MMLTransformKey::cxform, u"cxform") &&
               sizeof(kTransform) / sizeof(kTransform[0]) == size_t(MMLTransformKey::cxform) + 1);
-static_assert(PlacementKeyed(MMLPlacementKey::pos, u"pos") && PlacementKeyed(MMLPlacementKey::cxform, u"cxform") &&
-              PlacementKeyed(MMLPlacementKey::id, u"id") && PlacementKeyed(MMLPlacementKey::depth, u"depth") &&
-              PlacementKeyed(MMLPlacementKey::size, u"size") &&
-              PlacementKeyed(MMLPlacementKey::placepoint, u"placepoint") &&
-              PlacementKeyed(MMLPlacementKey::instance, u"instance") && PlacementKeyed(MMLPlacementKey::name, u"name") &&
-              PlacementKeyed(MMLPlacementKey::background, u"background") &&
-              PlacementKeyed(MMLPlacementKey::ratio, u"ratio") && PlacementKeyed(MMLPlacementKey::exported, u"export") &&
-              PlacementKeyed(MMLPlacementKey::flags, u"flags") &&
-              PlacementKeyed(MMLPlacementKey::component, u"component") &&
-              sizeof(kPlacement) / sizeof(kPlacement[0]) == size_t(MMLPlacementKey::component) + 1);
+static_assert(
+    PlacementKeyed(MMLPlacementKey::pos, u"pos") && PlacementKeyed(MMLPlacementKey::cxform, u"cxform") &&
+    PlacementKeyed(MMLPlacementKey::id, u"id") && PlacementKeyed(MMLPlacementKey::depth, u"depth") &&
+    PlacementKeyed(MMLPlacementKey::size, u"size") && PlacementKeyed(MMLPlacementKey::placepoint, u"placepoint") &&
+    PlacementKeyed(MMLPlacementKey::instance, u"instance") && PlacementKeyed(MMLPlacementKey::name, u"name") &&
+    PlacementKeyed(MMLPlacementKey::background, u"background") && PlacementKeyed(MMLPlacementKey::ratio, u"ratio") &&
+    PlacementKeyed(MMLPlacementKey::exported, u"export") && PlacementKeyed(MMLPlacementKey::flags, u"flags") &&
+    PlacementKeyed(MMLPlacementKey::component, u"component") &&
+    sizeof(kPlacement) / sizeof(kPlacement[0]) == size_t(MMLPlacementKey::component) + 1);
 static_assert(size_t(MMLPlacementKey::pos) == size_t(MMLTransformKey::pos) &&
               size_t(MMLPlacementKey::cxform) == size_t(MMLTransformKey::cxform));
 static_assert(Named(kParam[size_t(MMLParamKey::name)], u"name") && Named(kParam[size_t(MMLParamKey::value)], u"value"));
@@ -510,11 +520,7 @@ constexpr MMLElementAttributes kDrawingTables[] = {
 };
 
 constexpr MMLElementAttributes kRichTextTables[] = {
-    Bare(u"b"),
-    Bare(u"i"),
-    Bare(u"br"),
-    Table(u"font", kRichFont),
-    Table(u"p textformat", kRichParagraph),
+    Bare(u"b"),   Bare(u"i"), Bare(u"br"), Table(u"font", kRichFont), Table(u"p textformat", kRichParagraph),
     Bare(u"pre"),
 };
 
@@ -596,8 +602,10 @@ void CheckWords(XMLReaderClass* reader, const MMLAttribute& attribute)
             // An item's parentheses belong to it ("adpcm(low)").
             int open = 0;
             while (p < end && (open || !IsItemSeparator(*p))) {
-                if (*p == u'(') ++open;
-                else if (*p == u')' && open) --open;
+                if (*p == u'(')
+                    ++open;
+                else if (*p == u')' && open)
+                    --open;
                 ++p;
             }
             if (p == item || HoldsAWord(item, p, attribute.words)) continue;
@@ -619,8 +627,8 @@ void CheckWords(XMLReaderClass* reader, const MMLAttribute& attribute)
     char16_t listed[256];
     ListWords(attribute.words, listed, 256);
     char16_t expected[300];
-    llStrFormatW(expected, sizeof(expected), u"%ls%ls)", attribute.kind == MML_ATTR_FLAGS ? u"no list of words (" : u"no word (",
-                 listed);
+    llStrFormatW(expected, sizeof(expected), u"%ls%ls)",
+                 attribute.kind == MML_ATTR_FLAGS ? u"no list of words (" : u"no word (", listed);
     char16_t instead[kMMLQuotedValueChars + 64];
     if (attribute.kind == MML_ATTR_FLAGS && items)
         llStrFormatW(instead, sizeof(instead), u"%ls %ls %ls", unknown, items == 1 ? u"is" : u"are", attribute.instead);
@@ -744,8 +752,7 @@ const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, c
     if ((table.also & MML_ALSO_PLACEMENT) || ListHolds(table.elements, u"place"))
         if (const MMLAttribute* placed = FindIn(kPlacement, sizeof(kPlacement) / sizeof(kPlacement[0]), name))
             return placed;
-    if (table.also & MML_ALSO_TRANSFORM)
-        return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name);
+    if (table.also & MML_ALSO_TRANSFORM) return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name);
     return nullptr;
 }
 

@@ -58,8 +58,25 @@ const MMLElementAttributes& MMLTransformAttributes();
 // the placement's, so that the transform's readers read either table.
 enum class MMLTransformKey : uint8_t { pos, angle, scale, matrix, alpha, brightness, tint, cxform };
 enum class MMLPlacementKey : uint8_t {
-    pos, angle, scale, matrix, alpha, brightness, tint, cxform,
-    id, depth, size, placepoint, instance, name, background, ratio, exported, flags, component
+    pos,
+    angle,
+    scale,
+    matrix,
+    alpha,
+    brightness,
+    tint,
+    cxform,
+    id,
+    depth,
+    size,
+    placepoint,
+    instance,
+    name,
+    background,
+    ratio,
+    exported,
+    flags,
+    component
 };
 // The tables of a placement's children, <Script> and <Param>, and their keys.
 const MMLElementAttributes& MMLScriptAttributes();
@@ -72,17 +89,57 @@ enum class MMLParamKey : uint8_t { name, value };
 // their tables), by which the handlers read them.
 const MMLElementAttributes& MMLTextAttributes();
 enum class MMLTextKey : uint8_t {
-    font, face, size, fontsize, style, fontstyle, color, charset, align, width, bounds, leading, spacing, flags,
-    charpos, src
+    font,
+    face,
+    size,
+    fontsize,
+    style,
+    fontstyle,
+    color,
+    charset,
+    align,
+    width,
+    bounds,
+    leading,
+    spacing,
+    flags,
+    charpos,
+    src
 };
 const MMLElementAttributes& MMLTextFieldAttributes();
 enum class MMLTextFieldKey : uint8_t {
-    size, font, face, style, fontstyle, color, charset, fontsize, flags, variable, var, maxlength, align, margins,
-    indent, leading, outlines, src
+    size,
+    font,
+    face,
+    style,
+    fontstyle,
+    color,
+    charset,
+    fontsize,
+    flags,
+    variable,
+    var,
+    maxlength,
+    align,
+    margins,
+    indent,
+    leading,
+    outlines,
+    src
 };
 const MMLElementAttributes& MMLDefaultTextAttributes();
 enum class MMLDefaultTextKey : uint8_t {
-    font, face, size, fontsize, style, fontstyle, charset, color, align, leading, spacing
+    font,
+    face,
+    size,
+    fontsize,
+    style,
+    fontstyle,
+    charset,
+    color,
+    align,
+    leading,
+    spacing
 };
 // The image part (MMLMediaInputClass::LoadImagePixels and the mask and
 // size of its shape) reads <Image>'s keys for <FillBitmap> and <Video> as
@@ -110,14 +167,34 @@ const MMLElementAttributes& MMLInjectDataAttributes();
 enum class MMLInjectDataKey : uint8_t { instance, dataset, id };
 const MMLElementAttributes& MMLAutoMediaAttributes();
 enum class MMLAutoMediaKey : uint8_t {
-    dataset, defaulttag, valuecolumn, defaultvalue, defaultid, defaultplacepoint, defaultattributes, defaultdx,
-    defaultdy, cols, newline
+    dataset,
+    defaulttag,
+    valuecolumn,
+    defaultvalue,
+    defaultid,
+    defaultplacepoint,
+    defaultattributes,
+    defaultdx,
+    defaultdy,
+    cols,
+    newline
 };
 // <AutoImage> and <AutoMovieClip> share one table.
 const MMLElementAttributes& MMLAutoImageAttributes();
 enum class MMLAutoImageKey : uint8_t {
-    dataset, defaultid, defaultsymbol, defaultsrc, defaultimagesrc, defaultmoviesrc, defaultplacepoint, defaultdx,
-    defaultdy, dx, dy, cols, newline
+    dataset,
+    defaultid,
+    defaultsymbol,
+    defaultsrc,
+    defaultimagesrc,
+    defaultmoviesrc,
+    defaultplacepoint,
+    defaultdx,
+    defaultdy,
+    dx,
+    dy,
+    cols,
+    newline
 };
 const MMLElementAttributes& MMLFontAttributes();
 const MMLElementAttributes& MMLGlyphAttributes();
@@ -153,8 +230,25 @@ const MMLElementAttributes& MMLBaseDepthAttributes();
 enum class MMLBaseDepthKey : uint8_t { depth };
 const MMLElementAttributes& MMLChartAttributes();
 enum class MMLChartKey : uint8_t {
-    type, dataset, valuecolumn, labelcolumn, ymin, ymax, ymarks, yprecision, colorcolumn, defaultcolor,
-    tooltipcolumn, urlcolumn, drawbackground, threeddepth, threedangle, threeddepthx, threeddepthy, flags, bounds
+    type,
+    dataset,
+    valuecolumn,
+    labelcolumn,
+    ymin,
+    ymax,
+    ymarks,
+    yprecision,
+    colorcolumn,
+    defaultcolor,
+    tooltipcolumn,
+    urlcolumn,
+    drawbackground,
+    threeddepth,
+    threedangle,
+    threeddepthx,
+    threeddepthy,
+    flags,
+    bounds
 };
 const MMLElementAttributes& MMLLineStyleAttributes();
 enum class MMLLineStyleKey : uint8_t { color, width };

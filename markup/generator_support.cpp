@@ -221,14 +221,14 @@ MarkupWriter& MarkupWriter::Number(double value, int sixDecimals)
     if (!std::isfinite(value)) value = 0;
     if (value > kLargestCoordinate) value = kLargestCoordinate;
     if (value < -kLargestCoordinate) value = -kLargestCoordinate;
-    if (!failed && !out->mwputfloat(value, sixDecimals ? 2 : 0, sixDecimals ? LL_FORMAT_NO_PRECISION : 2, 0)) failed = 1;
+    if (!failed && !out->mwputfloat(value, sixDecimals ? 2 : 0, sixDecimals ? LL_FORMAT_NO_PRECISION : 2, 0))
+        failed = 1;
     return *this;
 }
 
 MarkupWriter& MarkupWriter::Char(char16_t c) { return Raw(&c, 1); }
 
-int AppendMemberStatement(MFileClass* script, const char16_t* instance, const char16_t* member,
-                          const char16_t* value)
+int AppendMemberStatement(MFileClass* script, const char16_t* instance, const char16_t* member, const char16_t* value)
 {
     MarkupWriter out(script);
     out.Raw(instance).Char(u'.').Raw(member).Raw(u" = \"");
@@ -260,8 +260,7 @@ void WriteScriptElement(MarkupWriter& out, const MFileClass& script)
 int ReadGeneratorData(MMLMediaInputClass& input, const char16_t* dataSetName, GeneratorData* data)
 {
     char16_t range[kGeneratorNameChars * 3];
-    if (!GeneratorAttribute(input.reader, dataSetName, range, int(sizeof(range) / sizeof(range[0]))) ||
-        !range[0]) {
+    if (!GeneratorAttribute(input.reader, dataSetName, range, int(sizeof(range) / sizeof(range[0]))) || !range[0]) {
         input.ReportError(MML_ERROR, kAutoMediaNoDataSetCode,
                           u"DataSet attribute must be defined on <AutoMedia...> tag");
         return 0;
@@ -274,8 +273,8 @@ int ReadGeneratorData(MMLMediaInputClass& input, const char16_t* dataSetName, Ge
     }
     if (data->cut)
         input.ReportError(MML_ERROR, kAutoMediaDataSetCode,
-                          u"DataSet '%ls' has more than %i rows on <AutoMedia...> tag; the rest is skipped",
-                          data->name, int(kMaxGeneratorRows));
+                          u"DataSet '%ls' has more than %i rows on <AutoMedia...> tag; the rest is skipped", data->name,
+                          int(kMaxGeneratorRows));
     return 1;
 }
 
@@ -290,8 +289,8 @@ void MakeInstanceName(const GeneratorData& data, const char16_t* cell, int row, 
     GeneratorCopy(out, kGeneratorNameChars, made, nullptr);
 }
 
-int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, const int8_t* members,
-                      int instanceColumn, MarkupWriter& out)
+int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, const int8_t* members, int instanceColumn,
+                      MarkupWriter& out)
 {
     MFileClass script(4096, 4096, 1.5f);
     int refused = 0;
@@ -317,4 +316,3 @@ int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, cons
     WriteScriptElement(out, script);
     return out.ok();
 }
-

@@ -32,8 +32,7 @@ constexpr int kMaxGeneratorRows = 100000;
 
 // Copies the trimmed attribute (or, untrimmed, as written) into out, cut to
 // chars - 1 characters, never inside a surrogate pair. 1 when present.
-int GeneratorAttribute(XMLReaderClass* reader, const char16_t* name, char16_t* out, int chars,
-                       int trim = 1);
+int GeneratorAttribute(XMLReaderClass* reader, const char16_t* name, char16_t* out, int chars, int trim = 1);
 // A text cut like an attribute; an empty or null text gives the fallback.
 void GeneratorCopy(char16_t* out, int chars, const char16_t* text, const char16_t* fallback);
 
@@ -139,8 +138,7 @@ public:
 
 // 'instance.member = "value";' with the value escaped as a string literal,
 // appended to a script text. 1, or 0 when memory runs out.
-int AppendMemberStatement(MFileClass* script, const char16_t* instance, const char16_t* member,
-                          const char16_t* value);
+int AppendMemberStatement(MFileClass* script, const char16_t* instance, const char16_t* member, const char16_t* value);
 // "<script>", the script text (script->position bytes) XML-escaped, then
 // "</script>".
 void WriteScriptElement(MarkupWriter& out, const MFileClass& script);
@@ -158,5 +156,5 @@ void MakeInstanceName(const GeneratorData& data, const char16_t* cell, int row, 
 // the member columns (members[k] set) on the row's instance. A row whose
 // instance is not a script path gets no statements (error 67, once). 1, or
 // 0 when memory runs out.
-int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, const int8_t* members,
-                      int instanceColumn, MarkupWriter& out);
+int WriteMemberScript(MMLMediaInputClass& input, const GeneratorData& data, const int8_t* members, int instanceColumn,
+                      MarkupWriter& out);

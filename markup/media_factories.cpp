@@ -27,8 +27,7 @@ int RoomToNest(EnvStoreClass* environment, const char16_t* name)
     if (environment->GetIncludeCount() < kMaxMediaNesting) return 1;
     if (llStrCmpPrefixW(name, u"*/")) name += 2;
     environment->Log(kLogError, -1, kMediaNotOpenedCode,
-                     u"Error opening media '%ls': documents are nested more than %u deep",
-                     name, kMaxMediaNesting);
+                     u"Error opening media '%ls': documents are nested more than %u deep", name, kMaxMediaNesting);
     return 0;
 }
 
@@ -195,9 +194,8 @@ int IsIncludedExactly(EnvStoreClass* environment, const char16_t* name)
     return 0;
 }
 
-int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName,
-                  const char16_t* stopTag, uint32_t flags, const MMLTextFormat* format,
-                  double scale, uint32_t frame, DictionaryEntry* target,
+int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName, const char16_t* stopTag, uint32_t flags,
+                  const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
                   DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     if (!text || !environment || !dictionary) return 0;
@@ -217,26 +215,24 @@ int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName,
     // expanded, also not after a pre-pass that defined variables.
     int result = 0;
     if (loaded)
-        result = ParseDocument(
-            reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment},
-            expand ? text : nullptr);
+        result =
+            ParseDocument(reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment},
+                          expand ? text : nullptr);
     delete reader;
     return result;
 }
 
-int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const char16_t* stopTag,
-                     uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
-                     DictionaryEntry* target, DictionaryClass* dictionary,
-                     EnvStoreClass* environment, const char16_t* source)
+int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const char16_t* stopTag, uint32_t flags,
+                     const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
+                     DictionaryClass* dictionary, EnvStoreClass* environment, const char16_t* source)
 {
     if (!reader || !environment || !dictionary) return 0;
-    return ParseDocument(
-        reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment}, source);
+    return ParseDocument(reader, {sourceName, stopTag, flags, format, scale, frame, target, dictionary, environment},
+                         source);
 }
 
-int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale,
-                   uint32_t frame, DictionaryEntry* target, DictionaryClass* dictionary,
-                   EnvStoreClass* environment)
+int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
+                   DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     if (!path || !environment || !dictionary) return 0;
     if (IsIncludedExactly(environment, path)) {
@@ -254,18 +250,15 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
 }
 
 int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName, uint32_t flags,
-                     const MMLTextFormat* format, double scale, uint32_t frame,
-                     DictionaryEntry* target, DictionaryClass* dictionary,
-                     EnvStoreClass* environment)
+                     const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
+                     DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     if (!environment || !dictionary) return 0;
     if (!data) size = 0;
     if (!sourceName) sourceName = u"";
     if (!RoomToNest(environment, sourceName) || !environment->PushInclude(sourceName)) return 0;
     IncludeScope includeScope(environment);
-    const int32_t type = llMediaTypeFromHeader(data, int32_t(size < 0x7fffffffu ? size : 0x7fffffffu),
-                                               MediaGroupFlash);
-    return ParseFileOrMemory(
-        type, u"Error opening media from memory", data ? data : u"", size, nullptr,
-        {sourceName, nullptr, flags, format, scale, frame, target, dictionary, environment});
+    const int32_t type = llMediaTypeFromHeader(data, int32_t(size < 0x7fffffffu ? size : 0x7fffffffu), MediaGroupFlash);
+    return ParseFileOrMemory(type, u"Error opening media from memory", data ? data : u"", size, nullptr,
+                             {sourceName, nullptr, flags, format, scale, frame, target, dictionary, environment});
 }

@@ -28,32 +28,28 @@ class XMLReaderClass;
 // then not expanded at all (also not after the pre-pass).
 // Source names beginning with "*/" name no file: they are never refused as
 // include loops and show without the "*/".
-int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName,
-                  const char16_t* stopTag, uint32_t flags, const MMLTextFormat* format,
-                  double scale, uint32_t frame, DictionaryEntry* target,
+int ParseMMLMedia(int expand, const char16_t* text, const char16_t* sourceName, const char16_t* stopTag, uint32_t flags,
+                  const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
                   DictionaryClass* dictionary, EnvStoreClass* environment);
 
 // Markup already loaded into a reader (also the reader of an enclosing
 // document, positioned inside it, for an inline <MovieClip>). The source is
 // the document text before expansion, used when the pre-pass defined
 // variables (null: the document is not expanded again).
-int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const char16_t* stopTag,
-                     uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
-                     DictionaryEntry* target, DictionaryClass* dictionary,
-                     EnvStoreClass* environment, const char16_t* source = nullptr);
+int ParseMMLDocument(XMLReaderClass* reader, const char16_t* sourceName, const char16_t* stopTag, uint32_t flags,
+                     const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
+                     DictionaryClass* dictionary, EnvStoreClass* environment, const char16_t* source = nullptr);
 
 // A file, markup or a Flash movie by its first bytes. The path is resolved
 // already; the same path may not be on the include stack.
-int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale,
-                   uint32_t frame, DictionaryEntry* target, DictionaryClass* dictionary,
-                   EnvStoreClass* environment);
+int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
+                   DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* environment);
 
 // A document held in memory, `size` bytes: UTF-16 markup (a zero character
 // ends it earlier) or a Flash movie. Nothing past `size` is read.
 int ParseMemoryMedia(const void* data, uint32_t size, const char16_t* sourceName, uint32_t flags,
-                     const MMLTextFormat* format, double scale, uint32_t frame,
-                     DictionaryEntry* target, DictionaryClass* dictionary,
-                     EnvStoreClass* environment);
+                     const MMLTextFormat* format, double scale, uint32_t frame, DictionaryEntry* target,
+                     DictionaryClass* dictionary, EnvStoreClass* environment);
 
 // Documents inside documents (includes, inline and file clips, memory
 // documents) go at most this deep: each level parses on the stack, so a

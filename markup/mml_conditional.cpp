@@ -113,8 +113,7 @@ void MMLMediaInputClass::ParseEndIf()
 
 void MMLMediaInputClass::ParseSkipTo()
 {
-    if (const char16_t* label = reader->GetAttribute(u"label"))
-        llStrCopyNW(skiplabel, label, int(sizeof(skiplabel)));
+    if (const char16_t* label = reader->GetAttribute(u"label")) llStrCopyNW(skiplabel, label, int(sizeof(skiplabel)));
 }
 
 void MMLMediaInputClass::ParseSkipLabel()

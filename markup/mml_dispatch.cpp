@@ -117,7 +117,8 @@ int MMLMediaInputClass::KnowsTag(const char16_t* name) { return FindTag(name) !=
 void MMLMediaInputClass::CheckAttributes(const char16_t* element)
 {
     if (element[0] == u'/') return;
-    if (const MMLElementAttributes* table = MMLFindElementAttributes(element)) MMLCheckElementAttributes(reader, *table);
+    if (const MMLElementAttributes* table = MMLFindElementAttributes(element))
+        MMLCheckElementAttributes(reader, *table);
 }
 
 void MMLMediaInputClass::LeaveOutElement(int32_t tagStart)
@@ -162,10 +163,8 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
     const int result = (this->*(entry->handler))();
     if (result == kTagUnsupported) return MML_DISPATCH_UNKNOWN;
     switch (entry->rule) {
-    case RULE_STOP:
-        return MML_DISPATCH_STOP;
-    case RULE_ALWAYS:
-        return MML_DISPATCH_DONE;
+    case RULE_STOP: return MML_DISPATCH_STOP;
+    case RULE_ALWAYS: return MML_DISPATCH_DONE;
     default:
         // An element that failed because the movie holds as many characters
         // as it can (logged once by the dictionary) is left out: the rest of

@@ -72,8 +72,8 @@ struct AutoLayoutState {
     int32_t cursory;
     int32_t startx;
     int32_t starty;
-    int32_t alignx;   // -1 left, 0 centre, 1 right
-    int32_t aligny;   // -1 top, 0 centre, 1 bottom
+    int32_t alignx;  // -1 left, 0 centre, 1 right
+    int32_t aligny;  // -1 top, 0 centre, 1 bottom
 };
 
 // One name of a depth (<Place depth="name">).
@@ -231,8 +231,8 @@ public:
     // holds get a warning naming the attribute that gave them, or, with
     // factorsBy, are left to the caller (which fits them further): that
     // attribute is then put there.
-    int ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix,
-                       MMLTransformKey* fixedBy = nullptr, MMLTransformKey* factorsBy = nullptr);
+    int ParseTransform(const MMLTableAttributes& attributes, FloatMatrix* matrix, MMLTransformKey* fixedBy = nullptr,
+                       MMLTransformKey* factorsBy = nullptr);
     // "cxform", "alpha", "brightness", "tint". 1 when any of them was given
     // (the identity included: "alpha='100'"), 0 when none was or each one
     // given was taken as not given.
@@ -249,8 +249,7 @@ public:
     // The same with the sizes in pixels: the file is probed (size, alpha,
     // media type, native form), never read for its pixels, and the bitmap
     // keeps the probe until the writer loads it.
-    int ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth,
-                         uint32_t* storedHeight);
+    int ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t* height, uint32_t* storedWidth, uint32_t* storedHeight);
     // "size" against the own size in units: twips; 1 when it was given,
     // else 0 with the own size x factor.
     int ParseImageSize(float ownWidth, float ownHeight, int32_t* width, int32_t* height, double factor);
@@ -312,7 +311,7 @@ public:
     int ParseMediaEnd();
     int ParseOrigin();
     int ParseOriginEnd();
-    int DispatchPlace();   // <Place>: ParsePlace without a preset
+    int DispatchPlace();  // <Place>: ParsePlace without a preset
     int ParsePublishVar();
     int ParsePublishDataSet();
     int ParseQuit();
@@ -339,20 +338,20 @@ public:
     XMLReaderClass* reader;
     int readerborrowed;
     char16_t stoptag[kMMLStopTagMax + 1];
-    MFileClass placeddepths;   // used by <Place> and <Remove>
-    MFileClass maskstack;      // open <Mask> elements
+    MFileClass placeddepths;  // used by <Place> and <Remove>
+    MFileClass maskstack;     // open <Mask> elements
     ButtonClass* currentbutton;
-    uint32_t buttonstates;     // 1 up, 2 over, 4 down, 8 hit
+    uint32_t buttonstates;  // 1 up, 2 over, 4 down, 8 hit
     int32_t originx;
     int32_t originy;
     MFileClass originstack;
     MFileClass basedepthstack;
-    MFileClass instances;      // MMLInstanceRecord
+    MFileClass instances;  // MMLInstanceRecord
     uint32_t instancecount;
     int32_t ifdepth;
-    int32_t falsebranch;       // If depth where the skipped branch began; -1 none
+    int32_t falsebranch;  // If depth where the skipped branch began; -1 none
     char16_t skiplabel[kMMLSkipLabelMax + 1];
-    int32_t linenumber;        // #line: number, reader line at the directive, location
+    int32_t linenumber;  // #line: number, reader line at the directive, location
     int32_t linebase;
     char16_t linelocation[kMMLLocationMax + 1];
     int32_t frameflush;
@@ -365,21 +364,21 @@ public:
     // the open call, which runs the pre-pass); null otherwise.
     const char16_t* source;
     int hassource;
-    int prepassing;            // conditionals stay silent while 1
-    char16_t* element;         // name of the element being handled
+    int prepassing;     // conditionals stay silent while 1
+    char16_t* element;  // name of the element being handled
     // Beside placeddepths, so that a placement need not scan the list: bit d
     // is set while depth d (below kPlacedDepthBitLimit) is in the list; the
     // count tells how many depths at or above the limit the list holds.
     MFileClass placeddepthbits;
     uint32_t placedhighdepths;
-    int framelimitreported;    // the frame limit was reported once already
+    int framelimitreported;  // the frame limit was reported once already
     MMLValueWarnings valuewarnings;
     // Elements with content reported by ReportUnhandled whose closing tag
     // has not come yet: hashes of their names, innermost last.
     MFileClass unhandledopen;
-    uint32_t unhandleddeeper;  // more of them, beyond those the list holds
-    XMLElementFrame buttontag; // the start tag of the button being defined
-    int unclosedreported;      // the unfinished button was reported
+    uint32_t unhandleddeeper;   // more of them, beyond those the list holds
+    XMLElementFrame buttontag;  // the start tag of the button being defined
+    int unclosedreported;       // the unfinished button was reported
 
 protected:
     // Text that is not expanded yet (count characters and a terminator):

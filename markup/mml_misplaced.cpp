@@ -18,8 +18,8 @@ struct ChildPlace {
 };
 
 constexpr ChildPlace kChildPlaces[] = {
-    {u"glyph", u"<Font>"},       {u"kerning", u"<Font>"}, {u"b", u"<Text>"},   {u"i", u"<Text>"},
-    {u"p", u"<Text>"},           {u"br", u"<Text>"},      {u"pre", u"<Text>"}, {u"textformat", u"<Text>"},
+    {u"glyph", u"<Font>"}, {u"kerning", u"<Font>"}, {u"b", u"<Text>"},   {u"i", u"<Text>"},
+    {u"p", u"<Text>"},     {u"br", u"<Text>"},      {u"pre", u"<Text>"}, {u"textformat", u"<Text>"},
 };
 
 constexpr const char16_t* kDrawingParents = u"<Shape> or <Glyph>";

@@ -55,8 +55,9 @@ void MMLMediaInputClass::ReportMissingGlyphs(const char16_t* element, const Miss
     if (!missing.Count()) return;
     char16_t listed[MissingGlyphs::kDescriptionChars];
     missing.Describe(listed, int(sizeof listed));
-    ReportError(MML_WARNING, kMissingGlyphsCode, u"<%ls> holds characters that the font '%ls'%ls: %ls (shown as blanks)",
-                element, missing.Face(), missing.OtherFaces() ? u" and others lack" : u" lacks", listed);
+    ReportError(MML_WARNING, kMissingGlyphsCode,
+                u"<%ls> holds characters that the font '%ls'%ls: %ls (shown as blanks)", element, missing.Face(),
+                missing.OtherFaces() ? u" and others lack" : u" lacks", listed);
 }
 
 int MMLMediaInputClass::ReportFileNotRead(int code, const char16_t* element, const char16_t* path)

@@ -185,8 +185,7 @@ int MMLMediaInputClass::ParseColorTransform(const MMLTableAttributes& attributes
         const bool read = digits && llStrToFloatA(cursor, &percent);
         if (!read && tint[0])
             MMLWarnBadValue(in, attributes.Name(MMLTransformKey::tint), attributes.Text(MMLTransformKey::tint),
-                            u"no tint (rrggbb:percent)",
-                            u"taken as not given");
+                            u"no tint (rrggbb:percent)", u"taken as not given");
         if (read) given = 1;
         if (read && percent > 0) {
             double p = percent > 100 ? 100.0 : double(percent);

@@ -97,8 +97,7 @@ public:
         return May(key) ? MMLGetAttrPair(reader, Name(key), x, y, use) : -1;
     }
     template <class Key>
-    int Size(Key key, float* w, float* h, float referenceW, float referenceH,
-             MMLBadValue use = MML_BAD_NOT_GIVEN) const
+    int Size(Key key, float* w, float* h, float referenceW, float referenceH, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
         return May(key) ? MMLGetAttrSize(reader, Name(key), w, h, referenceW, referenceH, use) : -1;
     }

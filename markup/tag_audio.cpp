@@ -65,27 +65,27 @@ void ChooseEncoding(MMLMediaInputClass& input, AudioClass* sound, const char* te
     if (llStrStrInsensitiveA(text, "raw")) {
         if (!sound->SetOutputEncoding(AUDIO_ENCODING_RAW))
             input.ReportError(MML_WARNING, kAudioRawCode,
-                              u"RAW encoding not supported in '%ls' - using native encoding",
-                              sound->sourceName);
+                              u"RAW encoding not supported in '%ls' - using native encoding", sound->sourceName);
     } else if (const char* adpcm = llStrStrInsensitiveA(text, "adpcm")) {
         int bits = 5;
         if (adpcm[5] == '(') {
             const char* quality = adpcm + 6;
-            if (llStrCmpPrefixInsensitiveA(quality, "verylow")) bits = 2;
-            else if (llStrCmpPrefixInsensitiveA(quality, "low")) bits = 3;
-            else if (llStrCmpPrefixInsensitiveA(quality, "med")) bits = 4;
+            if (llStrCmpPrefixInsensitiveA(quality, "verylow"))
+                bits = 2;
+            else if (llStrCmpPrefixInsensitiveA(quality, "low"))
+                bits = 3;
+            else if (llStrCmpPrefixInsensitiveA(quality, "med"))
+                bits = 4;
         }
         if (sound->SetOutputEncoding(AUDIO_ENCODING_ADPCM))
             sound->adpcmBits = bits;
         else
             input.ReportError(MML_WARNING, kAudioAdpcmCode,
-                              u"ADPCM encoding not supported in '%ls' - using native encoding",
-                              sound->sourceName);
+                              u"ADPCM encoding not supported in '%ls' - using native encoding", sound->sourceName);
     } else if (llStrStrInsensitiveA(text, "mp3")) {
         if (!sound->SetOutputEncoding(AUDIO_ENCODING_MP3)) {
             input.ReportError(MML_WARNING, kAudioMp3Code,
-                              u"MP3 encoding not supported in '%ls' - using native encoding",
-                              sound->sourceName);
+                              u"MP3 encoding not supported in '%ls' - using native encoding", sound->sourceName);
             // PCM that cannot become MP3 (no encoder, a 5512 Hz sound) is
             // written as by default.
             sound->SetDefaultOutputEncoding();

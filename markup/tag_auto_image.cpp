@@ -15,9 +15,9 @@
 namespace {
 
 // Columns that steer the placement instead of becoming script members.
-constexpr const char16_t* kPlacementColumns[] = {
-    u"_id", u"_imagesrc", u"_moviesrc", u"_instance", u"_placepoint", u"_width", u"_height", u"_x",
-    u"_y",  u"_dx",       u"_dy",       u"_angle",    u"_alpha",      u"_scalex", u"_scaley"};
+constexpr const char16_t* kPlacementColumns[] = {u"_id",    u"_imagesrc", u"_moviesrc", u"_instance", u"_placepoint",
+                                                 u"_width", u"_height",   u"_x",        u"_y",        u"_dx",
+                                                 u"_dy",    u"_angle",    u"_alpha",    u"_scalex",   u"_scaley"};
 
 int IsPlacementColumn(const char16_t* column)
 {
@@ -150,8 +150,7 @@ int AutoMediaInputClass::BuildAutoImage(MFileClass* text, int kind)
         members[k] = int8_t(IsGeneratedScriptName(column));
         if (!members[k])
             ReportError(MML_ERROR, kAutoMediaSkippedCode,
-                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
-                        column);
+                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...", column);
     }
 
     for (int r = data.first; r <= data.last && out.ok(); r++) {

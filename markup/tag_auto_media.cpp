@@ -89,8 +89,7 @@ int AutoMediaInputClass::BuildAutoMedia(MFileClass* text)
         members[k] = int8_t(!underscore && IsGeneratedScriptName(column));
         if ((underscore && !IsSteering(column) && !attributes[k]) || (!underscore && !members[k]))
             ReportError(MML_ERROR, kAutoMediaSkippedCode,
-                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...",
-                        column);
+                        u"Column '%ls' is not a plain name on <AutoMedia...> tag. Skipping...", column);
     }
 
     for (int row = data.first; row <= data.last && out.ok(); row++) {

@@ -88,8 +88,7 @@ private:
     int ReadData();
     // The index of the column named by the attribute; -1 after the error
     // for a missing attribute or error 74 for a name that is no column.
-    int RequiredColumn(const char16_t* attribute, int missingCode, const char16_t* missing,
-                       const char16_t* unknown);
+    int RequiredColumn(const char16_t* attribute, int missingCode, const char16_t* missing, const char16_t* unknown);
     void ReadSettings();
     int SetFixedVariables();
     int DrawBackground();
@@ -114,7 +113,7 @@ private:
 
     AutoMediaInputClass& input;
     MFileClass* out;
-    int memory = 0;  // set when memory ran out: the tag fails
+    int memory = 0;     // set when memory ran out: the tag fails
     MFileClass folder;  // the type's folder, with '/' and a terminator
     GeneratorData data;
     int valueColumn = -1, labelColumn = -1, colorColumn = -1, tooltipColumn = -1, urlColumn = -1;
@@ -257,8 +256,8 @@ int ChartBuilder::ReadData()
     }
     if (data.cut)
         input.ReportError(MML_ERROR, kChartDataSetCode,
-                          u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped",
-                          data.name, int(kMaxGeneratorRows));
+                          u"DataSet '%ls' has more than %i rows on <Chart...> tag; the rest is skipped", data.name,
+                          int(kMaxGeneratorRows));
     valueColumn = RequiredColumn(attributes.Name(MMLChartKey::valuecolumn), kChartNoValueColumnCode,
                                  u"ValueColumn attribute must be defined on <Chart...> tag",
                                  u"ValueColumn '%ls' is not a valid dataset column");
@@ -296,8 +295,10 @@ void ChartBuilder::ReadSettings()
         int code;
         int* column;
     } optional[] = {
-        {MMLChartKey::colorcolumn, u"ColorColumn '%ls' is not a valid dataset column", kChartColorColumnCode, &colorColumn},
-        {MMLChartKey::tooltipcolumn, u"TooltipColumn '%ls' is not a valid dataset column", kChartTooltipColumnCode, &tooltipColumn},
+        {MMLChartKey::colorcolumn, u"ColorColumn '%ls' is not a valid dataset column", kChartColorColumnCode,
+         &colorColumn},
+        {MMLChartKey::tooltipcolumn, u"TooltipColumn '%ls' is not a valid dataset column", kChartTooltipColumnCode,
+         &tooltipColumn},
         {MMLChartKey::urlcolumn, u"URLColumn '%ls' is not a valid dataset column", kChartUrlColumnCode, &urlColumn},
     };
     for (const auto& o : optional) {
@@ -349,8 +350,10 @@ void ChartBuilder::ReadSettings()
 int ChartBuilder::SetFixedVariables()
 {
     MMLTextFormat& format = input.textformat;
-    const char16_t* style = format.style == 0 ? u"regular" : format.style == 1 ? u"bold"
-                            : format.style == 2 ? u"italic" : u"";
+    const char16_t* style = format.style == 0   ? u"regular"
+                            : format.style == 1 ? u"bold"
+                            : format.style == 2 ? u"italic"
+                                                : u"";
     return SetNumber(u"_threeddepth", depth) && SetNumber(u"_threeddepthx", depthx) &&
            SetNumber(u"_threeddepthy", depthy) && SetNumber(u"_threedangle", angle) &&
            SetNumber(u"_framewidth", framewidth) && SetNumber(u"_frameheight", frameheight) &&
@@ -424,8 +427,7 @@ int ChartBuilder::DrawBars()
         } else {
             row[i].state = CELL_NOT_A_NUMBER;
             input.ReportError(MML_WARNING, kChartValueCode, u"Could not read DataSet value for column '%ls' on row %u",
-                              column,
-                              unsigned(r));
+                              column, unsigned(r));
         }
     }
     double barwidth = counted ? framewidth / counted : framewidth;
@@ -463,8 +465,7 @@ int ChartBuilder::DrawBars()
         double value = row[i].value;
         if (row[i].state == CELL_NOT_A_NUMBER) {
             input.ReportError(MML_WARNING, kChartValueCode, u"Could not read DataSet value for column '%ls', row %u",
-                              column,
-                              unsigned(r));
+                              column, unsigned(r));
             value = ymin;
         }
         if (!SetNumber(u"_currentvalue", value) ||

@@ -31,14 +31,14 @@ int MMLMediaInputClass::ParseDefaultText()
 
     uint32_t color = 0;
     const int colorForm = attributes.Colour(Key::color, &color);
-    if (colorForm == 1) format.color = color | 0xff000000u;
-    else if (colorForm == 2) format.color = color;
+    if (colorForm == 1)
+        format.color = color | 0xff000000u;
+    else if (colorForm == 2)
+        format.color = color;
 
     int32_t alignment = 0;
     if (attributes.Align(Key::align, &alignment) >= 0) format.alignment = alignment;
-    if (attributes.Number(Key::leading, &number) == 1)
-        format.leading = llRoundToInt32(double(number) * scale);
-    if (attributes.Number(Key::spacing, &number) == 1)
-        format.spacing = llRoundToInt32(double(number) * scale);
+    if (attributes.Number(Key::leading, &number) == 1) format.leading = llRoundToInt32(double(number) * scale);
+    if (attributes.Number(Key::spacing, &number) == 1) format.spacing = llRoundToInt32(double(number) * scale);
     return 1;
 }

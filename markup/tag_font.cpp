@@ -66,14 +66,15 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         if (llStrCmpInsensitiveW(tag, u"/font")) break;
         const int kerning = llStrCmpInsensitiveW(tag, u"kerning");
         const int glyph = !kerning && llStrCmpInsensitiveW(tag, u"glyph");
-        if (kerning || glyph) MMLCheckElementAttributes(reader, kerning ? MMLKerningAttributes() : MMLGlyphAttributes());
+        if (kerning || glyph)
+            MMLCheckElementAttributes(reader, kerning ? MMLKerningAttributes() : MMLGlyphAttributes());
         if (kerning) {
             const MMLTableAttributes pair(reader, MMLKerningAttributes());
             int32_t first = 0, second = 0, delta = 0;
             if (pair.Integer(MMLKerningKey::unicode1, &first) == 1 &&
                 pair.Integer(MMLKerningKey::unicode2, &second) == 1 &&
-                pair.Integer(MMLKerningKey::delta, &delta) == 1 && first >= 0 && first <= 0xffff &&
-                second >= 0 && second <= 0xffff)
+                pair.Integer(MMLKerningKey::delta, &delta) == 1 && first >= 0 && first <= 0xffff && second >= 0 &&
+                second <= 0xffff)
                 font->AddKerning(uint32_t(first), uint32_t(second), delta);
             continue;
         }
@@ -111,8 +112,7 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
         }
         if (outline.IsEmpty()) outline.ZeroBounds();
         Rect bounds = outline.bounds;
-        if (font->AddGlyph(uint32_t(code), advance, &bounds, &outline, 0, outline.CommandCount()) < 0)
-            return 0;
+        if (font->AddGlyph(uint32_t(code), advance, &bounds, &outline, 0, outline.CommandCount()) < 0) return 0;
     }
     return 1;
 }
@@ -137,8 +137,8 @@ int MMLMediaInputClass::ParseFont()
         // The file is read whole with byte-order-mark detection.
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Font", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
-                                                                   u"Error opening '%ls'", path);
+            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Font", path))
+                ReportError(MML_ERROR, kSourceNotOpenedCode, u"Error opening '%ls'", path);
             font->Delete(1);
             return 1;
         }
@@ -154,8 +154,7 @@ int MMLMediaInputClass::ParseFont()
         parsed = ParseFontGlyphs(*this, reader, font);
         // After a failure the rest of the element is not markup of the movie.
         const char16_t* at = reader->GetName();
-        if (!parsed && hasContent && !(at && llStrCmpInsensitiveW(at, u"/font")))
-            reader->FindNext(nullptr, u"/font");
+        if (!parsed && hasContent && !(at && llStrCmpInsensitiveW(at, u"/font"))) reader->FindNext(nullptr, u"/font");
     }
     if (!parsed) {
         font->Delete(1);

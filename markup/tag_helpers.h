@@ -96,8 +96,7 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list);
 // parameter of the component no <Param> named is set to its default value;
 // defaults are written like <Param> values (MMLParseParamValue). 1, or 0
 // when the script cannot be built or compiled.
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
-                    int withParams);
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component, int withParams);
 
 // Compiles the clip script of the reader's current <Script> element (its
 // "src" file or its text, or "type=bytecode" hexadecimal bytes) into the
@@ -137,8 +136,8 @@ int ResolveDepthAttribute(MMLMediaInputClass& input, const char* text, uint32_t*
 // into the shape: 1 when the element's closing tag was reached, 2 at the end
 // of the document without it, 0 when a sub-tag failed (memory) or the element
 // was not found.
-int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
-                       const char16_t* name, double scale);
+int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
+                       double scale);
 // 1 when the element is one of the drawing sub-tags (<Rect>, <LineStyle...>).
 int IsDrawingTag(const char16_t* name);
 
@@ -156,19 +155,14 @@ int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, flo
 // skipped), 0 only when memory runs out.
 int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
 int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
-int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                int moveFirst);
-int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                 int moveFirst);
-int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                 int circle);
+int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int moveFirst);
+int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int moveFirst);
+int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int circle);
 // mode 0 <ArcTo>, 1 <Arc>, 2 <Slice>.
-int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-             int mode);
+int ParseArc(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int mode);
 int ParseRect(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
 int ParseRectEx(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
 int ParseLineStyle(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
 int ParseFillColor(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
 int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);
-int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
-                      double scale);
+int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale);

@@ -40,12 +40,13 @@ int MMLMediaInputClass::ParseImageResample(uint32_t pixelWidth, uint32_t pixelHe
     *height = pixelHeight;
     float w = 0, h = 0;
     const MMLTableAttributes attributes(reader, MMLImageAttributes());
-    const int read =
-        attributes.Size(Key::resample, &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
+    const int read = attributes.Size(Key::resample, &w, &h, float(pixelWidth), float(pixelHeight), MML_BAD_AS_READ);
     if (read <= 0) return 0;
     double rw = w, rh = h;
-    if (read == 1) rh = rw * double(pixelHeight) / double(pixelWidth);
-    else if (read == 2) rw = rh * double(pixelWidth) / double(pixelHeight);
+    if (read == 1)
+        rh = rw * double(pixelHeight) / double(pixelWidth);
+    else if (read == 2)
+        rw = rh * double(pixelWidth) / double(pixelHeight);
     auto settle = [](double value, uint32_t most) {
         if (!(value > 1)) return 1u;
         const double floored = llFloor(value);
@@ -137,8 +138,7 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
     const uint32_t pixelLimit = ImagePixelLimit(env);
     if (double(w) * double(h) > double(pixelLimit)) {
         ReportError(MML_ERROR, kImageCode, u"Error reading image '%ls': more than %u pixels (system.imagemaxpixels)",
-                    path,
-                    unsigned(pixelLimit));
+                    path, unsigned(pixelLimit));
         return 0;
     }
 

@@ -77,8 +77,7 @@ int BuildInjectData(MMLMediaInputClass& input, MFileClass* out)
     }
 
     // A registered component with an inject script of its own.
-    const ComponentEntry* component =
-        id.get() && input.env->registry ? input.env->registry->Find(id.get()) : nullptr;
+    const ComponentEntry* component = id.get() && input.env->registry ? input.env->registry->Find(id.get()) : nullptr;
     if (component && component->injectscript) {
         // The names become markup through the script's references: only a
         // data set name is taken.
@@ -124,9 +123,8 @@ int MMLMediaInputClass::ParseInjectData()
     }
     if (built == 0) return 1;
     const uint32_t frame = targetclip ? targetclip->currentFrame : 0;
-    if (!ParseMMLMedia(0, reinterpret_cast<const char16_t*>(markup.mgetstartpointer()),
-                       u"*/<InjectData> MML", nullptr, kIncludeFlagsInjectData, nullptr, scale, frame,
-                       targetentry, dictionary, env)) {
+    if (!ParseMMLMedia(0, reinterpret_cast<const char16_t*>(markup.mgetstartpointer()), u"*/<InjectData> MML", nullptr,
+                       kIncludeFlagsInjectData, nullptr, scale, frame, targetentry, dictionary, env)) {
         ReportError(MML_ERROR, kGeneratedMarkupCode, u"Error doing ParseMMLMedia\n");
         return 0;
     }

@@ -97,14 +97,12 @@ int MMLMediaInputClass::ParseMedia()
     // A stage side cannot be negative: such a side becomes 0, which counts
     // as not given (the page's or the default size is used).
     if (sideX && bounds.xmax < 0) {
-        ReportError(MML_WARNING, kStageSizeCode, u"<Media> width of %i twips is negative: taken as 0",
-                    bounds.xmax);
+        ReportError(MML_WARNING, kStageSizeCode, u"<Media> width of %i twips is negative: taken as 0", bounds.xmax);
         bounds.xmax = 0;
         sideX = false;
     }
     if (sideY && bounds.ymax < 0) {
-        ReportError(MML_WARNING, kStageSizeCode, u"<Media> height of %i twips is negative: taken as 0",
-                    bounds.ymax);
+        ReportError(MML_WARNING, kStageSizeCode, u"<Media> height of %i twips is negative: taken as 0", bounds.ymax);
         bounds.ymax = 0;
         sideY = false;
     }

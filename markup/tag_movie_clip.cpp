@@ -86,8 +86,8 @@ int MMLMediaInputClass::ParseMovieClip()
             ReportError(MML_ERROR, kSourceNotAccessibleCode, u"Could not access '%ls'", name.get() ? name.get() : u"");
             parsed = 0;
         } else {
-            parsed = ParseFileMedia(path, kIncludeFlagsLoad | sizeFlag, &textformat, scale, frame, target,
-                                    dictionary, env);
+            parsed =
+                ParseFileMedia(path, kIncludeFlagsLoad | sizeFlag, &textformat, scale, frame, target, dictionary, env);
             if (!parsed && !ReportFileNotRead(kClipNotLoadedCode, u"MovieClip", path))
                 ReportError(MML_ERROR, kClipNotLoadedCode, u"Error loading MovieClip from '%ls'", path);
         }
@@ -106,8 +106,8 @@ int MMLMediaInputClass::ParseMovieClip()
         char16_t source[kSourceNameChars];
         llStrFormatW(source, sizeof(source), u"*/Inside <MovieClip> tag (line %u)",
                      uint32_t(reader->GetLineNumber() + 1));
-        parsed = ParseMMLDocument(reader, source, u"/movieclip", kIncludeFlagsInlineClip | sizeFlag, &textformat,
-                                  scale, frame, target, dictionary, env);
+        parsed = ParseMMLDocument(reader, source, u"/movieclip", kIncludeFlagsInlineClip | sizeFlag, &textformat, scale,
+                                  frame, target, dictionary, env);
         if (!parsed) {
             ReportError(MML_ERROR, kClipContentCode, u"Error reading <MovieClip> contents");
             // Go on after the clip's content: back to the start tag, then

@@ -53,8 +53,7 @@ int32_t Sum(int64_t value)
 // Kinds that the Flash player cannot give an instance name.
 bool NeedsWrapperForName(int32_t kind)
 {
-    return kind == OBJECT_BITMAP || kind == OBJECT_SHAPE || kind == OBJECT_MORPH_SHAPE ||
-           kind == OBJECT_TEXT;
+    return kind == OBJECT_BITMAP || kind == OBJECT_SHAPE || kind == OBJECT_MORPH_SHAPE || kind == OBJECT_TEXT;
 }
 
 // Raises media.flash.version to 5 when it is unset, not a number or lower.
@@ -116,8 +115,7 @@ int SizeInTwips(int read, float w, float h, double scale, double ownWidth, doubl
 
 }  // namespace
 
-int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW,
-                      int32_t* outH)
+int ReadSizeAttribute(XMLReaderClass* in, double scale, double ownWidth, double ownHeight, int32_t* outW, int32_t* outH)
 {
     float w = 0, h = 0;
     const int read = MMLGetAttrSize(in, u"size", &w, &h, float(ownWidth), float(ownHeight), MML_BAD_AS_READ);
@@ -147,8 +145,12 @@ namespace {
 class Placement {
 public:
     Placement(MMLMediaInputClass& inputIn, const PlacePreset& presetIn)
-        : input(inputIn), preset(presetIn), in(inputIn.reader), dictionary(inputIn.dictionary),
-          scale(inputIn.scale), button(inputIn.currentbutton),
+        : input(inputIn),
+          preset(presetIn),
+          in(inputIn.reader),
+          dictionary(inputIn.dictionary),
+          scale(inputIn.scale),
+          button(inputIn.currentbutton),
           layout(inputIn.currentbutton ? inputIn.buttonlayout : inputIn.timelinelayout),
           attributes(inputIn.reader, MMLPlacementAttributes())
     {
@@ -247,8 +249,7 @@ bool Placement::FindCharacter()
         if (componentName && input.env->registry) component = input.env->registry->FindA(componentName);
         if (component) {
             input.ReportError(MML_INFO, kComponentMappedCode, u"Mapped component name '%hs' into id '%ls'",
-                              componentName,
-                              component->id);
+                              componentName, component->id);
             entry = dictionary->FindByExportNameW(component->id);
             if (!entry || !entry->object) {
                 input.ReportError(MML_ERROR, kUnknownComponentCode, u"Unknown component '%hs'", componentName);
@@ -557,8 +558,10 @@ bool Placement::AddBoxToWrapper(MovieClipClass* wrapper, uint32_t* innerDepth)
     const int added = dictionary->Add(box, 1, &boxId, &boxEntry, nullptr, 1, nullptr);
     if (added != DICT_ADDED && added != DICT_EXISTS) {
         // Past the last id the element is left out (the dictionary said so).
-        if (added == DICT_IDS_EXHAUSTED) result = 0;
-        else input.ReportOutOfMemory(u"Place2");
+        if (added == DICT_IDS_EXHAUSTED)
+            result = 0;
+        else
+            input.ReportOutOfMemory(u"Place2");
         return false;
     }
     // An equal box is the dictionary's already; else the dictionary's now.
@@ -580,8 +583,8 @@ bool Placement::AddBoxToWrapper(MovieClipClass* wrapper, uint32_t* innerDepth)
 // background box: it is placed instead of the character.
 bool Placement::Wrap()
 {
-    wrapped = !(preset.flags & PLACE_PRESET_NO_WRAP) &&
-              ((instanceName.get() && NeedsWrapperForName(object->kind)) || box);
+    wrapped =
+        !(preset.flags & PLACE_PRESET_NO_WRAP) && ((instanceName.get() && NeedsWrapperForName(object->kind)) || box);
     if (!wrapped) return true;
     MovieClipClass* wrapper = new (std::nothrow) MovieClipClass();
     if (!wrapper) {
@@ -608,8 +611,10 @@ bool Placement::Wrap()
     const int added = dictionary->Add(wrapper, 0, &wrapperId, &wrapperEntry, nullptr, 0, nullptr);
     if (added != DICT_ADDED) {
         delete wrapper;
-        if (added == DICT_IDS_EXHAUSTED) result = 0;
-        else input.ReportOutOfMemory(u"Place3");
+        if (added == DICT_IDS_EXHAUSTED)
+            result = 0;
+        else
+            input.ReportOutOfMemory(u"Place3");
         return false;
     }
     object = wrapper;
@@ -620,8 +625,10 @@ bool Placement::Wrap()
 // 19. Clip scripts and component parameters.
 void Placement::ReadChildren(int readChildren)
 {
-    if (readChildren && in->HasContent()) ReadPlaceChildren(input, &actions.list, component);
-    else if (component) ParsePlaceParam(input, &actions.list, component, 0);
+    if (readChildren && in->HasContent())
+        ReadPlaceChildren(input, &actions.list, component);
+    else if (component)
+        ParsePlaceParam(input, &actions.list, component, 0);
     if (actions.list.count) {
         placeFlags |= PLACE_CLIP_ACTIONS;
         RequireVersion5(input.env);

@@ -28,10 +28,7 @@ int PutText(MFileClass* out, const char16_t* text)
     return out->mwrite(text, bytes) == bytes ? 1 : 0;
 }
 
-bool IsHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // The element after a run of children is turned back for the main loop,
 // unless it is the closing </Place>.
@@ -98,8 +95,7 @@ int ParsePlaceScript(MMLMediaInputClass& input, ClipActionList* list)
     return 1;
 }
 
-int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component,
-                    int withParams)
+int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const ComponentEntry* component, int withParams)
 {
     XMLReaderClass* in = input.reader;
     MFileClass text;
@@ -149,8 +145,8 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
                     named.get()[index] = 1;
                     if (parameter->variable && parameter->variable[0]) {
                         input.ReportError(MML_INFO, kParamMappedCode,
-                                          u"Mapped component parameter name '%ls' to variable '%ls'",
-                                          paramName, parameter->variable);
+                                          u"Mapped component parameter name '%ls' to variable '%ls'", paramName,
+                                          parameter->variable);
                         target = parameter->variable;
                     }
                 }
@@ -172,8 +168,7 @@ int ParsePlaceParam(MMLMediaInputClass& input, ClipActionList* list, const Compo
         if (named.get()[i] || !parameter->variable || !parameter->variable[0]) continue;
         const char16_t* value = parameter->defaultvalue ? parameter->defaultvalue : u"";
         input.ReportError(MML_INFO, kParamInsertedCode, u"Auto-inserted missing parameter '%ls' set to '%ls'",
-                          parameter->variable,
-                          value);
+                          parameter->variable, value);
         PutText(&text, parameter->variable);
         text.mputwc(u'=');
         MMLParseParamValue(value, &text);

@@ -52,8 +52,8 @@ int CompileAndPlace(MMLMediaInputClass& input, MFileClass* text, int32_t version
         return 0;
     }
     int result = 0;
-    ScriptClass* script = CompilePublishedText(
-        input.env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()), version, &result);
+    ScriptClass* script =
+        CompilePublishedText(input.env, reinterpret_cast<const char16_t*>(text->mgetstartpointer()), version, &result);
     if (!script) {
         if (result == -4) {
             input.ReportOutOfMemory(u"%ls1", tag);
@@ -78,12 +78,10 @@ int PublishValue(MMLMediaInputClass& input, MFileClass* out, const char16_t* nam
     return PublishVarValue(&input.env->data, out, name, array, namedArray, index, nullptr, 1);
 }
 
-int PublishRowValue(MMLMediaInputClass& input, MFileClass* out, const char16_t* cellName,
-                    const char16_t* column, const char16_t* array, const char16_t* namedArray,
-                    uint32_t row, uint32_t columnIndex)
+int PublishRowValue(MMLMediaInputClass& input, MFileClass* out, const char16_t* cellName, const char16_t* column,
+                    const char16_t* array, const char16_t* namedArray, uint32_t row, uint32_t columnIndex)
 {
-    return PublishDataSetCell(&input.env->data, out, cellName, column, array, namedArray, row,
-                              columnIndex, nullptr);
+    return PublishDataSetCell(&input.env->data, out, cellName, column, array, namedArray, row, columnIndex, nullptr);
 }
 
 int BuildPublishVar(MMLMediaInputClass& input, MFileClass* out)

@@ -21,7 +21,18 @@ namespace {
 constexpr int kShapeElementMissing = -1;
 
 enum SubTagKind {
-    ARC, CURVE, ELLIPSE, FILLCOLOR, FILLBITMAP, FILLGRADIENT, LINE, LINESTYLE, MOVETO, PALETTE, RECT, RECTEX
+    ARC,
+    CURVE,
+    ELLIPSE,
+    FILLCOLOR,
+    FILLBITMAP,
+    FILLGRADIENT,
+    LINE,
+    LINESTYLE,
+    MOVETO,
+    PALETTE,
+    RECT,
+    RECTEX
 };
 
 struct SubTag {
@@ -73,8 +84,8 @@ int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
 
 int IsDrawingTag(const char16_t* name) { return FindSubTag(name) != nullptr; }
 
-int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape,
-                       const char16_t* name, double scale)
+int ParseShapeElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, const char16_t* name,
+                       double scale)
 {
     const int result = DrawElements(input, reader, shape, name, scale, 0);
     return result == kShapeElementMissing ? 0 : result;
@@ -158,8 +169,8 @@ int MMLMediaInputClass::ParseShape()
         }
         XMLReaderClass file;
         if (!LoadInputDocument(env, path, &file)) {
-            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Shape", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
-                                                                    u"Could not open '%ls'", path);
+            if (!ReportFileNotRead(kSourceNotOpenedCode, u"Shape", path))
+                ReportError(MML_ERROR, kSourceNotOpenedCode, u"Could not open '%ls'", path);
             delete shape;
             return 1;
         }

@@ -323,8 +323,7 @@ int ParseMoveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
     return shape->MoveTo(pos(x), pos(y));
 }
 
-int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                int moveFirst)
+int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int moveFirst)
 {
     EnsureLineStyle(input, shape);
     // <Line> (which moves to its first point first) and <LineTo>.
@@ -349,8 +348,7 @@ int ParseLineTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* s
     return 1;
 }
 
-int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                 int moveFirst)
+int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int moveFirst)
 {
     EnsureLineStyle(input, shape);
     const MMLTableAttributes attributes(reader, MMLCurveAttributes());
@@ -385,15 +383,14 @@ int ParseCurveTo(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
             got++;
         }
         if (got < needed) break;
-        const int done = cubic ? shape->CubicTo(p[0], p[1], p[2], p[3], p[4], p[5])
-                               : shape->CurveTo(p[0], p[1], p[2], p[3]);
+        const int done =
+            cubic ? shape->CubicTo(p[0], p[1], p[2], p[3], p[4], p[5]) : shape->CurveTo(p[0], p[1], p[2], p[3]);
         if (!done) return 0;
     }
     return 1;
 }
 
-int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale,
-                 int circle)
+int ParseEllipse(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* shape, double scale, int circle)
 {
     EnsureLineStyle(input, shape);
     // A <Circle>: one radius, "radius" else "diameter"; an <Ellipse>: two,

@@ -67,8 +67,8 @@ int MMLMediaInputClass::ParseInclude()
         return 1;
     }
     llMemFree(name);
-    if (!ParseFileMedia(path, kIncludeFlagsTagInclude, &textformat, scale, targetclip->currentFrame,
-                        targetentry, dictionary, env) &&
+    if (!ParseFileMedia(path, kIncludeFlagsTagInclude, &textformat, scale, targetclip->currentFrame, targetentry,
+                        dictionary, env) &&
         !ReportFileNotRead(kIncludeFailedCode, u"Include", path))
         ReportError(MML_ERROR, kIncludeFailedCode, u"Error doing an <Include> of '%ls'", path);
     return 1;

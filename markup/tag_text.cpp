@@ -84,8 +84,8 @@ int32_t TextCutAt(XMLReaderClass* reader, int32_t start, int32_t end)
         const char16_t* open = llXMLFindTagW(p, u"<");
         if (!open || open >= stop) return -1;
         const char16_t c = open[1];
-        const bool tag = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' ||
-                         c == u'/' || c == u'!' || c == u'?' || c >= 0x80;
+        const bool tag = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c == u'/' ||
+                         c == u'!' || c == u'?' || c >= 0x80;
         const char16_t* close = open + 1;
         while (tag && close < stop && *close != u'>') ++close;
         if (!tag || close >= stop) return int32_t(open - document);
@@ -112,8 +112,7 @@ void WarnCutText(MMLMediaInputClass& input, const XMLElementFrame& start, uint32
 
 }  // namespace
 
-FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style,
-                           int32_t charset, int* fatal)
+FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style, int32_t charset, int* fatal)
 {
     *fatal = 0;
     if (!face) face = u"";
@@ -186,8 +185,10 @@ int MMLMediaInputClass::ParseText()
     request.color = textformat.color;
     uint32_t color = 0;
     const int colorForm = attributes.Colour(Key::color, &color);
-    if (colorForm == 1) request.color = color | 0xff000000u;
-    else if (colorForm == 2) request.color = color;
+    if (colorForm == 1)
+        request.color = color | 0xff000000u;
+    else if (colorForm == 2)
+        request.color = color;
 
     int fatal = 0;
     FontClass* font = MMLFindTextFont(*this, request.face, request.style, request.charset, &fatal);
@@ -324,8 +325,8 @@ int MMLMediaInputClass::ParseText()
             content = fileReader.get();
         }
         InlineTagCheck inlineTags;
-        ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html,
-                            scale, dictionary, env, &inlineTags);
+        ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html, scale,
+                            dictionary, env, &inlineTags);
         *reader->Top() = start;
     }
 

@@ -27,8 +27,7 @@ namespace {
 // The characters listed and those of the initial text that the font lacks
 // go to missing when given (the Latin range of "all" is embedded as far as
 // it goes; an HTML text holds its tags beside its characters).
-int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char16_t* initial,
-                 MissingGlyphs* missing)
+int MarkOutlines(FontClass* font, int latin, const char16_t* listed, const char16_t* initial, MissingGlyphs* missing)
 {
     if (!font) return 1;
     // Each character on its own: one that cannot be had is not embedded.
@@ -81,8 +80,10 @@ int MMLMediaInputClass::ParseTextField()
     uint32_t color = textformat.color;
     uint32_t given = 0;
     const int colorForm = attributes.Colour(Key::color, &given);
-    if (colorForm == 1) color = given | 0xff000000u;
-    else if (colorForm == 2) color = given;
+    if (colorForm == 1)
+        color = given | 0xff000000u;
+    else if (colorForm == 2)
+        color = given;
 
     int fatal = 0;
     FontClass* font = MMLFindTextFont(*this, face, style, charset, &fatal);
@@ -102,8 +103,8 @@ int MMLMediaInputClass::ParseTextField()
             const char16_t* word;
             int32_t bit;
         } kWords[] = {
-            {u"read", TEXTFIELD_READ_ONLY}, {u"pass", TEXTFIELD_PASSWORD}, {u"mult", TEXTFIELD_MULTILINE},
-            {u"wrap", TEXTFIELD_WORD_WRAP}, {u"html", TEXTFIELD_HTML},     {u"bord", TEXTFIELD_BORDER},
+            {u"read", TEXTFIELD_READ_ONLY},  {u"pass", TEXTFIELD_PASSWORD},  {u"mult", TEXTFIELD_MULTILINE},
+            {u"wrap", TEXTFIELD_WORD_WRAP},  {u"html", TEXTFIELD_HTML},      {u"bord", TEXTFIELD_BORDER},
             {u"nosel", TEXTFIELD_NO_SELECT}, {u"auto", TEXTFIELD_AUTO_SIZE},
         };
         for (const auto& w : kWords)
@@ -160,8 +161,8 @@ int MMLMediaInputClass::ParseTextField()
         if (html || !latin) {
             for (uint32_t i = 0; i < field->FontCount() && marked; ++i) {
                 MovieObjectClass* object = dictionary->GetObject(int32_t(field->FontAt(i)), OBJECT_FONT);
-                marked = MarkOutlines(static_cast<FontClass*>(object), latin, listed.get(), text,
-                                      html ? nullptr : &missing);
+                marked =
+                    MarkOutlines(static_cast<FontClass*>(object), latin, listed.get(), text, html ? nullptr : &missing);
             }
         } else {
             marked = MarkOutlines(font, latin, nullptr, text, &missing);
@@ -210,8 +211,8 @@ int MMLMediaInputClass::ParseTextField()
         boxHeight = llRoundToInt32(double(h) * scale);
     } else if (env->compatibility > EnvStoreClass::kOlderRulesCompatibility) {
         width = textformat.box.xmax - textformat.box.xmin;
-        boxHeight = textformat.inherited ? textformat.box.ymax - textformat.box.ymin
-                                         : llTruncToInt32(double(height) * 1.5);
+        boxHeight =
+            textformat.inherited ? textformat.box.ymax - textformat.box.ymin : llTruncToInt32(double(height) * 1.5);
     } else {
         width = llRoundToInt32(scale * 200);
         boxHeight = llRoundToInt32(scale * 100);

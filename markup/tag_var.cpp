@@ -26,8 +26,8 @@ int MMLMediaInputClass::ReadDataSource(const char16_t* source, char16_t** text)
     *text = LoadInputText(env, path, nullptr);
     if (!*text) {
         const XMLElementFrame* top = reader->Top();
-        if (!ReportFileNotRead(kSourceNotOpenedCode, top ? top->name : u"Var",
-                               path)) ReportError(MML_ERROR, kSourceNotOpenedCode, u"Could not open '%ls'", path);
+        if (!ReportFileNotRead(kSourceNotOpenedCode, top ? top->name : u"Var", path))
+            ReportError(MML_ERROR, kSourceNotOpenedCode, u"Could not open '%ls'", path);
         return -1;
     }
     return 1;

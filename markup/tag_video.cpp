@@ -93,9 +93,12 @@ VideoSoundChoice ReadSoundChoice(const char* text)
         c.encoding = AUDIO_ENCODING_ADPCM;
         if (adpcm[5] == '(') {
             const char* quality = adpcm + 6;
-            if (llStrCmpPrefixInsensitiveA(quality, "verylow")) c.adpcmBits = 2;
-            else if (llStrCmpPrefixInsensitiveA(quality, "low")) c.adpcmBits = 3;
-            else if (llStrCmpPrefixInsensitiveA(quality, "med")) c.adpcmBits = 4;
+            if (llStrCmpPrefixInsensitiveA(quality, "verylow"))
+                c.adpcmBits = 2;
+            else if (llStrCmpPrefixInsensitiveA(quality, "low"))
+                c.adpcmBits = 3;
+            else if (llStrCmpPrefixInsensitiveA(quality, "med"))
+                c.adpcmBits = 4;
         }
     } else if (llStrStrInsensitiveA(text, "mp3")) {
         c.encoding = AUDIO_ENCODING_MP3;
@@ -205,8 +208,8 @@ int MMLMediaInputClass::ParseVideo()
     }
     FILE* file = llFileOpenW(path, u"rb");
     if (!file) {
-        if (!ReportFileNotRead(kSourceNotOpenedCode, u"Video", path)) ReportError(MML_ERROR, kSourceNotOpenedCode,
-                                                                u"Could not open '%ls'", name.get());
+        if (!ReportFileNotRead(kSourceNotOpenedCode, u"Video", path))
+            ReportError(MML_ERROR, kSourceNotOpenedCode, u"Could not open '%ls'", name.get());
         return 1;
     }
     const int32_t type = llMediaTypeFromFile(file, MediaGroupImage | MediaGroupVideo);

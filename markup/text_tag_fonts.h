@@ -13,5 +13,4 @@ class MMLMediaInputClass;
 // differing from the request logs warning 11, unless the request begins with
 // '_' (a device font). With media.flash.codepage holding "jis" the font is
 // flagged for Shift-JIS output.
-FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style,
-                           int32_t charset, int* fatal);
+FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style, int32_t charset, int* fatal);

@@ -98,10 +98,7 @@ int AudioClass::ComputeKey()
     return MakeKey(&key, sourceName);
 }
 
-int AudioClass::SameSource(const char16_t* name) const
-{
-    return name && sourceName[0] && llStrCmpW(sourceName, name);
-}
+int AudioClass::SameSource(const char16_t* name) const { return name && sourceName[0] && llStrCmpW(sourceName, name); }
 
 int AudioClass::SetSourceName(const char16_t* name)
 {
@@ -174,22 +171,19 @@ void AudioClass::Dump(FILE* stream, int level)
 {
     char* name = llStrDupU8W(sourceName);
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "Format='%s'(%u) SourceName='%s'\n", EncodingName(sourceEncoding),
-                  sourceEncoding, name ? name : "");
+    llFilePrintfA(stream, "Format='%s'(%u) SourceName='%s'\n", EncodingName(sourceEncoding), sourceEncoding,
+                  name ? name : "");
     llMemFree(name);
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "NumChannels=%u, SampleRate=%u, SampleBits=%u\n", channels, sampleRate,
-                  sampleBits);
+    llFilePrintfA(stream, "NumChannels=%u, SampleRate=%u, SampleBits=%u\n", channels, sampleRate, sampleBits);
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "TotalSamples=%u, TotalDuration=%u ms\n",
-                  static_cast<uint32_t>(totalSamples), totalDuration);
+    llFilePrintfA(stream, "TotalSamples=%u, TotalDuration=%u ms\n", static_cast<uint32_t>(totalSamples), totalDuration);
     DumpIndent(stream, level);
     llFilePrintfA(stream, "Audio Frames:\n");
     for (uint32_t i = 0; i < frameCount; ++i) {
         const AudioFrameEntry entry = FrameAt(i);
         DumpIndent(stream, level);
-        llFilePrintfA(stream, "Frame %u: numSamples=%u duration=%u ms\n", i, entry.samples,
-                      entry.duration);
+        llFilePrintfA(stream, "Frame %u: numSamples=%u duration=%u ms\n", i, entry.samples, entry.duration);
         DumpIndent(stream, level);
         llFilePrintfA(stream, "binSize=%u - bin:\n", entry.size);
         const uint32_t shown = entry.size < 512 ? entry.size : 512;

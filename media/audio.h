@@ -21,11 +21,11 @@
 // Encodings of the stored samples and of the output.
 enum AudioEncoding : uint32_t {
     AUDIO_ENCODING_RAW = 0,
-    AUDIO_ENCODING_ADPCM = 1,       // output only
+    AUDIO_ENCODING_ADPCM = 1,  // output only
     AUDIO_ENCODING_MP3 = 2,
     AUDIO_ENCODING_NELLYMOSER = 3,
-    AUDIO_ENCODING_SOURCE = 4,      // in a request: the source's own encoding
-    AUDIO_ENCODING_FLASHLITE = 5,   // a device-sound melody, kept unchanged
+    AUDIO_ENCODING_SOURCE = 4,     // in a request: the source's own encoding
+    AUDIO_ENCODING_FLASHLITE = 5,  // a device-sound melody, kept unchanged
 };
 
 // Results of the readers and of LoadFile.
@@ -35,7 +35,7 @@ enum AudioLoadResult : int {
     AUDIO_LOAD_BAD_DATA = -2,     // broken or truncated data
     AUDIO_LOAD_UNSUPPORTED = -3,  // not a form this reader takes (the next one is tried)
     AUDIO_LOAD_NO_MEMORY = -4,
-    AUDIO_LOAD_NO_AUDIO = -6,     // a Flash video file without audio
+    AUDIO_LOAD_NO_AUDIO = -6,  // a Flash video file without audio
 };
 
 // One entry of the frame table.
@@ -137,8 +137,8 @@ public:
     // The next block: 1 and the block (valid until the next call), 0 when
     // the sound is exhausted, -1 for an output encoding the sound cannot
     // give or when memory runs out.
-    int NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                        uint32_t* samplesOut, int32_t* seekSamples);
+    int NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut,
+                        int32_t* seekSamples);
 
     // The samples the sound plays: the total less an MP3's lead and trail.
     uint32_t PlayedSamples() const;
@@ -156,7 +156,7 @@ public:
 
     // --- fields, in order ------------------------------------------------------
     MFileClass samples;
-    MFileClass frames;   // AudioFrameEntry records
+    MFileClass frames;  // AudioFrameEntry records
     uint32_t frameCount;
     MFileClass work;
     uint32_t sourceEncoding;
@@ -184,8 +184,8 @@ public:
     uint32_t resampledFrom;  // the source rate
     class AudioResampler* resampler;
     int32_t resampleNearest;  // 1: FFmpeg's resampler could not be had
-    uint32_t mp3Skip;    // bytes of an ID3 tag still to skip
-    int32_t mp3Resync;   // 1 while junk is being skipped
+    uint32_t mp3Skip;         // bytes of an ID3 tag still to skip
+    int32_t mp3Resync;        // 1 while junk is being skipped
 
 private:
     // Back to no samples and no format; the name stays.
@@ -199,15 +199,14 @@ private:
     // The MP3 frames encoded from the samples, made on the first call; null
     // when the encoder cannot be loaded or refuses the sound.
     AudioClass* EncodedMp3();
-    int NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                     uint32_t* samplesOut);
-    int NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                            uint32_t* samplesOut, int32_t* seekSamples);
+    int NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut);
+    int NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut,
+                            int32_t* seekSamples);
 };
 
 // Nearest-earlier resampling of one block: target frame i takes source frame
 // floor(i * sourceFrames / targetFrames), frameBytes bytes each, appended to
 // out. 1, 0 when memory runs out. The feed falls back to it only where
 // FFmpeg's resampler cannot be loaded.
-int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out,
-                    uint32_t targetFrames, uint32_t frameBytes);
+int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out, uint32_t targetFrames,
+                    uint32_t frameBytes);

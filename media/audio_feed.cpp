@@ -17,8 +17,8 @@ constexpr uint32_t kNellymoserBlockSamples = 256;
 // resampling that gives target frame j the source frame floor(j * num / den);
 // the piece holds the source frames [base, base + n) (n > 0). 1, 0 when
 // memory runs out or the block would pass 4 GiB.
-int AppendNearest(const uint8_t* data, uint32_t n, uint64_t base, uint64_t first, uint64_t count,
-                  uint64_t num, uint64_t den, uint32_t frameBytes, MFileClass& out)
+int AppendNearest(const uint8_t* data, uint32_t n, uint64_t base, uint64_t first, uint64_t count, uint64_t num,
+                  uint64_t den, uint32_t frameBytes, MFileClass& out)
 {
     const uint64_t bytes = count * frameBytes;
     if (bytes > 0xffffffffu) return 0;
@@ -45,12 +45,11 @@ int AppendNearest(const uint8_t* data, uint32_t n, uint64_t base, uint64_t first
 
 }  // namespace
 
-int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out,
-                    uint32_t targetFrames, uint32_t frameBytes)
+int ResampleNearest(const uint8_t* data, uint32_t sourceFrames, MFileClass* out, uint32_t targetFrames,
+                    uint32_t frameBytes)
 {
     if (!sourceFrames || !targetFrames) return 1;
-    return AppendNearest(data, sourceFrames, 0, 0, targetFrames, sourceFrames, targetFrames,
-                         frameBytes, *out);
+    return AppendNearest(data, sourceFrames, 0, 0, targetFrames, sourceFrames, targetFrames, frameBytes, *out);
 }
 
 int AudioClass::SetFormat(uint32_t encoding, uint32_t rate, uint32_t bits, uint32_t channelCount)
@@ -92,8 +91,8 @@ int AudioClass::AppendResampled(const uint8_t* data, uint32_t size, uint32_t sou
         }
     }
     if (!resampler) {
-        if (!AppendNearest(data, n, resampledIn, resampledOut, targetEnd - resampledOut, sourceRate,
-                           sampleRate, frameBytes, work))
+        if (!AppendNearest(data, n, resampledIn, resampledOut, targetEnd - resampledOut, sourceRate, sampleRate,
+                           frameBytes, work))
             return 0;
         resampledIn = in;
         resampledOut = targetEnd;
@@ -144,8 +143,7 @@ int AudioClass::Feed(const void* data, uint32_t size, int32_t sourceRate)
         const uint32_t frameBytes = sampleBits / 8 * channels;
         if (!frameBytes) return -1;
         if (sourceRate > 0 && static_cast<uint32_t>(sourceRate) != sampleRate) {
-            if (!AppendResampled(bytes, size, static_cast<uint32_t>(sourceRate)))
-                return AUDIO_LOAD_NO_MEMORY;
+            if (!AppendResampled(bytes, size, static_cast<uint32_t>(sourceRate))) return AUDIO_LOAD_NO_MEMORY;
             return FeedPcm();
         }
         // Whole frames go straight to the samples when nothing waits.
@@ -164,10 +162,7 @@ int AudioClass::Feed(const void* data, uint32_t size, int32_t sourceRate)
     return FeedPending(size);
 }
 
-uint8_t* AudioClass::ReserveFeed(uint32_t size)
-{
-    return AudioAppendRoom(work, size);
-}
+uint8_t* AudioClass::ReserveFeed(uint32_t size) { return AudioAppendRoom(work, size); }
 
 int AudioClass::FeedPending(uint32_t size)
 {
@@ -248,8 +243,7 @@ int AudioClass::FeedNellymoser()
     if (!blocks) return 0;
     const uint8_t* bytes = work.mgetstartpointer();
     for (uint32_t i = 0; i < blocks; ++i)
-        if (AddFrame(bytes + i * kNellymoserBlockBytes, kNellymoserBlockBytes,
-                     kNellymoserBlockSamples) < 0)
+        if (AddFrame(bytes + i * kNellymoserBlockBytes, kNellymoserBlockBytes, kNellymoserBlockSamples) < 0)
             return AUDIO_LOAD_NO_MEMORY;
     work.mdelete(0, blocks * kNellymoserBlockBytes);
     work.mseek(work.size);

@@ -13,10 +13,7 @@ inline uint32_t AudioU32LE(const uint8_t* b)
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 // A 24-bit big-endian value (Flash video tag sizes).
-inline uint32_t AudioU24BE(const uint8_t* b)
-{
-    return uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | uint32_t(b[2]);
-}
+inline uint32_t AudioU24BE(const uint8_t* b) { return uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | uint32_t(b[2]); }
 
 // Exactly n bytes at the offset of the file: 1, else 0.
 int AudioReadAt(FILE* file, uint64_t offset, void* out, uint32_t n);

@@ -21,8 +21,8 @@ constexpr uint32_t kMp3DecoderDelay = 529;
 
 // What an encoder's first frame says.
 struct InfoFrame {
-    int found = 0;     // 1: a "Xing" or "Info" frame
-    int gapless = 0;   // 1: it holds the encoder's delay and padding
+    int found = 0;    // 1: a "Xing" or "Info" frame
+    int gapless = 0;  // 1: it holds the encoder's delay and padding
     uint32_t delay = 0;
     uint32_t padding = 0;
 };
@@ -52,8 +52,8 @@ InfoFrame ReadInfoFrame(FILE* file, uint64_t offset, uint32_t length)
     info.found = 1;
     // Frame count, byte count, table of contents, quality: each when flagged.
     const uint32_t flags = U32BE(tag + 4);
-    uint32_t extension = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
-                         ((flags & 8) ? 4 : 0);
+    uint32_t extension =
+        at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
     if (extension + 24 > length) return info;
     const uint8_t* lame = frame + extension;
     // LAME's extension, also written by FFmpeg ("Lavf", "Lavc"): the delay
@@ -81,8 +81,7 @@ int ConfirmsFrame(FILE* file, uint64_t offset, uint64_t fileSize)
 // header; -3 when a confirmed frame has a form a movie cannot carry, or
 // when no frame was found but some header of such a form was; -2 when
 // nothing like a frame was found.
-int FindFirstFrame(FILE* file, uint64_t start, uint64_t fileSize, uint64_t* frameOffset,
-                   Mp3FrameHeader* header)
+int FindFirstFrame(FILE* file, uint64_t start, uint64_t fileSize, uint64_t* frameOffset, Mp3FrameHeader* header)
 {
     uint8_t window[kScanWindow];
     uint64_t windowStart = 0;
@@ -127,8 +126,7 @@ int AudioClass::LoadMp3(FILE* file)
     Mp3FrameHeader header;
     const int found = FindFirstFrame(file, start, fileSize, &first, &header);
     if (found < 0) return found;
-    if (SetFormat(AUDIO_ENCODING_MP3, header.sampleRate, 16, header.channels) != 0)
-        return AUDIO_LOAD_UNSUPPORTED;
+    if (SetFormat(AUDIO_ENCODING_MP3, header.sampleRate, 16, header.channels) != 0) return AUDIO_LOAD_UNSUPPORTED;
 
     const InfoFrame info = ReadInfoFrame(file, first, header.length);
     if (info.found) first += header.length;

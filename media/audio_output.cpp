@@ -82,8 +82,9 @@ int AudioClass::BeginStream(AudioStreamState* state, double frameDurationMs, int
         // The small term keeps a whole number of samples per frame whole
         // (44100 Hz at 12 frames per second is 3675, not 3674.99...).
         const double perBlock = std::floor(frameDurationMs * sampleRate * 0.001 + 1e-6);
-        state->samplesPerBlock =
-            perBlock < 1.0 ? 1u : perBlock >= 4294967294.0 ? 0xfffffffeu : static_cast<uint32_t>(perBlock);
+        state->samplesPerBlock = perBlock < 1.0             ? 1u
+                                 : perBlock >= 4294967294.0 ? 0xfffffffeu
+                                                            : static_cast<uint32_t>(perBlock);
         state->pad = pad ? 1u : 0u;
     } else {
         state->samplesPerBlock = kAudioWholeSound;
@@ -95,8 +96,8 @@ int AudioClass::BeginStream(AudioStreamState* state, double frameDurationMs, int
     return 1;
 }
 
-int AudioClass::NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                                uint32_t* samplesOut, int32_t* seekSamples)
+int AudioClass::NextStreamBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut,
+                                int32_t* seekSamples)
 {
     *seekSamples = 0;
     switch (sourceEncoding) {
@@ -114,15 +115,12 @@ int AudioClass::NextStreamBlock(AudioStreamState* state, const uint8_t** data, u
         return 1;
     }
     case AUDIO_ENCODING_MP3:
-    case AUDIO_ENCODING_NELLYMOSER:
-        return NextCompressedBlock(state, data, size, samplesOut, seekSamples);
-    default:
-        return -1;
+    case AUDIO_ENCODING_NELLYMOSER: return NextCompressedBlock(state, data, size, samplesOut, seekSamples);
+    default: return -1;
     }
 }
 
-int AudioClass::NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                             uint32_t* samplesOut)
+int AudioClass::NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut)
 {
     if (state->frameIndex >= frameCount) return 0;
     const AudioFrameEntry entry = FrameAt(0);
@@ -169,8 +167,8 @@ int AudioClass::NextPcmBlock(AudioStreamState* state, const uint8_t** data, uint
     return 1;
 }
 
-int AudioClass::NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size,
-                                    uint32_t* samplesOut, int32_t* seekSamples)
+int AudioClass::NextCompressedBlock(AudioStreamState* state, const uint8_t** data, uint32_t* size, uint32_t* samplesOut,
+                                    int32_t* seekSamples)
 {
     if (outputEncoding != sourceEncoding) return -1;
     if (state->frameIndex >= frameCount) return 0;
@@ -185,8 +183,8 @@ int AudioClass::NextCompressedBlock(AudioStreamState* state, const uint8_t** dat
         // How far the frames delivered so far run ahead of the frame's time;
         // the first movie frame starts after the lead.
         if (state->frameIndex > 0) {
-            *seekSamples = static_cast<int32_t>(state->cursor + FrameAt(state->frameIndex - 1).samples -
-                                                state->consumed);
+            *seekSamples =
+                static_cast<int32_t>(state->cursor + FrameAt(state->frameIndex - 1).samples - state->consumed);
         } else {
             state->cursor = leadSamples;
             *seekSamples = static_cast<int32_t>(leadSamples);

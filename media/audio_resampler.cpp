@@ -65,7 +65,4 @@ int64_t AudioResampler::Convert(const uint8_t* data, uint32_t frames, MFileClass
     return total;
 }
 
-int64_t AudioResampler::Finish(MFileClass& out)
-{
-    return Run(nullptr, 0, out);
-}
+int64_t AudioResampler::Finish(MFileClass& out) { return Run(nullptr, 0, out); }

@@ -1,10 +1,26 @@
 #include "media/audio_source.h"
 
 AudioSourceClass::AudioSourceClass()
-    : firstSample(0), firstFrame(0), startTime(0), streamSamples(0), totalFrames(0), duration(0),
-      position(0), bufferStart(0), buffered(0), decoded(65536, 65536, 1.5f), encoding(AUDIO_SOURCE_PCM),
-      channels(0), sampleRate(0), inputFrameBytes(0), outputFrameBytes(0), inputSampleBytes(0),
-      outputSampleBytes(0), microsecondsPerFrame(0.0), open(0), failure(AUDIO_SOURCE_OK)
+    : firstSample(0),
+      firstFrame(0),
+      startTime(0),
+      streamSamples(0),
+      totalFrames(0),
+      duration(0),
+      position(0),
+      bufferStart(0),
+      buffered(0),
+      decoded(65536, 65536, 1.5f),
+      encoding(AUDIO_SOURCE_PCM),
+      channels(0),
+      sampleRate(0),
+      inputFrameBytes(0),
+      outputFrameBytes(0),
+      inputSampleBytes(0),
+      outputSampleBytes(0),
+      microsecondsPerFrame(0.0),
+      open(0),
+      failure(AUDIO_SOURCE_OK)
 {
 }
 
@@ -57,9 +73,8 @@ int32_t AudioSourceClass::ReadFrames(uint32_t count, MFileClass* out)
     return static_cast<int32_t>(k);
 }
 
-void AudioSourceClass::GetInfo(uint32_t* frames, uint32_t* durationMs, uint32_t* encodingOut,
-                               uint32_t* channelCount, uint32_t* rate, uint32_t* bits,
-                               double* perFrame) const
+void AudioSourceClass::GetInfo(uint32_t* frames, uint32_t* durationMs, uint32_t* encodingOut, uint32_t* channelCount,
+                               uint32_t* rate, uint32_t* bits, double* perFrame) const
 {
     if (frames) *frames = totalFrames;
     if (durationMs) *durationMs = duration;

@@ -57,31 +57,31 @@ public:
     virtual int EndRead();
 
     // Any output may be null. Bits are the output bytes per sample times 8.
-    void GetInfo(uint32_t* frames, uint32_t* durationMs, uint32_t* encoding, uint32_t* channelCount,
-                 uint32_t* rate, uint32_t* bits, double* microsecondsPerFrame) const;
+    void GetInfo(uint32_t* frames, uint32_t* durationMs, uint32_t* encoding, uint32_t* channelCount, uint32_t* rate,
+                 uint32_t* bits, double* microsecondsPerFrame) const;
     int OpenFailure() const { return failure; }
 
     // --- fields, in order ----------------------------------------------------
-    uint32_t firstSample;       // of the stream, in stream units (AVI role)
-    uint32_t firstFrame;        // output frame of the stream's first sample
-    uint32_t startTime;         // ms
+    uint32_t firstSample;  // of the stream, in stream units (AVI role)
+    uint32_t firstFrame;   // output frame of the stream's first sample
+    uint32_t startTime;    // ms
     uint32_t streamSamples;
     uint32_t totalFrames;
-    uint32_t duration;          // ms
-    uint32_t position;          // output frame of the next ReadFrames
-    uint32_t bufferStart;       // output frame of the buffer's first frame
-    uint32_t buffered;          // frames in the buffer
-    MFileClass decoded;         // the buffer of decoded frames
-    uint32_t encoding;          // AudioSourceEncoding
+    uint32_t duration;     // ms
+    uint32_t position;     // output frame of the next ReadFrames
+    uint32_t bufferStart;  // output frame of the buffer's first frame
+    uint32_t buffered;     // frames in the buffer
+    MFileClass decoded;    // the buffer of decoded frames
+    uint32_t encoding;     // AudioSourceEncoding
     uint8_t channels;
     uint32_t sampleRate;
     uint8_t inputFrameBytes;
-    uint8_t outputFrameBytes;   // channels * output bytes per sample
+    uint8_t outputFrameBytes;  // channels * output bytes per sample
     uint8_t inputSampleBytes;
     uint8_t outputSampleBytes;
     double microsecondsPerFrame;
     int32_t open;
-    int failure;                // AudioSourceFailure of the last Open
+    int failure;  // AudioSourceFailure of the last Open
 
 protected:
     // Appends at least bytesWanted bytes of frames that follow the buffer

@@ -40,8 +40,7 @@ int AudioClass::LoadWav(FILE* file)
         const uint64_t body = offset + 8;
         if (IsId(chunk, "fmt ")) {
             uint8_t format[16];
-            if (size < sizeof format || !AudioReadAt(file, body, format, sizeof format))
-                return AUDIO_LOAD_BAD_DATA;
+            if (size < sizeof format || !AudioReadAt(file, body, format, sizeof format)) return AUDIO_LOAD_BAD_DATA;
             const uint32_t tag = AudioU16LE(format);
             const uint32_t channelCount = AudioU16LE(format + 2);
             const uint32_t rate = AudioU32LE(format + 4);
@@ -63,8 +62,8 @@ int AudioClass::LoadWav(FILE* file)
             if (!haveFormat) return AUDIO_LOAD_BAD_DATA;
             // Room for the samples at once (as many as the file can hold).
             const uint64_t held = body < uint64_t(fileSize) ? uint64_t(fileSize) - body : 0;
-            const uint64_t stored = (size < held ? size : held) * sampleRate /
-                                    (sourceRate > 0 ? uint64_t(sourceRate) : sampleRate);
+            const uint64_t stored =
+                (size < held ? size : held) * sampleRate / (sourceRate > 0 ? uint64_t(sourceRate) : sampleRate);
             if (samples.size + stored < 0xffffffffu) samples.mreserve(static_cast<uint32_t>(samples.size + stored));
             if (llFileSeek(file, static_cast<int64_t>(body), 0) != 1) return AUDIO_LOAD_BAD_DATA;
             for (uint64_t left = size; left > 0;) {

@@ -13,7 +13,10 @@ constexpr uint32_t kChunkType = 1;
 // The chunk length counts the width and row fields (8 bytes) and the data.
 constexpr uint32_t kChunkFields = 8;
 
-uint32_t U32BE(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t U32BE(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 struct ChunkHeader {
     uint32_t type;
@@ -70,7 +73,8 @@ int ProbeBag(FILE* file, ImageProbe* probe)
         ChunkHeader chunk;
         const int read = ReadChunkHeader(file, &chunk);
         if (read == 0) break;
-        if (read < 0 || chunk.type != kChunkType || (width && chunk.width != width) || !ChunkFits(chunk, file, fileSize)) {
+        if (read < 0 || chunk.type != kChunkType || (width && chunk.width != width) ||
+            !ChunkFits(chunk, file, fileSize)) {
             result = MEDIA_READ_BAD_DATA;
             break;
         }

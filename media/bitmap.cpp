@@ -21,14 +21,43 @@ uint8_t* NewBlock(size_t n, bool zeroed)
 }  // namespace
 
 BitmapClass::BitmapClass()
-    : width(0), height(0), pitch(0), hasAlphaPlane(0), pixels(nullptr), alphaPlane(nullptr),
-      nativeType(BITMAP_NATIVE_NONE), location(nullptr), indices(nullptr), palette(nullptr),
-      paletteCount(0), paletteHasAlpha(0), jpegTablesExternal(0), jpegTablesQuality(0),
-      jpegTables(nullptr), jpegTablesSize(0), jpegBits(nullptr), jpegBitsSize(0),
-      zlibAlphaBin(nullptr), zlibAlphaBinSize(0), format(0), palSize(0), hasAlpha(0),
-      zlibBits(nullptr), zlibBitsSize(0), pixelRegion{}, alphaRegion{},
-      colorSpace(BITMAP_COLOR_RGB), sourceName(nullptr), effectsApplied(0), pixelLimit(0), loadFailure(0), probedPath(nullptr),
-      probedWidth(0), probedHeight(0), probedAlpha(0), probedMediaType(-1)
+    : width(0),
+      height(0),
+      pitch(0),
+      hasAlphaPlane(0),
+      pixels(nullptr),
+      alphaPlane(nullptr),
+      nativeType(BITMAP_NATIVE_NONE),
+      location(nullptr),
+      indices(nullptr),
+      palette(nullptr),
+      paletteCount(0),
+      paletteHasAlpha(0),
+      jpegTablesExternal(0),
+      jpegTablesQuality(0),
+      jpegTables(nullptr),
+      jpegTablesSize(0),
+      jpegBits(nullptr),
+      jpegBitsSize(0),
+      zlibAlphaBin(nullptr),
+      zlibAlphaBinSize(0),
+      format(0),
+      palSize(0),
+      hasAlpha(0),
+      zlibBits(nullptr),
+      zlibBitsSize(0),
+      pixelRegion{},
+      alphaRegion{},
+      colorSpace(BITMAP_COLOR_RGB),
+      sourceName(nullptr),
+      effectsApplied(0),
+      pixelLimit(0),
+      loadFailure(0),
+      probedPath(nullptr),
+      probedWidth(0),
+      probedHeight(0),
+      probedAlpha(0),
+      probedMediaType(-1)
 {
     kind = OBJECT_BITMAP;
     bounded = 1;
@@ -176,8 +205,8 @@ void BitmapClass::AdoptPixels(uint8_t* newPixels, uint8_t* newAlpha, uint32_t w,
     pitch = static_cast<int32_t>(BitmapPitch(w));
 }
 
-int BitmapClass::Create(uint32_t w, uint32_t h, const uint8_t* pixelData, const uint8_t* fillColor,
-                        int wantAlpha, const uint8_t* alphaData, const uint8_t* alphaFill)
+int BitmapClass::Create(uint32_t w, uint32_t h, const uint8_t* pixelData, const uint8_t* fillColor, int wantAlpha,
+                        const uint8_t* alphaData, const uint8_t* alphaFill)
 {
     if (!SizeAllowed(w, h)) return 0;
     const size_t rowBytes = BitmapPitch(w);
@@ -207,8 +236,10 @@ int BitmapClass::Create(uint32_t w, uint32_t h, const uint8_t* pixelData, const 
         llMemCopy(pixels, pixelData, pixelBytes);
     }
     if (alphaPlane) {
-        if (alphaFill) llMemSet(alphaPlane, *alphaFill, alphaBytes);
-        else if (alphaData) llMemCopy(alphaPlane, alphaData, alphaBytes);
+        if (alphaFill)
+            llMemSet(alphaPlane, *alphaFill, alphaBytes);
+        else if (alphaData)
+            llMemCopy(alphaPlane, alphaData, alphaBytes);
     }
     AddPoint(0, 0);
     AddPoint(static_cast<int32_t>(w), static_cast<int32_t>(h));
@@ -239,8 +270,8 @@ int BitmapClass::Allocate(uint32_t w, uint32_t h, int wantAlpha)
     return 1;
 }
 
-int BitmapClass::CreateFromRows(uint32_t w, uint32_t h, uint32_t sourceStride, const uint8_t* rows,
-                                int bottomUp, int swapRedBlue)
+int BitmapClass::CreateFromRows(uint32_t w, uint32_t h, uint32_t sourceStride, const uint8_t* rows, int bottomUp,
+                                int swapRedBlue)
 {
     if (!rows || size_t(sourceStride) < size_t(w) * 3) return 0;
     if (!CreateFilled(w, h, nullptr)) return 0;
@@ -269,8 +300,10 @@ int BitmapClass::SetAlphaPlane(uint32_t fillValue, const uint8_t* alphaData)
         alphaPlane = NewBlock(n, false);
         if (!alphaPlane) return 0;
     }
-    if (alphaData) llMemCopy(alphaPlane, alphaData, n);
-    else llMemSet(alphaPlane, static_cast<int>(fillValue & 0xff), n);
+    if (alphaData)
+        llMemCopy(alphaPlane, alphaData, n);
+    else
+        llMemSet(alphaPlane, static_cast<int>(fillValue & 0xff), n);
     hasAlphaPlane = 1;
     return 1;
 }
@@ -289,9 +322,8 @@ int BitmapClass::CopyTo(BitmapClass* target)
 
 // --- 8-bit native data ---------------------------------------------------------------------
 
-int BitmapClass::SetNativeBitmap8(uint32_t w, uint32_t h, const uint8_t* indexRows, int sourcePadded,
-                                  int bottomUp, const uint8_t* paletteIn, uint32_t count,
-                                  uint32_t withAlpha)
+int BitmapClass::SetNativeBitmap8(uint32_t w, uint32_t h, const uint8_t* indexRows, int sourcePadded, int bottomUp,
+                                  const uint8_t* paletteIn, uint32_t count, uint32_t withAlpha)
 {
     // A palette needs at least one entry (indices are clamped to the last).
     if (!SizeAllowed(w, h) || count == 0 || count > 256) return 0;
@@ -326,8 +358,7 @@ int BitmapClass::SetNativeBitmap8(uint32_t w, uint32_t h, const uint8_t* indexRo
 
 int BitmapClass::DecodeBitmap8()
 {
-    if (nativeType != BITMAP_NATIVE_BITMAP8 || !indices || !palette || paletteCount == 0)
-        return MEDIA_READ_BAD_DATA;
+    if (nativeType != BITMAP_NATIVE_BITMAP8 || !indices || !palette || paletteCount == 0) return MEDIA_READ_BAD_DATA;
     if (!Allocate(width, height, paletteHasAlpha ? 1 : 0)) return MEDIA_READ_NO_MEMORY;
     const uint32_t last = paletteCount - 1u;
     const size_t rowBytes = BitmapIndexPitch(width);

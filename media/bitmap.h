@@ -34,9 +34,9 @@ enum MediaReadResult : int {
     MEDIA_READ_BAD_DATA = -2,     // bad or truncated data, a side 0 or above 65535, too many pixels
     MEDIA_READ_UNSUPPORTED = -3,  // not this reader's type or variant
     MEDIA_READ_NO_MEMORY = -4,
-    MEDIA_READ_JPEG_PROCESS = -5, // a JPEG coding process beyond progressive
+    MEDIA_READ_JPEG_PROCESS = -5,       // a JPEG coding process beyond progressive
     MEDIA_READ_JPEG_NOT_STORABLE = -6,  // not 8-bit three-component baseline or extended
-    MEDIA_READ_TIME_UP = -7,      // the page's time ran out while reading (media/pixel_time_check.h)
+    MEDIA_READ_TIME_UP = -7,            // the page's time ran out while reading (media/pixel_time_check.h)
 };
 
 enum BitmapNativeType : uint32_t {
@@ -148,8 +148,8 @@ public:
     // pixelData, else zero. Alpha: alphaFill (1 byte) when given, else a
     // copy of width x height bytes of alphaData, else zero. Bounds grow to
     // (0, 0) - (width, height). 1, 0 (nothing changed) on failure.
-    int Create(uint32_t w, uint32_t h, const uint8_t* pixelData, const uint8_t* fillColor,
-               int wantAlpha, const uint8_t* alphaData, const uint8_t* alphaFill);
+    int Create(uint32_t w, uint32_t h, const uint8_t* pixelData, const uint8_t* fillColor, int wantAlpha,
+               const uint8_t* alphaData, const uint8_t* alphaFill);
     int CreateFilled(uint32_t w, uint32_t h, const uint8_t* fillColor);
     int CreateFilledAlpha(uint32_t w, uint32_t h, const uint8_t* fillColor, uint8_t alphaValue);
     // Pixel store (and alpha plane) of the size, zeroed, without clearing
@@ -158,8 +158,8 @@ public:
     // A pixel bitmap from 3 x width bytes of each source row (stride bytes
     // apart); bottomUp takes the last source row first; swapRedBlue reads
     // B, G, R. The video sources make frames with it.
-    int CreateFromRows(uint32_t w, uint32_t h, uint32_t sourceStride, const uint8_t* rows,
-                       int bottomUp, int swapRedBlue);
+    int CreateFromRows(uint32_t w, uint32_t h, uint32_t sourceStride, const uint8_t* rows, int bottomUp,
+                       int swapRedBlue);
     // Decodes, then gives the bitmap an alpha plane: a copy of alphaData
     // (width x height) or the low byte of fillValue everywhere.
     int SetAlphaPlane(uint32_t fillValue, const uint8_t* alphaData);
@@ -173,18 +173,16 @@ public:
     // (copied from indexRows when given: width bytes per row from a source
     // whose stride is the padded width when sourcePadded, else the width;
     // bottomUp reverses the rows). 1, 0 on failure.
-    int SetNativeBitmap8(uint32_t w, uint32_t h, const uint8_t* indexRows, int sourcePadded,
-                         int bottomUp, const uint8_t* palette, uint32_t paletteCount,
-                         uint32_t paletteHasAlpha);
+    int SetNativeBitmap8(uint32_t w, uint32_t h, const uint8_t* indexRows, int sourcePadded, int bottomUp,
+                         const uint8_t* palette, uint32_t paletteCount, uint32_t paletteHasAlpha);
     // Stored JPEG data (bitmap_native.cpp): tables and image as two streams,
     // or one combined stream passed as both. 1, -2 or -6.
-    int SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint32_t quality,
-                      uint32_t tablesExternal, const uint8_t* image, uint32_t imageSize,
-                      const uint8_t* alphaZlib, uint32_t alphaZlibSize);
+    int SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint32_t quality, uint32_t tablesExternal,
+                      const uint8_t* image, uint32_t imageSize, const uint8_t* alphaZlib, uint32_t alphaZlibSize);
     // Stored Flash lossless data (format 3, 4 or 5; palSize colours for
     // format 3). 1, -2 or -4.
-    int SetNativeZlib(uint32_t w, uint32_t h, uint32_t hasAlpha, uint32_t format,
-                      uint32_t palSize, const uint8_t* data, uint32_t size);
+    int SetNativeZlib(uint32_t w, uint32_t h, uint32_t hasAlpha, uint32_t format, uint32_t palSize, const uint8_t* data,
+                      uint32_t size);
     // A JPEG file kept compressed (mediaType -1: sniffed). Reader result.
     int LoadJpegCompressed(const char16_t* path, int32_t mediaType);
     int DecodeNativeJpeg();
@@ -212,10 +210,8 @@ public:
     int SetAlphaRegion(int32_t x, int32_t y, int32_t w, int32_t h);
     // color: R, G, B, A.
     int FillRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* color);
-    int CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx,
-                 int32_t sy);
-    int BlendRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx,
-                  int32_t sy);
+    int CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx, int32_t sy);
+    int BlendRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx, int32_t sy);
 
     // --- key, preparation, dump -----------------------------------------------------
     // The content key of a bitmap with these settings (the <Image> tag asks
@@ -230,8 +226,7 @@ public:
     void Dump(FILE* stream, int level) override;
 
     // --- effects (bitmap_effects.cpp, bitmap_resize.cpp) -------------------------------
-    int ApplyColorKey(uint8_t defaultAlpha, uint32_t keyCount, const uint32_t* keys,
-                      const uint8_t* values);
+    int ApplyColorKey(uint8_t defaultAlpha, uint32_t keyCount, const uint32_t* keys, const uint8_t* values);
     int Resize(uint32_t newWidth, uint32_t newHeight, uint32_t method);
     int ResizeNearest(BitmapClass* target, uint32_t newWidth, uint32_t newHeight);
     int ResizeBox(BitmapClass* target, uint32_t newWidth, uint32_t newHeight);
@@ -274,38 +269,33 @@ public:
     int InflateRows(const uint8_t* data, uint32_t size, uint32_t firstRow, uint32_t rowCount);
 
     // --- encoders for Flash (bitmap_encoders.cpp) --------------------------------------------
-    int EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t x, int32_t y, int32_t w,
-                   int32_t h, uint32_t quality, int passNative);
-    int EncodeJpegImage(MFileClass* tablesOut, MFileClass* imageOut, uint32_t quality,
-                        int passNative);
-    int EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                        int passNative);
+    int EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t x, int32_t y, int32_t w, int32_t h,
+                   uint32_t quality, int passNative);
+    int EncodeJpegImage(MFileClass* tablesOut, MFileClass* imageOut, uint32_t quality, int passNative);
+    int EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, int passNative);
     int EncodeJpegAlphaImage(MFileClass* out, int level, int passNative);
     // The lossless encoders: 1, 0 on failure. Given stopAbove, format 5 data
     // of more than one piece stops once its output passes that many bytes
     // and answers kLosslessPassedLimit (the whole would be larger still);
     // stored data and palette images are written whole.
-    int EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                             int level, uint32_t* format, uint32_t* paletteSize, int passNative,
-                             uint64_t stopAbove = UINT64_MAX);
-    int EncodeLosslessImage(MFileClass* out, int level, uint32_t* format, uint32_t* paletteSize,
-                            int passNative, uint64_t stopAbove = UINT64_MAX);
-    int EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                                  int level, uint32_t* format, uint32_t* paletteSize,
-                                  int passNative, uint64_t stopAbove = UINT64_MAX);
-    int EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* format,
-                                 uint32_t* paletteSize, int passNative, uint64_t stopAbove = UINT64_MAX);
+    int EncodeLosslessRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, uint32_t* format,
+                             uint32_t* paletteSize, int passNative, uint64_t stopAbove = UINT64_MAX);
+    int EncodeLosslessImage(MFileClass* out, int level, uint32_t* format, uint32_t* paletteSize, int passNative,
+                            uint64_t stopAbove = UINT64_MAX);
+    int EncodeLosslessAlphaRegion(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                                  uint32_t* format, uint32_t* paletteSize, int passNative,
+                                  uint64_t stopAbove = UINT64_MAX);
+    int EncodeLosslessAlphaImage(MFileClass* out, int level, uint32_t* format, uint32_t* paletteSize, int passNative,
+                                 uint64_t stopAbove = UINT64_MAX);
     int EncodeLossless(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
                        uint64_t stopAbove = UINT64_MAX);
-    int EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                            int level, uint64_t stopAbove = UINT64_MAX);
+    int EncodeLosslessAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
+                            uint64_t stopAbove = UINT64_MAX);
     // paletteSize: in the most entries allowed, out the entries written.
-    int EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                      uint32_t maxError, uint32_t* paletteSize, uint32_t maxColors,
-                      int useNative);
-    int EncodePaletteAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int level, uint32_t maxError, uint32_t* paletteSize,
-                           uint32_t maxColors, int useNative);
+    int EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, uint32_t maxError,
+                      uint32_t* paletteSize, uint32_t maxColors, int useNative);
+    int EncodePaletteAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, uint32_t maxError,
+                           uint32_t* paletteSize, uint32_t maxColors, int useNative);
     // The distinct colours of the rectangle: a histogram of entries
     // {R, G, B, pad, 32-bit count} appended in the order met. The count.
     uint32_t CountColors(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram);
@@ -326,10 +316,10 @@ public:
     uint8_t* alphaPlane;  // width x height bytes, no row padding; owned
     uint32_t nativeType;
     // REMOTE
-    char16_t* location;   // owned
+    char16_t* location;  // owned
     // BITMAP8
-    uint8_t* indices;     // height rows of BitmapIndexPitch(width); owned
-    uint8_t* palette;     // paletteCount x {R, G, B, A}; owned
+    uint8_t* indices;  // height rows of BitmapIndexPitch(width); owned
+    uint8_t* palette;  // paletteCount x {R, G, B, A}; owned
     uint16_t paletteCount;
     uint32_t paletteHasAlpha;
     // JPEG
@@ -337,15 +327,15 @@ public:
     uint8_t jpegTablesQuality;
     uint8_t* jpegTables;
     uint32_t jpegTablesSize;
-    uint8_t* jpegBits;            // owned
+    uint8_t* jpegBits;  // owned
     uint32_t jpegBitsSize;
-    uint8_t* zlibAlphaBin;        // owned; the alpha plane deflated
+    uint8_t* zlibAlphaBin;  // owned; the alpha plane deflated
     uint32_t zlibAlphaBinSize;
     // ZLIB
-    uint8_t format;               // 3, 4 or 5
+    uint8_t format;  // 3, 4 or 5
     uint16_t palSize;
     uint32_t hasAlpha;
-    uint8_t* zlibBits;            // owned
+    uint8_t* zlibBits;  // owned
     uint32_t zlibBitsSize;
 
     BitmapRegion pixelRegion;
@@ -355,7 +345,7 @@ public:
     char16_t* sourceName;  // owned
     BitmapSettings settings;
     uint32_t effectsApplied;
-    uint32_t pixelLimit;   // 0: kDefaultImagePixelLimit
+    uint32_t pixelLimit;  // 0: kDefaultImagePixelLimit
     // The reader result of a file that failed to load (0: none): nothing of
     // it is kept, and every later ask answers it again until the bitmap gets
     // new content or goes back to its probe.
@@ -383,9 +373,8 @@ uint32_t NearestPaletteEntry(const uint8_t* pixel, const uint8_t* palette, uint3
 // the file has no native form, ORed with DefaultImageEncodeFlags; the
 // quality passed through unless the native bit is set on a JPEG file (or the
 // flags are exactly 4), where the file's quality is kept.
-void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t flags,
-                             uint32_t quality, uint32_t nativeType, uint32_t jpegQuality,
-                             uint32_t* outFlags, uint32_t* outQuality);
+void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t flags, uint32_t quality,
+                             uint32_t nativeType, uint32_t jpegQuality, uint32_t* outFlags, uint32_t* outQuality);
 // Encode flags every file of this kind gets on top of the requested ones (0).
 uint32_t DefaultImageEncodeFlags(const char16_t* path);
 
@@ -402,6 +391,6 @@ int SettleOwnImageData(uint32_t* flags, uint32_t* quality, uint32_t nativeType, 
                        bool qualityAsked, bool effects, char16_t* why, uint32_t whyBytes);
 
 // The probe of an image file (image_readers.cpp); every output optional.
-int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint32_t* bits,
-                   uint32_t* colorSpace, int32_t* alpha, int32_t* mediaType,
-                   uint32_t* nativeType, uint32_t* jpegQuality, uint32_t* defaultFlags);
+int ProbeImageFile(const char16_t* path, uint32_t* width, uint32_t* height, uint32_t* bits, uint32_t* colorSpace,
+                   int32_t* alpha, int32_t* mediaType, uint32_t* nativeType, uint32_t* jpegQuality,
+                   uint32_t* defaultFlags);

@@ -7,8 +7,7 @@
 #include "media/pixel_time_check.h"
 #include "media/pixel_converters.h"
 
-int BitmapClass::ApplyColorKey(uint8_t defaultAlpha, uint32_t keyCount, const uint32_t* keys,
-                               const uint8_t* values)
+int BitmapClass::ApplyColorKey(uint8_t defaultAlpha, uint32_t keyCount, const uint32_t* keys, const uint8_t* values)
 {
     if (EnsurePixels() != MEDIA_READ_OK) return 0;
     if (keyCount && (!keys || !values)) return 0;
@@ -40,8 +39,10 @@ int BitmapClass::Grayscale()
     if (!pixels || !pixelRegion.start) return 0;
     uint8_t* row = pixelRegion.start;
     for (uint32_t j = 0; j < pixelRegion.h; ++j) {
-        if (colorSpace == BITMAP_COLOR_YCBCR) YToGray(row, pixelRegion.w);
-        else RgbToGray(row, pixelRegion.w);
+        if (colorSpace == BITMAP_COLOR_YCBCR)
+            YToGray(row, pixelRegion.w);
+        else
+            RgbToGray(row, pixelRegion.w);
         row += 3u * pixelRegion.w + pixelRegion.skip;
     }
     return 1;
@@ -53,8 +54,10 @@ int BitmapClass::BlackWhite(uint32_t threshold)
     const uint8_t t = uint8_t(threshold & 0xff);
     uint8_t* row = pixelRegion.start;
     for (uint32_t j = 0; j < pixelRegion.h; ++j) {
-        if (colorSpace == BITMAP_COLOR_YCBCR) YThreshold(row, pixelRegion.w, t);
-        else RgbThreshold(row, pixelRegion.w, t);
+        if (colorSpace == BITMAP_COLOR_YCBCR)
+            YThreshold(row, pixelRegion.w, t);
+        else
+            RgbThreshold(row, pixelRegion.w, t);
         row += 3u * pixelRegion.w + pixelRegion.skip;
     }
     return 1;

@@ -161,8 +161,8 @@ bool IsWhole(const BitmapClass& b, int32_t x, int32_t y, int32_t w, int32_t h)
 
 // --- JPEG --------------------------------------------------------------------------------
 
-int BitmapClass::EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t x, int32_t y, int32_t w,
-                            int32_t h, uint32_t quality, int passNative)
+int BitmapClass::EncodeJpeg(MFileClass* tablesOut, MFileClass* imageOut, int32_t x, int32_t y, int32_t w, int32_t h,
+                            uint32_t quality, int passNative)
 {
     const uint32_t q = quality & 0xff;
     if (passNative && EnsureLoaded() == MEDIA_READ_OK && IsWhole(*this, x, y, w, h) &&
@@ -192,8 +192,7 @@ int BitmapClass::EncodeJpegImage(MFileClass* tablesOut, MFileClass* imageOut, ui
     return EncodeJpeg(tablesOut, imageOut, 0, 0, int32_t(width), int32_t(height), quality, passNative);
 }
 
-int BitmapClass::EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                                 int passNative)
+int BitmapClass::EncodeJpegAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level, int passNative)
 {
     if (!out) return 0;
     if (passNative && EnsureLoaded() == MEDIA_READ_OK && IsWhole(*this, x, y, w, h) &&
@@ -285,7 +284,10 @@ class Format5Rows {
 public:
     Format5Rows(MFileClass* out, int32_t w, int32_t h, int level, uint64_t stopAbove, bool ycbcr)
         : deflater(out, 4u * size_t(w) * uint32_t(h), level < 0 || level > 9 ? 6 : level, stopAbove),
-          rowBytes(4u * size_t(w)), width(w), height(h), ycbcr(ycbcr)
+          rowBytes(4u * size_t(w)),
+          width(w),
+          height(h),
+          ycbcr(ycbcr)
     {
         const size_t piece = stopAbove == UINT64_MAX ? kDeflatePiece : kDeflateLimitedPiece;
         pieceRows = deflater.WholeOnly() ? size_t(h) : piece / rowBytes;
@@ -413,8 +415,7 @@ uint32_t BitmapClass::CountColors(int32_t x, int32_t y, int32_t w, int32_t h, MF
     return CountColorsUpTo(x, y, w, h, histogram, 0xFFFFFFFFu);
 }
 
-uint32_t BitmapClass::CountColorsUpTo(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram,
-                                      uint32_t most)
+uint32_t BitmapClass::CountColorsUpTo(int32_t x, int32_t y, int32_t w, int32_t h, MFileClass* histogram, uint32_t most)
 {
     if (!histogram || EnsurePixels() != MEDIA_READ_OK || !ClipRect(&x, &y, &w, &h)) return 0;
     histogram->mclear();
@@ -494,8 +495,10 @@ int EncodeNativePalette(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, i
         uint8_t rgb[3] = {b.palette[4 * k], b.palette[4 * k + 1], b.palette[4 * k + 2]};
         if (b.colorSpace == BITMAP_COLOR_YCBCR) YCbCrToRgb(rgb, 1);
         uint8_t* entry = block + size_t(k) * paletteBytes;
-        if (paletteBytes == 4) Premultiply(b.palette[4 * k + 3], rgb, entry);
-        else llMemCopy(entry, rgb, 3);
+        if (paletteBytes == 4)
+            Premultiply(b.palette[4 * k + 3], rgb, entry);
+        else
+            llMemCopy(entry, rgb, 3);
     }
     // An index beyond a short palette takes its last entry, as a decoded
     // palette image shows it; the player would read past the table.
@@ -514,8 +517,7 @@ int EncodeNativePalette(BitmapClass& b, MFileClass* out, int32_t x, int32_t y, i
 
 bool HasNativePalette(const BitmapClass& b, uint32_t limit)
 {
-    return b.nativeType == BITMAP_NATIVE_BITMAP8 && b.indices && b.palette && b.paletteCount &&
-           b.paletteCount <= limit;
+    return b.nativeType == BITMAP_NATIVE_BITMAP8 && b.indices && b.palette && b.paletteCount && b.paletteCount <= limit;
 }
 
 }  // namespace
@@ -525,7 +527,8 @@ int BitmapClass::EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w,
 {
     if (!paletteSize) return 0;
     const uint32_t limit = *paletteSize;
-    if (useNative && HasNativePalette(*this, limit)) return EncodeNativePalette(*this, out, x, y, w, h, level, paletteSize, 3);
+    if (useNative && HasNativePalette(*this, limit))
+        return EncodeNativePalette(*this, out, x, y, w, h, level, paletteSize, 3);
 
     // Search mode: the most popular colours of the rectangle, each pixel
     // mapped to its nearest.
@@ -568,8 +571,7 @@ int BitmapClass::EncodePalette(MFileClass* out, int32_t x, int32_t y, int32_t w,
 }
 
 int BitmapClass::EncodePaletteAlpha(MFileClass* out, int32_t x, int32_t y, int32_t w, int32_t h, int level,
-                                    uint32_t /*maxError*/, uint32_t* paletteSize, uint32_t /*maxColors*/,
-                                    int useNative)
+                                    uint32_t /*maxError*/, uint32_t* paletteSize, uint32_t /*maxColors*/, int useNative)
 {
     if (!paletteSize || !hasAlphaPlane || !useNative || !HasNativePalette(*this, *paletteSize)) return 0;
     return EncodeNativePalette(*this, out, x, y, w, h, level, paletteSize, 4);

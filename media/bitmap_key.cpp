@@ -98,8 +98,10 @@ void BitmapClass::Dump(FILE* stream, int level)
 {
     DumpIndent(stream, level);
     llFilePrintfA(stream, "Bitmap sourceName=\"");
-    if (sourceName) PrintWide(stream, sourceName);
-    else llFilePrintfA(stream, "(NULL)");
+    if (sourceName)
+        PrintWide(stream, sourceName);
+    else
+        llFilePrintfA(stream, "(NULL)");
     llFilePrintfA(stream, "\" width=%u height=%u\n", width, height);
     settings.Dump(stream);
     if (nativeType == BITMAP_NATIVE_NONE) return;
@@ -111,9 +113,7 @@ void BitmapClass::Dump(FILE* stream, int level)
         if (location) PrintWide(stream, location);
         llFilePrintfA(stream, "\n");
         break;
-    case BITMAP_NATIVE_BITMAP8:
-        llFilePrintfA(stream, "BITMAP8\n");
-        break;
+    case BITMAP_NATIVE_BITMAP8: llFilePrintfA(stream, "BITMAP8\n"); break;
     case BITMAP_NATIVE_JPEG:
         DumpIndent(stream, level);
         llFilePrintfA(stream,
@@ -124,8 +124,8 @@ void BitmapClass::Dump(FILE* stream, int level)
         break;
     case BITMAP_NATIVE_ZLIB:
         DumpIndent(stream, level);
-        llFilePrintfA(stream, "ZLIB format=%u palSize=%u hasAlpha=%u zlibBits=0x%x zlibBitsSize=%u\n",
-                      unsigned(format), unsigned(palSize), hasAlpha, Low32(zlibBits), zlibBitsSize);
+        llFilePrintfA(stream, "ZLIB format=%u palSize=%u hasAlpha=%u zlibBits=0x%x zlibBitsSize=%u\n", unsigned(format),
+                      unsigned(palSize), hasAlpha, Low32(zlibBits), zlibBitsSize);
         break;
     default:
         DumpIndent(stream, level);
@@ -165,13 +165,13 @@ int SettleOwnImageData(uint32_t* flags, uint32_t* quality, uint32_t nativeType, 
 }
 
 void ResolveImageEncodeFlags(const char16_t* path, int32_t mediaType, uint32_t flags, uint32_t quality,
-                             uint32_t nativeType, uint32_t /*jpegQuality*/, uint32_t* outFlags,
-                             uint32_t* outQuality)
+                             uint32_t nativeType, uint32_t /*jpegQuality*/, uint32_t* outFlags, uint32_t* outQuality)
 {
     uint32_t result = flags;
     if (nativeType == BITMAP_NATIVE_NONE) result &= ~uint32_t(IMAGE_ENCODE_NATIVE);
     if (flags) result |= DefaultImageEncodeFlags(path);
     if (outFlags) *outFlags = result;
-    const bool keepQuality = ((flags & IMAGE_ENCODE_NATIVE) && mediaType == MediaTypeJPEG) || flags == IMAGE_ENCODE_NATIVE;
+    const bool keepQuality =
+        ((flags & IMAGE_ENCODE_NATIVE) && mediaType == MediaTypeJPEG) || flags == IMAGE_ENCODE_NATIVE;
     if (outQuality && !keepQuality) *outQuality = quality;
 }

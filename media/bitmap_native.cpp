@@ -49,9 +49,9 @@ int InflateExactly(z_stream* stream, uint8_t* out, uint32_t n)
 
 }  // namespace
 
-int BitmapClass::SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint32_t quality,
-                               uint32_t tablesExternal, const uint8_t* image, uint32_t imageSize,
-                               const uint8_t* alphaZlib, uint32_t alphaZlibSize)
+int BitmapClass::SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint32_t quality, uint32_t tablesExternal,
+                               const uint8_t* image, uint32_t imageSize, const uint8_t* alphaZlib,
+                               uint32_t alphaZlibSize)
 {
     uint32_t w = 0, h = 0, components = 0, precision = 0, process = 0;
     int32_t q = int32_t(quality);
@@ -113,8 +113,8 @@ int BitmapClass::SetNativeJpeg(const uint8_t* tables, uint32_t tablesSize, uint3
     return MEDIA_READ_OK;
 }
 
-int BitmapClass::SetNativeZlib(uint32_t w, uint32_t h, uint32_t withAlpha, uint32_t formatIn,
-                               uint32_t colors, const uint8_t* data, uint32_t size)
+int BitmapClass::SetNativeZlib(uint32_t w, uint32_t h, uint32_t withAlpha, uint32_t formatIn, uint32_t colors,
+                               const uint8_t* data, uint32_t size)
 {
     if (!SizeAllowed(w, h)) return MEDIA_READ_BAD_DATA;
     if (formatIn < 3 || formatIn > 5) return MEDIA_READ_BAD_DATA;
@@ -139,7 +139,8 @@ int BitmapClass::DecodeNativeJpeg()
 {
     if (nativeType != BITMAP_NATIVE_JPEG || !jpegBits) return MEDIA_READ_BAD_DATA;
     const int wantAlpha = zlibAlphaBin ? 1 : 0;
-    const int decoded = JpegDecodeIntoBitmap(this, nullptr, jpegTables, jpegTablesSize, jpegBits, jpegBitsSize, 1, wantAlpha);
+    const int decoded =
+        JpegDecodeIntoBitmap(this, nullptr, jpegTables, jpegTablesSize, jpegBits, jpegBitsSize, 1, wantAlpha);
     if (decoded != MEDIA_READ_OK) {
         llMemFree(pixels);
         pixels = nullptr;
@@ -177,7 +178,9 @@ int BitmapClass::DecodeNativeZlib()
     }
     int result = MEDIA_READ_OK;
     uint8_t paletteEntries[256 * 4];
-    const uint32_t rowBytes = format == 3 ? BitmapIndexPitch(width) : format == 4 ? (2u * width + 3u) & ~3u : 4u * width;
+    const uint32_t rowBytes = format == 3   ? BitmapIndexPitch(width)
+                              : format == 4 ? (2u * width + 3u) & ~3u
+                                            : 4u * width;
     uint8_t* row = static_cast<uint8_t*>(llMemAlloc(rowBytes));
     if (!row) result = MEDIA_READ_NO_MEMORY;
     if (result == MEDIA_READ_OK && format == 3) {
@@ -188,8 +191,10 @@ int BitmapClass::DecodeNativeZlib()
                 result = MEDIA_READ_BAD_DATA;
                 break;
             }
-            if (withAlpha) Unpremultiply(entry + 3, entry);
-            else entry[3] = 255;
+            if (withAlpha)
+                Unpremultiply(entry + 3, entry);
+            else
+                entry[3] = 255;
         }
     }
     for (uint32_t y = 0; y < height && result == MEDIA_READ_OK; ++y) {

@@ -42,10 +42,7 @@ int BitmapClass::SetRegion(int32_t x, int32_t y, int32_t w, int32_t h)
     return 1;
 }
 
-int BitmapClass::SetRegionAll()
-{
-    return SetRegion(0, 0, int32_t(width), int32_t(height));
-}
+int BitmapClass::SetRegionAll() { return SetRegion(0, 0, int32_t(width), int32_t(height)); }
 
 int BitmapClass::SetAlphaRegion(int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -82,8 +79,8 @@ namespace {
 // clipped against both bitmaps together: a part cut away on one side is cut
 // on the other too, so that source pixel (sx + i, sy + j) still lands on
 // (x + i, y + j). 1 when something is left.
-int ClipPair(const BitmapClass& target, const BitmapClass& source, int32_t* x, int32_t* y, int32_t* w,
-             int32_t* h, int32_t* sx, int32_t* sy)
+int ClipPair(const BitmapClass& target, const BitmapClass& source, int32_t* x, int32_t* y, int32_t* w, int32_t* h,
+             int32_t* sx, int32_t* sy)
 {
     int64_t dx = *x, dy = *y, sxx = *sx, syy = *sy, cw = *w, ch = *h;
     // Leading cuts: whichever of the two starts further outside.
@@ -113,8 +110,7 @@ int ClipPair(const BitmapClass& target, const BitmapClass& source, int32_t* x, i
 
 }  // namespace
 
-int BitmapClass::CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx,
-                          int32_t sy)
+int BitmapClass::CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx, int32_t sy)
 {
     if (!source || EnsurePixels() != MEDIA_READ_OK || source->EnsurePixels() != MEDIA_READ_OK) return 0;
     if (!ClipPair(*this, *source, &x, &y, &w, &h, &sx, &sy)) return 0;
@@ -132,8 +128,7 @@ int BitmapClass::CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClas
     return 1;
 }
 
-int BitmapClass::BlendRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx,
-                           int32_t sy)
+int BitmapClass::BlendRect(int32_t x, int32_t y, int32_t w, int32_t h, BitmapClass* source, int32_t sx, int32_t sy)
 {
     if (!source || EnsurePixels() != MEDIA_READ_OK || source->EnsurePixels() != MEDIA_READ_OK) return 0;
     if (!alphaPlane || !source->alphaPlane) return CopyRect(x, y, w, h, source, sx, sy);

@@ -29,10 +29,7 @@ double CubicBSpline(double x)
 
 double Cube(double t) { return t > 0 ? t * t * t : 0; }
 
-double CubicBSplineWeight(double x)
-{
-    return (Cube(x + 2) - 4 * Cube(x + 1) + 6 * Cube(x) - 4 * Cube(x - 1)) / 6;
-}
+double CubicBSplineWeight(double x) { return (Cube(x + 2) - 4 * Cube(x + 1) + 6 * Cube(x) - 4 * Cube(x - 1)) / 6; }
 
 uint8_t ClampByte(double v)
 {
@@ -129,8 +126,8 @@ void ResizeAlphaByBlocks(BitmapClass& source, BitmapClass* target, uint32_t tw, 
         PixelTimeCheck time;
         for (uint32_t i = 0; i < th && !time.TimeUp(uint64_t(rows[i].count) * source.width); ++i)
             for (uint32_t j = 0; j < tw; ++j)
-                if (source.SetAlphaRegion(int32_t(columns[j].first), int32_t(rows[i].first),
-                                          int32_t(columns[j].count), int32_t(rows[i].count)))
+                if (source.SetAlphaRegion(int32_t(columns[j].first), int32_t(rows[i].first), int32_t(columns[j].count),
+                                          int32_t(rows[i].count)))
                     source.AverageAlpha(target->alphaPlane + size_t(i) * tw + j);
     }
     delete[] columns;
@@ -221,7 +218,8 @@ int BitmapClass::ResizeQuadratic(BitmapClass* target, uint32_t tw, uint32_t th)
             const uint8_t* p11 = PixelAt(*this, c1, r1);
             uint8_t* to = PixelAt(*target, j, i);
             for (int c = 0; c < 3; ++c)
-                to[c] = ClampByte(((1 - fx) * p00[c] + fx * p10[c]) * (1 - fy) + ((1 - fx) * p01[c] + fx * p11[c]) * fy);
+                to[c] =
+                    ClampByte(((1 - fx) * p00[c] + fx * p10[c]) * (1 - fy) + ((1 - fx) * p01[c] + fx * p11[c]) * fy);
         }
     }
     ResizeAlphaByBlocks(*this, target, tw, th);
@@ -331,7 +329,4 @@ void BitmapClass::WeightedAverageQuadratic(uint8_t* out) const
     WeightedAverage(pixelRegion, QuadraticBSpline, 1.5, out);
 }
 
-void BitmapClass::WeightedAverageCubic(uint8_t* out) const
-{
-    WeightedAverage(pixelRegion, CubicBSpline, 2.0, out);
-}
+void BitmapClass::WeightedAverageCubic(uint8_t* out) const { WeightedAverage(pixelRegion, CubicBSpline, 2.0, out); }

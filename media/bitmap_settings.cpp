@@ -23,11 +23,10 @@ uint32_t BitmapSettings::Hash(uint32_t crc) const
 
 bool operator==(const BitmapSettings& a, const BitmapSettings& b)
 {
-    return a.encodeFlags == b.encodeFlags && a.encodeQuality == b.encodeQuality &&
-           a.fxResizeWidth == b.fxResizeWidth && a.fxResizeHeight == b.fxResizeHeight &&
-           a.fxResizeMethod == b.fxResizeMethod && a.fxHasAlphaColor == b.fxHasAlphaColor &&
-           (!a.HasKey() || a.fxAlphaColor == b.fxAlphaColor) && a.fxBlackWhite == b.fxBlackWhite &&
-           a.fxGrayScale == b.fxGrayScale && a.fxSmooth == b.fxSmooth;
+    return a.encodeFlags == b.encodeFlags && a.encodeQuality == b.encodeQuality && a.fxResizeWidth == b.fxResizeWidth &&
+           a.fxResizeHeight == b.fxResizeHeight && a.fxResizeMethod == b.fxResizeMethod &&
+           a.fxHasAlphaColor == b.fxHasAlphaColor && (!a.HasKey() || a.fxAlphaColor == b.fxAlphaColor) &&
+           a.fxBlackWhite == b.fxBlackWhite && a.fxGrayScale == b.fxGrayScale && a.fxSmooth == b.fxSmooth;
 }
 
 void BitmapSettings::Dump(FILE* stream) const

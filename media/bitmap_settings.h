@@ -11,16 +11,16 @@
 class EnvStoreClass;
 
 struct BitmapSettings {
-    uint32_t encodeFlags = 0;     // ImageEncodeFlags
-    uint8_t encodeQuality = 0;    // JPEG quality (0..100; above: none)
-    uint32_t fxResizeWidth = 0;   // 0: the picture's own
-    uint32_t fxResizeHeight = 0;  // 0: the picture's own
-    uint32_t fxResizeMethod = 0;  // BitmapResizeMethod in the low byte
-    int32_t fxHasAlphaColor = -1; // -1: no key colour; else the alpha the key colour gets
-    uint32_t fxAlphaColor = 0;    // the key colour, 0xRRGGBB; read only with a key
-    uint8_t fxBlackWhite = 0;     // black-white threshold; 0: off
-    uint32_t fxGrayScale = 0;     // 1: gray
-    uint32_t fxSmooth = 0;        // smoothing strength; 0: off
+    uint32_t encodeFlags = 0;      // ImageEncodeFlags
+    uint8_t encodeQuality = 0;     // JPEG quality (0..100; above: none)
+    uint32_t fxResizeWidth = 0;    // 0: the picture's own
+    uint32_t fxResizeHeight = 0;   // 0: the picture's own
+    uint32_t fxResizeMethod = 0;   // BitmapResizeMethod in the low byte
+    int32_t fxHasAlphaColor = -1;  // -1: no key colour; else the alpha the key colour gets
+    uint32_t fxAlphaColor = 0;     // the key colour, 0xRRGGBB; read only with a key
+    uint8_t fxBlackWhite = 0;      // black-white threshold; 0: off
+    uint32_t fxGrayScale = 0;      // 1: gray
+    uint32_t fxSmooth = 0;         // smoothing strength; 0: off
 
     bool HasKey() const { return fxHasAlphaColor >= 0; }
     bool HasEffect() const

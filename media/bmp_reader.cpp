@@ -105,11 +105,19 @@ int ReadHeader(FILE* file, BmpHeader* h)
     const uint32_t c = h->compression;
     switch (h->bits) {
     case 1:
-    case 24: if (c != BMP_RGB) return MEDIA_READ_BAD_DATA; break;
-    case 4: if (c != BMP_RGB && c != BMP_RLE4) return MEDIA_READ_BAD_DATA; break;
-    case 8: if (c != BMP_RGB && c != BMP_RLE8) return MEDIA_READ_BAD_DATA; break;
+    case 24:
+        if (c != BMP_RGB) return MEDIA_READ_BAD_DATA;
+        break;
+    case 4:
+        if (c != BMP_RGB && c != BMP_RLE4) return MEDIA_READ_BAD_DATA;
+        break;
+    case 8:
+        if (c != BMP_RGB && c != BMP_RLE8) return MEDIA_READ_BAD_DATA;
+        break;
     case 16:
-    case 32: if (c != BMP_RGB && c != BMP_BITFIELDS) return MEDIA_READ_BAD_DATA; break;
+    case 32:
+        if (c != BMP_RGB && c != BMP_BITFIELDS) return MEDIA_READ_BAD_DATA;
+        break;
     default: return MEDIA_READ_BAD_DATA;
     }
     return ReadMasks(file, h);
@@ -214,9 +222,12 @@ int ReadIndexRows(BitmapClass& bitmap, FILE* file, const BmpHeader& h)
     return ReadFileRows(file, h, fileRow, [&](const uint8_t* row, uint32_t target) {
         uint8_t* out = bitmap.indices + indexPitch * target;
         for (uint32_t x = 0; x < h.width; ++x) {
-            if (h.bits == 8) out[x] = row[x];
-            else if (h.bits == 4) out[x] = (x & 1) ? row[x / 2] & 0x0f : row[x / 2] >> 4;
-            else out[x] = (row[x / 8] >> (7 - (x & 7))) & 1;
+            if (h.bits == 8)
+                out[x] = row[x];
+            else if (h.bits == 4)
+                out[x] = (x & 1) ? row[x / 2] & 0x0f : row[x / 2] >> 4;
+            else
+                out[x] = (row[x / 8] >> (7 - (x & 7))) & 1;
         }
     });
 }

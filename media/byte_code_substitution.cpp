@@ -27,8 +27,8 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 bool IsNameStart(uint8_t c) { return IsLetter(c) || c == '_' || c == '&'; }
 bool IsNameNext(uint8_t c)
 {
-    return IsLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '_' || c == '#' ||
-           c == '[' || c == ']' || c == '}';
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '_' || c == '#' || c == '[' ||
+           c == ']' || c == '}';
 }
 
 // A change of length made by the action that starts at `action`; before is
@@ -53,10 +53,17 @@ class Rewriter {
 public:
     Rewriter(const uint8_t* inputIn, uint32_t lengthIn, int32_t versionIn, EnvStoreClass* envIn,
              ByteCodeRecoding* recodingIn = nullptr)
-        : input(inputIn), length(lengthIn), version(versionIn), env(envIn), recoding(recodingIn),
+        : input(inputIn),
+          length(lengthIn),
+          version(versionIn),
+          env(envIn),
+          recoding(recodingIn),
           out(128, 1024, 2.0f),
-          changes(1024, 2048, 1.5f), spans(1536, 3072, 1.5f), wide(8192, 8192, 2.0f),
-          expanded(8192, 8192, 2.0f), encoded(8192, 8192, 2.0f)
+          changes(1024, 2048, 1.5f),
+          spans(1536, 3072, 1.5f),
+          wide(8192, 8192, 2.0f),
+          expanded(8192, 8192, 2.0f),
+          encoded(8192, 8192, 2.0f)
     {
     }
 
@@ -140,10 +147,12 @@ private:
                 }
                 uint32_t size;
                 switch (type) {
-                case 1: case 7: size = 4; break;
+                case 1:
+                case 7: size = 4; break;
                 case 6: size = 8; break;
                 case 9: size = 2; break;
-                case 2: case 3: size = 0; break;
+                case 2:
+                case 3: size = 0; break;
                 default: size = type <= 9 ? 1 : end - p; break;
                 }
                 if (size > end - p) return 0;
@@ -214,8 +223,7 @@ private:
             p += 7;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         // Whatever the action holds beyond what was read stays as it is.
         return Put(input + p, end - p);
@@ -261,8 +269,7 @@ private:
             if (span.isJump) {
                 const int64_t low = span.value < 0 ? target : span.from;
                 const int64_t high = span.value < 0 ? span.from : target;
-                const int64_t sum = ChangesIn(uint32_t(low < 0 ? 0 : low),
-                                              uint32_t(high > length ? length : high));
+                const int64_t sum = ChangesIn(uint32_t(low < 0 ? 0 : low), uint32_t(high > length ? length : high));
                 fixed = span.value < 0 ? span.value - sum : span.value + sum;
                 if (fixed < -32768 || fixed > 32767) return 0;
             } else {
@@ -332,8 +339,8 @@ private:
         encoded.mclear();
         if (!encoded.mreserve(uint32_t(room))) return kFailed;
         char* bytes = reinterpret_cast<char*>(encoded.mgetstartpointer());
-        const int written = utf8 ? llStrConvertU8W(bytes, result, int(room))
-                                 : llStrConvertAW(bytes, result, int(room), ' ');
+        const int written =
+            utf8 ? llStrConvertU8W(bytes, result, int(room)) : llStrConvertAW(bytes, result, int(room), ' ');
         if (written < 0) return kFailed;
         return uint32_t(written);
     }
@@ -441,8 +448,7 @@ int ByteCodeMayHoldReference(const uint8_t* code, uint32_t n)
     return 0;
 }
 
-int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version,
-                       EnvStoreClass* environment)
+int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version, EnvStoreClass* environment)
 {
     if (!code || !*code || !length || !environment) return 0;
     if (!ByteCodeMayHoldReference(*code, *length)) return 0;

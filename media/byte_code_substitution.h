@@ -22,8 +22,7 @@ class EnvStoreClass;
 // Strings are UTF-8 from movie version 6, Windows-1252 below (characters the
 // code page lacks become blanks). A string without a reference, or one whose
 // references all stay as written, keeps its bytes.
-int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version,
-                       EnvStoreClass* environment);
+int SubstituteByteCode(const uint8_t** code, uint32_t* length, int32_t version, EnvStoreClass* environment);
 
 // The quick scan alone: 1 when the block holds something that looks like a
 // reference and would be rewritten.

@@ -6,7 +6,6 @@
 #include "media/audio_internal.h"
 #include "media/platform_audio_sources.h"
 
-
 namespace {
 
 // Frames a source may report (the sound character counts in 32 bits).
@@ -134,7 +133,7 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
     Close();
     failure = AUDIO_SOURCE_UNSUPPORTED;
     if (!decoder.Open(path, AVMEDIA_TYPE_AUDIO, 1)) {
-        failure = decoder.Failure() == FFMPEG_OPEN_UNREADABLE   ? AUDIO_SOURCE_UNREADABLE
+        failure = decoder.Failure() == FFMPEG_OPEN_UNREADABLE  ? AUDIO_SOURCE_UNREADABLE
                   : decoder.Failure() == FFMPEG_OPEN_NO_MEMORY ? AUDIO_SOURCE_NO_MEMORY
                                                                : AUDIO_SOURCE_UNSUPPORTED;
         return 0;
@@ -169,21 +168,23 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
     if (IsStoredPcm(parameters->codec_id) && stream->nb_frames > 0)
         mediaFrames = static_cast<uint64_t>(stream->nb_frames);
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        mediaFrames = static_cast<uint64_t>(FFmpegLibrary()->av_rescale_q(stream->duration, stream->time_base, frameBase));
+        mediaFrames =
+            static_cast<uint64_t>(FFmpegLibrary()->av_rescale_q(stream->duration, stream->time_base, frameBase));
     else if (decoder.Format()->duration != AV_NOPTS_VALUE && decoder.Format()->duration > 0)
-        mediaFrames = static_cast<uint64_t>(FFmpegLibrary()->av_rescale(decoder.Format()->duration, rate, AV_TIME_BASE));
+        mediaFrames =
+            static_cast<uint64_t>(FFmpegLibrary()->av_rescale(decoder.Format()->duration, rate, AV_TIME_BASE));
 
     silenceFrames = 0;
     if (LeadsWithSilence() && stream->start_time != AV_NOPTS_VALUE) {
         // Formats whose clocks start anywhere count from the file's start.
         int64_t offset = FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase);
-        if ((decoder.Format()->iformat->flags & AVFMT_TS_DISCONT) &&
-            decoder.Format()->start_time != AV_NOPTS_VALUE)
+        if ((decoder.Format()->iformat->flags & AVFMT_TS_DISCONT) && decoder.Format()->start_time != AV_NOPTS_VALUE)
             offset -= FFmpegLibrary()->av_rescale(decoder.Format()->start_time, rate, AV_TIME_BASE);
         if (offset > 0) silenceFrames = static_cast<uint32_t>(offset < int64_t(kMaxFrames) ? offset : kMaxFrames);
     } else if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0) {
         firstSample = static_cast<uint32_t>(stream->start_time & 0x7fffffff);
-        firstFrame = static_cast<uint32_t>(FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase) & 0x7fffffff);
+        firstFrame = static_cast<uint32_t>(
+            FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase) & 0x7fffffff);
     }
 
     channels = static_cast<uint8_t>(channelCount);
@@ -228,14 +229,15 @@ int FFmpegAudioSourceClass::SetPosition(uint32_t frame)
     }
     const AVStream* stream = decoder.Stream();
     const int64_t timestamp =
-        streamStart + FFmpegLibrary()->av_rescale_q(static_cast<int64_t>(media), AVRational{1, int(sampleRate)}, stream->time_base);
+        streamStart +
+        FFmpegLibrary()->av_rescale_q(static_cast<int64_t>(media), AVRational{1, int(sampleRate)}, stream->time_base);
     if (!decoder.SeekBackward(timestamp)) return 0;
     nextRun = -1;  // where the decoder landed tells the first run's timestamp
     return 1;
 }
 
-int FFmpegAudioSourceClass::AppendRun(const AVFrame* frame, const uint8_t* bytes, uint32_t frames,
-                                      int64_t runStart, MFileClass* out)
+int FFmpegAudioSourceClass::AppendRun(const AVFrame* frame, const uint8_t* bytes, uint32_t frames, int64_t runStart,
+                                      MFileClass* out)
 {
     // Frames before the position (after a seek to a key point) are dropped.
     uint64_t skip = 0;
@@ -325,9 +327,6 @@ int AVIAudioSourceClass::ContainsTime(int64_t ms) { return TimeToSample(ms) < in
 
 int QTAudioSourceClass::AcceptsFormat(const char*) { return 1; }
 
-int64_t QTAudioSourceClass::TimeToSample(int64_t ms)
-{
-    return static_cast<int64_t>(double(ms) * 0.001 * sampleRate);
-}
+int64_t QTAudioSourceClass::TimeToSample(int64_t ms) { return static_cast<int64_t>(double(ms) * 0.001 * sampleRate); }
 int64_t QTAudioSourceClass::SampleToTime(int64_t frame) { return sampleRate ? frame * 1000 / sampleRate : 0; }
 int QTAudioSourceClass::ContainsTime(int64_t ms) { return ms < int64_t(duration); }

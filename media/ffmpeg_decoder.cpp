@@ -26,9 +26,22 @@ constexpr int kInputBufferBytes = 32768;
 }  // namespace
 
 FFmpegDecoder::FFmpegDecoder()
-    : ff(nullptr), format(nullptr), stream(nullptr), codec(nullptr), packet(nullptr), frame(nullptr), draining(0),
-      hasRead(0), failure(FFMPEG_OPEN_NONE), maxPixels(0), packetBudget(kPacketSlack), packetsRead(0), overBudget(0),
-      input{nullptr, nullptr, 0}, avio(nullptr), workLeft(0)
+    : ff(nullptr),
+      format(nullptr),
+      stream(nullptr),
+      codec(nullptr),
+      packet(nullptr),
+      frame(nullptr),
+      draining(0),
+      hasRead(0),
+      failure(FFMPEG_OPEN_NONE),
+      maxPixels(0),
+      packetBudget(kPacketSlack),
+      packetsRead(0),
+      overBudget(0),
+      input{nullptr, nullptr, 0},
+      avio(nullptr),
+      workLeft(0)
 {
 }
 

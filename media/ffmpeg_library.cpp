@@ -21,7 +21,7 @@ const FFmpegFunctions* Load()
     void* resample = dlopen(KORVANIX_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
     if (!util || !codec || !format || !scale || !resample) return nullptr;
     static FFmpegFunctions functions;
-#define KORVANIX_FFMPEG_LOAD(library, name)                                               \
+#define KORVANIX_FFMPEG_LOAD(library, name)                                                      \
     functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, KORVANIX_STRING(name))); \
     if (!functions.name) return nullptr;
     KORVANIX_FFMPEG_FUNCTIONS(KORVANIX_FFMPEG_LOAD)

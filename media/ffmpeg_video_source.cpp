@@ -42,8 +42,19 @@ uint32_t ClampToU32(int64_t value)
 }  // namespace
 
 FFmpegVideoSourceClass::FFmpegVideoSourceClass()
-    : timeBaseNum(0), timeBaseDen(1), ff(nullptr), index(4096, 65536, 2.0f), pictures(0), firstTimestamp(0), lastDuration(0),
-      held(nullptr), heldPicture(-1), positioned(0), scaler(nullptr), rgb(65536, 65536, 1.0f), soundTrack(0)
+    : timeBaseNum(0),
+      timeBaseDen(1),
+      ff(nullptr),
+      index(4096, 65536, 2.0f),
+      pictures(0),
+      firstTimestamp(0),
+      lastDuration(0),
+      held(nullptr),
+      heldPicture(-1),
+      positioned(0),
+      scaler(nullptr),
+      rgb(65536, 65536, 1.0f),
+      soundTrack(0)
 {
 }
 
@@ -197,18 +208,18 @@ int32_t FFmpegVideoSourceClass::PictureAt(int64_t ms)
     const int64_t target = firstTimestamp + TicksAt(ms);
     const VideoIndexEntry* entries = Entry(0);
     // The last picture whose time is at or before the target.
-    const VideoIndexEntry* after = std::upper_bound(
-        entries, entries + pictures, target,
-        [](int64_t value, const VideoIndexEntry& e) { return value < e.timestamp; });
+    const VideoIndexEntry* after =
+        std::upper_bound(entries, entries + pictures, target,
+                         [](int64_t value, const VideoIndexEntry& e) { return value < e.timestamp; });
     return int32_t(after - entries) - 1;
 }
 
 int32_t FFmpegVideoSourceClass::EntryOfTimestamp(int64_t timestamp) const
 {
     const VideoIndexEntry* entries = Entry(0);
-    const VideoIndexEntry* at = std::lower_bound(
-        entries, entries + pictures, timestamp,
-        [](const VideoIndexEntry& e, int64_t value) { return e.timestamp < value; });
+    const VideoIndexEntry* at =
+        std::lower_bound(entries, entries + pictures, timestamp,
+                         [](const VideoIndexEntry& e, int64_t value) { return e.timestamp < value; });
     const int32_t i = int32_t(at - entries);
     if (i >= int32_t(pictures)) return int32_t(pictures) - 1;
     if (i == 0 || at->timestamp == timestamp) return i;
@@ -252,8 +263,8 @@ int FFmpegVideoSourceClass::DecodePicture(int32_t p)
         }
         int64_t stamp = frame->best_effort_timestamp;
         if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
-        const int32_t q = stamp != AV_NOPTS_VALUE ? EntryOfTimestamp(stamp)
-                                                  : std::min(heldPicture + 1, int32_t(pictures) - 1);
+        const int32_t q =
+            stamp != AV_NOPTS_VALUE ? EntryOfTimestamp(stamp) : std::min(heldPicture + 1, int32_t(pictures) - 1);
         ff->av_frame_unref(held);
         ff->av_frame_move_ref(held, frame);
         heldPicture = q < 0 ? 0 : q;
@@ -274,7 +285,7 @@ BitmapClass* FFmpegVideoSourceClass::HeldAsBitmap()
         return nullptr;
     }
     scaler = ff->sws_getCachedContext(scaler, held->width, held->height, AVPixelFormat(held->format), int(w), int(h),
-                                  AV_PIX_FMT_RGB24, kScaleFlags, nullptr, nullptr, nullptr);
+                                      AV_PIX_FMT_RGB24, kScaleFlags, nullptr, nullptr, nullptr);
     const uint64_t stride = (uint64_t(w) * 3 + kRowAlign - 1) / kRowAlign * kRowAlign;
     const uint64_t bytes = stride * h + kRowAlign;
     if (!scaler || bytes > UINT32_MAX || !rgb.mreserve(uint32_t(bytes))) {

@@ -6,14 +6,13 @@
 
 namespace {
 
-constexpr int kSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                            25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                            88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                            307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                            1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                            3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                            12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 // Step index changes by the magnitude bits of a code, for 2, 3, 4 and 5 bits.
 constexpr int kAdjust2[2] = {-1, 2};
@@ -149,15 +148,19 @@ void EncodePackets(const uint8_t* samples, uint64_t frameCount, uint64_t frames,
 }
 
 template <int CodeBits>
-void EncodeForm(const uint8_t* samples, uint64_t frameCount, uint64_t frames, uint32_t sampleBits,
-                uint32_t channels, BitPacker& bits)
+void EncodeForm(const uint8_t* samples, uint64_t frameCount, uint64_t frames, uint32_t sampleBits, uint32_t channels,
+                BitPacker& bits)
 {
     if (sampleBits == 8) {
-        if (channels == 1) EncodePackets<CodeBits, true, 1>(samples, frameCount, frames, bits);
-        else EncodePackets<CodeBits, true, 2>(samples, frameCount, frames, bits);
+        if (channels == 1)
+            EncodePackets<CodeBits, true, 1>(samples, frameCount, frames, bits);
+        else
+            EncodePackets<CodeBits, true, 2>(samples, frameCount, frames, bits);
     } else {
-        if (channels == 1) EncodePackets<CodeBits, false, 1>(samples, frameCount, frames, bits);
-        else EncodePackets<CodeBits, false, 2>(samples, frameCount, frames, bits);
+        if (channels == 1)
+            EncodePackets<CodeBits, false, 1>(samples, frameCount, frames, bits);
+        else
+            EncodePackets<CodeBits, false, 2>(samples, frameCount, frames, bits);
     }
 }
 
@@ -170,11 +173,11 @@ uint64_t FlashAdpcmBytes(uint64_t frames, uint32_t channels, int codeBits)
     return (bits + 7) / 8;
 }
 
-int EncodeFlashAdpcm(const uint8_t* samples, uint32_t frameCount, uint32_t paddingFrames,
-                     uint32_t sampleBits, uint32_t channels, int codeBits, MFileClass* out)
+int EncodeFlashAdpcm(const uint8_t* samples, uint32_t frameCount, uint32_t paddingFrames, uint32_t sampleBits,
+                     uint32_t channels, int codeBits, MFileClass* out)
 {
-    if (codeBits < 2 || codeBits > 5 || (channels != 1 && channels != 2) ||
-        (sampleBits != 8 && sampleBits != 16) || (frameCount && !samples) || !out)
+    if (codeBits < 2 || codeBits > 5 || (channels != 1 && channels != 2) || (sampleBits != 8 && sampleBits != 16) ||
+        (frameCount && !samples) || !out)
         return 0;
     const uint64_t frames = uint64_t(frameCount) + paddingFrames;
     const uint64_t bytes = FlashAdpcmBytes(frames, channels, codeBits);

@@ -18,5 +18,5 @@ uint64_t FlashAdpcmBytes(uint64_t frames, uint32_t channels, int codeBits);
 // (16-bit signed, or 8-bit unsigned), then paddingFrames frames of silence.
 // channels 1 or 2, codeBits 2 to 5. 1, or 0 for bad arguments or when
 // memory runs out (out unchanged).
-int EncodeFlashAdpcm(const uint8_t* samples, uint32_t frameCount, uint32_t paddingFrames,
-                     uint32_t sampleBits, uint32_t channels, int codeBits, MFileClass* out);
+int EncodeFlashAdpcm(const uint8_t* samples, uint32_t frameCount, uint32_t paddingFrames, uint32_t sampleBits,
+                     uint32_t channels, int codeBits, MFileClass* out);

@@ -67,10 +67,10 @@ int FlashMediaInputClass::ImportJpeg(int jpegVersion)
     const uint32_t alphaLength = jpegVersion == 3 ? file.Remaining() - imageLength : 0;
     BitmapClass* bitmap = new (std::nothrow) BitmapClass();
     if (!bitmap) return 0;
-    const int stored = jpegVersion == 1
-                           ? bitmap->SetNativeJpeg(jpegTables, jpegTablesLength, jpegTablesQuality, 1, image,
-                                                   imageLength, nullptr, 0)
-                           : bitmap->SetNativeJpeg(image, imageLength, 255, 0, image, imageLength, alpha, alphaLength);
+    const int stored =
+        jpegVersion == 1
+            ? bitmap->SetNativeJpeg(jpegTables, jpegTablesLength, jpegTablesQuality, 1, image, imageLength, nullptr, 0)
+            : bitmap->SetNativeJpeg(image, imageLength, 255, 0, image, imageLength, alpha, alphaLength);
     if (stored != 1) {
         Log(kLogError, kFlashJpegUnsupportedCode, u"Unsupported embedded JPEG");
         delete bitmap;
@@ -100,9 +100,8 @@ int FlashMediaInputClass::ImportLossless(int losslessVersion)
     const uint32_t palette = format == 3 ? file.ReadU8() + 1 : 0;
     BitmapClass* bitmap = new (std::nothrow) BitmapClass();
     if (!bitmap) return 0;
-    if (file.Overrun() ||
-        bitmap->SetNativeZlib(width, height, losslessVersion == 2, format, palette, file.Pointer(),
-                              file.Remaining()) != 1) {
+    if (file.Overrun() || bitmap->SetNativeZlib(width, height, losslessVersion == 2, format, palette, file.Pointer(),
+                                                file.Remaining()) != 1) {
         Log(kLogError, kFlashZlibUnsupportedCode, u"Unsupported embedded ZLIB");
         delete bitmap;
         return 1;

@@ -104,8 +104,8 @@ int FlashMediaInputClass::ImportButton(int buttonVersion)
                 // An entry's actions end before the next entry.
                 const uint32_t length = file.ActionListLength();
                 ScriptClass* script = length > 1 ? MakeScript(length) : nullptr;
-                if (!button->AddEventAction(EventsOfConditions(conditions), int32_t(conditions >> kButtonConditionKeyShift),
-                                            script))
+                if (!button->AddEventAction(EventsOfConditions(conditions),
+                                            int32_t(conditions >> kButtonConditionKeyShift), script))
                     delete script;
                 if (size == 0) break;
                 if (size < 4 || size > file.tagEnd - entryStart) break;
@@ -149,8 +149,7 @@ int FlashMediaInputClass::SkipFilterList()
         case 6:  // colour matrix
             file.Skip(80);
             break;
-        default:
-            return 0;
+        default: return 0;
         }
     }
     return file.Overrun() ? 0 : 1;
@@ -227,8 +226,9 @@ int FlashMediaInputClass::ReadSoundInfo(SoundInfo* info)
 {
     SoundInfoInit(info);
     const uint32_t flags = file.ReadU8();
-    info->style = (flags & SOUND_INFO_STOP) ? AUDIO_INFO_STOP : (flags & SOUND_INFO_NO_MULTIPLE) ? AUDIO_INFO_START_NO_MULTIPLE
-                                                                     : AUDIO_INFO_START;
+    info->style = (flags & SOUND_INFO_STOP)          ? AUDIO_INFO_STOP
+                  : (flags & SOUND_INFO_NO_MULTIPLE) ? AUDIO_INFO_START_NO_MULTIPLE
+                                                     : AUDIO_INFO_START;
     if (flags & SOUND_INFO_HAS_IN_POINT) info->inPoint = SaturatedPoint(file.ReadU32());
     if (flags & SOUND_INFO_HAS_OUT_POINT) info->outPoint = SaturatedPoint(file.ReadU32());
     if (flags & SOUND_INFO_HAS_LOOPS) info->loopCount = int32_t(file.ReadU16());

@@ -87,8 +87,8 @@ FontClass* FlashMediaInputClass::FontForImport(uint32_t oldId, const char16_t* n
             delete font;
             return nullptr;
         }
-        if (name[0] != u'_') Log(kLogWarning, kTextFontWarningCode,
-                                 u"Font '%ls' not found - using the outlines of the movie", name);
+        if (name[0] != u'_')
+            Log(kLogWarning, kTextFontWarningCode, u"Font '%ls' not found - using the outlines of the movie", name);
     }
     font->languageCode = languageCode;
     int32_t id = DefinitionId(oldId);
@@ -108,8 +108,7 @@ void FlashMediaInputClass::SetFontFlags(FontClass* font, int shiftJis, int small
     if (version > 5 && smallText) font->genericFlags |= FONT_FLAG_PIXEL_ALIGN;
 }
 
-uint32_t FlashMediaInputClass::NextGlyphCode(uint32_t code, int questionMarks, uint32_t* nextSpare,
-                                             int* seenQuestion)
+uint32_t FlashMediaInputClass::NextGlyphCode(uint32_t code, int questionMarks, uint32_t* nextSpare, int* seenQuestion)
 {
     // A further '?' of a font that lost characters stays a glyph of its own.
     if (code == '?' && questionMarks) {
@@ -181,9 +180,9 @@ int FlashMediaInputClass::ImportFont()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(uint32_t(count), &shape, &offsets);
-    if (read < 0) Log(kLogError, kFlashContentUnreadCode,
-                      u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
-                      unsigned(oldId), sourcename);
+    if (read < 0)
+        Log(kLogError, kFlashContentUnreadCode, u"Font %u of '%ls' has glyphs that cannot be read: it is left out",
+            unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
     SwfFontEntry* entry = AddFontEntry(int32_t(oldId), count);
     if (!entry) {
@@ -218,8 +217,8 @@ int FlashMediaInputClass::ImportFontInfo(int infoVersion)
     char16_t name[kFontFaceChars + 1];
     llStrCopyNW(name, decoded, int(sizeof name));
     llMemFree(decoded);
-    const int32_t style = ((fontFlags & INFO_BOLD) ? FONT_STYLE_BOLD : 0) |
-                          ((fontFlags & INFO_ITALIC) ? FONT_STYLE_ITALIC : 0);
+    const int32_t style =
+        ((fontFlags & INFO_BOLD) ? FONT_STYLE_BOLD : 0) | ((fontFlags & INFO_ITALIC) ? FONT_STYLE_ITALIC : 0);
     int isNew = 0;
     FontClass* font = FontForImport(oldId, name, style, languageCode, &isNew);
     if (!font) return 1;
@@ -233,9 +232,7 @@ int FlashMediaInputClass::ImportFontInfo(int infoVersion)
         code = UnicodeOfCode(NextGlyphCode(code, questionMarks, &spare, &seenQuestion), version, shiftJis);
         const uint32_t firstCommand = entry->offsets[j];
         const uint32_t commandCount = entry->offsets[j + 1] - firstCommand;
-        if (font->AddGlyph(code, kFontAdvanceFromStore, nullptr, entry->shape, firstCommand,
-                           commandCount) < 0)
-            break;
+        if (font->AddGlyph(code, kFontAdvanceFromStore, nullptr, entry->shape, firstCommand, commandCount) < 0) break;
         // Every glyph the file holds stays in the movie, also the ones that
         // texts lay out without drawing (blanks) and those of text fields.
         font->MarkGlyph(code, 0);
@@ -278,9 +275,9 @@ int FlashMediaInputClass::ImportFont2()
     ShapeClass* shape = nullptr;
     uint32_t* offsets = nullptr;
     const int read = ReadGlyphOutlines(count, &shape, &offsets);
-    if (read < 0) Log(kLogError, kFlashContentUnreadCode,
-                      u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
-                      unsigned(oldId), sourcename);
+    if (read < 0)
+        Log(kLogError, kFlashContentUnreadCode, u"Font %u of '%ls' has glyphs that cannot be read: they are left out",
+            unsigned(oldId), sourcename);
     if (read <= 0) return read < 0 ? 1 : 0;
 
     const int hasLayout = (fontFlags & FONT2_HAS_LAYOUT) != 0;

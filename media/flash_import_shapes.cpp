@@ -62,8 +62,8 @@ int FlashMediaInputClass::ReadShapeStyles(ShapeClass* shape, int withAlpha)
             file.ReadMatrix(&matrix);
             GradientStop stops[kMaxGradientStops];
             const int count = ReadGradient(stops, withAlpha);
-            shape->AddGradientFill(type == FILL_LINEAR ? FillStyle::LINEAR : FillStyle::RADIAL, count,
-                                   stops, &matrix, withAlpha);
+            shape->AddGradientFill(type == FILL_LINEAR ? FillStyle::LINEAR : FillStyle::RADIAL, count, stops, &matrix,
+                                   withAlpha);
         } else if (IsBitmapFill(type)) {
             // The unsmoothed forms are kept as the smoothed ones.
             const uint32_t oldBitmap = file.ReadU16();
@@ -71,8 +71,8 @@ int FlashMediaInputClass::ReadShapeStyles(ShapeClass* shape, int withAlpha)
             Matrix matrix;
             file.ReadMatrix(&matrix);
             const int tiled = type == FILL_TILED || type == FILL_TILED_HARD;
-            shape->AddBitmapFill(tiled ? FillStyle::TILED : FillStyle::CLIPPED,
-                                 bitmap < 0 ? kNoBitmapId : bitmap, &matrix);
+            shape->AddBitmapFill(tiled ? FillStyle::TILED : FillStyle::CLIPPED, bitmap < 0 ? kNoBitmapId : bitmap,
+                                 &matrix);
         } else {
             return 0;  // a style whose fields are unknown: the rest cannot be read
         }
@@ -86,8 +86,7 @@ int FlashMediaInputClass::ReadShapeStyles(ShapeClass* shape, int withAlpha)
     return file.Overrun() ? 0 : 1;
 }
 
-int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha,
-                                           const std::vector<int32_t>* edgeLines)
+int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, const std::vector<int32_t>* edgeLines)
 {
     file.ResetBits();
     int fillBits = int(file.ReadBits(4));
@@ -131,18 +130,24 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha,
         }
         if (state & SHAPE_STATE_FILL_STYLE0) {
             const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0) shape->ClearFill(SHAPE_SIDE_LEFT);
-            else shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_LEFT);
+            if (index == 0)
+                shape->ClearFill(SHAPE_SIDE_LEFT);
+            else
+                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_LEFT);
         }
         if (state & SHAPE_STATE_FILL_STYLE1) {
             const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0) shape->ClearFill(SHAPE_SIDE_RIGHT);
-            else shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_RIGHT);
+            if (index == 0)
+                shape->ClearFill(SHAPE_SIDE_RIGHT);
+            else
+                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_RIGHT);
         }
         if (state & SHAPE_STATE_LINE_STYLE) {
             const uint32_t index = file.ReadBits(lineBits);
-            if (index == 0) shape->ClearLineStyle();
-            else shape->SelectLineStyle(int32_t(index - 1));
+            if (index == 0)
+                shape->ClearLineStyle();
+            else
+                shape->SelectLineStyle(int32_t(index - 1));
         }
         if (state & SHAPE_STATE_NEW_STYLES) {
             if (!shape->NewPalette()) return 0;

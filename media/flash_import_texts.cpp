@@ -112,8 +112,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
         const SwfFontEntry* unnamed = missingFont == 0xffffffffu ? nullptr : FindFontEntry(int32_t(missingFont));
         if (missingFont == 0xffffffffu)
             Log(kLogError, kFlashFontMissingCode,
-                u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out",
-                unsigned(oldId), sourcename);
+                u"Static text %u of '%ls' mixes DefineFont3 fonts with older ones: it is left out", unsigned(oldId),
+                sourcename);
         else if (!unnamed)  // (a font without its DefineFontInfo is reported with the font)
             Log(kLogError, kFlashFontMissingCode, u"Static text %u of '%ls' has no font %u: it is left out",
                 unsigned(oldId), sourcename, unsigned(missingFont));
@@ -182,8 +182,8 @@ int FlashMediaInputClass::ImportText(int textVersion)
         for (uint32_t i = 0; i < record; ++i) {
             const uint32_t index = file.ReadBits(glyphBits);
             const int32_t advance = file.ReadSignedBits(advanceBits);
-            const uint32_t code = index < uint32_t(codes->glyphCount) ? codes->codes[index]
-                                                                     : uint32_t(font->info.defaultChar);
+            const uint32_t code =
+                index < uint32_t(codes->glyphCount) ? codes->codes[index] : uint32_t(font->info.defaultChar);
             if (code == 0) continue;  // a glyph without a character
             glyphs.text[n] = char16_t(code);
             glyphs.advances[n] = advance;
@@ -345,8 +345,8 @@ int FlashMediaInputClass::ImportEditText()
             llMemFree(text);
             if (kept && (fieldFlags & TEXTFIELD_USE_OUTLINES)) {
                 for (uint32_t i = 0; i < field->FontCount(); ++i)
-                    if (FontClass* used = static_cast<FontClass*>(
-                            dictionary->GetObject(int32_t(field->FontAt(i)), OBJECT_FONT)))
+                    if (FontClass* used =
+                            static_cast<FontClass*>(dictionary->GetObject(int32_t(field->FontAt(i)), OBJECT_FONT)))
                         used->MarkAll();
             }
         } else {
@@ -358,9 +358,8 @@ int FlashMediaInputClass::ImportEditText()
             return 1;
         }
     }
-    const int32_t copied = TEXTFIELD_READ_ONLY | TEXTFIELD_PASSWORD | TEXTFIELD_MULTILINE |
-                           TEXTFIELD_WORD_WRAP | TEXTFIELD_USE_OUTLINES | TEXTFIELD_HTML |
-                           TEXTFIELD_BORDER | TEXTFIELD_NO_SELECT |
+    const int32_t copied = TEXTFIELD_READ_ONLY | TEXTFIELD_PASSWORD | TEXTFIELD_MULTILINE | TEXTFIELD_WORD_WRAP |
+                           TEXTFIELD_USE_OUTLINES | TEXTFIELD_HTML | TEXTFIELD_BORDER | TEXTFIELD_NO_SELECT |
                            (version > 5 ? TEXTFIELD_AUTO_SIZE : 0);
     field->flags |= int32_t(fieldFlags) & copied;
     if (dictionary->Add(field, 0, &id, nullptr, nullptr, 0, nullptr) != DICT_ADDED) {

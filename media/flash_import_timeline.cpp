@@ -161,8 +161,7 @@ int FlashMediaInputClass::ImportPlace(int version2)
     MovieObjectClass* object = (placeFlags & PLACE_ID) ? dictionary->GetObject(id, 0) : nullptr;
     if (placeFlags & PLACE_ID) GrowClipBounds(uint32_t(id), (placeFlags & PLACE_MATRIX) ? &matrix : nullptr);
     const int added = currentClip->AddPlace(placeFlags, depth, uint32_t(id), object, &matrix, &cxform,
-                                            (placeFlags & PLACE_NAME) ? name : nullptr, ratio,
-                                            clipDepth, actions);
+                                            (placeFlags & PLACE_NAME) ? name : nullptr, ratio, clipDepth, actions);
     if (actions) {
         FreeClipActions(actions);
         llMemFree(actions);
@@ -361,8 +360,7 @@ int FlashMediaInputClass::ImportExports()
                 return 0;
             }
         }
-        const SwfExportEntry record = {exportedId, name,
-                                       rootclip ? int32_t(rootclip->cursor) : 0, 0};
+        const SwfExportEntry record = {exportedId, name, rootclip ? int32_t(rootclip->cursor) : 0, 0};
         if (!AddPendingExport(record)) {
             llMemFree(name);
             return 0;
@@ -441,7 +439,7 @@ int FlashMediaInputClass::ImportRawWithIds()
         if ((flags & MEDIA_INCLUDE) && currentClip == rootclip) return 1;
         return rootclip && rootclip->AddRef(uint32_t(raw->id));
     }
-    case SWF_IMPORT_ASSETS:    // the URL, then {id, name} per asset
+    case SWF_IMPORT_ASSETS:     // the URL, then {id, name} per asset
     case SWF_IMPORT_ASSETS2: {  // the same with two more bytes after the URL
         file.ReadString(nullptr, 0);
         if (code == SWF_IMPORT_ASSETS2) file.Skip(2);
@@ -455,8 +453,7 @@ int FlashMediaInputClass::ImportRawWithIds()
         if (!PatchIdList(raw, 0)) return 0;
         return AddRawRef(raw);
     }
-    default:
-        return 1;
+    default: return 1;
     }
 }
 

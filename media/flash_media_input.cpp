@@ -31,11 +31,33 @@ constexpr uint32_t kIdMapEntries = 0x10000;  // file ids are u16
 }  // namespace
 
 FlashMediaInputClass::FlashMediaInputClass()
-    : firstTag(0), version(0), declaredFrames(0), rootIsTheFiles(0), jpegTables(nullptr), jpegTablesLength(0), jpegTablesQuality(255),
-      idBlocks{}, idMapCount(0), importedFonts(160, 320, 1.5f), importedFontCount(0),
-      pendingExports(256, 512, 1.5f), pendingExportCount(0), firstPendingExport(nullptr), exportedNames(nullptr), textBuffer(1024, 4096, 2.0f),
-      currentClip(nullptr), currentEntry(nullptr), initCounter(0), markupRequired(0), markupAllowed(1),
-      frameLimitReported(0), endedOnShowFrame(0), endedWithEnd(0), resolvingPending(0), tagCount(0), maxTags(kDefaultMaxFlashTags)
+    : firstTag(0),
+      version(0),
+      declaredFrames(0),
+      rootIsTheFiles(0),
+      jpegTables(nullptr),
+      jpegTablesLength(0),
+      jpegTablesQuality(255),
+      idBlocks{},
+      idMapCount(0),
+      importedFonts(160, 320, 1.5f),
+      importedFontCount(0),
+      pendingExports(256, 512, 1.5f),
+      pendingExportCount(0),
+      firstPendingExport(nullptr),
+      exportedNames(nullptr),
+      textBuffer(1024, 4096, 2.0f),
+      currentClip(nullptr),
+      currentEntry(nullptr),
+      initCounter(0),
+      markupRequired(0),
+      markupAllowed(1),
+      frameLimitReported(0),
+      endedOnShowFrame(0),
+      endedWithEnd(0),
+      resolvingPending(0),
+      tagCount(0),
+      maxTags(kDefaultMaxFlashTags)
 {
 }
 
@@ -157,7 +179,7 @@ int FlashMediaInputClass::ReadHeaderVars()
         int ok = SetUnsetNumber(data, u"media.width", llFloor(double(frame.xmax) - double(frame.xmin)));
         ok &= SetUnsetNumber(data, u"media.height", llFloor(double(frame.ymax) - double(frame.ymin)));
         ok &= std::fabs(rate) >= 0.0001f ? SetUnsetNumber(data, u"media.framerate", double(rate))
-                                          : SetUnset(data, u"media.framerate", u"0");
+                                         : SetUnset(data, u"media.framerate", u"0");
         ok &= SetUnset(data, u"media.compress", file.IsCompressed() ? u"6" : u"0");
         // The movie is written for the file's version: its action byte code
         // and its texts are made for it.
@@ -272,8 +294,8 @@ int FlashMediaInputClass::Finish()
         const int32_t id = LookupId(uint32_t(fonts[i].oldId));
         if (fonts[i].shape && (id < 0 || !dictionary->GetObject(id, OBJECT_FONT)))
             env->Log(kLogWarning, -1, kTextFontErrorCode,
-                     u"Font %u of '%ls' has no DefineFontInfo: its texts are left out",
-                     unsigned(fonts[i].oldId), sourcename);
+                     u"Font %u of '%ls' has no DefineFontInfo: its texts are left out", unsigned(fonts[i].oldId),
+                     sourcename);
     }
     // Every unplaced export at once: a file may export thousands.
     const SwfExportEntry* exports = reinterpret_cast<const SwfExportEntry*>(pendingExports.mgetstartpointer());
@@ -306,7 +328,7 @@ void FlashMediaInputClass::AddIdMapping(uint32_t oldId, int32_t newId)
     int32_t*& block = idBlocks[oldId / kIdBlockIds];
     if (!block) {
         block = static_cast<int32_t*>(llMemAlloc(kIdBlockIds * sizeof(int32_t)));
-        if (!block) return;  // the id stays unmapped: it names nothing
+        if (!block) return;                                       // the id stays unmapped: it names nothing
         std::memset(block, 0xff, kIdBlockIds * sizeof(int32_t));  // every entry -1
     }
     block[oldId % kIdBlockIds] = newId;
@@ -365,8 +387,8 @@ NativeObjectClass* FlashMediaInputClass::RawCopyOfTag(int withHeader)
     return raw;
 }
 
-int FlashMediaInputClass::CopyRawTag(NativeObjectClass** out, int addRef, int withHeader,
-                                     MovieClipClass* clip, int temporary)
+int FlashMediaInputClass::CopyRawTag(NativeObjectClass** out, int addRef, int withHeader, MovieClipClass* clip,
+                                     int temporary)
 {
     NativeObjectClass* raw = RawCopyOfTag(withHeader);
     if (!raw) return 0;
@@ -399,15 +421,9 @@ int FlashMediaInputClass::PatchId(NativeObjectClass* raw, uint32_t offset, uint3
 
 // --- the tag loop ------------------------------------------------------------------------
 
-int FlashMediaInputClass::IncludeAtTarget() const
-{
-    return (flags & MEDIA_INCLUDE) && currentClip == targetclip;
-}
+int FlashMediaInputClass::IncludeAtTarget() const { return (flags & MEDIA_INCLUDE) && currentClip == targetclip; }
 
-int32_t FlashMediaInputClass::CurrentFrame() const
-{
-    return currentClip ? int32_t(currentClip->currentFrame) : -1;
-}
+int32_t FlashMediaInputClass::CurrentFrame() const { return currentClip ? int32_t(currentClip->currentFrame) : -1; }
 
 int FlashMediaInputClass::CloseFrame()
 {
@@ -438,8 +454,7 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
                 return 0;
             }
             Log(kLogError, kFlashFileBrokenCode, u"Flash file '%ls' ends without an End tag (cut short at byte %u)",
-                sourcename,
-                unsigned(file.Tell()));
+                sourcename, unsigned(file.Tell()));
             return -1;
         }
         const uint32_t code = file.tagCode;
@@ -491,50 +506,28 @@ int FlashMediaInputClass::ReadTags(int stopAfterFrame)
 int FlashMediaInputClass::HandleTag()
 {
     switch (file.tagCode) {
-    case SWF_DEFINE_SHAPE:
-        return ImportShape(1);
-    case SWF_DEFINE_SHAPE2:
-        return ImportShape(2);
-    case SWF_DEFINE_SHAPE3:
-        return ImportShape(3);
-    case SWF_PLACE_OBJECT:
-        return ImportPlace(0);
-    case SWF_PLACE_OBJECT2:
-        return ImportPlace(1);
-    case SWF_REMOVE_OBJECT:
-        return ImportRemove(0);
-    case SWF_REMOVE_OBJECT2:
-        return ImportRemove(1);
-    case SWF_DEFINE_BITS:
-        return ImportJpeg(1);
-    case SWF_DEFINE_BITS_JPEG2:
-        return ImportJpeg(2);
-    case SWF_DEFINE_BITS_JPEG3:
-        return ImportJpeg(3);
-    case SWF_DEFINE_BUTTON:
-        return ImportButton(1);
-    case SWF_DEFINE_BUTTON2:
-        return ImportButton(2);
-    case SWF_JPEG_TABLES:
-        return ImportJpegTables();
-    case SWF_SET_BACKGROUND_COLOR:
-        return ImportBackground();
-    case SWF_DEFINE_FONT:
-        return ImportFont();
-    case SWF_DEFINE_FONT2:
-        return ImportFont2();
-    case SWF_DEFINE_TEXT:
-        return ImportText(1);
-    case SWF_DEFINE_TEXT2:
-        return ImportText(2);
-    case SWF_DO_ACTION:
-        return ImportAction(0);
-    case SWF_DO_INIT_ACTION:
-        return ImportAction(1);
-    case SWF_DEFINE_FONT_INFO:
-        return ImportFontInfo(1);
-    case SWF_DEFINE_FONT_INFO2:
-        return ImportFontInfo(2);
+    case SWF_DEFINE_SHAPE: return ImportShape(1);
+    case SWF_DEFINE_SHAPE2: return ImportShape(2);
+    case SWF_DEFINE_SHAPE3: return ImportShape(3);
+    case SWF_PLACE_OBJECT: return ImportPlace(0);
+    case SWF_PLACE_OBJECT2: return ImportPlace(1);
+    case SWF_REMOVE_OBJECT: return ImportRemove(0);
+    case SWF_REMOVE_OBJECT2: return ImportRemove(1);
+    case SWF_DEFINE_BITS: return ImportJpeg(1);
+    case SWF_DEFINE_BITS_JPEG2: return ImportJpeg(2);
+    case SWF_DEFINE_BITS_JPEG3: return ImportJpeg(3);
+    case SWF_DEFINE_BUTTON: return ImportButton(1);
+    case SWF_DEFINE_BUTTON2: return ImportButton(2);
+    case SWF_JPEG_TABLES: return ImportJpegTables();
+    case SWF_SET_BACKGROUND_COLOR: return ImportBackground();
+    case SWF_DEFINE_FONT: return ImportFont();
+    case SWF_DEFINE_FONT2: return ImportFont2();
+    case SWF_DEFINE_TEXT: return ImportText(1);
+    case SWF_DEFINE_TEXT2: return ImportText(2);
+    case SWF_DO_ACTION: return ImportAction(0);
+    case SWF_DO_INIT_ACTION: return ImportAction(1);
+    case SWF_DEFINE_FONT_INFO: return ImportFontInfo(1);
+    case SWF_DEFINE_FONT_INFO2: return ImportFontInfo(2);
     case SWF_DEFINE_SOUND:
     case SWF_START_SOUND:
     case SWF_NAME_CHARACTER:
@@ -542,48 +535,34 @@ int FlashMediaInputClass::HandleTag()
     case SWF_IMPORT_ASSETS2:
     case SWF_SYMBOL_CLASS:
     case SWF_DEFINE_VIDEO_STREAM:
-    case SWF_VIDEO_FRAME:
-        return ImportRawWithIds();
-    case SWF_DEFINE_BUTTON_SOUND:
-        return ImportButtonSound();
+    case SWF_VIDEO_FRAME: return ImportRawWithIds();
+    case SWF_DEFINE_BUTTON_SOUND: return ImportButtonSound();
     case SWF_SOUND_STREAM_HEAD:
     case SWF_SOUND_STREAM_BLOCK:
     case SWF_SOUND_STREAM_HEAD2:
     case SWF_SET_TAB_INDEX:
         if (IncludeAtTarget()) return 1;
         return CopyRawTag(nullptr, 1, 1, currentClip, 1);
-    case SWF_DEFINE_BITS_LOSSLESS:
-        return ImportLossless(1);
-    case SWF_DEFINE_BITS_LOSSLESS2:
-        return ImportLossless(2);
-    case SWF_DEFINE_BUTTON_CXFORM:
-        return ImportButtonCxform();
-    case SWF_DEFINE_EDIT_TEXT:
-        return ImportEditText();
-    case SWF_DEFINE_SPRITE:
-        return currentClip == targetclip ? ImportSprite() : 1;
-    case SWF_FRAME_LABEL:
-        return ImportLabel();
-    case SWF_DEFINE_MORPH_SHAPE:
-        return ImportMorphShape();
-    case SWF_EXPORT_ASSETS:
-        return ImportExports();
+    case SWF_DEFINE_BITS_LOSSLESS: return ImportLossless(1);
+    case SWF_DEFINE_BITS_LOSSLESS2: return ImportLossless(2);
+    case SWF_DEFINE_BUTTON_CXFORM: return ImportButtonCxform();
+    case SWF_DEFINE_EDIT_TEXT: return ImportEditText();
+    case SWF_DEFINE_SPRITE: return currentClip == targetclip ? ImportSprite() : 1;
+    case SWF_FRAME_LABEL: return ImportLabel();
+    case SWF_DEFINE_MORPH_SHAPE: return ImportMorphShape();
+    case SWF_EXPORT_ASSETS: return ImportExports();
     case SWF_DEFINE_SHAPE4:
     case SWF_DEFINE_MORPH_SHAPE2:
     case SWF_DEFINE_FONT3:
     case SWF_DEFINE_FONT4:
     case SWF_DEFINE_BINARY_DATA:
-    case SWF_DEFINE_BITS_JPEG4:
-        return ImportRawDefinition();
+    case SWF_DEFINE_BITS_JPEG4: return ImportRawDefinition();
     case SWF_DEFINE_SCALING_GRID:
     case SWF_DEFINE_FONT_ALIGN_ZONES:
     case SWF_CSM_TEXT_SETTINGS:
-    case SWF_DEFINE_FONT_NAME:
-        return ImportRawControl();
-    case SWF_PLACE_OBJECT3:
-        return ImportPlace3();
-    case SWF_FILE_ATTRIBUTES:
-        return ImportFileAttributes();
+    case SWF_DEFINE_FONT_NAME: return ImportRawControl();
+    case SWF_PLACE_OBJECT3: return ImportPlace3();
+    case SWF_FILE_ATTRIBUTES: return ImportFileAttributes();
     default:
         if (IncludeAtTarget()) return 1;
         return CopyRawTag(nullptr, 1, 1, currentClip, 1);

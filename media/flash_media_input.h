@@ -42,9 +42,9 @@ struct SoundInfo;
 struct SwfFontEntry {
     int32_t oldId;
     int32_t glyphCount;
-    uint16_t* codes;     // glyphCount codes (owned), 0 until known
-    uint32_t* offsets;   // glyphCount + 1 command indices into shape (owned), or null
-    ShapeClass* shape;   // the glyph outlines (owned), or null
+    uint16_t* codes;    // glyphCount codes (owned), 0 until known
+    uint32_t* offsets;  // glyphCount + 1 command indices into shape (owned), or null
+    ShapeClass* shape;  // the glyph outlines (owned), or null
 };
 
 // An ExportAssets entry, for Finish.
@@ -109,8 +109,7 @@ public:
     // it goes into the clip (the root clip when null). With out the object
     // is handed back and the cursor stays in the body; else it goes to the
     // tag's end. 1, 0 on failure.
-    int CopyRawTag(NativeObjectClass** out, int addRef, int withHeader, MovieClipClass* clip,
-                   int temporary);
+    int CopyRawTag(NativeObjectClass** out, int addRef, int withHeader, MovieClipClass* clip, int temporary);
     // Writes the id as u16 into the raw bytes at the offset. 0 when outside.
     int PatchId(NativeObjectClass* raw, uint32_t offset, uint32_t id);
 
@@ -121,22 +120,22 @@ public:
     SwfFileClass file;
     uint32_t firstTag;
     uint8_t version;
-    uint16_t declaredFrames;     // the frame count of the file's header
+    uint16_t declaredFrames;  // the frame count of the file's header
     // The target is the movie's root and held nothing before the file: all
     // its records are the file's, which Finish marks so that the writer
     // keeps the declared frame count until something else is added.
     int32_t rootIsTheFiles;
-    const uint8_t* jpegTables;   // body of the last JPEGTables (owned by its raw character)
+    const uint8_t* jpegTables;  // body of the last JPEGTables (owned by its raw character)
     uint32_t jpegTablesLength;
-    uint8_t jpegTablesQuality;   // 255 none
+    uint8_t jpegTablesQuality;  // 255 none
     // New id per old id (-1 unmapped), in blocks of 256 ids made when an id
     // of the block is first mapped: a movie touches only the blocks it uses.
     static constexpr uint32_t kIdBlockIds = 256;
     int32_t* idBlocks[0x10000 / kIdBlockIds];
-    uint32_t idMapCount;         // mappings made
-    MFileClass importedFonts;    // SwfFontEntry
+    uint32_t idMapCount;       // mappings made
+    MFileClass importedFonts;  // SwfFontEntry
     uint32_t importedFontCount;
-    MFileClass pendingExports;   // SwfExportEntry
+    MFileClass pendingExports;  // SwfExportEntry
     uint32_t pendingExportCount;
     // Per new id below 0x10000: 1 + the index of its first pending export,
     // 0 for none; made with the first export (a placement asks for every
@@ -147,7 +146,7 @@ public:
     // character, while a name the movie had before keeps its character.
     class MHashClass* exportedNames;
     static constexpr uint32_t kExportedNameBuckets = 61;
-    MFileClass textBuffer;       // expanded texts of imported texts
+    MFileClass textBuffer;  // expanded texts of imported texts
     MovieClipClass* currentClip;
     DictionaryEntry* currentEntry;
     int32_t initCounter;
@@ -165,7 +164,7 @@ public:
         uint32_t tagEnd;
     };
     std::vector<PendingTag> pendingTags;
-    int32_t resolvingPending;    // Finish reads them: what is missing now is reported
+    int32_t resolvingPending;  // Finish reads them: what is missing now is reported
     // New ids that placements and button records of the file name, each
     // once: one that no character holds at the end gets an empty shape,
     // unless another movie defines it (ImportAssets).
@@ -173,8 +172,8 @@ public:
     std::vector<uint8_t> idUse;  // per new id: kIdPlaced, kIdImported
     static constexpr uint8_t kIdPlaced = 1;
     static constexpr uint8_t kIdImported = 2;
-    uint32_t tagCount;           // tags of the file read so far (frame ends aside)
-    uint32_t maxTags;            // system.maxflashtags
+    uint32_t tagCount;  // tags of the file read so far (frame ends aside)
+    uint32_t maxTags;   // system.maxflashtags
 
 private:
     // Include mode at the target: MEDIA_INCLUDE while reading the main timeline.
@@ -295,14 +294,13 @@ private:
     SwfFontEntry* AddFontEntry(int32_t oldId, int32_t glyphCount);
     // The font of the name and style: an existing one of the movie or a new
     // one added under the old id. Null when it cannot be made (logged).
-    FontClass* FontForImport(uint32_t oldId, const char16_t* name, int32_t style,
-                             int32_t languageCode, int* isNew);
+    FontClass* FontForImport(uint32_t oldId, const char16_t* name, int32_t style, int32_t languageCode, int* isNew);
     void SetFontFlags(FontClass* font, int shiftJis, int smallText);
     uint32_t NextGlyphCode(uint32_t code, int questionMarks, uint32_t* nextSpare, int* seenQuestion);
 
     // texts (flash_import_texts.cpp)
     struct TextFontUse {
-        uint32_t offset;   // of the font id in the tag, header included
+        uint32_t offset;  // of the font id in the tag, header included
         uint32_t oldFont;
     };
     // The fonts the text records at the cursor (after the text's id) name.

@@ -25,8 +25,7 @@ int ScanFirstFrame(GifReaderClass& reader, GifFrameRecord** frame)
     // No block, or a first block that draws nothing (no pixels or no
     // data), leaves the empty screen as the picture; without a screen there
     // is none.
-    if ((!*frame || DrawsNothing(**frame)) && (!reader.screenWidth || !reader.screenHeight))
-        return MEDIA_READ_BAD_DATA;
+    if ((!*frame || DrawsNothing(**frame)) && (!reader.screenWidth || !reader.screenHeight)) return MEDIA_READ_BAD_DATA;
     return MEDIA_READ_OK;
 }
 
@@ -77,13 +76,15 @@ int BitmapClass::LoadGif(const char16_t* path)
                          : MEDIA_READ_NO_MEMORY;
         } else {
             const std::unique_ptr<BitmapClass> picture(reader.GetFrameBitmap(0, 1));
-            if (!picture) result = MEDIA_READ_BAD_DATA;
+            if (!picture)
+                result = MEDIA_READ_BAD_DATA;
             else if (picture->nativeType == BITMAP_NATIVE_BITMAP8)
                 result = SetNativeBitmap8(picture->width, picture->height, picture->indices, 1, 0, picture->palette,
                                           picture->paletteCount, picture->paletteHasAlpha)
                              ? MEDIA_READ_OK
                              : MEDIA_READ_NO_MEMORY;
-            else result = picture->CopyTo(this) ? MEDIA_READ_OK : MEDIA_READ_NO_MEMORY;
+            else
+                result = picture->CopyTo(this) ? MEDIA_READ_OK : MEDIA_READ_NO_MEMORY;
         }
         // A frame the page's time cut short (media/gif_lzw.cpp) is no picture.
         if (result == MEDIA_READ_OK && PastThreadTimeLimit()) result = MEDIA_READ_TIME_UP;
@@ -91,9 +92,8 @@ int BitmapClass::LoadGif(const char16_t* path)
         return result;
     }
     if (result == MEDIA_READ_OK && !SizeAllowed(frame->width, frame->height)) result = MEDIA_READ_BAD_DATA;
-    if (result == MEDIA_READ_OK &&
-        !SetNativeBitmap8(frame->width, frame->height, nullptr, 1, 0, nullptr, frame->paletteEntries,
-                          frame->transparentIndex >= 0 ? 1 : 0))
+    if (result == MEDIA_READ_OK && !SetNativeBitmap8(frame->width, frame->height, nullptr, 1, 0, nullptr,
+                                                     frame->paletteEntries, frame->transparentIndex >= 0 ? 1 : 0))
         result = MEDIA_READ_NO_MEMORY;
     if (result == MEDIA_READ_OK) {
         // The frame decodes straight into this bitmap's rows and palette.

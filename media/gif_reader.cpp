@@ -22,10 +22,7 @@ constexpr uint32_t kDefaultDuration = 20000;
 // browsers show such a frame for.
 constexpr uint32_t kUncontrolledDuration = 100;
 
-uint32_t ControlDelay(const uint8_t* graphicControl)
-{
-    return graphicControl[2] | (uint32_t(graphicControl[3]) << 8);
-}
+uint32_t ControlDelay(const uint8_t* graphicControl) { return graphicControl[2] | (uint32_t(graphicControl[3]) << 8); }
 
 bool SameTextInsensitive(const uint8_t* bytes, const char* text, uint32_t n)
 {
@@ -41,11 +38,29 @@ bool SameTextInsensitive(const uint8_t* bytes, const char* text, uint32_t n)
 }  // namespace
 
 GifReaderClass::GifReaderClass()
-    : file(nullptr), isOpen(0), dataStart(-1), globalTableBits(0), signature{}, screenWidth(0), screenHeight(0),
-      hasTransparency(0), globalTableFlag(0), backgroundIndex(0), backgroundColor{0, 0, 0, 255},
-      paletteStore(512, 1024, 1.5f), paletteEntries(0), frames(10752, kFrameGrowth, 1.5f), framesScanned(0),
-      frameCount(0), extraBlocks(sizeof(GifFrameRecord) * 4, kFrameGrowth, 1.5f), extraBlockCount(0), loopCount(-1), status(GIF_OK),
-      pixelLimit(0), readFailed(0), streamIsCallers(0)
+    : file(nullptr),
+      isOpen(0),
+      dataStart(-1),
+      globalTableBits(0),
+      signature{},
+      screenWidth(0),
+      screenHeight(0),
+      hasTransparency(0),
+      globalTableFlag(0),
+      backgroundIndex(0),
+      backgroundColor{0, 0, 0, 255},
+      paletteStore(512, 1024, 1.5f),
+      paletteEntries(0),
+      frames(10752, kFrameGrowth, 1.5f),
+      framesScanned(0),
+      frameCount(0),
+      extraBlocks(sizeof(GifFrameRecord) * 4, kFrameGrowth, 1.5f),
+      extraBlockCount(0),
+      loopCount(-1),
+      status(GIF_OK),
+      pixelLimit(0),
+      readFailed(0),
+      streamIsCallers(0)
 {
 }
 
@@ -234,8 +249,10 @@ int GifReaderClass::ReadExtension(uint8_t* graphicControl)
             if (llFileReadByte(file, &length) != 1 || !length) break;
             uint8_t block[255];
             if (llFileReadAll(file, block, length) != length) break;
-            if (length == 11 && SameTextInsensitive(block, "netscape2.0", 11)) netscape = true;
-            else if (netscape && length == 3) loopCount = int32_t(block[1] | (uint32_t(block[2]) << 8));
+            if (length == 11 && SameTextInsensitive(block, "netscape2.0", 11))
+                netscape = true;
+            else if (netscape && length == 3)
+                loopCount = int32_t(block[1] | (uint32_t(block[2]) << 8));
         }
         return 0;
     }
@@ -514,7 +531,9 @@ BitmapClass* GifReaderClass::FirstFrameAsPalette()
     // palette image.
     const size_t framePitch = BitmapIndexPitch(record->width);
     const uint32_t shownWidth =
-        record->left < screenWidth ? (record->width < screenWidth - record->left ? record->width : screenWidth - record->left) : 0;
+        record->left < screenWidth
+            ? (record->width < screenWidth - record->left ? record->width : screenWidth - record->left)
+            : 0;
     for (uint32_t y = 0; shownWidth && y < record->height && uint32_t(record->top) + y < screenHeight; ++y) {
         const uint8_t* from = record->indexRows + framePitch * y;
         uint8_t* to = bitmap->indices + screenPitch * (record->top + y) + record->left;
@@ -547,8 +566,9 @@ BitmapClass* GifReaderClass::CanvasBefore(uint32_t index)
             if (ok) canvas->FillRect(x, y, w, h, background);
         } else if (before->disposal == 3 && before->restore) {
             if (before->restore->alphaPlane && !canvas->alphaPlane) ok = canvas->SetAlphaPlane(255, nullptr);
-            if (ok) canvas->CopyRect(x, y, int32_t(before->restore->width), int32_t(before->restore->height),
-                                     before->restore, 0, 0);
+            if (ok)
+                canvas->CopyRect(x, y, int32_t(before->restore->width), int32_t(before->restore->height),
+                                 before->restore, 0, 0);
         }
     }
     if (!ok) {

@@ -37,7 +37,7 @@ enum GifResult : int {
     GIF_BAD_CODE_SIZE = -5,  // an LZW minimum code size of 0 or above 11 (codes are at most 12 bits)
     GIF_NOT_READY = -6,      // no file open (decode), or the frames were scanned already (scan)
     GIF_CANNOT_OPEN = -7,
-    GIF_NO_FRAME = -9,       // frame index out of range
+    GIF_NO_FRAME = -9,  // frame index out of range
 };
 
 struct GifFrameRecord {
@@ -46,25 +46,25 @@ struct GifFrameRecord {
     uint8_t* palette;         // paletteEntries x {R, G, B, A}
     uint32_t paletteEntries;  // the local table's, the global table's, or the default gray ramp's
     int32_t localTable;
-    BitmapClass* composed;    // the composed frame, cached
-    int32_t callerOwns;       // the composed bitmap is not deleted by the reader
+    BitmapClass* composed;  // the composed frame, cached
+    int32_t callerOwns;     // the composed bitmap is not deleted by the reader
     uint16_t left;
     uint16_t top;
     uint16_t width;
     uint16_t height;
-    uint32_t startTime;       // ms
-    uint32_t duration;        // ms
+    uint32_t startTime;  // ms
+    uint32_t duration;   // ms
     int32_t interlaced;
-    uint8_t disposal;         // 0..7 as stored
+    uint8_t disposal;  // 0..7 as stored
     int32_t tableBits;
-    uint32_t paletteOffset;   // the local colour table, or the code-size byte when there is none
-    int32_t transparentIndex; // -1 none (also for an index beyond the colour table)
-    uint32_t dataEnd;         // offset of the terminating zero-length sub-block
-    int32_t lzwCodeSize;      // 1..11
+    uint32_t paletteOffset;    // the local colour table, or the code-size byte when there is none
+    int32_t transparentIndex;  // -1 none (also for an index beyond the colour table)
+    uint32_t dataEnd;          // offset of the terminating zero-length sub-block
+    int32_t lzwCodeSize;       // 1..11
     int32_t hasGraphicControl;
     uint8_t graphicControl[8];
-    int32_t noData;           // the block ends before its code-size byte (file end or trailer)
-    uint32_t firstExtraBlock; // the frame's further image blocks: ExtraBlock(firstExtraBlock ...)
+    int32_t noData;            // the block ends before its code-size byte (file end or trailer)
+    uint32_t firstExtraBlock;  // the frame's further image blocks: ExtraBlock(firstExtraBlock ...)
     uint32_t extraBlocks;
     // Disposal 3 (after the first frame): what the screen held under the
     // frame's rectangle (cut at the screen's edges, from its corner) before
@@ -144,7 +144,7 @@ public:
     // --- fields, in order ---------------------------------------------------------------
     FILE* file;
     int32_t isOpen;
-    int32_t dataStart;        // -1 until the header is read
+    int32_t dataStart;  // -1 until the header is read
     int32_t globalTableBits;
     uint8_t signature[6];
     uint16_t screenWidth;
@@ -155,12 +155,12 @@ public:
     uint8_t backgroundColor[4];
     MFileClass paletteStore;  // global palette, 4-byte entries
     uint32_t paletteEntries;
-    MFileClass frames;        // GifFrameRecord
+    MFileClass frames;  // GifFrameRecord
     int32_t framesScanned;
     uint32_t frameCount;
-    MFileClass extraBlocks;   // GifFrameRecord of the frames' further image blocks
+    MFileClass extraBlocks;  // GifFrameRecord of the frames' further image blocks
     uint32_t extraBlockCount;
-    int32_t loopCount;        // -1 none
+    int32_t loopCount;  // -1 none
     int16_t status;
     uint32_t pixelLimit;
     int readFailed;

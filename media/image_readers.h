@@ -14,9 +14,9 @@ inline constexpr const char16_t* kReadableImageFormats = u"BMP, PNG, JPEG, GIF, 
 struct ImageProbe {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t bits = 0;        // 8 for palette and gray images, else 24 (JPEG: components x precision)
-    int32_t alpha = 0;        // the file carries transparency
-    uint32_t nativeType = 0;  // BitmapNativeType the loader keeps (0: none known)
+    uint32_t bits = 0;           // 8 for palette and gray images, else 24 (JPEG: components x precision)
+    int32_t alpha = 0;           // the file carries transparency
+    uint32_t nativeType = 0;     // BitmapNativeType the loader keeps (0: none known)
     uint32_t jpegQuality = 255;  // 255: unknown
 };
 

@@ -40,8 +40,9 @@ uint8_t* TargetRow(j_decompress_ptr info, RowTarget* target, uint32_t y, uint32_
     if (target->sink) return target->sink->row(target->sink->context, info, y, w, h);
     BitmapClass* bitmap = target->bitmap;
     if (y == 0) {
-        const int made = target->keepNative ? bitmap->Allocate(w, h, target->wantAlpha)
-                                            : bitmap->Create(w, h, nullptr, nullptr, target->wantAlpha, nullptr, nullptr);
+        const int made = target->keepNative
+                             ? bitmap->Allocate(w, h, target->wantAlpha)
+                             : bitmap->Create(w, h, nullptr, nullptr, target->wantAlpha, nullptr, nullptr);
         if (!made) return nullptr;
     }
     return bitmap->pixels + size_t(bitmap->pitch) * y;
@@ -75,9 +76,9 @@ int Decode(j_decompress_ptr info, const BitmapClass* limits, FILE* stream, const
     if (!limits->SizeAllowed(w, h) || info->output_components != (cmyk ? 4 : 3)) return MEDIA_READ_BAD_DATA;
     // The CMYK row lives in the library's pool, freed with the decompressor
     // on every way out.
-    JSAMPARRAY inks = cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                                        JDIMENSION(w) * 4, 1)
-                           : nullptr;
+    JSAMPARRAY inks =
+        cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(w) * 4, 1)
+             : nullptr;
     const bool inverted = info->saw_Adobe_marker != 0;
     PixelTimeCheck time;
     while (info->output_scanline < h) {

@@ -41,8 +41,8 @@ int Begin(j_compress_ptr info, JpegDestination* destination, uint32_t w, uint32_
     return 1;
 }
 
-int Encode(j_compress_ptr info, JpegDestination* destination, const uint8_t* firstRow, uint32_t rowStride,
-           uint32_t w, uint32_t h, int ycbcr, int quality, MFileClass* tablesOut, MFileClass* imageOut)
+int Encode(j_compress_ptr info, JpegDestination* destination, const uint8_t* firstRow, uint32_t rowStride, uint32_t w,
+           uint32_t h, int ycbcr, int quality, MFileClass* tablesOut, MFileClass* imageOut)
 {
     if (!Begin(info, destination, w, h, ycbcr, quality, tablesOut, imageOut)) return 0;
     if (!imageOut) return 1;
@@ -78,8 +78,8 @@ uint8_t* ReencodeRow(void* context, j_decompress_ptr decoder, uint32_t y, uint32
         job->started = 1;
         if (!Begin(&job->info, &job->destination, w, h, job->ycbcr, job->quality, job->tablesOut, job->imageOut))
             return nullptr;
-        JSAMPARRAY rows =
-            (*job->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&job->info), JPOOL_IMAGE, JDIMENSION(w) * 3, 1);
+        JSAMPARRAY rows = (*job->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&job->info), JPOOL_IMAGE,
+                                                         JDIMENSION(w) * 3, 1);
         job->row = rows[0];
     }
     return job->row;

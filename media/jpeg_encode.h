@@ -21,8 +21,8 @@ inline bool JpegHoldsSize(uint32_t w, uint32_t h) { return w <= kJpegMaxSide && 
 // its stream; without imageOut only the tables are made. 1, or 0 on any
 // library error, when an output cannot grow or when the page's time runs
 // out (media/pixel_time_check.h).
-int JpegEncodeRows(const uint8_t* firstRow, uint32_t rowStride, uint32_t w, uint32_t h, int ycbcr,
-                   int quality, MFileClass* tablesOut, MFileClass* imageOut);
+int JpegEncodeRows(const uint8_t* firstRow, uint32_t rowStride, uint32_t w, uint32_t h, int ycbcr, int quality,
+                   MFileClass* tablesOut, MFileClass* imageOut);
 
 // Stored JPEG data (a tables stream first when given, then the image
 // stream) decoded and encoded again row by row, as JpegEncodeRows encodes

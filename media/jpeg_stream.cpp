@@ -12,16 +12,14 @@ namespace {
 // natural row order, and the zigzag order in which DQT segments store
 // values (entry k of a table is natural position kZigzag[k]).
 const uint8_t kLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 const uint8_t kChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 const uint8_t kZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -72,9 +70,12 @@ void EstimateQuality(const uint8_t* body, size_t length, QualityEstimate* estima
             // 100: they count as an exact match.
             const double variance = allOnes ? 0.0 : squares / 64.0 - mean * mean;
             double candidate;
-            if (allOnes) candidate = 100;
-            else if (mean > 100) candidate = 5000.0 / mean;
-            else candidate = (200.0 - mean) / 2.0;
+            if (allOnes)
+                candidate = 100;
+            else if (mean > 100)
+                candidate = 5000.0 / mean;
+            else
+                candidate = (200.0 - mean) / 2.0;
             if (variance < estimate->bestVariance) {
                 estimate->bestVariance = variance;
                 estimate->quality = int32_t(candidate + 0.5);
@@ -88,8 +89,8 @@ uint32_t ReadU16BE(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 }  // namespace
 
-int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height,
-                    uint32_t* components, uint32_t* precision, int32_t* quality, uint32_t* process)
+int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* components,
+                    uint32_t* precision, int32_t* quality, uint32_t* process)
 {
     uint32_t w = 0, h = 0, c = 0, p = 0, level = 0;
     QualityEstimate estimate;

@@ -16,9 +16,8 @@ class MFileClass;
 // so trailing data or a second image does not count. Every output is
 // optional and written when given; the result is 0 when a requested value
 // is 0 or the quality is negative, else 1.
-int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height,
-                    uint32_t* components, uint32_t* precision, int32_t* quality,
-                    uint32_t* process);
+int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* components,
+                    uint32_t* precision, int32_t* quality, uint32_t* process);
 
 // Appends the DQT and DHT segments to tablesOut and everything else (frame
 // and scan headers, other segments, entropy-coded data) to imageOut, each

@@ -16,10 +16,7 @@ struct Mp3FrameHeader {
 // 1 when the four bytes start with the sync pattern (0xFF and a byte above 0xDF).
 inline int Mp3HasSync(const uint8_t* bytes) { return bytes[0] == 0xff && bytes[1] > 0xdf; }
 // 1 when the bytes start an ID3v2 tag ("ID3").
-inline int Mp3IsId3(const uint8_t* bytes)
-{
-    return bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
-}
+inline int Mp3IsId3(const uint8_t* bytes) { return bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3'; }
 // Bytes of an ID3v2 tag from its 10-byte header: 10 + the 28-bit size.
 uint32_t Mp3Id3Length(const uint8_t* header);
 

@@ -38,15 +38,14 @@ protected:
     int64_t MediaFrameOf(int64_t timestamp) const;
     // Appends the part of a decoded or stored run of frames from the output
     // frame emitAt on; 1, 0 when memory runs out.
-    int AppendRun(const AVFrame* frame, const uint8_t* bytes, uint32_t frames, int64_t runStart,
-                  MFileClass* out);
+    int AppendRun(const AVFrame* frame, const uint8_t* bytes, uint32_t frames, int64_t runStart, MFileClass* out);
 
     FFmpegDecoder decoder;
-    int passThrough;          // 1: packets are stored PCM, appended as they are
-    int64_t streamStart;      // the stream's first timestamp (its time base)
-    uint32_t silenceFrames;   // output frames of silence before the stream
-    uint64_t emitAt;          // output frame of the next frame Decode appends
-    int64_t nextRun;          // output frame of the next run; -1: from its timestamp
+    int passThrough;         // 1: packets are stored PCM, appended as they are
+    int64_t streamStart;     // the stream's first timestamp (its time base)
+    uint32_t silenceFrames;  // output frames of silence before the stream
+    uint64_t emitAt;         // output frame of the next frame Decode appends
+    int64_t nextRun;         // output frame of the next run; -1: from its timestamp
     int ended;
 };
 

@@ -97,15 +97,15 @@ private:
 
     std::mutex lock;
     FFmpegDecoder decoder;
-    MFileClass index;        // VideoIndexEntry, in time order
+    MFileClass index;  // VideoIndexEntry, in time order
     uint32_t pictures;
     int64_t firstTimestamp;
     int64_t lastDuration;
-    AVFrame* held;           // the last picture the decoder gave
-    int32_t heldPicture;     // its index entry; -1 none
-    int32_t positioned;      // the decoder reads on from held (no seek needed)
+    AVFrame* held;        // the last picture the decoder gave
+    int32_t heldPicture;  // its index entry; -1 none
+    int32_t positioned;   // the decoder reads on from held (no seek needed)
     SwsContext* scaler;
-    MFileClass rgb;          // converted rows of the video's size
+    MFileClass rgb;  // converted rows of the video's size
     int32_t soundTrack;
 };
 

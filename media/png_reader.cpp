@@ -39,10 +39,7 @@ void PngReadCallback(png_structp png, png_bytep data, png_size_t length)
     if (llFileReadAll(file, data, length) != int64_t(length)) png_error(png, "short read");
 }
 
-void PngErrorLongJump(png_structp png, png_const_charp /*message*/)
-{
-    png_longjmp(png, 1);
-}
+void PngErrorLongJump(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 
 namespace {
 
@@ -224,10 +221,7 @@ int RunPng(FILE* file, BitmapClass* bitmap, ImageProbe* probe)
 
 }  // namespace
 
-int ProbePng(FILE* file, ImageProbe* probe)
-{
-    return RunPng(file, nullptr, probe);
-}
+int ProbePng(FILE* file, ImageProbe* probe) { return RunPng(file, nullptr, probe); }
 
 int BitmapClass::LoadPng(const char16_t* path)
 {

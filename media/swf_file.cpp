@@ -125,15 +125,9 @@ int InflateIfCompressed(SwfFileClass& swf)
 
 }  // namespace
 
-int SwfFileClass::OpenFileA(const char* path)
-{
-    return LoadFileA(path) && InflateIfCompressed(*this);
-}
+int SwfFileClass::OpenFileA(const char* path) { return LoadFileA(path) && InflateIfCompressed(*this); }
 
-int SwfFileClass::OpenFileW(const char16_t* path)
-{
-    return LoadFileW(path) && InflateIfCompressed(*this);
-}
+int SwfFileClass::OpenFileW(const char16_t* path) { return LoadFileW(path) && InflateIfCompressed(*this); }
 
 int SwfFileClass::OpenMemory(const void* bytes, uint32_t length)
 {
@@ -157,8 +151,7 @@ int SwfFileClass::Inflate()
     if (!file || file->size < 8) return 0;
     const uint8_t* in = file->mgetstartpointer();
     if (in[0] != 'C' || in[1] != 'W' || in[2] != 'S') return 0;
-    const uint32_t declared = uint32_t(in[4]) | uint32_t(in[5]) << 8 | uint32_t(in[6]) << 16 |
-                              uint32_t(in[7]) << 24;
+    const uint32_t declared = uint32_t(in[4]) | uint32_t(in[5]) << 8 | uint32_t(in[6]) << 16 | uint32_t(in[7]) << 24;
     if (declared < 8) return 0;
     const uint32_t limit = declared < kSwfMaxInflatedSize ? declared : kSwfMaxInflatedSize;
     const uint32_t first = limit < kInflateFirstRoom ? limit : kInflateFirstRoom;
@@ -213,8 +206,7 @@ int SwfFileClass::Inflate()
     return 1;
 }
 
-uint32_t SwfFileClass::ReadHeader(uint8_t* version, uint32_t* length, Rect* frame, float* rate,
-                                  uint16_t* frameCount)
+uint32_t SwfFileClass::ReadHeader(uint8_t* version, uint32_t* length, Rect* frame, float* rate, uint16_t* frameCount)
 {
     if (!file) return 0;
     inTag = 0;

@@ -55,8 +55,7 @@ public:
     // --- header and tags ---------------------------------------------------
     // Reads the header from offset 0; each out argument may be null. The
     // offset of the first tag, 0 when the header is cut short.
-    uint32_t ReadHeader(uint8_t* version, uint32_t* length, Rect* frame, float* rate,
-                        uint16_t* frameCount);
+    uint32_t ReadHeader(uint8_t* version, uint32_t* length, Rect* frame, float* rate, uint16_t* frameCount);
     // The next tag header at the cursor. 1, or 0 when the header does not fit
     // before the container's end. The tag's end is cut to the container's.
     int ReadTagHeader();
@@ -92,7 +91,11 @@ public:
     void ClearOverrun() { overrun = 0; }
 
     // --- bits ------------------------------------------------------------------
-    void ResetBits() { bitBuffer = 0; bitCount = 0; }
+    void ResetBits()
+    {
+        bitBuffer = 0;
+        bitCount = 0;
+    }
     // The next n (0-32) bits, most significant first.
     uint32_t ReadBits(int n);
     // The same, sign-extended from bit n - 1.

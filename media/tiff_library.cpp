@@ -49,19 +49,19 @@ void TIFFClose(TIFF* tif)
 
 // A field function and its va_list twin: the twin forwards, the variadic
 // one hands its arguments on to the twin.
-#define KORVANIX_TIFF_FIELD_FUNCTIONS(name)                          \
-    int TIFFV##name(TIFF* tif, uint32_t tag, va_list ap)             \
-    {                                                                \
-        KORVANIX_LAZY_FUNCTION(libtiff, TIFFV##name);                \
-        return real ? real(tif, tag, ap) : 0;                        \
-    }                                                                \
-    int TIFF##name(TIFF* tif, uint32_t tag, ...)                     \
-    {                                                                \
-        va_list ap;                                                  \
-        va_start(ap, tag);                                           \
-        const int result = TIFFV##name(tif, tag, ap);                \
-        va_end(ap);                                                  \
-        return result;                                               \
+#define KORVANIX_TIFF_FIELD_FUNCTIONS(name)              \
+    int TIFFV##name(TIFF* tif, uint32_t tag, va_list ap) \
+    {                                                    \
+        KORVANIX_LAZY_FUNCTION(libtiff, TIFFV##name);    \
+        return real ? real(tif, tag, ap) : 0;            \
+    }                                                    \
+    int TIFF##name(TIFF* tif, uint32_t tag, ...)         \
+    {                                                    \
+        va_list ap;                                      \
+        va_start(ap, tag);                               \
+        const int result = TIFFV##name(tif, tag, ap);    \
+        va_end(ap);                                      \
+        return result;                                   \
     }
 
 KORVANIX_TIFF_FIELD_FUNCTIONS(GetField)

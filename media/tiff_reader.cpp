@@ -36,7 +36,7 @@ void SilenceLibtiff()
 }
 
 struct TiffHeader {
-    uint32_t width = 0;   // as stored
+    uint32_t width = 0;  // as stored
     uint32_t height = 0;
     uint16_t orientation = ORIENTATION_TOPLEFT;  // 1..8; another value counts as 1
     int alpha = 0;
@@ -234,8 +234,10 @@ int BitmapClass::LoadTiff(const char16_t* path)
                 for (int c = 0; c < 3; ++c) p[c] = Unpremultiply(p[c], p[3]);
             }
         }
-        if (header.Turned()) result = CopyTurned(this, bytes, header);
-        else CopyFromRGBA(bytes, header.width * 4, header.alpha, 1);
+        if (header.Turned())
+            result = CopyTurned(this, bytes, header);
+        else
+            CopyFromRGBA(bytes, header.width * 4, header.alpha, 1);
     }
     llMemFree(raster);
     if (tiff) TIFFClose(tiff);

@@ -48,7 +48,8 @@ int StoreEncoded(BitmapClass* bitmap, int zlibLevel)
     if (bitmap->Prepare() < 0) return 0;
     int madeLossless = 0;
     if ((bitmap->settings.encodeFlags & IMAGE_ENCODE_JPEG) && !JpegHoldsSize(bitmap->width, bitmap->height)) {
-        bitmap->settings.encodeFlags = (bitmap->settings.encodeFlags & ~uint32_t(IMAGE_ENCODE_JPEG)) | IMAGE_ENCODE_ZLIB;
+        bitmap->settings.encodeFlags =
+            (bitmap->settings.encodeFlags & ~uint32_t(IMAGE_ENCODE_JPEG)) | IMAGE_ENCODE_ZLIB;
         madeLossless = 1;
     }
     const uint32_t flags = bitmap->settings.encodeFlags & (IMAGE_ENCODE_JPEG | IMAGE_ENCODE_ZLIB);
@@ -120,10 +121,7 @@ FrameSettings ReadFrameSettings(EnvStoreClass* env, const char* encoding)
 
 }  // namespace
 
-VideoImportClass::VideoImportClass(MarkupElementHost& hostIn)
-    : host(hostIn), added(0), lastFrame(-1), soundTrack(0)
-{
-}
+VideoImportClass::VideoImportClass(MarkupElementHost& hostIn) : host(hostIn), added(0), lastFrame(-1), soundTrack(0) {}
 
 int VideoImportClass::OpenSource(int32_t mediaType, const char16_t* path)
 {

@@ -66,11 +66,11 @@ public:
     virtual int WorkSpent() const { return 0; }
 
     // --- fields, in order ----------------------------------------------------
-    uint32_t width;      // pixels; 0 until known
+    uint32_t width;  // pixels; 0 until known
     uint32_t height;
     uint32_t frameCount;
-    uint32_t duration;   // ms
-    double frameRate;    // frames per second
+    uint32_t duration;  // ms
+    double frameRate;   // frames per second
     uint32_t msPerFrame;
     uint32_t reserved;
     uint32_t pixelLimit;

@@ -16,9 +16,7 @@ bool ChangesColor(const ColorTransform& cx)
     if ((cx.flags & COLORTRANSFORM_MULTIPLY) &&
         !(cx.red.multiply == 256 && cx.green.multiply == 256 && cx.blue.multiply == 256))
         return true;
-    if ((cx.flags & COLORTRANSFORM_ADD) &&
-        !(cx.red.add == 0 && cx.green.add == 0 && cx.blue.add == 0))
-        return true;
+    if ((cx.flags & COLORTRANSFORM_ADD) && !(cx.red.add == 0 && cx.green.add == 0 && cx.blue.add == 0)) return true;
     return false;
 }
 
@@ -26,9 +24,13 @@ bool ChangesColor(const ColorTransform& cx)
 
 ButtonClass::ButtonClass()
     : records(kButtonRoom * sizeof(ButtonRecord), kButtonRoom * sizeof(ButtonRecord), 1.5f),
-      events(kButtonRoom * sizeof(ButtonEventAction), kButtonRoom * sizeof(ButtonEventAction),
-             1.5f),
-      hasCXForm(0), scriptCount(0), hasSounds(0), depthCounter(1), baseDepth(0), trackAsMenu(0)
+      events(kButtonRoom * sizeof(ButtonEventAction), kButtonRoom * sizeof(ButtonEventAction), 1.5f),
+      hasCXForm(0),
+      scriptCount(0),
+      hasSounds(0),
+      depthCounter(1),
+      baseDepth(0),
+      trackAsMenu(0)
 {
     kind = OBJECT_BUTTON;
     for (ButtonSound& s : sounds) {
@@ -38,10 +40,7 @@ ButtonClass::ButtonClass()
     Reset();
 }
 
-ButtonClass::~ButtonClass()
-{
-    Reset();
-}
+ButtonClass::~ButtonClass() { Reset(); }
 
 void ButtonClass::Reset()
 {
@@ -66,8 +65,7 @@ void ButtonClass::Reset()
 
 int32_t ButtonClass::NextDepth()
 {
-    int32_t depth =
-        static_cast<int32_t>(static_cast<uint32_t>(baseDepth) + static_cast<uint32_t>(depthCounter));
+    int32_t depth = static_cast<int32_t>(static_cast<uint32_t>(baseDepth) + static_cast<uint32_t>(depthCounter));
     depthCounter = static_cast<int32_t>(static_cast<uint32_t>(depthCounter) + 1u);
     return depth;
 }
@@ -75,13 +73,12 @@ int32_t ButtonClass::NextDepth()
 int32_t ButtonClass::LastDepth() const
 {
     if (depthCounter > baseDepth)
-        return static_cast<int32_t>(static_cast<uint32_t>(baseDepth) +
-                                    static_cast<uint32_t>(depthCounter) - 1u);
+        return static_cast<int32_t>(static_cast<uint32_t>(baseDepth) + static_cast<uint32_t>(depthCounter) - 1u);
     return baseDepth;
 }
 
-int ButtonClass::AddRecord(int32_t states, int32_t id, MovieObjectClass* object, int32_t depth,
-                           const Matrix* matrix, const ColorTransform* cxform)
+int ButtonClass::AddRecord(int32_t states, int32_t id, MovieObjectClass* object, int32_t depth, const Matrix* matrix,
+                           const ColorTransform* cxform)
 {
     if (states == 0) return 0;
     ButtonRecord record;
@@ -155,16 +152,15 @@ void ButtonClass::Dump(FILE* stream, int level)
 {
     const Rect* b = GetBounds();
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "Button bounds=(%i %i %i %i) %s%s%s\n", b->xmin, b->ymin, b->xmax,
-                  b->ymax, trackAsMenu ? "trackAsMenu " : "", hasCXForm ? "HasCXForm " : "",
-                  scriptCount ? "HasScript" : "");
+    llFilePrintfA(stream, "Button bounds=(%i %i %i %i) %s%s%s\n", b->xmin, b->ymin, b->xmax, b->ymax,
+                  trackAsMenu ? "trackAsMenu " : "", hasCXForm ? "HasCXForm " : "", scriptCount ? "HasScript" : "");
     DumpIndent(stream, level + 1);
     llFilePrintfA(stream, "Place num=%u:\n", records.count);
     for (uint32_t i = 0; i < records.count; ++i) {
         const ButtonRecord& r = records[i];
         DumpIndent(stream, level + 2);
-        llFilePrintfA(stream, "state=%u id=%u depth=%u ", static_cast<uint32_t>(r.states),
-                      static_cast<uint32_t>(r.id), static_cast<uint32_t>(r.depth));
+        llFilePrintfA(stream, "state=%u id=%u depth=%u ", static_cast<uint32_t>(r.states), static_cast<uint32_t>(r.id),
+                      static_cast<uint32_t>(r.depth));
         DumpMatrix(stream, r.matrix);
         if (r.cxform.flags) {
             llFilePrintfA(stream, " ");
@@ -194,8 +190,7 @@ void ButtonClass::Dump(FILE* stream, int level)
         llFilePrintfA(stream,
                       "event=%u audioId=%u audioInfo.styleFlags=%u audioInfo.inPoint=%i "
                       "audioInfo.OutPoint=%i audioInfo.loopCount=%i audioInfo.numEnvelope=%u\n",
-                      static_cast<uint32_t>(slot), static_cast<uint32_t>(s.id),
-                      static_cast<uint32_t>(s.info.style), s.info.inPoint, s.info.outPoint,
-                      s.info.loopCount, static_cast<uint32_t>(s.info.envelopeCount));
+                      static_cast<uint32_t>(slot), static_cast<uint32_t>(s.id), static_cast<uint32_t>(s.info.style),
+                      s.info.inPoint, s.info.outPoint, s.info.loopCount, static_cast<uint32_t>(s.info.envelopeCount));
     }
 }

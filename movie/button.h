@@ -50,13 +50,13 @@ struct ButtonRecord {
 };
 
 struct ButtonEventAction {
-    int32_t conditions;  // ButtonConditionFlags
-    int32_t keyCode;     // 0 none
+    int32_t conditions;   // ButtonConditionFlags
+    int32_t keyCode;      // 0 none
     ScriptClass* action;  // owned, may be null
 };
 
 struct ButtonSound {
-    int32_t id;  // sound character id, -1 = empty
+    int32_t id;      // sound character id, -1 = empty
     SoundInfo info;  // the envelope is owned by the button
 };
 
@@ -69,15 +69,19 @@ public:
     // slots emptied, flags cleared, depth counter 1, base depth 0.
     void Reset();
     // Frees the export name, then Reset.
-    void Clear() override { BoundedObjectClass::Clear(); Reset(); }
+    void Clear() override
+    {
+        BoundedObjectClass::Clear();
+        Reset();
+    }
 
     int32_t NextDepth();
     int32_t LastDepth() const;
 
     // 0 when the states are 0; no matrix means identity; a colour transform
     // that changes nothing (or none) is stored as the identity.
-    int AddRecord(int32_t states, int32_t id, MovieObjectClass* object, int32_t depth,
-                  const Matrix* matrix, const ColorTransform* cxform);
+    int AddRecord(int32_t states, int32_t id, MovieObjectClass* object, int32_t depth, const Matrix* matrix,
+                  const ColorTransform* cxform);
     int SetRecordCxform(uint32_t index, const ColorTransform* cxform);
     // 0 when both the conditions and the key are 0; the button takes the
     // script on success (on failure it stays the caller's).

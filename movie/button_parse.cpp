@@ -36,9 +36,9 @@ struct KeyName {
 };
 
 const KeyName kKeyNames[] = {
-    {u"left", 1},    {u"right", 2},  {u"home", 3},    {u"end", 4},       {u"insert", 5},
-    {u"delete", 6},  {u"backspace", 8}, {u"enter", 13}, {u"new", 13},    {u"up", 14},
-    {u"down", 15},   {u"pageup", 16}, {u"pagedown", 17}, {u"tab", 18},   {u"esc", 19},
+    {u"left", 1},   {u"right", 2},     {u"home", 3},      {u"end", 4},  {u"insert", 5},
+    {u"delete", 6}, {u"backspace", 8}, {u"enter", 13},    {u"new", 13}, {u"up", 14},
+    {u"down", 15},  {u"pageup", 16},   {u"pagedown", 17}, {u"tab", 18}, {u"esc", 19},
 };
 
 }  // namespace

@@ -15,8 +15,7 @@ void ClipActionListInit(ClipActionList* list)
     list->allEvents = 0;
 }
 
-int ClipActionListAdd(ClipActionList* list, uint32_t eventFlags, uint32_t keyCode,
-                      ScriptClass* action)
+int ClipActionListAdd(ClipActionList* list, uint32_t eventFlags, uint32_t keyCode, ScriptClass* action)
 {
     if (list->borrowed) return 0;
     if (list->count == list->capacity) {

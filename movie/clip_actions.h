@@ -53,8 +53,7 @@ void ClipActionListInit(ClipActionList* list);
 // Appends an item; the list takes the script. Returns 1, or 0 when memory
 // runs out (the script then stays with the caller). Refused (0) on a
 // borrowed list.
-int ClipActionListAdd(ClipActionList* list, uint32_t eventFlags, uint32_t keyCode,
-                      ScriptClass* action);
+int ClipActionListAdd(ClipActionList* list, uint32_t eventFlags, uint32_t keyCode, ScriptClass* action);
 
 // Unless the list is borrowed, deletes the action of each item (last item
 // first) and frees the item array. The list is left empty either way; the

@@ -18,14 +18,11 @@ void FreeControlRecord(ControlRecord* record)
         llMemFree(record->label.label);
         record->label.label = nullptr;
         break;
-    case CONTROL_AUDIO:
-        SoundInfoFree(&record->audio.info);
-        break;
+    case CONTROL_AUDIO: SoundInfoFree(&record->audio.info); break;
     case CONTROL_EXPORT:
         llMemFree(record->exportAsset.exportName);
         record->exportAsset.exportName = nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -72,7 +72,7 @@ struct LabelRecord {
 };
 
 struct AudioRecord {
-    uint32_t id;  // character id of a sound
+    uint32_t id;         // character id of a sound
     uint32_t audioType;  // AudioType
     SoundInfo info;      // the envelope is owned by the record
 };

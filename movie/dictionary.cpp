@@ -35,18 +35,30 @@ KeyBytes MakeKeyBytes(const ObjectKey& key)
     KeyBytes out;
     const uint32_t words[3] = {key.tag, key.checksum, key.count};
     for (int w = 0; w < 3; ++w)
-        for (int b = 0; b < 4; ++b)
-            out.bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+        for (int b = 0; b < 4; ++b) out.bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
     return out;
 }
 
 }  // namespace
 
 DictionaryClass::DictionaryClass()
-    : entries(400, 800, 1.5f), entryData(nullptr), count(0), idHash(nullptr), keyHash(nullptr),
-      exportHash(nullptr), nextId(1), nextTempId(kFirstTempId), root(nullptr), env(nullptr),
-      idTable(kIdTableStep, kIdTableStep, 1.5f), claimedIds(nullptr), refusedAdds(0),
-      entryBlocks(64, 64, 2.0f), entryBlock(nullptr), entryBlockUsed(0), entryBlockSize(0)
+    : entries(400, 800, 1.5f),
+      entryData(nullptr),
+      count(0),
+      idHash(nullptr),
+      keyHash(nullptr),
+      exportHash(nullptr),
+      nextId(1),
+      nextTempId(kFirstTempId),
+      root(nullptr),
+      env(nullptr),
+      idTable(kIdTableStep, kIdTableStep, 1.5f),
+      claimedIds(nullptr),
+      refusedAdds(0),
+      entryBlocks(64, 64, 2.0f),
+      entryBlock(nullptr),
+      entryBlockUsed(0),
+      entryBlockSize(0)
 {
     entries.msetowner(&entryData);
     entries.mcreate();
@@ -105,7 +117,7 @@ void DictionaryClass::Clear()
 DictionaryEntry* DictionaryClass::FreeEntry()
 {
     if (entryBlock && entryBlockUsed < entryBlockSize) return entryBlock + entryBlockUsed;
-    const uint32_t size = entryBlockSize == 0 ? kFirstEntryBlock
+    const uint32_t size = entryBlockSize == 0                ? kFirstEntryBlock
                           : entryBlockSize < kLastEntryBlock ? 2 * entryBlockSize
                                                              : kLastEntryBlock;
     DictionaryEntry* block = static_cast<DictionaryEntry*>(llMemAlloc(size * sizeof(DictionaryEntry)));
@@ -137,8 +149,7 @@ void DictionaryClass::FreeEntryBlocks()
 
 int32_t DictionaryClass::NextId()
 {
-    while (claimedIds && nextId <= kLastOrdinaryId && (claimedIds[nextId >> 3] >> (nextId & 7)) & 1)
-        ++nextId;
+    while (claimedIds && nextId <= kLastOrdinaryId && (claimedIds[nextId >> 3] >> (nextId & 7)) & 1) ++nextId;
     if (nextId > kLastOrdinaryId) return -1;
     return nextId++;
 }
@@ -174,9 +185,8 @@ int DictionaryClass::LookupIndex(MHashClass* hash, const void* key, int32_t* ind
     return 1;
 }
 
-int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id,
-                         DictionaryEntry** outEntry, int32_t* outIndex, int registerKey,
-                         ObjectKey* outKey)
+int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id, DictionaryEntry** outEntry,
+                         int32_t* outIndex, int registerKey, ObjectKey* outKey)
 {
     if (!object) return DICT_NO_MEMORY;
     int hasKey = object->ComputeKey() != 0;

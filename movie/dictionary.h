@@ -25,9 +25,9 @@ constexpr int32_t kFirstTempId = 0x10000;
 // Add results.
 enum DictionaryAddResult : int {
     DICT_ADDED = 1,
-    DICT_EXISTS = 2,            // identical character returned; caller keeps (deletes) its object
+    DICT_EXISTS = 2,  // identical character returned; caller keeps (deletes) its object
     DICT_NO_MEMORY = -4,
-    DICT_IDS_EXHAUSTED = -5,    // every ordinary id is taken (logged)
+    DICT_IDS_EXHAUSTED = -5,  // every ordinary id is taken (logged)
 };
 
 // The log codes of the "no character id left" error and of the warning
@@ -56,8 +56,8 @@ public:
     // key, an existing character with that key is returned (result 2). With
     // registerKey the object's key is entered for later sharing; otherwise the
     // key is zeroed. outKey receives the object's key.
-    int Add(MovieObjectClass* object, int reuse, int32_t* id, DictionaryEntry** outEntry,
-            int32_t* outIndex, int registerKey, ObjectKey* outKey);
+    int Add(MovieObjectClass* object, int reuse, int32_t* id, DictionaryEntry** outEntry, int32_t* outIndex,
+            int registerKey, ObjectKey* outKey);
 
     // Deletes the entry's object (slot 0) and sets it to null; the entry, its
     // id and its registrations stay.
@@ -152,10 +152,10 @@ private:
     // full), not yet taken; null when memory runs out.
     DictionaryEntry* FreeEntry();
     void FreeEntryBlocks();
-    MFileClass entryBlocks;        // DictionaryEntry* of each block, in order
-    DictionaryEntry* entryBlock;   // the current block
-    uint32_t entryBlockUsed;       // entries taken from it
-    uint32_t entryBlockSize;       // entries it holds
+    MFileClass entryBlocks;       // DictionaryEntry* of each block, in order
+    DictionaryEntry* entryBlock;  // the current block
+    uint32_t entryBlockUsed;      // entries taken from it
+    uint32_t entryBlockSize;      // entries it holds
 
     // Maps the id to the entry index unless it is mapped already (lookups
     // keep finding the first mapping). 1, 0 when memory runs out.

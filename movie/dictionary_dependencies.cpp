@@ -67,8 +67,11 @@ void WriteU32(MFileClass& store, uint32_t index, uint32_t value)
 class DependencyGraph {
 public:
     DependencyGraph()
-        : nodeIndex(kNodeBuckets, MHASH_KEY_INT, 0), nodes(512, 1024, 2.0f),
-          references(256, 512, 2.0f), finished(256, 512, 2.0f), stack(256, 512, 2.0f)
+        : nodeIndex(kNodeBuckets, MHASH_KEY_INT, 0),
+          nodes(512, 1024, 2.0f),
+          references(256, 512, 2.0f),
+          finished(256, 512, 2.0f),
+          stack(256, 512, 2.0f)
     {
         nodeIndex.msetgrowth(kNodeChainLoad);
     }
@@ -76,8 +79,7 @@ public:
     // Depth-first from the given character, whose references are given;
     // `finished` receives the nodes in post-order. Cycles are cut (logged
     // through env). 1, 0 when memory runs out.
-    int Walk(DictionaryClass* dictionary, int32_t id, const MFileClass& idReferences,
-             EnvStoreClass* env);
+    int Walk(DictionaryClass* dictionary, int32_t id, const MFileClass& idReferences, EnvStoreClass* env);
     // Sets every node's level to its longest path from the first node.
     void Level();
     // Appends the ids in definition order read backwards (the given id
@@ -87,15 +89,12 @@ public:
 private:
     // A node and its references: those of the character, or the given ones.
     int64_t AddNode(DictionaryClass* dictionary, int32_t id, const MFileClass* given);
-    uint32_t Reference(const DependencyNode& node, uint32_t k) const
-    {
-        return ReadU32(references, node.first + k);
-    }
+    uint32_t Reference(const DependencyNode& node, uint32_t k) const { return ReadU32(references, node.first + k); }
 
     MHashClass nodeIndex;  // id -> node index
     MVector<DependencyNode> nodes;
-    MFileClass references;            // u32 per reference
-    MVector<uint32_t> finished;       // nodes in post-order
+    MFileClass references;       // u32 per reference
+    MVector<uint32_t> finished;  // nodes in post-order
     MVector<WalkFrame> stack;
 };
 
@@ -107,8 +106,7 @@ int64_t DependencyGraph::AddNode(DictionaryClass* dictionary, int32_t id, const 
     node.level = 0;
     node.mark = NODE_OPEN;
     if (given) {
-        if (references.mwrite(given->mgetstartpointer(), given->position) != given->position)
-            return -1;
+        if (references.mwrite(given->mgetstartpointer(), given->position) != given->position) return -1;
     } else if (DictionaryEntry* entry = dictionary->FindById(id)) {
         if (entry->object) entry->object->CollectIds(&references);
     }
@@ -119,8 +117,7 @@ int64_t DependencyGraph::AddNode(DictionaryClass* dictionary, int32_t id, const 
     return index;
 }
 
-int DependencyGraph::Walk(DictionaryClass* dictionary, int32_t id, const MFileClass& idReferences,
-                          EnvStoreClass* env)
+int DependencyGraph::Walk(DictionaryClass* dictionary, int32_t id, const MFileClass& idReferences, EnvStoreClass* env)
 {
     if (!nodeIndex.mok()) return 0;
     const int64_t root = AddNode(dictionary, id, &idReferences);
@@ -195,9 +192,7 @@ int DependencyGraph::List(MFileClass* idList)
             const DependencyNode& node = nodes[order[i - 1]];
             for (uint32_t k = node.count; k > 0; --k) {
                 const uint32_t to = Reference(node, k - 1);
-                if (to == kCutReference || nodes[to].level != level + 1 ||
-                    nodes[to].mark == level + 1)
-                    continue;
+                if (to == kCutReference || nodes[to].level != level + 1 || nodes[to].mark == level + 1) continue;
                 nodes[to].mark = level + 1;
                 if (order.madd(to) < 0) return 0;
             }

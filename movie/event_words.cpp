@@ -4,10 +4,7 @@
 
 namespace {
 
-bool IsLetter(char16_t c, char16_t lower)
-{
-    return c == lower || c == static_cast<char16_t>(lower - u'a' + u'A');
-}
+bool IsLetter(char16_t c, char16_t lower) { return c == lower || c == static_cast<char16_t>(lower - u'a' + u'A'); }
 
 }  // namespace
 

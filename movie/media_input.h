@@ -17,17 +17,17 @@ struct DictionaryEntry;
 // Include flags. The input keeps the low 16 bits; the upper ones are read by
 // the factories alone.
 enum MediaInputFlags : uint32_t {
-    MEDIA_BASE_MOVIE = 0x1,        // <Media> may fill unset media.* variables
-    MEDIA_INCLUDE = 0x2,           // definitions only: no frames, labels, placements
-    MEDIA_NO_PREPASS = 0x4,        // no pre-pass over <Var>, <DataSet>, <XMLDataSet>
+    MEDIA_BASE_MOVIE = 0x1,  // <Media> may fill unset media.* variables
+    MEDIA_INCLUDE = 0x2,     // definitions only: no frames, labels, placements
+    MEDIA_NO_PREPASS = 0x4,  // no pre-pass over <Var>, <DataSet>, <XMLDataSet>
     // The document shows the session's log (the debug overlay): it logs only
     // its errors. Its warnings would be of the log's own text (the
     // characters a template's warning quotes, which its font may lack too)
     // or of the overlay, never of the template.
     MEDIA_SHOWS_LOG = 0x8,
-    MEDIA_GENERATORS = 0x10000,    // generator tags allowed
+    MEDIA_GENERATORS = 0x10000,      // generator tags allowed
     MEDIA_AT_FRAME_START = 0x20000,  // content goes to the start of the frame
-    MEDIA_COPY_BOUNDS = 0x40000,   // the parsed bounds are given to the target clip
+    MEDIA_COPY_BOUNDS = 0x40000,     // the parsed bounds are given to the target clip
 };
 
 // The flags the callers pass (see the factories).
@@ -46,16 +46,16 @@ constexpr int kTextFormatFaceMax = 63;
 
 // The default format of text tags, copied bytewise into nested inputs.
 struct MMLTextFormat {
-    Rect box;            // 0, width, 0, height (twips)
-    int32_t inherited;   // 1 when copied from a parent input
-    uint32_t color;      // ARGB
+    Rect box;           // 0, width, 0, height (twips)
+    int32_t inherited;  // 1 when copied from a parent input
+    uint32_t color;     // ARGB
     char16_t face[kTextFormatFaceMax + 1];
-    int32_t style;       // 1 bold, 2 italic
-    int32_t size;        // twips
-    int32_t charset;     // -1 any
-    int32_t alignment;   // 0 left, 1 right, 2 center, 3 justify
-    int32_t leading;     // twips
-    int32_t spacing;     // letter spacing, twips
+    int32_t style;      // 1 bold, 2 italic
+    int32_t size;       // twips
+    int32_t charset;    // -1 any
+    int32_t alignment;  // 0 left, 1 right, 2 center, 3 justify
+    int32_t leading;    // twips
+    int32_t spacing;    // letter spacing, twips
     // 1: the face is the session's default font, looked up when a text
     // first asks (TextFormatFace), since that lists the installed fonts.
     int32_t facedefault;
@@ -66,10 +66,9 @@ struct MMLTextFormat {
 // input below the markup layer, such as the Flash input with markup in its
 // edit texts, compiles markup without reaching up to it. The factories give
 // it to every input they make.
-using MarkupTextParser = int (*)(int expand, const char16_t* text, const char16_t* sourceName,
-                                 const char16_t* stopTag, uint32_t flags, const MMLTextFormat* format,
-                                 double scale, uint32_t frame, DictionaryEntry* target,
-                                 DictionaryClass* dictionary, EnvStoreClass* environment);
+using MarkupTextParser = int (*)(int expand, const char16_t* text, const char16_t* sourceName, const char16_t* stopTag,
+                                 uint32_t flags, const MMLTextFormat* format, double scale, uint32_t frame,
+                                 DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* environment);
 
 // The default text format built from the variables (system.fontcolor,
 // system.fontname, system.fontsize, system.fontstyle, system.fontcharset,

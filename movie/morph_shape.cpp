@@ -29,15 +29,9 @@ Rect* MorphShapeClass::GetBounds()
     return &bounds;
 }
 
-int MorphShapeClass::IsEmpty()
-{
-    return startShape.IsEmpty() && endShape.IsEmpty() ? 1 : 0;
-}
+int MorphShapeClass::IsEmpty() { return startShape.IsEmpty() && endShape.IsEmpty() ? 1 : 0; }
 
-int MorphShapeClass::IsDegenerate()
-{
-    return startShape.IsDegenerate() && endShape.IsDegenerate() ? 1 : 0;
-}
+int MorphShapeClass::IsDegenerate() { return startShape.IsDegenerate() && endShape.IsDegenerate() ? 1 : 0; }
 
 int MorphShapeClass::ComputeKey()
 {
@@ -57,10 +51,7 @@ int MorphShapeClass::ComputeKey()
     return 1;
 }
 
-int MorphShapeClass::CollectIds(MFileClass* idList)
-{
-    return startShape.CollectIds(idList);
-}
+int MorphShapeClass::CollectIds(MFileClass* idList) { return startShape.CollectIds(idList); }
 
 void MorphShapeClass::Dump(FILE* stream, int level)
 {

@@ -13,7 +13,11 @@ public:
 
     void Reset();  // resets both shapes
     // Frees the export name, then Reset.
-    void Clear() override { BoundedObjectClass::Clear(); Reset(); }
+    void Clear() override
+    {
+        BoundedObjectClass::Clear();
+        Reset();
+    }
 
     // The start shape's bounds grown by the end shape's corners (an empty
     // end shape adds nothing); stored as the morph's bounds.

@@ -39,8 +39,7 @@ ClipActionList* CopyClipActions(const ClipActionList* source)
     for (uint32_t i = 0; i < source->count; ++i) {
         const ClipAction& item = source->items[i];
         ScriptClass* action = CopyHeldScript(item.action);
-        if ((item.action && !action) ||
-            !ClipActionListAdd(list, item.eventFlags, item.keyCode, action)) {
+        if ((item.action && !action) || !ClipActionListAdd(list, item.eventFlags, item.keyCode, action)) {
             DeleteHeldScript(action);
             FreeClipActions(list);
             llMemFree(list);
@@ -73,20 +72,24 @@ constexpr uint32_t kFrameRoom = 2;
 }  // namespace
 
 MovieClipClass::MovieClipClass()
-    : records(kRecordRoom * sizeof(ControlRecord), 2 * kRecordRoom * sizeof(ControlRecord), 1.5f), cursor(0),
+    : records(kRecordRoom * sizeof(ControlRecord), 2 * kRecordRoom * sizeof(ControlRecord), 1.5f),
+      cursor(0),
       frameIndex(kFrameRoom * sizeof(FrameIndexEntry), 2 * kFrameRoom * sizeof(FrameIndexEntry), 1.5f),
       frameCount(0),
-      currentFrame(0), baseDepth(0), depthCounter(1), highestDepth(0), initScript(nullptr),
-      initOrder(0), atEnd(1), fileForm()
+      currentFrame(0),
+      baseDepth(0),
+      depthCounter(1),
+      highestDepth(0),
+      initScript(nullptr),
+      initOrder(0),
+      atEnd(1),
+      fileForm()
 {
     kind = OBJECT_MOVIECLIP;
     Clear();
 }
 
-MovieClipClass::~MovieClipClass()
-{
-    Clear();
-}
+MovieClipClass::~MovieClipClass() { Clear(); }
 
 void MovieClipClass::Clear()
 {
@@ -125,8 +128,7 @@ int MovieClipClass::InsertNew(int32_t position, const ControlRecord& given)
     }
     if (frame >= 0) {
         frameIndex[static_cast<uint32_t>(frame)].count += 1;
-        for (uint32_t f = static_cast<uint32_t>(frame) + 1; f < frameCount; ++f)
-            frameIndex[f].first += 1;
+        for (uint32_t f = static_cast<uint32_t>(frame) + 1; f < frameCount; ++f) frameIndex[f].first += 1;
         currentFrame = static_cast<uint32_t>(frame);
     } else {
         currentFrame = frameCount;
@@ -148,16 +150,12 @@ ControlRecord* MovieClipClass::LastRecord()
     return &records[cursor - 1];
 }
 
-ControlRecord* MovieClipClass::RecordAt(uint32_t index)
-{
-    return index < records.count ? &records[index] : nullptr;
-}
+ControlRecord* MovieClipClass::RecordAt(uint32_t index) { return index < records.count ? &records[index] : nullptr; }
 
 // --- record writers ------------------------------------------------------------
 
-int MovieClipClass::AddPlace(uint32_t flags, uint32_t depth, uint32_t id,
-                             MovieObjectClass* object, const Matrix* matrix,
-                             const ColorTransform* cxform, const char* instanceName,
+int MovieClipClass::AddPlace(uint32_t flags, uint32_t depth, uint32_t id, MovieObjectClass* object,
+                             const Matrix* matrix, const ColorTransform* cxform, const char* instanceName,
                              uint32_t ratio, uint32_t clipDepth, ClipActionList* clipActions)
 {
     ControlRecord record = NewRecord(CONTROL_PLACE);
@@ -173,8 +171,7 @@ int MovieClipClass::AddPlace(uint32_t flags, uint32_t depth, uint32_t id,
     if (flags & PLACE_CLIP_DEPTH) place.clipDepth = clipDepth;
     // A flag without its data would make the writer read nothing.
     if ((flags & PLACE_NAME) && !instanceName) flags &= ~static_cast<uint32_t>(PLACE_NAME);
-    if ((flags & PLACE_CLIP_ACTIONS) && !clipActions)
-        flags &= ~static_cast<uint32_t>(PLACE_CLIP_ACTIONS);
+    if ((flags & PLACE_CLIP_ACTIONS) && !clipActions) flags &= ~static_cast<uint32_t>(PLACE_CLIP_ACTIONS);
     place.flags = flags;
     if (flags & PLACE_NAME) {
         place.instanceName = llStrDupA(instanceName);
@@ -207,10 +204,7 @@ int MovieClipClass::AddRemove(uint32_t depth, uint32_t idGiven, uint32_t id)
     return InsertNew(-1, record) >= 0 ? 1 : 0;
 }
 
-int MovieClipClass::AddRef(uint32_t id)
-{
-    return InsertRef(-1, id);
-}
+int MovieClipClass::AddRef(uint32_t id) { return InsertRef(-1, id); }
 
 int MovieClipClass::InsertRef(int32_t position, uint32_t id)
 {
@@ -284,10 +278,7 @@ int MovieClipClass::AddAudio(uint32_t id, uint32_t audioType, const SoundInfo* i
     return 1;
 }
 
-int MovieClipClass::AddExport(uint32_t id, const char* name)
-{
-    return InsertExport(-1, id, name);
-}
+int MovieClipClass::AddExport(uint32_t id, const char* name) { return InsertExport(-1, id, name); }
 
 int MovieClipClass::InsertExport(int32_t position, uint32_t id, const char* name)
 {
@@ -341,8 +332,7 @@ int MovieClipClass::AddRecordCopy(const ControlRecord* source)
             if (!record.exportAsset.exportName) return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (InsertNew(-1, record) < 0) {
         FreeControlRecord(&record);
@@ -405,8 +395,10 @@ int32_t MovieClipClass::FrameOfRecord(uint32_t index)
     uint32_t low = 0, high = frameCount;
     while (high - low > 1) {
         const uint32_t middle = low + (high - low) / 2;
-        if (frameIndex[middle].first <= index) low = middle;
-        else high = middle;
+        if (frameIndex[middle].first <= index)
+            low = middle;
+        else
+            high = middle;
     }
     const FrameIndexEntry& e = frameIndex[low];
     if (index >= e.first && index - e.first < e.count) return static_cast<int32_t>(low);
@@ -437,8 +429,7 @@ uint32_t MovieClipClass::FramePosition(uint32_t frame, int end)
     uint32_t count = 0;
     if (!GetFrameRange(frame, &first, &count)) return 0;
     if (!end) return first;
-    if (count > 0 && records[first + count - 1].type == CONTROL_SHOW_FRAME)
-        return first + count - 1;
+    if (count > 0 && records[first + count - 1].type == CONTROL_SHOW_FRAME) return first + count - 1;
     return first + count;
 }
 

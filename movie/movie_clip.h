@@ -50,9 +50,9 @@ public:
     // the list's items: on success the caller's list is left empty (its
     // header stays the caller's); on failure the caller keeps its items.
     // Raises the highest depth to the depth.
-    int AddPlace(uint32_t flags, uint32_t depth, uint32_t id, MovieObjectClass* object,
-                 const Matrix* matrix, const ColorTransform* cxform, const char* instanceName,
-                 uint32_t ratio, uint32_t clipDepth, ClipActionList* clipActions);
+    int AddPlace(uint32_t flags, uint32_t depth, uint32_t id, MovieObjectClass* object, const Matrix* matrix,
+                 const ColorTransform* cxform, const char* instanceName, uint32_t ratio, uint32_t clipDepth,
+                 ClipActionList* clipActions);
     int AddRemove(uint32_t depth, uint32_t idGiven, uint32_t id);
     int AddRef(uint32_t id);
     int InsertRef(int32_t position, uint32_t id);

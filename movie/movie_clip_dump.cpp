@@ -11,8 +11,7 @@ void DumpPlace(FILE* stream, const PlaceRecord& p, int level)
     if (p.flags & PLACE_ID) llFilePrintfA(stream, " id=%u", p.id);
     if (p.object) llFilePrintfA(stream, " objType=%s", ObjectKindName(p.object->kind));
     if (p.flags & PLACE_MOVE) llFilePrintfA(stream, " hasMOVE");
-    if (p.flags & PLACE_NAME)
-        llFilePrintfA(stream, " instance=\"%s\"", p.instanceName ? p.instanceName : "");
+    if (p.flags & PLACE_NAME) llFilePrintfA(stream, " instance=\"%s\"", p.instanceName ? p.instanceName : "");
     if (p.flags & PLACE_MATRIX) {
         llFilePrintfA(stream, " mat=");
         DumpMatrix(stream, p.matrix);
@@ -64,9 +63,8 @@ void MovieClipClass::Dump(FILE* stream, int level)
 {
     DumpIndent(stream, level);
     const Rect* b = GetBounds();
-    llFilePrintfA(stream, "MovieClip numFrames=%u numControl=%u bounds=(%i %i %i %i) alias=%s\n",
-                  GetNumFrames(), records.count, b->xmin, b->ymin, b->xmax, b->ymax,
-                  exportName ? exportName : "(NULL)");
+    llFilePrintfA(stream, "MovieClip numFrames=%u numControl=%u bounds=(%i %i %i %i) alias=%s\n", GetNumFrames(),
+                  records.count, b->xmin, b->ymin, b->xmax, b->ymax, exportName ? exportName : "(NULL)");
     for (uint32_t i = 0; i < records.count; ++i) {
         const ControlRecord& r = records[i];
         DumpIndent(stream, level + 1);
@@ -79,14 +77,11 @@ void MovieClipClass::Dump(FILE* stream, int level)
             break;
         case CONTROL_REF: llFilePrintfA(stream, "REF id=%u", r.ref.id); break;
         case CONTROL_SHOW_FRAME: llFilePrintfA(stream, "SHOW_FRAME"); break;
-        case CONTROL_LABEL:
-            llFilePrintfA(stream, "LABEL %s", r.label.label ? r.label.label : "");
-            break;
+        case CONTROL_LABEL: llFilePrintfA(stream, "LABEL %s", r.label.label ? r.label.label : ""); break;
         case CONTROL_AUDIO: DumpAudio(stream, r.audio); break;
         case CONTROL_EXPORT:
             llFilePrintfA(stream, "EXPORT id=%u", r.exportAsset.id);
-            if (r.exportAsset.exportName)
-                llFilePrintfA(stream, " exportName=%s", r.exportAsset.exportName);
+            if (r.exportAsset.exportName) llFilePrintfA(stream, " exportName=%s", r.exportAsset.exportName);
             break;
         default: break;
         }

@@ -19,9 +19,8 @@ char RoundTripByte(char16_t c)
 {
     const char byte = llCharToCP1252(c, 0);
     if (byte == 0) return 0;
-    return llCharFromCP1252(static_cast<unsigned char>(byte), char16_t(static_cast<unsigned char>(byte))) == c
-               ? byte
-               : 0;
+    return llCharFromCP1252(static_cast<unsigned char>(byte), char16_t(static_cast<unsigned char>(byte))) == c ? byte
+                                                                                                               : 0;
 }
 
 // Windows-1252 of the UTF-8 bytes when it writes back to exactly those
@@ -40,8 +39,10 @@ int AsWindows1252(const char* utf8, uint32_t length, char* out, uint32_t room)
             const char byte = RoundTripByte(*p);
             char bytes[3];
             encoded += uint32_t(llCharToU8(*p, bytes));
-            if (!byte) ok = 0;
-            else if (n + 1 < room) out[n++] = byte;
+            if (!byte)
+                ok = 0;
+            else if (n + 1 < room)
+                out[n++] = byte;
         }
         ok = ok && encoded == length;
         if (ok && room) out[n] = 0;

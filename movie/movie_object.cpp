@@ -35,10 +35,7 @@ void DumpIndent(FILE* stream, int level)
 
 // --- MovieObjectClass --------------------------------------------------------
 
-MovieObjectClass::MovieObjectClass()
-    : kind(OBJECT_NONE), id(-1), key{0, 0, 0}, bounded(0), exportName(nullptr)
-{
-}
+MovieObjectClass::MovieObjectClass() : kind(OBJECT_NONE), id(-1), key{0, 0, 0}, bounded(0), exportName(nullptr) {}
 
 MovieObjectClass::~MovieObjectClass()
 {
@@ -66,21 +63,14 @@ int MovieObjectClass::ComputeKey()
     return 0;
 }
 
-int MovieObjectClass::Prepare()
-{
-    return 0;
-}
+int MovieObjectClass::Prepare() { return 0; }
 
-int MovieObjectClass::CollectIds(MFileClass*)
-{
-    return 0;
-}
+int MovieObjectClass::CollectIds(MFileClass*) { return 0; }
 
 void MovieObjectClass::Dump(FILE* stream, int level)
 {
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "type=%s alias=%s\n", ObjectKindName(kind),
-                  exportName ? exportName : "(NULL)");
+    llFilePrintfA(stream, "type=%s alias=%s\n", ObjectKindName(kind), exportName ? exportName : "(NULL)");
 }
 
 int MovieObjectClass::SetAlias(const char* name)
@@ -95,8 +85,7 @@ int MovieObjectClass::SetAlias(const char* name)
 // --- BoundedObjectClass ------------------------------------------------------
 
 BoundedObjectClass::BoundedObjectClass()
-    : canvasXMin(kCanvasMin), canvasXMax(kCanvasMax), canvasYMin(kCanvasMin),
-      canvasYMax(kCanvasMax)
+    : canvasXMin(kCanvasMin), canvasXMax(kCanvasMax), canvasYMin(kCanvasMin), canvasYMax(kCanvasMax)
 {
     bounded = 1;
     EmptyBounds();
@@ -110,20 +99,11 @@ void BoundedObjectClass::Clear()
     EmptyBounds();
 }
 
-void BoundedObjectClass::SetBounds(const Rect& rect)
-{
-    bounds = rect;
-}
+void BoundedObjectClass::SetBounds(const Rect& rect) { bounds = rect; }
 
-Rect* BoundedObjectClass::GetBounds()
-{
-    return &bounds;
-}
+Rect* BoundedObjectClass::GetBounds() { return &bounds; }
 
-void BoundedObjectClass::Reset()
-{
-    EmptyBounds();
-}
+void BoundedObjectClass::Reset() { EmptyBounds(); }
 
 void BoundedObjectClass::EmptyBounds()
 {
@@ -133,15 +113,9 @@ void BoundedObjectClass::EmptyBounds()
     bounds.ymax = kBoundsEmptyMax;
 }
 
-void BoundedObjectClass::ZeroBounds()
-{
-    llRectZero(&bounds);
-}
+void BoundedObjectClass::ZeroBounds() { llRectZero(&bounds); }
 
-void BoundedObjectClass::AddPoint(int32_t x, int32_t y)
-{
-    llRectAddPoint(&bounds, x, y);
-}
+void BoundedObjectClass::AddPoint(int32_t x, int32_t y) { llRectAddPoint(&bounds, x, y); }
 
 void BoundedObjectClass::AddRect(const Rect& rect)
 {
@@ -152,8 +126,8 @@ void BoundedObjectClass::AddRect(const Rect& rect)
 int BoundedObjectClass::IsEmpty()
 {
     const Rect* r = GetBounds();
-    return (r->xmin == kBoundsEmptyMin && r->ymin == kBoundsEmptyMin &&
-            r->xmax == kBoundsEmptyMax && r->ymax == kBoundsEmptyMax)
+    return (r->xmin == kBoundsEmptyMin && r->ymin == kBoundsEmptyMin && r->xmax == kBoundsEmptyMax &&
+            r->ymax == kBoundsEmptyMax)
                ? 1
                : 0;
 }
@@ -166,8 +140,12 @@ int BoundedObjectClass::IsDegenerate()
 
 void BoundedObjectClass::ClampPoint(int32_t* x, int32_t* y) const
 {
-    if (*x < canvasXMin) *x = canvasXMin;
-    else if (*x >= canvasXMax) *x = canvasXMax - 1;
-    if (*y < canvasYMin) *y = canvasYMin;
-    else if (*y >= canvasYMax) *y = canvasYMax - 1;
+    if (*x < canvasXMin)
+        *x = canvasXMin;
+    else if (*x >= canvasXMax)
+        *x = canvasXMax - 1;
+    if (*y < canvasYMin)
+        *y = canvasYMin;
+    else if (*y >= canvasYMax)
+        *y = canvasYMax - 1;
 }

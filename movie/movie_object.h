@@ -45,10 +45,9 @@ struct ObjectKey {
 };
 static_assert(sizeof(ObjectKey) == 12, "ObjectKey is hashed as 12 bytes");
 
-inline bool ObjectKeyIsZero(const ObjectKey& key) {
-    return key.tag == 0 && key.checksum == 0 && key.count == 0;
-}
-inline void ObjectKeyZero(ObjectKey* key) {
+inline bool ObjectKeyIsZero(const ObjectKey& key) { return key.tag == 0 && key.checksum == 0 && key.count == 0; }
+inline void ObjectKeyZero(ObjectKey* key)
+{
     key->tag = 0;
     key->checksum = 0;
     key->count = 0;
@@ -123,8 +122,8 @@ public:
     void ZeroBounds();   // bounds = {0, 0, 0, 0}
     void AddPoint(int32_t x, int32_t y);
     void AddRect(const Rect& rect);  // corners (xmin, ymin), (xmax, ymax)
-    int IsEmpty();       // 1 when all four values are the sentinels
-    int IsDegenerate();  // 1 when xmin == xmax or ymin == ymax
+    int IsEmpty();                   // 1 when all four values are the sentinels
+    int IsDegenerate();              // 1 when xmin == xmax or ymin == ymax
     // Below the lower limit -> the limit; at or above the upper limit ->
     // the upper limit minus 1.
     void ClampPoint(int32_t* x, int32_t* y) const;

@@ -87,8 +87,8 @@ void NativeObjectClass::Dump(FILE* stream, int level)
         llFilePrintfA(stream, "Empty\n");
         return;
     }
-    llFilePrintfA(stream, "Family=%u BinSize=%u BinType=%u (0x%.02x)\n", unsigned(family),
-                  unsigned(dataSize), unsigned(tagCode), unsigned(tagCode));
+    llFilePrintfA(stream, "Family=%u BinSize=%u BinType=%u (0x%.02x)\n", unsigned(family), unsigned(dataSize),
+                  unsigned(tagCode), unsigned(tagCode));
     DumpIndent(stream, level);
     llFilePrintfA(stream, "(%i,%i - %i,%i)\n", bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax);
     DumpIndent(stream, level);
@@ -96,8 +96,7 @@ void NativeObjectClass::Dump(FILE* stream, int level)
         llFilePrintfA(stream, "No IdReference.");
     } else {
         llFilePrintfA(stream, "IdReference:");
-        for (uint32_t i = 0; i < references.count; ++i)
-            llFilePrintfA(stream, " id=%u", unsigned(references[i]));
+        for (uint32_t i = 0; i < references.count; ++i) llFilePrintfA(stream, " id=%u", unsigned(references[i]));
     }
     llFilePrintfA(stream, "\n");
     DumpIndent(stream, level);
@@ -109,7 +108,6 @@ void NativeObjectClass::Dump(FILE* stream, int level)
     llFilePrintfA(stream, "\n");
     DumpIndent(stream, level);
     llFilePrintfA(stream, "c:");
-    for (uint32_t i = 0; i < shown; ++i)
-        llFilePrintfA(stream, " %c ", data[i] < 32 ? ' ' : char(data[i]));
+    for (uint32_t i = 0; i < shown; ++i) llFilePrintfA(stream, " %c ", data[i] < 32 ? ' ' : char(data[i]));
     llFilePrintfA(stream, "\n\n");
 }

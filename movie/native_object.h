@@ -51,9 +51,9 @@ public:
     uint32_t ReferenceAt(uint32_t i) const { return references[i]; }
 
     // --- fields, in this order -------------------------------------------
-    uint8_t* data;       // owned (llMemAlloc), null when empty
+    uint8_t* data;  // owned (llMemAlloc), null when empty
     uint32_t dataSize;
     MVector<uint32_t> references;
-    int32_t family;      // familytype the payload is written for
-    uint32_t tagCode;    // Flash tag code of the payload, for dumps
+    int32_t family;    // familytype the payload is written for
+    uint32_t tagCode;  // Flash tag code of the payload, for dumps
 };

@@ -59,8 +59,10 @@ int SetSystemDefaults(EnvStoreClass* env, const char16_t* defaultFontName)
     DataStoreClass* store = &env->data;
     // A null value: the deferred default font.
     const char16_t* fontName = setting::kFontName.text;
-    if (defaultFontName && defaultFontName[0]) fontName = defaultFontName;
-    else if (!defaultFontName && env->fontstore) fontName = nullptr;
+    if (defaultFontName && defaultFontName[0])
+        fontName = defaultFontName;
+    else if (!defaultFontName && env->fontstore)
+        fontName = nullptr;
     int ok = 1;
     store->SetDeferredSource(&DefaultFontSource, env);
     for (const SystemSetting* s : kSystemSettings) {

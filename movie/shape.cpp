@@ -103,9 +103,22 @@ ShapeClass::ShapeClass()
       commandStore(RoomBytes<ShapeCommand>(kCommandRoom), RoomBytes<ShapeCommand>(kCommandRoom), 1.5f),
       firstLineStore(RoomBytes<LineStyle>(kLineStyleRoom), RoomBytes<LineStyle>(kLineStyleRoom), 1.5f),
       firstFillStore(RoomBytes<FillStyle>(kFillStyleRoom), RoomBytes<FillStyle>(kFillStyleRoom), 1.5f),
-      palettes(paletteStore), currentPalette(0), commands(commandStore), lineStyles(nullptr),
-      fillStyles(nullptr), force(0), penX(0), penY(0), pathX(0), pathY(0), lineStyle(-1), fill{-1, -1},
-      hasAlpha(0), hasGradientAlpha(0), firstLineStyles(firstLineStore), firstFillStyles(firstFillStore)
+      palettes(paletteStore),
+      currentPalette(0),
+      commands(commandStore),
+      lineStyles(nullptr),
+      fillStyles(nullptr),
+      force(0),
+      penX(0),
+      penY(0),
+      pathX(0),
+      pathY(0),
+      lineStyle(-1),
+      fill{-1, -1},
+      hasAlpha(0),
+      hasGradientAlpha(0),
+      firstLineStyles(firstLineStore),
+      firstFillStyles(firstFillStore)
 {
     kind = OBJECT_SHAPE;
     // The stores grow exactly as blocks of their room would: the first
@@ -117,10 +130,7 @@ ShapeClass::ShapeClass()
     Reset();
 }
 
-ShapeClass::~ShapeClass()
-{
-    FreePalettes();
-}
+ShapeClass::~ShapeClass() { FreePalettes(); }
 
 void ShapeClass::FreePalettes()
 {
@@ -185,8 +195,8 @@ int ShapeClass::NewPalette()
         MVector<LineStyle>(RoomBytes<LineStyle>(kLineStyleRoom), RoomBytes<LineStyle>(kLineStyleRoom), 1.5f);
     palette.fillStyles = new (std::nothrow)
         MVector<FillStyle>(RoomBytes<FillStyle>(kFillStyleRoom), RoomBytes<FillStyle>(kFillStyleRoom), 1.5f);
-    if (!palette.lineStyles || !palette.fillStyles || !palette.lineStyles->store ||
-        !palette.fillStyles->store || AddToList(palettes, palette) < 0) {
+    if (!palette.lineStyles || !palette.fillStyles || !palette.lineStyles->store || !palette.fillStyles->store ||
+        AddToList(palettes, palette) < 0) {
         delete palette.lineStyles;
         delete palette.fillStyles;
         return 0;
@@ -322,23 +332,21 @@ int32_t ShapeClass::FindBitmapFill(int32_t type, int32_t bitmapId, const Matrix*
     return AddBitmapFill(type, bitmapId, matrix);
 }
 
-int32_t ShapeClass::SetBitmapFill(int32_t type, int32_t bitmapId, const Matrix* matrix,
-                                  int32_t side)
+int32_t ShapeClass::SetBitmapFill(int32_t type, int32_t bitmapId, const Matrix* matrix, int32_t side)
 {
     int32_t index = FindBitmapFill(type, bitmapId, matrix);
     if (index < 0) return -1;
     return SelectFill(index, side);
 }
 
-int32_t ShapeClass::AddGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                                    const Matrix* matrix, int withAlpha)
+int32_t ShapeClass::AddGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix,
+                                    int withAlpha)
 {
     if (type != FillStyle::LINEAR && type != FillStyle::RADIAL) return -1;
     FillStyle style;
     llMemSet(&style, 0, sizeof(style));
     style.type = type;
-    style.stopCount =
-        static_cast<uint8_t>(NormalizeGradientStops(stopCount, stops, withAlpha, style.stops));
+    style.stopCount = static_cast<uint8_t>(NormalizeGradientStops(stopCount, stops, withAlpha, style.stops));
     style.bitmapId = kNoBitmapId;
     IdentityIfNull(matrix, &style.matrix);
     int32_t index = AddFill(style);
@@ -346,8 +354,8 @@ int32_t ShapeClass::AddGradientFill(int32_t type, int stopCount, const GradientS
     return index;
 }
 
-int32_t ShapeClass::FindGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                                     const Matrix* matrix, int withAlpha)
+int32_t ShapeClass::FindGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix,
+                                     int withAlpha)
 {
     if (!fillStyles) return -1;
     GradientStop normal[kMaxGradientStops];
@@ -356,15 +364,14 @@ int32_t ShapeClass::FindGradientFill(int32_t type, int stopCount, const Gradient
     IdentityIfNull(matrix, &m);
     for (uint32_t i = fillStyles->count; i > 0; --i) {
         const FillStyle& s = (*fillStyles)[i - 1];
-        if (s.type == type && llGradientStopsEqual(s.stopCount, s.stops, n, normal) &&
-            llMatrixEqual(&s.matrix, &m))
+        if (s.type == type && llGradientStopsEqual(s.stopCount, s.stops, n, normal) && llMatrixEqual(&s.matrix, &m))
             return static_cast<int32_t>(i - 1);
     }
     return AddGradientFill(type, stopCount, stops, matrix, withAlpha);
 }
 
-int32_t ShapeClass::SetGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                                    const Matrix* matrix, int32_t side, int withAlpha)
+int32_t ShapeClass::SetGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix,
+                                    int32_t side, int withAlpha)
 {
     int32_t index = FindGradientFill(type, stopCount, stops, matrix, withAlpha);
     if (index < 0) return -1;
@@ -383,8 +390,7 @@ int32_t ShapeClass::SelectFill(int32_t index, int32_t side)
 
 // --- drawing -------------------------------------------------------------------------
 
-int ShapeClass::AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d,
-                              int32_t e, int32_t f)
+int ShapeClass::AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
 {
     ShapeCommand command{type, {a, b, c, d, e, f}};
     return AddToList(commands, command) >= 0 ? 1 : 0;
@@ -392,8 +398,7 @@ int ShapeClass::AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int
 
 int32_t ShapeClass::HalfLineWidth() const
 {
-    if (lineStyle < 0 || !lineStyles || static_cast<uint32_t>(lineStyle) >= lineStyles->count)
-        return 0;
+    if (lineStyle < 0 || !lineStyles || static_cast<uint32_t>(lineStyle) >= lineStyles->count) return 0;
     uint32_t width = (*lineStyles)[static_cast<uint32_t>(lineStyle)].width;
     return static_cast<int32_t>((width + 1) >> 1);
 }
@@ -532,7 +537,6 @@ void ShapeClass::TransformCommands(uint32_t first, uint32_t count, const FloatMa
 {
     for (uint32_t i = first; i < commands.count && i - first < count; ++i) {
         ShapeCommand& c = commands[i];
-        for (int p = 0; p < PointCount(c.type); ++p)
-            llFloatMatrixTransformPoint(matrix, &c.v[2 * p], &c.v[2 * p + 1]);
+        for (int p = 0; p < PointCount(c.type); ++p) llFloatMatrixTransformPoint(matrix, &c.v[2 * p], &c.v[2 * p + 1]);
     }
 }

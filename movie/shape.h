@@ -12,13 +12,13 @@
 
 struct ShapeCommand {
     enum Type : int32_t {
-        MOVE = 0,        // x, y
-        LINE = 1,        // x, y (end point)
-        CURVE2 = 2,      // control x, y; anchor x, y (quadratic)
-        CURVE3 = 4,      // control 1 x, y; control 2 x, y; anchor x, y (cubic)
-        STYLE_LINE = 8,  // line-style index in the current palette, -1 = none
-        STYLE_FILL = 16, // fill index (-1 = none); side (0 left, 1 right)
-        PALETTE = 32,    // palette index
+        MOVE = 0,         // x, y
+        LINE = 1,         // x, y (end point)
+        CURVE2 = 2,       // control x, y; anchor x, y (quadratic)
+        CURVE3 = 4,       // control 1 x, y; control 2 x, y; anchor x, y (cubic)
+        STYLE_LINE = 8,   // line-style index in the current palette, -1 = none
+        STYLE_FILL = 16,  // fill index (-1 = none); side (0 left, 1 right)
+        PALETTE = 32,     // palette index
     };
     int32_t type;
     int32_t v[6];
@@ -50,11 +50,11 @@ struct FillStyle {
         CLIPPED = 8,
     };
     int32_t type;
-    uint32_t color;                          // SOLID
-    GradientStop stops[kMaxGradientStops];   // LINEAR, RADIAL
-    uint8_t stopCount;                       // LINEAR, RADIAL
-    int32_t bitmapId;                        // TILED, CLIPPED (0xffff = none)
-    Matrix matrix;                           // gradients and bitmaps
+    uint32_t color;                         // SOLID
+    GradientStop stops[kMaxGradientStops];  // LINEAR, RADIAL
+    uint8_t stopCount;                      // LINEAR, RADIAL
+    int32_t bitmapId;                       // TILED, CLIPPED (0xffff = none)
+    Matrix matrix;                          // gradients and bitmaps
 };
 
 // A palette's two style lists, owned by the shape.
@@ -89,9 +89,9 @@ public:
     void Clear() override;
 
     // --- palettes ------------------------------------------------------------
-    int NewPalette();                // appends a palette and switches to it
-    int SwitchPalette(uint32_t n);   // with a PALETTE command when n changes
-    int UsePalette(uint32_t n);      // without a command
+    int NewPalette();               // appends a palette and switches to it
+    int SwitchPalette(uint32_t n);  // with a PALETTE command when n changes
+    int UsePalette(uint32_t n);     // without a command
 
     // --- styles (current palette; without hasAlpha a colour gets alpha 0xFF)
     int32_t AddLineStyle(uint32_t color, uint32_t width, int hasAlpha);
@@ -108,12 +108,11 @@ public:
     int32_t FindBitmapFill(int32_t type, int32_t bitmapId, const Matrix* matrix);
     int32_t SetBitmapFill(int32_t type, int32_t bitmapId, const Matrix* matrix, int32_t side);
 
-    int32_t AddGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                            const Matrix* matrix, int hasAlpha);
-    int32_t FindGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                             const Matrix* matrix, int hasAlpha);
-    int32_t SetGradientFill(int32_t type, int stopCount, const GradientStop* stops,
-                            const Matrix* matrix, int32_t side, int hasAlpha);
+    int32_t AddGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix, int hasAlpha);
+    int32_t FindGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix,
+                             int hasAlpha);
+    int32_t SetGradientFill(int32_t type, int stopCount, const GradientStop* stops, const Matrix* matrix, int32_t side,
+                            int hasAlpha);
 
     int32_t SelectFill(int32_t index, int32_t side);
     int32_t ClearFill(int32_t side) { return SelectFill(-1, side); }
@@ -138,8 +137,7 @@ public:
     // Angles in degrees.
     int Ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int direction);
     int Arc(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle, float endAngle);
-    int Slice(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle, float endAngle,
-              int pie);
+    int Slice(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle, float endAngle, int pie);
 
     // --- glyph ranges ------------------------------------------------------
     void CommandBounds(uint32_t first, uint32_t count, Rect* out) const;
@@ -189,8 +187,8 @@ public:
     int32_t penY;
     int32_t pathX;  // the pen before clamping (relative edges start here)
     int32_t pathY;
-    int32_t lineStyle;  // current line style, -1 none
-    int32_t fill[2];    // current left and right fill, -1 none
+    int32_t lineStyle;         // current line style, -1 none
+    int32_t fill[2];           // current left and right fill, -1 none
     int32_t hasAlpha;          // a line style or solid fill has its own alpha
     int32_t hasGradientAlpha;  // a gradient has its own alpha
 
@@ -199,8 +197,7 @@ private:
     MVector<LineStyle> firstLineStyles;
     MVector<FillStyle> firstFillStyles;
 
-    int AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                      int32_t f);
+    int AppendCommand(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
     void GrowBounds(int32_t x, int32_t y, int32_t half);
     int32_t HalfLineWidth() const;
     void FreePalettes();

@@ -8,10 +8,7 @@
 
 namespace {
 
-uint32_t U(int32_t value)
-{
-    return static_cast<uint32_t>(value);
-}
+uint32_t U(int32_t value) { return static_cast<uint32_t>(value); }
 
 // The words of a content key, chained as llCRC32Value would chain them one
 // by one, but hashed a buffer at a time: the key of a shape of up to
@@ -127,8 +124,7 @@ int ShapeClass::CollectIds(MFileClass* idList)
         UsePalette(p);
         for (uint32_t i = 0; i < fillStyles->count; ++i) {
             const FillStyle& s = (*fillStyles)[i];
-            if ((s.type == FillStyle::TILED || s.type == FillStyle::CLIPPED) &&
-                s.bitmapId != kNoBitmapId) {
+            if ((s.type == FillStyle::TILED || s.type == FillStyle::CLIPPED) && s.bitmapId != kNoBitmapId) {
                 int32_t id = s.bitmapId;
                 if (idList->mwrite(&id, 4) == 4) ++n;
             }
@@ -142,8 +138,8 @@ void ShapeClass::Dump(FILE* stream, int level)
     UsePalette(0);
     DumpIndent(stream, level);
     const Rect* b = GetBounds();
-    llFilePrintfA(stream, "Shape numCommand=%u bounds=(%i %i %i %i)\n", commands.count, b->xmin,
-                  b->ymin, b->xmax, b->ymax);
+    llFilePrintfA(stream, "Shape numCommand=%u bounds=(%i %i %i %i)\n", commands.count, b->xmin, b->ymin, b->xmax,
+                  b->ymax);
     for (uint32_t i = 0; i < commands.count; ++i) {
         const ShapeCommand& c = commands[i];
         DumpIndent(stream, level + 1);
@@ -151,12 +147,9 @@ void ShapeClass::Dump(FILE* stream, int level)
         switch (c.type) {
         case ShapeCommand::MOVE: llFilePrintfA(stream, "MOVE %i,%i", c.v[0], c.v[1]); break;
         case ShapeCommand::LINE: llFilePrintfA(stream, "LINE %i,%i", c.v[0], c.v[1]); break;
-        case ShapeCommand::CURVE2:
-            llFilePrintfA(stream, "CURVE2 %i,%i %i,%i", c.v[0], c.v[1], c.v[2], c.v[3]);
-            break;
+        case ShapeCommand::CURVE2: llFilePrintfA(stream, "CURVE2 %i,%i %i,%i", c.v[0], c.v[1], c.v[2], c.v[3]); break;
         case ShapeCommand::CURVE3:
-            llFilePrintfA(stream, "CURVE3 %i,%i %i,%i %i,%i", c.v[0], c.v[1], c.v[2], c.v[3],
-                          c.v[4], c.v[5]);
+            llFilePrintfA(stream, "CURVE3 %i,%i %i,%i %i,%i", c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
             break;
         case ShapeCommand::STYLE_LINE: {
             int32_t index = c.v[0];
@@ -180,16 +173,14 @@ void ShapeClass::Dump(FILE* stream, int level)
             if (s.type == FillStyle::SOLID) {
                 llFilePrintfA(stream, " SOLID color=#%x", s.color);
             } else if (s.type == FillStyle::LINEAR || s.type == FillStyle::RADIAL) {
-                llFilePrintfA(stream, " GRADIENT_%s mat=",
-                              s.type == FillStyle::LINEAR ? "LINEAR" : "RADIAL");
+                llFilePrintfA(stream, " GRADIENT_%s mat=", s.type == FillStyle::LINEAR ? "LINEAR" : "RADIAL");
                 DumpMatrix(stream, s.matrix);
                 llFilePrintfA(stream, " %u gradient: ", static_cast<unsigned>(s.stopCount));
                 for (int k = 0; k < s.stopCount; ++k)
-                    llFilePrintfA(stream, "%u=#%x, ", static_cast<unsigned>(s.stops[k].ratio),
-                                  s.stops[k].color);
+                    llFilePrintfA(stream, "%u=#%x, ", static_cast<unsigned>(s.stops[k].ratio), s.stops[k].color);
             } else if (s.type == FillStyle::TILED || s.type == FillStyle::CLIPPED) {
-                llFilePrintfA(stream, " BITMAP_%s id=%u mat=",
-                              s.type == FillStyle::TILED ? "TILED" : "CLIPPED", U(s.bitmapId));
+                llFilePrintfA(stream, " BITMAP_%s id=%u mat=", s.type == FillStyle::TILED ? "TILED" : "CLIPPED",
+                              U(s.bitmapId));
                 DumpMatrix(stream, s.matrix);
             }
             break;

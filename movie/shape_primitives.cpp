@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kEllipseStep = 0.3926991f;       // pi / 8
+constexpr float kEllipseStep = 0.3926991f;          // pi / 8
 constexpr float kSegmentsPerDegree = 0.019444445f;  // 7 / 360
 constexpr float kRadiansPerDegree = 0.017453292f;   // pi / 180
 constexpr float kMinimumSpan = 0.06f;
@@ -38,8 +38,8 @@ int ShapeClass::RectangleRelative(int32_t width, int32_t height, int clockwise)
     if (width < -INT32_MAX) width = -INT32_MAX;
     if (height < -INT32_MAX) height = -INT32_MAX;
     if (clockwise)
-        return LineToRelative(width, 0) && LineToRelative(0, height) &&
-               LineToRelative(-width, 0) && LineToRelative(0, -height);
+        return LineToRelative(width, 0) && LineToRelative(0, height) && LineToRelative(-width, 0) &&
+               LineToRelative(0, -height);
     return LineToRelative(0, height) && LineToRelative(width, 0) && LineToRelative(0, -height) &&
            LineToRelative(-width, 0);
 }
@@ -76,8 +76,7 @@ int ShapeClass::Ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int dire
     return 1;
 }
 
-int ShapeClass::Arc(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle,
-                    float endAngle)
+int ShapeClass::Arc(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle, float endAngle)
 {
     ClampPoint(&cx, &cy);
     float span = endAngle - startAngle;
@@ -107,8 +106,7 @@ int ShapeClass::Arc(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startA
     return 1;
 }
 
-int ShapeClass::Slice(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle,
-                      float endAngle, int pie)
+int ShapeClass::Slice(int32_t cx, int32_t cy, int32_t rx, int32_t ry, float startAngle, float endAngle, int pie)
 {
     ClampPoint(&cx, &cy);
     const float start = startAngle * kRadiansPerDegree;

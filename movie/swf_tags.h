@@ -73,10 +73,10 @@ enum SwfTagCode : uint16_t {
 struct SwfTagInfo {
     uint16_t code;
     const char* name;
-    uint8_t minVersion;    // first player version that reads the tag
-    bool definesCharacter; // the body starts with a new character id
-    bool alwaysLong;       // keeps the 6-byte header even for a short body
-    bool allowedInSprite;  // a control tag that may appear in a DefineSprite body
+    uint8_t minVersion;     // first player version that reads the tag
+    bool definesCharacter;  // the body starts with a new character id
+    bool alwaysLong;        // keeps the 6-byte header even for a short body
+    bool allowedInSprite;   // a control tag that may appear in a DefineSprite body
 };
 
 // Sorted by code.
@@ -141,10 +141,7 @@ constexpr const char* SwfTagName(uint32_t code)
 }
 
 static_assert(SwfTagAlwaysLong(SWF_DEFINE_BITS) && SwfTagAlwaysLong(SWF_SOUND_STREAM_BLOCK) &&
-                  SwfTagAlwaysLong(SWF_DEFINE_BITS_LOSSLESS) &&
-                  SwfTagAlwaysLong(SWF_DEFINE_BITS_JPEG2) &&
-                  SwfTagAlwaysLong(SWF_DEFINE_BITS_JPEG3) &&
-                  SwfTagAlwaysLong(SWF_DEFINE_BITS_LOSSLESS2),
+                  SwfTagAlwaysLong(SWF_DEFINE_BITS_LOSSLESS) && SwfTagAlwaysLong(SWF_DEFINE_BITS_JPEG2) &&
+                  SwfTagAlwaysLong(SWF_DEFINE_BITS_JPEG3) && SwfTagAlwaysLong(SWF_DEFINE_BITS_LOSSLESS2),
               "bitmap tags and SoundStreamBlock keep the long header");
-static_assert(!SwfTagAlwaysLong(SWF_DEFINE_SPRITE) && !SwfTagAlwaysLong(SWF_DEFINE_SHAPE2),
-              "other tags are shortened");
+static_assert(!SwfTagAlwaysLong(SWF_DEFINE_SPRITE) && !SwfTagAlwaysLong(SWF_DEFINE_SHAPE2), "other tags are shortened");

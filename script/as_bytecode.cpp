@@ -39,10 +39,7 @@ ASByteCodeClass::ASByteCodeClass(uint32_t initialSize) : bytes(initialSize, 1024
     Init(initialSize);
 }
 
-ASByteCodeClass::~ASByteCodeClass()
-{
-    bytes.msetowner<uint8_t>(nullptr);
-}
+ASByteCodeClass::~ASByteCodeClass() { bytes.msetowner<uint8_t>(nullptr); }
 
 void ASByteCodeClass::Init(uint32_t initialSize)
 {
@@ -77,10 +74,7 @@ int ASByteCodeClass::Room(int ok)
     return ok ? 1 : 0;
 }
 
-int ASByteCodeClass::EmitU8(int value)
-{
-    return Room(bytes.mputc(value & 0xFF));
-}
+int ASByteCodeClass::EmitU8(int value) { return Room(bytes.mputc(value & 0xFF)); }
 
 int ASByteCodeClass::EmitU16(int value)
 {
@@ -177,17 +171,13 @@ int ASByteCodeClass::EmitDouble(double value)
     std::memcpy(&bits, &value, sizeof bits);
     uint32_t high = static_cast<uint32_t>(bits >> 32);
     uint32_t low = static_cast<uint32_t>(bits);
-    uint8_t b[8] = {static_cast<uint8_t>(high), static_cast<uint8_t>(high >> 8),
-                    static_cast<uint8_t>(high >> 16), static_cast<uint8_t>(high >> 24),
-                    static_cast<uint8_t>(low), static_cast<uint8_t>(low >> 8),
-                    static_cast<uint8_t>(low >> 16), static_cast<uint8_t>(low >> 24)};
+    uint8_t b[8] = {static_cast<uint8_t>(high),       static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high >> 16),
+                    static_cast<uint8_t>(high >> 24), static_cast<uint8_t>(low),       static_cast<uint8_t>(low >> 8),
+                    static_cast<uint8_t>(low >> 16),  static_cast<uint8_t>(low >> 24)};
     return EmitBytes(b, 8);
 }
 
-int ASByteCodeClass::StoreRegister(int reg)
-{
-    return EmitActionU8(AS_STOREREGISTER, reg);
-}
+int ASByteCodeClass::StoreRegister(int reg) { return EmitActionU8(AS_STOREREGISTER, reg); }
 
 int ASByteCodeClass::EmitActionU8(int code, int value)
 {
@@ -243,8 +233,7 @@ int ASByteCodeClass::ReadU16(uint32_t offset) const
     return data[offset] | (data[offset + 1] << 8);
 }
 
-int ASByteCodeClass::ResolveJumps(int32_t continueTarget, int32_t breakTarget, int keepContinues,
-                                  int returnsAsJumps)
+int ASByteCodeClass::ResolveJumps(int32_t continueTarget, int32_t breakTarget, int keepContinues, int returnsAsJumps)
 {
     uint32_t end = bytes.size;
     int result = 1;
@@ -289,7 +278,7 @@ int ASByteCodeClass::ResolveJumps(int32_t continueTarget, int32_t breakTarget, i
             } else if (i >= 5) {
                 // Pop the values up to the null that Enumerate2 pushed.
                 static const uint8_t popping[11] = {AS_PUSH, 1, 0, AS_PUSH_NULL, AS_EQUALS2, AS_NOT,
-                                                    AS_IF, 2, 0, 0xF5, 0xFF};
+                                                    AS_IF,   2, 0, 0xF5,         0xFF};
                 std::memcpy(data + i - 5, popping, sizeof popping);
             }
         }

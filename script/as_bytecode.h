@@ -25,32 +25,91 @@
 
 // Action codes the compiler writes.
 enum ASAction : uint8_t {
-    AS_END = 0x00, AS_NEXTFRAME = 0x04, AS_PREVIOUSFRAME = 0x05, AS_PLAY = 0x06, AS_STOP = 0x07,
-    AS_TOGGLEQUALITY = 0x08, AS_STOPSOUNDS = 0x09, AS_SUBTRACT = 0x0B, AS_MULTIPLY = 0x0C,
-    AS_DIVIDE = 0x0D, AS_NOT = 0x12, AS_STRINGLENGTH = 0x14, AS_STRINGEXTRACT = 0x15,
-    AS_POP = 0x17, AS_TOINTEGER = 0x18, AS_GETVARIABLE = 0x1C, AS_SETVARIABLE = 0x1D,
-    AS_SETTARGET2 = 0x20, AS_STRINGADD = 0x21, AS_CLONESPRITE = 0x24, AS_REMOVESPRITE = 0x25,
-    AS_TRACE = 0x26, AS_STARTDRAG = 0x27, AS_ENDDRAG = 0x28, AS_RANDOMNUMBER = 0x30,
-    AS_MBSTRINGLENGTH = 0x31, AS_CHARTOASCII = 0x32, AS_ASCIITOCHAR = 0x33, AS_GETTIME = 0x34,
-    AS_MBSTRINGEXTRACT = 0x35, AS_MBCHARTOASCII = 0x36, AS_MBASCIITOCHAR = 0x37,
-    AS_DELETE = 0x3A, AS_DELETE2 = 0x3B, AS_DEFINELOCAL = 0x3C, AS_CALLFUNCTION = 0x3D,
-    AS_RETURN = 0x3E, AS_MODULO = 0x3F, AS_NEWOBJECT = 0x40, AS_DEFINELOCAL2 = 0x41,
-    AS_INITARRAY = 0x42, AS_INITOBJECT = 0x43, AS_TYPEOF = 0x44, AS_ADD2 = 0x47,
-    AS_LESS2 = 0x48, AS_EQUALS2 = 0x49, AS_PUSHDUPLICATE = 0x4C, AS_STACKSWAP = 0x4D, AS_GETMEMBER = 0x4E,
-    AS_SETMEMBER = 0x4F, AS_INCREMENT = 0x50, AS_DECREMENT = 0x51, AS_CALLMETHOD = 0x52,
-    AS_NEWMETHOD = 0x53, AS_INSTANCEOF = 0x54, AS_ENUMERATE2 = 0x55, AS_BITAND = 0x60,
-    AS_BITOR = 0x61, AS_BITXOR = 0x62, AS_BITLSHIFT = 0x63, AS_BITRSHIFT = 0x64,
-    AS_BITURSHIFT = 0x65, AS_STRICTEQUALS = 0x66, AS_STOREREGISTER = 0x87, AS_WITH = 0x94,
-    AS_PUSH = 0x96, AS_JUMP = 0x99, AS_GETURL2 = 0x9A, AS_DEFINEFUNCTION = 0x9B, AS_IF = 0x9D,
-    AS_CALL = 0x9E, AS_GOTOFRAME2 = 0x9F,
-    AS_LOOP_EXIT = 0xFE,  // pseudo-action: break or continue
+    AS_END = 0x00,
+    AS_NEXTFRAME = 0x04,
+    AS_PREVIOUSFRAME = 0x05,
+    AS_PLAY = 0x06,
+    AS_STOP = 0x07,
+    AS_TOGGLEQUALITY = 0x08,
+    AS_STOPSOUNDS = 0x09,
+    AS_SUBTRACT = 0x0B,
+    AS_MULTIPLY = 0x0C,
+    AS_DIVIDE = 0x0D,
+    AS_NOT = 0x12,
+    AS_STRINGLENGTH = 0x14,
+    AS_STRINGEXTRACT = 0x15,
+    AS_POP = 0x17,
+    AS_TOINTEGER = 0x18,
+    AS_GETVARIABLE = 0x1C,
+    AS_SETVARIABLE = 0x1D,
+    AS_SETTARGET2 = 0x20,
+    AS_STRINGADD = 0x21,
+    AS_CLONESPRITE = 0x24,
+    AS_REMOVESPRITE = 0x25,
+    AS_TRACE = 0x26,
+    AS_STARTDRAG = 0x27,
+    AS_ENDDRAG = 0x28,
+    AS_RANDOMNUMBER = 0x30,
+    AS_MBSTRINGLENGTH = 0x31,
+    AS_CHARTOASCII = 0x32,
+    AS_ASCIITOCHAR = 0x33,
+    AS_GETTIME = 0x34,
+    AS_MBSTRINGEXTRACT = 0x35,
+    AS_MBCHARTOASCII = 0x36,
+    AS_MBASCIITOCHAR = 0x37,
+    AS_DELETE = 0x3A,
+    AS_DELETE2 = 0x3B,
+    AS_DEFINELOCAL = 0x3C,
+    AS_CALLFUNCTION = 0x3D,
+    AS_RETURN = 0x3E,
+    AS_MODULO = 0x3F,
+    AS_NEWOBJECT = 0x40,
+    AS_DEFINELOCAL2 = 0x41,
+    AS_INITARRAY = 0x42,
+    AS_INITOBJECT = 0x43,
+    AS_TYPEOF = 0x44,
+    AS_ADD2 = 0x47,
+    AS_LESS2 = 0x48,
+    AS_EQUALS2 = 0x49,
+    AS_PUSHDUPLICATE = 0x4C,
+    AS_STACKSWAP = 0x4D,
+    AS_GETMEMBER = 0x4E,
+    AS_SETMEMBER = 0x4F,
+    AS_INCREMENT = 0x50,
+    AS_DECREMENT = 0x51,
+    AS_CALLMETHOD = 0x52,
+    AS_NEWMETHOD = 0x53,
+    AS_INSTANCEOF = 0x54,
+    AS_ENUMERATE2 = 0x55,
+    AS_BITAND = 0x60,
+    AS_BITOR = 0x61,
+    AS_BITXOR = 0x62,
+    AS_BITLSHIFT = 0x63,
+    AS_BITRSHIFT = 0x64,
+    AS_BITURSHIFT = 0x65,
+    AS_STRICTEQUALS = 0x66,
+    AS_STOREREGISTER = 0x87,
+    AS_WITH = 0x94,
+    AS_PUSH = 0x96,
+    AS_JUMP = 0x99,
+    AS_GETURL2 = 0x9A,
+    AS_DEFINEFUNCTION = 0x9B,
+    AS_IF = 0x9D,
+    AS_CALL = 0x9E,
+    AS_GOTOFRAME2 = 0x9F,
+    AS_LOOP_EXIT = 0xFE,    // pseudo-action: break or continue
     AS_RETURN_EXIT = 0xFF,  // pseudo-action: return
 };
 
 // Push value types.
 enum ASPushType : uint8_t {
-    AS_PUSH_STRING = 0, AS_PUSH_NULL = 2, AS_PUSH_UNDEFINED = 3, AS_PUSH_REGISTER = 4,
-    AS_PUSH_BOOLEAN = 5, AS_PUSH_DOUBLE = 6, AS_PUSH_INTEGER = 7,
+    AS_PUSH_STRING = 0,
+    AS_PUSH_NULL = 2,
+    AS_PUSH_UNDEFINED = 3,
+    AS_PUSH_REGISTER = 4,
+    AS_PUSH_BOOLEAN = 5,
+    AS_PUSH_DOUBLE = 6,
+    AS_PUSH_INTEGER = 7,
 };
 
 // Kinds of the loop exit placeholder.
@@ -151,17 +210,16 @@ public:
     // loops that pop values up to the null that Enumerate2 pushed. Targets
     // are offsets into this buffer. Returns 1, 0 when an offset did not fit
     // (range failure), -1 for a continue without a target.
-    int ResolveJumps(int32_t continueTarget, int32_t breakTarget, int keepContinues,
-                     int returnsAsJumps);
+    int ResolveJumps(int32_t continueTarget, int32_t breakTarget, int keepContinues, int returnsAsJumps);
     // 1 when a loop exit placeholder is left in the buffer.
     int HasLoopExits() const;
 
     // Records a failure (sticky) and tells the sink once per kind.
     void Fail(int failure);
 
-    int32_t mark = -1;           // offset of the last length field, or -1
-    MFileClass bytes;            // position = write position, size = code size
-    uint8_t* data = nullptr;     // the bytes, kept current by bytes
+    int32_t mark = -1;             // offset of the last length field, or -1
+    MFileClass bytes;              // position = write position, size = code size
+    uint8_t* data = nullptr;       // the bytes, kept current by bytes
     int failed = AS_FAILURE_NONE;  // bit set of ASFailure kinds seen
     ASByteCodeFailureSink* sink = nullptr;
 

@@ -110,8 +110,8 @@ int PublishAppendEscaped(MFileClass* out, const char16_t* value)
         case u'\t': ok = Put(out, u"\\t"); break;
         default:
             if (c < 32 || c == 0x7f || c == 0x2028 || c == 0x2029) {
-                const char16_t escape[] = {u'\\', u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15],
-                                           kHex[(c >> 4) & 15], kHex[c & 15], 0};
+                const char16_t escape[] = {
+                    u'\\', u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15], 0};
                 ok = Put(out, escape);
             } else {
                 ok = PutChar(out, c);
@@ -191,8 +191,7 @@ int PutAssignment(MFileClass* out, const char16_t* instance, const char16_t* val
 }  // namespace
 
 int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name, const char16_t* array,
-                    const char16_t* namedArray, uint32_t position, const char16_t* instance,
-                    int emptyWhenNoText)
+                    const char16_t* namedArray, uint32_t position, const char16_t* instance, int emptyWhenNoText)
 {
     if (!IsStoreName(store, name, 1)) return 0;
     char16_t scriptName[kNameChars];
@@ -206,15 +205,14 @@ int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name
     return PutAssignment(out, instance, value, [&] {
         if (array) return Put(out, array) && PutChar(out, u'[') && PutNumber(out, position) && Put(out, u"]=");
         if (namedArray)
-            return Put(out, namedArray) && Put(out, u"['") && PublishAppendEscaped(out, scriptName) &&
-                   Put(out, u"']=");
+            return Put(out, namedArray) && Put(out, u"['") && PublishAppendEscaped(out, scriptName) && Put(out, u"']=");
         return Put(out, scriptName) && PutChar(out, u'=');
     });
 }
 
-int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* cellName,
-                       const char16_t* column, const char16_t* array, const char16_t* namedArray,
-                       uint32_t row, uint32_t columnPosition, const char16_t* instance)
+int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* cellName, const char16_t* column,
+                       const char16_t* array, const char16_t* namedArray, uint32_t row, uint32_t columnPosition,
+                       const char16_t* instance)
 {
     if (!cellName || llStrLenW(cellName) > DataStoreClass::kMaxNameLength) return 0;
     const char16_t* value = store->GetVarString(cellName);
@@ -243,8 +241,7 @@ int CheckOptionNames(const PublishOptions& options, const char16_t** array, cons
     if (*instance && !PublishIsPathName(*instance)) return 0;
     if (options.format == PUBLISH_ARRAY || options.format == PUBLISH_NAMED_ARRAY) {
         if (!options.arrayName || !options.arrayName[0]) return 1;  // no array: plain variables
-        if (llStrLenW(options.arrayName) > DataStoreClass::kMaxNameLength ||
-            !PublishIsPathName(options.arrayName))
+        if (llStrLenW(options.arrayName) > DataStoreClass::kMaxNameLength || !PublishIsPathName(options.arrayName))
             return 0;
         *array = options.arrayName;
     }
@@ -253,8 +250,7 @@ int CheckOptionNames(const PublishOptions& options, const char16_t** array, cons
 
 }  // namespace
 
-int BuildPublishVarText(DataStoreClass* store, MFileClass* out, const char16_t* names,
-                        const PublishOptions& options)
+int BuildPublishVarText(DataStoreClass* store, MFileClass* out, const char16_t* names, const PublishOptions& options)
 {
     const char16_t* array;
     const char16_t* instance;
@@ -270,8 +266,7 @@ int BuildPublishVarText(DataStoreClass* store, MFileClass* out, const char16_t* 
         while (*end && *end != u',') end++;
         char16_t name[kNameChars];
         if (ReadPiece(cursor, end, options.nameStyle, name) && name[0]) {
-            if (PublishVarValue(store, out, name, indexed, named, position, instance,
-                                options.emptyWhenNoText) < 0)
+            if (PublishVarValue(store, out, name, indexed, named, position, instance, options.emptyWhenNoText) < 0)
                 return PUBLISH_BUILD_NO_MEMORY;
         }
         position++;
@@ -317,8 +312,8 @@ int BuildPublishDataSetText(DataStoreClass* store, MFileClass* out, const char16
             const uint32_t mark = out->position;
             if (array && !rowStarted && !PublishRowCreation(out, array, uint32_t(row), instance))
                 return PUBLISH_BUILD_NO_MEMORY;
-            const int put = PublishDataSetCell(store, out, cell, columnName, indexed, named,
-                                               uint32_t(row), uint32_t(column), instance);
+            const int put = PublishDataSetCell(store, out, cell, columnName, indexed, named, uint32_t(row),
+                                               uint32_t(column), instance);
             if (put < 0) return PUBLISH_BUILD_NO_MEMORY;
             if (put == 0) {
                 out->mtruncate(mark);

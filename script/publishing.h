@@ -64,8 +64,7 @@ int PublishIsPathName(const char16_t* text);
 // "arr=new Array();" (with "instance." first when an instance is given).
 int PublishArrayCreation(MFileClass* out, const char16_t* array, const char16_t* instance);
 // "arr[row] = new Array();" (with the instance prefix).
-int PublishRowCreation(MFileClass* out, const char16_t* array, uint32_t row,
-                       const char16_t* instance);
+int PublishRowCreation(MFileClass* out, const char16_t* array, uint32_t row, const char16_t* instance);
 
 // --- statements -----------------------------------------------------------
 
@@ -74,15 +73,14 @@ int PublishRowCreation(MFileClass* out, const char16_t* array, uint32_t row,
 // script name); both null: a plain assignment. 1 appended; 0 when the name is
 // no valid existing variable or (unless emptyWhenNoText) its value is not
 // text; -1 when memory runs out. Nothing is appended unless 1.
-int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name,
-                    const char16_t* array, const char16_t* namedArray, uint32_t position,
-                    const char16_t* instance, int emptyWhenNoText = 0);
+int PublishVarValue(DataStoreClass* store, MFileClass* out, const char16_t* name, const char16_t* array,
+                    const char16_t* namedArray, uint32_t position, const char16_t* instance, int emptyWhenNoText = 0);
 // Appends the statement of one cell (cellName is name$column.row). 1
 // appended; 0 when the cell does not exist, holds no text or has no valid
 // script name; -1 when memory runs out. Nothing is appended unless 1.
-int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* cellName,
-                       const char16_t* column, const char16_t* array, const char16_t* namedArray,
-                       uint32_t row, uint32_t columnPosition, const char16_t* instance);
+int PublishDataSetCell(DataStoreClass* store, MFileClass* out, const char16_t* cellName, const char16_t* column,
+                       const char16_t* array, const char16_t* namedArray, uint32_t row, uint32_t columnPosition,
+                       const char16_t* instance);
 
 // --- whole texts (wide, not terminated; results below) ---------------------
 
@@ -96,8 +94,8 @@ enum PublishBuildResult : int {
 
 // How the pieces of a variable list are read.
 enum PublishNameStyle : int {
-    PUBLISH_NAMES_TRIM = 0,        // trimmed; longer than 51 characters: skipped
-    PUBLISH_NAMES_CUT_TRIM = 1,    // cut to 51 characters, then trimmed
+    PUBLISH_NAMES_TRIM = 0,      // trimmed; longer than 51 characters: skipped
+    PUBLISH_NAMES_CUT_TRIM = 1,  // cut to 51 characters, then trimmed
 };
 
 struct PublishOptions {
@@ -105,13 +103,12 @@ struct PublishOptions {
     const char16_t* arrayName = nullptr;  // used by the array formats
     const char16_t* instance = nullptr;   // null or empty: none
     int nameStyle = PUBLISH_NAMES_TRIM;
-    int emptyWhenNoText = 0;              // variables without text publish ""
+    int emptyWhenNoText = 0;  // variables without text publish ""
 };
 
 // The comma-separated variables: the array creation (array formats), then
 // each statement; every piece, published or not, takes the next position.
-int BuildPublishVarText(DataStoreClass* store, MFileClass* out, const char16_t* names,
-                        const PublishOptions& options);
+int BuildPublishVarText(DataStoreClass* store, MFileClass* out, const char16_t* names, const PublishOptions& options);
 // The data set's rows ("name", "name[a..b]", ...; closes the open data set
 // first): the array creation, then per row the row array before its first
 // statement and each cell's statement.
@@ -124,8 +121,7 @@ int BuildPublishDataSetText(DataStoreClass* store, MFileClass* out, const char16
 // script (context: environment, line 0, no file; #include disabled). The
 // script, or null: *result is then -4 for memory, else the compile result
 // (the compiler has logged its messages).
-ScriptClass* CompilePublishedText(EnvStoreClass* env, const char16_t* text, int32_t version,
-                                  int* result);
+ScriptClass* CompilePublishedText(EnvStoreClass* env, const char16_t* text, int32_t version, int* result);
 // Adds the script with a temporary id and references it at the clip's
 // cursor. 1; 0 when the dictionary or the clip fails (a script the dictionary
 // did not take is deleted).

@@ -79,14 +79,14 @@ public:
     void ForgetCompileFindings();
 
     // --- fields, in order ------------------------------------------------
-    char* text = nullptr;                 // preprocessed UTF-8 source, owned
+    char* text = nullptr;  // preprocessed UTF-8 source, owned
     EnvStoreClass* environment = nullptr;
-    int32_t attachment = 6;               // 0: a frame script (DoAction)
-    int32_t version = 5;                  // target Flash version
-    int32_t state = -2;                   // -2 not compiled, -1 failed, 0 compiled
+    int32_t attachment = 6;  // 0: a frame script (DoAction)
+    int32_t version = 5;     // target Flash version
+    int32_t state = -2;      // -2 not compiled, -1 failed, 0 compiled
     ASByteCodeClass code;
     int32_t baseLine = 0;
-    char16_t* fileName = nullptr;         // owned, null for inline scripts
+    char16_t* fileName = nullptr;  // owned, null for inline scripts
     int includeEnabled = 1;
     // What the last compile found (cleared with the code): the Flash version
     // its actions need (0 for bytes set directly), and the first

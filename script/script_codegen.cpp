@@ -66,8 +66,8 @@ RefKind KindOf(const ScriptSemantic& ref)
 // (CallFunction, NewObject) or for a member (CallMethod, NewMethod); a
 // computed callee gets the member action with an undefined name, which
 // calls the value itself.
-ScriptSemantic Invoke(ScriptParseContext& context, const ScriptSemantic& callee, ASByteCodeClass* args,
-                      int32_t count, int nameAction, int memberAction)
+ScriptSemantic Invoke(ScriptParseContext& context, const ScriptSemantic& callee, ASByteCodeClass* args, int32_t count,
+                      int nameAction, int memberAction)
 {
     ASByteCodeClass* b = args ? args : context.NewCode();
     if (!b) return ScriptParseContext::ValueRef(nullptr);
@@ -178,9 +178,15 @@ ScriptSemantic ScriptParseContext::Code(ASByteCodeClass* code, int32_t count)
 
 ScriptSemantic ScriptParseContext::NameRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::code, code); }
 
-ScriptSemantic ScriptParseContext::MemberRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::member, code); }
+ScriptSemantic ScriptParseContext::MemberRef(ASByteCodeClass* code)
+{
+    return SemanticWith(&ScriptSemantic::member, code);
+}
 
-ScriptSemantic ScriptParseContext::ValueRef(ASByteCodeClass* code) { return SemanticWith(&ScriptSemantic::value, code); }
+ScriptSemantic ScriptParseContext::ValueRef(ASByteCodeClass* code)
+{
+    return SemanticWith(&ScriptSemantic::value, code);
+}
 
 ScriptSemantic ScriptParseContext::Number(int32_t number) { return SemanticWith(&ScriptSemantic::number, number); }
 
@@ -188,10 +194,7 @@ ScriptSemantic ScriptParseContext::Cases(ScriptCaseList* cases) { return Semanti
 
 // ------------------------------------------------------------ buffers
 
-ASByteCodeClass* ScriptParseContext::NewCode()
-{
-    return GetBuffer(kCodeSize);
-}
+ASByteCodeClass* ScriptParseContext::NewCode() { return GetBuffer(kCodeSize); }
 
 ASByteCodeClass* ScriptParseContext::Join(ASByteCodeClass* a, ASByteCodeClass* b)
 {
@@ -466,9 +469,7 @@ ScriptSemantic ScriptParseContext::Unary(ASByteCodeClass* operand, int kind)
         b->EmitAction(AS_POP);
         b->PushUndefined();
         break;
-    case 't':
-        b->EmitAction(AS_TYPEOF);
-        break;
+    case 't': b->EmitAction(AS_TYPEOF); break;
     case '-':
         b->PushInteger(-1);
         b->EmitAction(AS_MULTIPLY);
@@ -477,11 +478,8 @@ ScriptSemantic ScriptParseContext::Unary(ASByteCodeClass* operand, int kind)
         b->PushInteger(-1);
         b->EmitAction(AS_BITXOR);
         break;
-    case '!':
-        b->EmitAction(AS_NOT);
-        break;
-    default:
-        break;
+    case '!': b->EmitAction(AS_NOT); break;
+    default: break;
     }
     return Code(b);
 }
@@ -559,10 +557,7 @@ ScriptSemantic ScriptParseContext::Assign(const ScriptSemantic& target, int op, 
 
 // ------------------------------------------------------------ statements
 
-ScriptSemantic ScriptParseContext::ExpressionStatement(ASByteCodeClass* code)
-{
-    return Code(Op(code, AS_POP));
-}
+ScriptSemantic ScriptParseContext::ExpressionStatement(ASByteCodeClass* code) { return Code(Op(code, AS_POP)); }
 
 ScriptSemantic ScriptParseContext::VarDeclaration(char* name, ASByteCodeClass* value)
 {
@@ -668,8 +663,8 @@ ScriptSemantic ScriptParseContext::DoWhile(ASByteCodeClass* s, ASByteCodeClass* 
     return Code(b);
 }
 
-ScriptSemantic ScriptParseContext::For(ASByteCodeClass* init, int initIsVar, ASByteCodeClass* c,
-                                       ASByteCodeClass* step, ASByteCodeClass* s)
+ScriptSemantic ScriptParseContext::For(ASByteCodeClass* init, int initIsVar, ASByteCodeClass* c, ASByteCodeClass* step,
+                                       ASByteCodeClass* s)
 {
     ASByteCodeClass* b = init ? init : NewCode();
     if (!b) return Code(nullptr);
@@ -722,10 +717,7 @@ ScriptSemantic ScriptParseContext::ForIn(char* name, int isVar, ASByteCodeClass*
     return Code(b);
 }
 
-ScriptSemantic ScriptParseContext::SwitchEmpty(ASByteCodeClass* v)
-{
-    return Code(Op(v, AS_POP));
-}
+ScriptSemantic ScriptParseContext::SwitchEmpty(ASByteCodeClass* v) { return Code(Op(v, AS_POP)); }
 
 ScriptSemantic ScriptParseContext::CaseStatement(ASByteCodeClass* test, int isDefault, ASByteCodeClass* body)
 {
@@ -878,10 +870,7 @@ void ScriptParseContext::AddItem(ASByteCodeClass* code, int isFunction)
 
 // ------------------------------------------------------------ built-ins
 
-ScriptSemantic ScriptParseContext::BuiltIn1(ASByteCodeClass* a, int action)
-{
-    return Code(Op(a, action));
-}
+ScriptSemantic ScriptParseContext::BuiltIn1(ASByteCodeClass* a, int action) { return Code(Op(a, action)); }
 
 ScriptSemantic ScriptParseContext::PushStringThen(const char* textValue, ASByteCodeClass* rest)
 {
@@ -957,8 +946,7 @@ ScriptSemantic ScriptParseContext::FsCommand(ASByteCodeClass* a, ASByteCodeClass
     return GetUrl2(*this, Op(PushStringThen("FSCommand:", a).code, AS_STRINGADD), b, 0);
 }
 
-ScriptSemantic ScriptParseContext::SubString(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c,
-                                             int action)
+ScriptSemantic ScriptParseContext::SubString(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c, int action)
 {
     ASByteCodeClass* r = Join(a, b);
     r = Join(r, c ? c : LiteralInteger(-1).value);

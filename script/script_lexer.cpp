@@ -17,31 +17,71 @@ struct Keyword {
 
 // Every word of the language; matched without regard to case.
 const Keyword kKeywords[] = {
-    {"true", TOK_BOOLEAN}, {"false", TOK_BOOLEAN},
-    {"null", TOK_NULL}, {"break", TOK_BREAK}, {"continue", TOK_CONTINUE},
-    {"function", TOK_FUNCTION}, {"else", TOK_ELSE}, {"switch", TOK_SWITCH},
-    {"case", TOK_CASE}, {"default", TOK_DEFAULT}, {"for", TOK_FOR},
-    {"in", TOK_IN}, {"if", TOK_IF}, {"while", TOK_WHILE},
-    {"do", TOK_DO}, {"var", TOK_VAR}, {"new", TOK_NEW},
-    {"delete", TOK_DELETE}, {"return", TOK_RETURN}, {"with", TOK_WITH},
-    {"typeof", TOK_TYPEOF}, {"instanceof", TOK_INSTANCEOF}, {"void", TOK_VOID},
-    {"eval", TOK_EVAL}, {"trace", TOK_TRACE}, {"set", TOK_SET},
-    {"random", TOK_RANDOM}, {"getTimer", TOK_GETTIMER}, {"concat", TOK_CONCAT},
-    {"int", TOK_INT}, {"getURL", TOK_GETURL}, {"nextFrame", TOK_NEXTFRAME},
-    {"prevFrame", TOK_PREVFRAME}, {"play", TOK_PLAY}, {"stop", TOK_STOP},
-    {"toggleQuality", TOK_TOGGLEQUALITY}, {"stopSounds", TOK_STOPSOUNDS},
-    {"subString", TOK_SUBSTRING}, {"length", TOK_LENGTH}, {"ord", TOK_ORD},
-    {"chr", TOK_CHR}, {"mbSubString", TOK_MBSUBSTRING}, {"mbLength", TOK_MBLENGTH},
-    {"mbOrd", TOK_MBORD}, {"mbChr", TOK_MBCHR}, {"loadVariables", TOK_LOADVARIABLES},
-    {"loadVariablesNum", TOK_LOADVARIABLESNUM}, {"loadMovie", TOK_LOADMOVIE},
-    {"loadMovieNum", TOK_LOADMOVIENUM}, {"callFrame", TOK_CALLFRAME},
-    {"startDrag", TOK_STARTDRAG}, {"stopDrag", TOK_STOPDRAG},
-    {"gotoAndPlay", TOK_GOTOANDPLAY}, {"gotoAndStop", TOK_GOTOANDSTOP},
-    {"setTarget", TOK_SETTARGET}, {"duplicateMovieClip", TOK_DUPLICATEMOVIECLIP},
-    {"removeMovieClip", TOK_REMOVEMOVIECLIP}, {"getVersion", TOK_GETVERSION},
-    {"print", TOK_PRINT}, {"printNum", TOK_PRINTNUM}, {"printAsBitmap", TOK_PRINTASBITMAP},
-    {"printAsBitmapNum", TOK_PRINTASBITMAPNUM}, {"unloadMovie", TOK_UNLOADMOVIE},
-    {"unloadMovieNum", TOK_UNLOADMOVIENUM}, {"fsCommand", TOK_FSCOMMAND},
+    {"true", TOK_BOOLEAN},
+    {"false", TOK_BOOLEAN},
+    {"null", TOK_NULL},
+    {"break", TOK_BREAK},
+    {"continue", TOK_CONTINUE},
+    {"function", TOK_FUNCTION},
+    {"else", TOK_ELSE},
+    {"switch", TOK_SWITCH},
+    {"case", TOK_CASE},
+    {"default", TOK_DEFAULT},
+    {"for", TOK_FOR},
+    {"in", TOK_IN},
+    {"if", TOK_IF},
+    {"while", TOK_WHILE},
+    {"do", TOK_DO},
+    {"var", TOK_VAR},
+    {"new", TOK_NEW},
+    {"delete", TOK_DELETE},
+    {"return", TOK_RETURN},
+    {"with", TOK_WITH},
+    {"typeof", TOK_TYPEOF},
+    {"instanceof", TOK_INSTANCEOF},
+    {"void", TOK_VOID},
+    {"eval", TOK_EVAL},
+    {"trace", TOK_TRACE},
+    {"set", TOK_SET},
+    {"random", TOK_RANDOM},
+    {"getTimer", TOK_GETTIMER},
+    {"concat", TOK_CONCAT},
+    {"int", TOK_INT},
+    {"getURL", TOK_GETURL},
+    {"nextFrame", TOK_NEXTFRAME},
+    {"prevFrame", TOK_PREVFRAME},
+    {"play", TOK_PLAY},
+    {"stop", TOK_STOP},
+    {"toggleQuality", TOK_TOGGLEQUALITY},
+    {"stopSounds", TOK_STOPSOUNDS},
+    {"subString", TOK_SUBSTRING},
+    {"length", TOK_LENGTH},
+    {"ord", TOK_ORD},
+    {"chr", TOK_CHR},
+    {"mbSubString", TOK_MBSUBSTRING},
+    {"mbLength", TOK_MBLENGTH},
+    {"mbOrd", TOK_MBORD},
+    {"mbChr", TOK_MBCHR},
+    {"loadVariables", TOK_LOADVARIABLES},
+    {"loadVariablesNum", TOK_LOADVARIABLESNUM},
+    {"loadMovie", TOK_LOADMOVIE},
+    {"loadMovieNum", TOK_LOADMOVIENUM},
+    {"callFrame", TOK_CALLFRAME},
+    {"startDrag", TOK_STARTDRAG},
+    {"stopDrag", TOK_STOPDRAG},
+    {"gotoAndPlay", TOK_GOTOANDPLAY},
+    {"gotoAndStop", TOK_GOTOANDSTOP},
+    {"setTarget", TOK_SETTARGET},
+    {"duplicateMovieClip", TOK_DUPLICATEMOVIECLIP},
+    {"removeMovieClip", TOK_REMOVEMOVIECLIP},
+    {"getVersion", TOK_GETVERSION},
+    {"print", TOK_PRINT},
+    {"printNum", TOK_PRINTNUM},
+    {"printAsBitmap", TOK_PRINTASBITMAP},
+    {"printAsBitmapNum", TOK_PRINTASBITMAPNUM},
+    {"unloadMovie", TOK_UNLOADMOVIE},
+    {"unloadMovieNum", TOK_UNLOADMOVIENUM},
+    {"fsCommand", TOK_FSCOMMAND},
 };
 
 struct Operator {
@@ -52,12 +92,28 @@ struct Operator {
 // Longest first, so the first prefix found is the longest match.
 const Operator kOperators[] = {
     {">>>=", TOK_USHR_ASSIGN},
-    {">>>", TOK_USHR}, {"<<=", TOK_SHL_ASSIGN}, {">>=", TOK_SHR_ASSIGN}, {"===", TOK_STRICT_EQ},
-    {"++", TOK_INC}, {"--", TOK_DEC}, {"<=", TOK_LE}, {">=", TOK_GE}, {"==", TOK_EQ},
-    {"!=", TOK_NE}, {"&&", TOK_LAND}, {"||", TOK_LOR}, {"*=", TOK_MUL_ASSIGN},
-    {"/=", TOK_DIV_ASSIGN}, {"+=", TOK_ADD_ASSIGN}, {"-=", TOK_SUB_ASSIGN},
-    {"&=", TOK_AND_ASSIGN}, {"|=", TOK_OR_ASSIGN}, {"%=", TOK_MOD_ASSIGN},
-    {"^=", TOK_XOR_ASSIGN}, {"<<", TOK_SHL}, {">>", TOK_SHR},
+    {">>>", TOK_USHR},
+    {"<<=", TOK_SHL_ASSIGN},
+    {">>=", TOK_SHR_ASSIGN},
+    {"===", TOK_STRICT_EQ},
+    {"++", TOK_INC},
+    {"--", TOK_DEC},
+    {"<=", TOK_LE},
+    {">=", TOK_GE},
+    {"==", TOK_EQ},
+    {"!=", TOK_NE},
+    {"&&", TOK_LAND},
+    {"||", TOK_LOR},
+    {"*=", TOK_MUL_ASSIGN},
+    {"/=", TOK_DIV_ASSIGN},
+    {"+=", TOK_ADD_ASSIGN},
+    {"-=", TOK_SUB_ASSIGN},
+    {"&=", TOK_AND_ASSIGN},
+    {"|=", TOK_OR_ASSIGN},
+    {"%=", TOK_MOD_ASSIGN},
+    {"^=", TOK_XOR_ASSIGN},
+    {"<<", TOK_SHL},
+    {">>", TOK_SHR},
 };
 
 const char kSingleOperators[] = ";<>=+-&|^*/%!()[]{},.?:~";
@@ -170,10 +226,7 @@ uint32_t PutUtf8(uint32_t cp, char* out)
 
 }  // namespace
 
-ScriptLexer::ScriptLexer(const char* text) : start(text ? text : ""), cursor(start)
-{
-    directiveFile[0] = 0;
-}
+ScriptLexer::ScriptLexer(const char* text) : start(text ? text : ""), cursor(start) { directiveFile[0] = 0; }
 
 ScriptLexer::~ScriptLexer()
 {
@@ -243,18 +296,37 @@ uint32_t ScriptLexer::ReadEscape(const char* body, size_t n, char* out, size_t* 
 {
     char c = body[1];
     switch (c) {
-    case '"': case '\'': case '\\':
+    case '"':
+    case '\'':
+    case '\\':
         out[0] = c;
         *used = 2;
         return 1;
-    case 'b': out[0] = 8; *used = 2; return 1;
-    case 'f': out[0] = 12; *used = 2; return 1;
-    case 'n': out[0] = 10; *used = 2; return 1;
-    case 'r': out[0] = 13; *used = 2; return 1;
-    case 't': out[0] = 9; *used = 2; return 1;
-    case 'v': out[0] = 11; *used = 2; return 1;
-    default:
-        break;
+    case 'b':
+        out[0] = 8;
+        *used = 2;
+        return 1;
+    case 'f':
+        out[0] = 12;
+        *used = 2;
+        return 1;
+    case 'n':
+        out[0] = 10;
+        *used = 2;
+        return 1;
+    case 'r':
+        out[0] = 13;
+        *used = 2;
+        return 1;
+    case 't':
+        out[0] = 9;
+        *used = 2;
+        return 1;
+    case 'v':
+        out[0] = 11;
+        *used = 2;
+        return 1;
+    default: break;
     }
     if (IsOctal(c)) {
         uint32_t cp = 0;
@@ -270,8 +342,7 @@ uint32_t ScriptLexer::ReadEscape(const char* body, size_t n, char* out, size_t* 
         size_t maxDigits = (c == 'x' || c == 'X') ? 2 : 4;
         size_t i = 2;
         // An optional "0x" before the digits (taken only when digits follow).
-        if (i + 2 < n && body[i] == '0' && (body[i + 1] == 'x' || body[i + 1] == 'X') &&
-            HexValue(body[i + 2]) >= 0) {
+        if (i + 2 < n && body[i] == '0' && (body[i + 1] == 'x' || body[i + 1] == 'X') && HexValue(body[i + 2]) >= 0) {
             i += 2;
         }
         uint32_t cp = 0;
@@ -331,8 +402,7 @@ uint32_t ScriptLexer::UnescapeString(const char* body, size_t n, char* out)
     return w;
 }
 
-size_t ScriptLexer::MatchDirective(const char* p, int* withName, size_t* nameStart,
-                                   size_t* nameLength) const
+size_t ScriptLexer::MatchDirective(const char* p, int* withName, size_t* nameStart, size_t* nameLength) const
 {
     // p[0] is '#'.
     if (!WordEquals(p + 1, 4, "line")) return 0;

@@ -176,8 +176,7 @@ public:
     ScriptSemantic ShortCircuit(ASByteCodeClass* a, ASByteCodeClass* b, bool skipWhenFalse);
     ScriptSemantic Conditional(ASByteCodeClass* c, ASByteCodeClass* x, ASByteCodeClass* y);
     ScriptSemantic Comma(ASByteCodeClass* a, ASByteCodeClass* b);
-    ScriptSemantic Assign(const ScriptSemantic& target, int op, ASByteCodeClass* value,
-                          int asExpression);
+    ScriptSemantic Assign(const ScriptSemantic& target, int op, ASByteCodeClass* value, int asExpression);
 
     // Statements.
     ScriptSemantic ExpressionStatement(ASByteCodeClass* code);
@@ -190,8 +189,8 @@ public:
     ScriptSemantic LoopExit(uint16_t kind);
     ScriptSemantic While(ASByteCodeClass* c, ASByteCodeClass* s);
     ScriptSemantic DoWhile(ASByteCodeClass* s, ASByteCodeClass* c);
-    ScriptSemantic For(ASByteCodeClass* init, int initIsVar, ASByteCodeClass* c,
-                       ASByteCodeClass* step, ASByteCodeClass* s);
+    ScriptSemantic For(ASByteCodeClass* init, int initIsVar, ASByteCodeClass* c, ASByteCodeClass* step,
+                       ASByteCodeClass* s);
     ScriptSemantic ForIn(char* name, int isVar, ASByteCodeClass* object, ASByteCodeClass* s);
     ScriptSemantic SwitchEmpty(ASByteCodeClass* v);
     ScriptSemantic Switch(ASByteCodeClass* v, ScriptCaseList* cases);
@@ -209,8 +208,8 @@ public:
     ScriptSemantic PushStringThen(const char* text, ASByteCodeClass* rest);
     ScriptSemantic Level(ASByteCodeClass* level);
     ScriptSemantic GetUrl(ASByteCodeClass* a, ASByteCodeClass* b, int method);
-    ScriptSemantic StartDrag(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c,
-                             ASByteCodeClass* d, ASByteCodeClass* e, ASByteCodeClass* f);
+    ScriptSemantic StartDrag(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c, ASByteCodeClass* d,
+                             ASByteCodeClass* e, ASByteCodeClass* f);
     ScriptSemantic DuplicateMovieClip(ASByteCodeClass* a, ASByteCodeClass* b, ASByteCodeClass* c);
     ScriptSemantic GotoFrame(ASByteCodeClass* a, ASByteCodeClass* b, int play);
     ScriptSemantic Print(ASByteCodeClass* target, char* bounds, int asBitmap);
@@ -236,8 +235,8 @@ public:
     uint32_t handlerLine = 0;
     char handlerFile[260] = "";
 
-    int syntaxErrors = 0;    // syntax errors reported (at most one)
-    int outOfMemory = 0;     // a buffer could not be made or grown
-    int compileError = 0;    // a compile error was reported
-    int rangeReported = 0;   // the 16-bit range error was reported
+    int syntaxErrors = 0;   // syntax errors reported (at most one)
+    int outOfMemory = 0;    // a buffer could not be made or grown
+    int compileError = 0;   // a compile error was reported
+    int rangeReported = 0;  // the 16-bit range error was reported
 };

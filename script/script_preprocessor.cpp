@@ -48,10 +48,7 @@ int CopyText(MFileClass* output, const char* from, const char* to)
     return output->mwrite(from, n) == n;
 }
 
-int WriteText(MFileClass* output, const char* text)
-{
-    return CopyText(output, text, text + std::strlen(text));
-}
+int WriteText(MFileClass* output, const char* text) { return CopyText(output, text, text + std::strlen(text)); }
 
 // The first of the characters at or after p that stands outside marked data
 // (a quote, a comment end, a line end), or null when none does.
@@ -162,8 +159,7 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
             if (!end) {
                 lines += CountLineEnds(cursor, p);
                 environment->Log(kLogError, -1, kUnterminatedCommentCode,
-                                 u"Line %u: The comment starting on this line was not terminated",
-                                 lines + 1);
+                                 u"Line %u: The comment starting on this line was not terminated", lines + 1);
                 return 0;
             }
             end += 2;

@@ -16,10 +16,10 @@ constexpr int32_t kHandlerMemberVersion = 6;
 // The members that Flash 6 players call as events of clips, buttons, text
 // fields, listeners, sounds and loaded data.
 constexpr const char* kHandlerMembers[] = {
-    "onChanged",   "onData",     "onDragOut",     "onDragOver",      "onEnterFrame", "onKeyDown",
-    "onKeyUp",     "onKillFocus", "onLoad",       "onMouseDown",     "onMouseMove",  "onMouseUp",
-    "onPress",     "onRelease",  "onReleaseOutside", "onResize",     "onRollOut",    "onRollOver",
-    "onScroller",  "onSetFocus", "onSoundComplete", "onStatus",      "onUnload",
+    "onChanged",  "onData",      "onDragOut",        "onDragOver",  "onEnterFrame", "onKeyDown",
+    "onKeyUp",    "onKillFocus", "onLoad",           "onMouseDown", "onMouseMove",  "onMouseUp",
+    "onPress",    "onRelease",   "onReleaseOutside", "onResize",    "onRollOut",    "onRollOver",
+    "onScroller", "onSetFocus",  "onSoundComplete",  "onStatus",    "onUnload",
 };
 constexpr int kHandlerMemberCount = int(sizeof kHandlerMembers / sizeof kHandlerMembers[0]);
 

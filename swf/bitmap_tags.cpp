@@ -56,7 +56,8 @@ int PassJpeg(const Padded& b, int withAlpha)
 int PassLossless(const Padded& b, int withAlpha)
 {
     if (b.padded()) return 0;
-    return b.get()->CanPassNative(BITMAP_NATIVE_ZLIB, withAlpha) || b.get()->CanPassNative(BITMAP_NATIVE_BITMAP8, withAlpha)
+    return b.get()->CanPassNative(BITMAP_NATIVE_ZLIB, withAlpha) ||
+                   b.get()->CanPassNative(BITMAP_NATIVE_BITMAP8, withAlpha)
                ? 1
                : 0;
 }
@@ -89,7 +90,8 @@ BitmapClass* PadBitmapForFlash(BitmapClass* bitmap)
     BitmapClass* copy = new (std::nothrow) BitmapClass();
     if (!copy) return nullptr;
     const uint32_t w = bitmap->width < 2 ? 2 : bitmap->width, h = bitmap->height < 2 ? 2 : bitmap->height;
-    const int made = bitmap->alphaPlane ? copy->CreateFilledAlpha(w, h, nullptr, 255) : copy->CreateFilled(w, h, nullptr);
+    const int made =
+        bitmap->alphaPlane ? copy->CreateFilledAlpha(w, h, nullptr, 255) : copy->CreateFilled(w, h, nullptr);
     const int32_t sw = int32_t(bitmap->width), sh = int32_t(bitmap->height);
     int ok = made && copy->CopyRect(0, 0, sw, sh, bitmap, 0, 0);
     if (ok && bitmap->height == 1) ok = copy->CopyRect(0, 1, sw, sh, bitmap, 0, 0);
@@ -263,8 +265,8 @@ int DefineSmaller(FlashWriterClass& writer, uint32_t id, uint32_t quality, int l
             writer.WriteJpeg(id, q, parts.tables.mgetstartpointer(), parts.tables.size, parts.image.mgetstartpointer(),
                              parts.image.size);
     } else {
-        writer.DefineBitsLossless(id, withAlpha, lossless.format, b.get()->width, b.get()->height,
-                                  lossless.paletteSize, lossless.data.mgetstartpointer(), lossless.data.size);
+        writer.DefineBitsLossless(id, withAlpha, lossless.format, b.get()->width, b.get()->height, lossless.paletteSize,
+                                  lossless.data.mgetstartpointer(), lossless.data.size);
     }
     return 1;
 }

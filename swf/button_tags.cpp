@@ -23,8 +23,8 @@ bool HasCode(ScriptClass* script)
 }
 
 // DefineButtonSound order: out, over, press, release.
-constexpr int kSoundOrder[4] = {BUTTON_SOUND_ROLL_OUT, BUTTON_SOUND_ROLL_OVER,
-                                BUTTON_SOUND_PRESS, BUTTON_SOUND_RELEASE};
+constexpr int kSoundOrder[4] = {BUTTON_SOUND_ROLL_OUT, BUTTON_SOUND_ROLL_OVER, BUTTON_SOUND_PRESS,
+                                BUTTON_SOUND_RELEASE};
 
 }  // namespace
 
@@ -78,8 +78,7 @@ int FlashWriterClass::DefineButton(uint32_t id, ButtonClass* button)
                 // others.
                 const uint32_t distance = here - previous;
                 if (distance > 0xffff) {
-                    Warn(u"Button %u: actions too large for DefineButton2",
-                         static_cast<unsigned>(id));
+                    Warn(u"Button %u: actions too large for DefineButton2", static_cast<unsigned>(id));
                     tagOpen = 0;
                     Truncate(start);
                     return 0;

@@ -2,10 +2,7 @@
 // ExportAssets.
 #include "swf/flash_writer.h"
 
-void FlashWriterClass::End()
-{
-    WriteShortHeader(SWF_END, 0);
-}
+void FlashWriterClass::End() { WriteShortHeader(SWF_END, 0); }
 
 void FlashWriterClass::ShowFrame()
 {

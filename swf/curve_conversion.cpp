@@ -12,15 +12,9 @@ constexpr int kMaxSplitDepth = 24;
 
 double Sq(double v) { return v * v; }
 
-bool Near(const CubicCurve& c, int a, int b)
-{
-    return Sq(c.x[a] - c.x[b]) + Sq(c.y[a] - c.y[b]) <= 2.0;
-}
+bool Near(const CubicCurve& c, int a, int b) { return Sq(c.x[a] - c.x[b]) + Sq(c.y[a] - c.y[b]) <= 2.0; }
 
-int32_t FloorToInt(double v)
-{
-    return llTruncToInt32(llFloor(v));
-}
+int32_t FloorToInt(double v) { return llTruncToInt32(llFloor(v)); }
 
 }  // namespace
 
@@ -62,8 +56,7 @@ void HalveCubic(const CubicCurve& c, CubicCurve* first, CubicCurve* second)
         const double* p = axis == 0 ? c.x : c.y;
         double* a = axis == 0 ? first->x : first->y;
         double* b = axis == 0 ? second->x : second->y;
-        const double p01 = (p[0] + p[1]) / 2.0, p12 = (p[1] + p[2]) / 2.0,
-                     p23 = (p[2] + p[3]) / 2.0;
+        const double p01 = (p[0] + p[1]) / 2.0, p12 = (p[1] + p[2]) / 2.0, p23 = (p[2] + p[3]) / 2.0;
         const double p012 = (p01 + p12) / 2.0, p123 = (p12 + p23) / 2.0;
         const double m = (p012 + p123) / 2.0;
         a[0] = p[0];
@@ -77,8 +70,7 @@ void HalveCubic(const CubicCurve& c, CubicCurve* first, CubicCurve* second)
     }
 }
 
-int FlashWriterClass::CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x,
-                              int32_t y)
+int FlashWriterClass::CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x, int32_t y)
 {
     CubicCurve c;
     c.x[0] = penX;
@@ -98,15 +90,9 @@ int FlashWriterClass::CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y
     return edges;
 }
 
-int FlashWriterClass::CubicToQuadratic(const CubicCurve& cubic)
-{
-    return CubicToQuadraticDepth(cubic, 0);
-}
+int FlashWriterClass::CubicToQuadratic(const CubicCurve& cubic) { return CubicToQuadraticDepth(cubic, 0); }
 
-int FlashWriterClass::SplitCubic(const CubicCurve& cubic)
-{
-    return SplitCubicDepth(cubic, 0);
-}
+int FlashWriterClass::SplitCubic(const CubicCurve& cubic) { return SplitCubicDepth(cubic, 0); }
 
 int FlashWriterClass::SplitCubicDepth(const CubicCurve& cubic, int depth)
 {
@@ -128,10 +114,8 @@ int FlashWriterClass::CubicToQuadraticDepth(const CubicCurve& c, int depth)
         if (x3 == penX && y3 == penY) return 0;
         LineTo(x3, y3);
         return 1;
-    case kCurveSplit:
-        return SplitCubicDepth(c, depth);
-    default:
-        break;
+    case kCurveSplit: return SplitCubicDepth(c, depth);
+    default: break;
     }
     const int32_t x0 = FloorToInt(c.x[0]), y0 = FloorToInt(c.y[0]);
     const int32_t fqx = FloorToInt(qx), fqy = FloorToInt(qy);

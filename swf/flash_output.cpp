@@ -124,9 +124,12 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
     int a = 0, b = 0;
     const bool hasA = ReadFlashVersion(data, u"media.flashversion", &a);
     const bool hasB = ReadFlashVersion(data, u"media.flash.version", &b);
-    if (hasA && hasB) writer.version = a > b ? a : b;
-    else if (hasA) writer.version = a;
-    else if (hasB) writer.version = b;
+    if (hasA && hasB)
+        writer.version = a > b ? a : b;
+    else if (hasA)
+        writer.version = a;
+    else if (hasB)
+        writer.version = b;
 
     // Script strings below version 6 follow the code page that texts follow.
     const char16_t* codePage = data.GetVarString(u"media.flash.codepage");
@@ -155,9 +158,9 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
         if (!number || played != frameRate)
             environment->Log(kLogWarning, -1, kStageSizeCode,
                              u"The frame rate media.framerate '%ls' is %ls: taken as %.3f frames a second", text,
-                             !number                ? u"no number"
-                             : played > frameRate   ? u"not above 0"
-                                                    : u"more than a movie plays",
+                             !number              ? u"no number"
+                             : played > frameRate ? u"not above 0"
+                                                  : u"more than a movie plays",
                              double(played));
     }
     frameRate = SaneFrameRate(frameRate);
@@ -188,8 +191,10 @@ int32_t FlashOutputClass::StageSide(DataStoreClass& data, const char16_t* name, 
     }
     if (env) {
         char16_t pixels[32];
-        if (used % 20 == 0) llStrFormatW(pixels, sizeof(pixels), u"%i", int(used / 20));
-        else llStrFormatW(pixels, sizeof(pixels), u"%.2f", double(used) / 20.0);
+        if (used % 20 == 0)
+            llStrFormatW(pixels, sizeof(pixels), u"%i", int(used / 20));
+        else
+            llStrFormatW(pixels, sizeof(pixels), u"%.2f", double(used) / 20.0);
         env->Log(kLogWarning, -1, kStageSizeCode, u"The stage side %ls '%ls' is %ls: taken as %i twips (%ls pixels)",
                  name, text, what, int(used), pixels);
     }
@@ -270,27 +275,17 @@ int FlashOutputClass::WriteRootRecord(ControlRecord* record, int* frameDone)
         }
         writer.Place(record->place);
         return 1;
-    case CONTROL_REMOVE:
-        writer.Remove(record->remove);
-        return 1;
-    case CONTROL_REF:
-        Define(record->ref.id);
-        return 1;
-    case CONTROL_SHOW_FRAME:
-        *frameDone = 1;
-        return 1;
-    case CONTROL_LABEL:
-        writer.FrameLabel(record->label.label, record->label.anchor);
-        return 1;
-    case CONTROL_AUDIO:
-        return WriteSound(record->audio, 0);
+    case CONTROL_REMOVE: writer.Remove(record->remove); return 1;
+    case CONTROL_REF: Define(record->ref.id); return 1;
+    case CONTROL_SHOW_FRAME: *frameDone = 1; return 1;
+    case CONTROL_LABEL: writer.FrameLabel(record->label.label, record->label.anchor); return 1;
+    case CONTROL_AUDIO: return WriteSound(record->audio, 0);
     case CONTROL_EXPORT:
         Define(record->exportAsset.id);
         if (record->exportAsset.exportName && !WritesNothing(static_cast<int32_t>(record->exportAsset.id)))
             writer.ExportAssets(record->exportAsset.id, record->exportAsset.exportName);
         return 1;
-    default:
-        return 1;
+    default: return 1;
     }
 }
 
@@ -365,9 +360,10 @@ int FlashOutputClass::Finish()
                      kSwfFirstCompressedVersion, static_cast<int>(writer.version));
         return 1;
     }
-    const int32_t size = FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(), writer.output.size,
-                                                         compressionLevel);
-    if (size > 0) writer.Truncate(static_cast<uint32_t>(size));
+    const int32_t size =
+        FlashWriterClass::CompressMovie(writer.output.mgetstartpointer(), writer.output.size, compressionLevel);
+    if (size > 0)
+        writer.Truncate(static_cast<uint32_t>(size));
     else if (size == 0 && env)
         env->Log(kLogInfo, -1, kSwfWriterLogCode,
                  u"Compression makes the movie no smaller: it is written uncompressed (%u bytes)",

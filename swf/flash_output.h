@@ -32,7 +32,7 @@ constexpr int kFlashErrorNoMemory = 20;
 
 // Streaming sound of the root or of the sprite being written.
 struct FlashStreamState {
-    int32_t soundId;  // -1 none
+    int32_t soundId;         // -1 none
     AudioStreamState audio;  // how far the sound's blocks have come
 };
 
@@ -90,7 +90,7 @@ public:
     // --- fields ------------------------------------------------------------
     MovieClipClass* rootClip = nullptr;
     FlashWriterClass writer;
-    MFileClass writtenIds;   // u32 ids already defined
+    MFileClass writtenIds;  // u32 ids already defined
     uint32_t writtenCount = 0;
     // The same ids below 0x10000 as one bit each: the definition of every
     // placement asks, so the answer must not cost a scan of the list.

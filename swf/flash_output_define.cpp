@@ -100,41 +100,28 @@ int FlashOutputClass::DefineObject(DictionaryEntry* entry)
         font->SetCodePage(FontCodePageFor(font, writer.version));
     }
     if (object->Prepare() < 0) {
-        LogError(u"Character %u (%hs) could not be prepared", static_cast<unsigned>(id),
-                 ObjectKindName(object->kind));
+        LogError(u"Character %u (%hs) could not be prepared", static_cast<unsigned>(id), ObjectKindName(object->kind));
         return 0;
     }
     int ok = 1;
     switch (object->kind) {
-    case OBJECT_SHAPE:
-        ok = writer.DefineShape(id, static_cast<ShapeClass*>(object));
-        break;
-    case OBJECT_MORPH_SHAPE:
-        ok = writer.DefineMorphShape(id, static_cast<MorphShapeClass*>(object));
-        break;
-    case OBJECT_MOVIECLIP:
-        ok = DefineSprite(id, static_cast<MovieClipClass*>(object));
-        break;
+    case OBJECT_SHAPE: ok = writer.DefineShape(id, static_cast<ShapeClass*>(object)); break;
+    case OBJECT_MORPH_SHAPE: ok = writer.DefineMorphShape(id, static_cast<MorphShapeClass*>(object)); break;
+    case OBJECT_MOVIECLIP: ok = DefineSprite(id, static_cast<MovieClipClass*>(object)); break;
     case OBJECT_SCRIPT: {
         ScriptClass* script = static_cast<ScriptClass*>(object);
         if (script->attachment == 0) ok = writer.DoAction(script, -1);
         break;
     }
-    case OBJECT_BUTTON:
-        ok = DefineButtonOf(id, static_cast<ButtonClass*>(object));
-        break;
-    default:
-        ok = DefineMediaKind(object, id);
-        break;
+    case OBJECT_BUTTON: ok = DefineButtonOf(id, static_cast<ButtonClass*>(object)); break;
+    default: ok = DefineMediaKind(object, id); break;
     }
     if (!ok) {
-        LogError(u"Character %u (%hs) could not be written", static_cast<unsigned>(id),
-                 ObjectKindName(object->kind));
+        LogError(u"Character %u (%hs) could not be written", static_cast<unsigned>(id), ObjectKindName(object->kind));
         return 0;
     }
     // ExportAssets is no control tag: never inside a sprite's body.
-    if (object->exportName && !writer.InSprite() && ExportsWithDefinition(object->kind) &&
-        !WritesNothing(object->id))
+    if (object->exportName && !writer.InSprite() && ExportsWithDefinition(object->kind) && !WritesNothing(object->id))
         writer.ExportAssets(id, object->exportName);
     return 1;
 }
@@ -156,9 +143,7 @@ int FlashOutputClass::WriteSpriteRecord(ControlRecord* record)
         // The placed characters are dependencies of the clip, defined before it.
         writer.Place(record->place);
         return 1;
-    case CONTROL_REMOVE:
-        writer.Remove(record->remove);
-        return 1;
+    case CONTROL_REMOVE: writer.Remove(record->remove); return 1;
     case CONTROL_REF: {
         // Only frame scripts (as DoAction in the sprite's frame) and raw
         // control tags kept under temporary ids are written here; every other
@@ -169,16 +154,10 @@ int FlashOutputClass::WriteSpriteRecord(ControlRecord* record)
             return DefineScriptInPlace(record->ref.id);
         return 1;
     }
-    case CONTROL_SHOW_FRAME:
-        writer.ShowFrame();
-        return 1;
-    case CONTROL_LABEL:
-        writer.FrameLabel(record->label.label, record->label.anchor);
-        return 1;
-    case CONTROL_AUDIO:
-        return WriteSound(record->audio, 1);
-    default:
-        return 1;  // exports are not written inside sprites
+    case CONTROL_SHOW_FRAME: writer.ShowFrame(); return 1;
+    case CONTROL_LABEL: writer.FrameLabel(record->label.label, record->label.anchor); return 1;
+    case CONTROL_AUDIO: return WriteSound(record->audio, 1);
+    default: return 1;  // exports are not written inside sprites
     }
 }
 
@@ -237,8 +216,7 @@ int FlashOutputClass::FlushInitActions()
         if (best < 0) break;
         MovieClipClass* clip = ReadClipAt(pendingInit, static_cast<uint32_t>(best));
         MovieClipClass* none = nullptr;
-        std::memcpy(pendingInit.mgetstartpointer() + sizeof(clip) * static_cast<uint32_t>(best),
-                    &none, sizeof(none));
+        std::memcpy(pendingInit.mgetstartpointer() + sizeof(clip) * static_cast<uint32_t>(best), &none, sizeof(none));
         uint32_t order = 0;
         ScriptClass* script = clip->GetInitScript(&order);
         const uint32_t id = clip->id > 64999 ? kSwfMaxId : static_cast<uint32_t>(clip->id);
@@ -272,12 +250,10 @@ int FlashOutputClass::WriteSound(const AudioRecord& record, int inSprite)
         }
         writer.StartSound(record.id, record.info);
         return 1;
-    case AUDIO_TYPE_STREAM:
-        return BeginSoundStream(record);
+    case AUDIO_TYPE_STREAM: return BeginSoundStream(record);
     case AUDIO_TYPE_STREAM_FRAME:
         if (static_cast<int32_t>(record.id) != currentStream->soundId) return 1;
         return WriteSoundStreamFrame(record);
-    default:
-        return 1;
+    default: return 1;
     }
 }

@@ -84,24 +84,19 @@ int FlashOutputClass::DefineMediaKind(MovieObjectClass* object, uint32_t id)
         // Its code page was set before it was prepared (DefineObject).
         return DefineFont2(&writer, id, static_cast<FontClass*>(object));
     }
-    case OBJECT_TEXT:
-        return DefineText(&writer, id, static_cast<TextClass*>(object));
+    case OBJECT_TEXT: return DefineText(&writer, id, static_cast<TextClass*>(object));
     case OBJECT_TEXTFIELD: {
         // Below version 6 a field names its font's code page through the font.
         TextFieldClass* field = static_cast<TextFieldClass*>(object);
         FontClass* font = nullptr;
         if (writer.version < 6 && (field->flags & TEXTFIELD_HAS_FONT) && field->FontCount() && dictionary) {
-            font = static_cast<FontClass*>(
-                dictionary->GetObject(static_cast<int32_t>(field->FontAt(0)), OBJECT_FONT));
+            font = static_cast<FontClass*>(dictionary->GetObject(static_cast<int32_t>(field->FontAt(0)), OBJECT_FONT));
         }
         return DefineEditText(&writer, id, field, font);
     }
-    case OBJECT_NATIVE:
-        return WriteNative(static_cast<NativeObjectClass*>(object));
-    case OBJECT_BITMAP:
-        return DefineBitmap(id, static_cast<BitmapClass*>(object));
-    case OBJECT_AUDIO:
-        return DefineSoundOf(&writer, id, static_cast<AudioClass*>(object));
+    case OBJECT_NATIVE: return WriteNative(static_cast<NativeObjectClass*>(object));
+    case OBJECT_BITMAP: return DefineBitmap(id, static_cast<BitmapClass*>(object));
+    case OBJECT_AUDIO: return DefineSoundOf(&writer, id, static_cast<AudioClass*>(object));
     default:
         LogError(u"Character %u: %hs characters cannot be written", static_cast<unsigned>(id),
                  ObjectKindName(object->kind));
@@ -135,8 +130,8 @@ int FlashOutputClass::BeginSoundStream(const AudioRecord& record)
     sound->BeginStream(&state, 1000.0 / frameRate, 1);
     currentStream->soundId = static_cast<int32_t>(record.id);
     writer.SoundStreamHead(static_cast<int>(sound->outputEncoding), static_cast<int>(sound->sampleRate),
-                           state.outputBits, static_cast<int>(sound->channels),
-                           CapU16(state.samplesPerBlock), sound->LatencySeek());
+                           state.outputBits, static_cast<int>(sound->channels), CapU16(state.samplesPerBlock),
+                           sound->LatencySeek());
     return 1;
 }
 

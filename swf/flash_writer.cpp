@@ -45,10 +45,7 @@ int FlashWriterClass::Init(uint32_t initialSize, uint32_t growthStep, float grow
     return 1;
 }
 
-void FlashWriterClass::Lost()
-{
-    failed = 1;
-}
+void FlashWriterClass::Lost() { failed = 1; }
 
 int FlashWriterClass::CheckAligned()
 {
@@ -58,10 +55,7 @@ int FlashWriterClass::CheckAligned()
     return 0;
 }
 
-void FlashWriterClass::Truncate(uint32_t offset)
-{
-    output.mtruncate(offset);
-}
+void FlashWriterClass::Truncate(uint32_t offset) { output.mtruncate(offset); }
 
 // --- bytes ---------------------------------------------------------------------
 

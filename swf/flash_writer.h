@@ -52,9 +52,9 @@ constexpr int kSwfFirstCompressedVersion = 6;
 // Limits of the packed fields.
 constexpr int32_t kSwfCxformTermMin = -16383;  // 15-bit terms (4-bit Nbits, sign included)
 constexpr int32_t kSwfCxformTermMax = 16383;
-constexpr int32_t kSwfEdgeDeltaMax = 65535;    // 17-bit signed deltas (4-bit NumBits)
-constexpr int32_t kSwfFieldMax = 0x3fffffff;   // 31-bit signed fields (5-bit Nbits)
-constexpr uint32_t kSwfMaxStyles = 32767;      // style indices + 1 must fit 15 bits
+constexpr int32_t kSwfEdgeDeltaMax = 65535;   // 17-bit signed deltas (4-bit NumBits)
+constexpr int32_t kSwfFieldMax = 0x3fffffff;  // 31-bit signed fields (5-bit Nbits)
+constexpr uint32_t kSwfMaxStyles = 32767;     // style indices + 1 must fit 15 bits
 constexpr int kSwfMaxEnvelopePoints = 255;
 
 // A cubic Bezier P0 P1 P2 P3 in twips, floating point.
@@ -68,8 +68,8 @@ struct PlaceObject2Fields {
     uint32_t depth;
     int hasId;
     uint32_t id;
-    const char* name;  // null = none
-    const Matrix* matrix;  // null = none
+    const char* name;              // null = none
+    const Matrix* matrix;          // null = none
     const ColorTransform* cxform;  // null = none
     int move;
     int hasRatio;
@@ -140,7 +140,10 @@ public:
     void WriteRGBA(uint32_t color);
     void WriteColor(uint32_t color, int withAlpha)
     {
-        if (withAlpha) WriteRGBA(color); else WriteRGB(color);
+        if (withAlpha)
+            WriteRGBA(color);
+        else
+            WriteRGB(color);
     }
     // 8-bit (Windows-1252) text and a NUL byte (null writes only the NUL):
     // byte for byte below version 6, as UTF-8 from version 6 on. Frame
@@ -154,9 +157,21 @@ public:
     void WriteStringCodePage(const char16_t* text, int codePage, char16_t defaultChar);
 
     // --- pen -------------------------------------------------------------------
-    void ResetPen() { penX = 0; penY = 0; }
-    void SetPen(int32_t x, int32_t y) { penX = x; penY = y; }
-    void MovePen(int32_t dx, int32_t dy) { penX += dx; penY += dy; }
+    void ResetPen()
+    {
+        penX = 0;
+        penY = 0;
+    }
+    void SetPen(int32_t x, int32_t y)
+    {
+        penX = x;
+        penY = y;
+    }
+    void MovePen(int32_t dx, int32_t dy)
+    {
+        penX += dx;
+        penY += dy;
+    }
 
     // Moves the bytes [from, to) of the output to offset 0, shifting the rest
     // up.
@@ -175,8 +190,7 @@ public:
 
     // --- placements (place_tags.cpp) ---------------------------------------------
     int Place(const PlaceRecord& record);
-    int PlaceObject(uint32_t id, uint32_t depth, const Matrix* matrix,
-                    const ColorTransform* cxform);
+    int PlaceObject(uint32_t id, uint32_t depth, const Matrix* matrix, const ColorTransform* cxform);
     // 1 written; 0 when the tag had to be dropped (a clip action without
     // code); the output is then back at the tag start.
     int PlaceObject2(const PlaceObject2Fields& fields);
@@ -192,10 +206,10 @@ public:
     // --- sounds (sound_tags.cpp) ------------------------------------------------------
     void StartSound(uint32_t id, const SoundInfo& info);
     void WriteSoundInfo(const SoundInfo& info);
-    void DefineSound(uint32_t id, int encoding, int sampleRate, int sampleBits, int channels,
-                     uint32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size);
-    void SoundStreamHead(int encoding, int sampleRate, int sampleBits, int channels,
-                         uint32_t samplesPerFrame, int32_t latencySeek);
+    void DefineSound(uint32_t id, int encoding, int sampleRate, int sampleBits, int channels, uint32_t sampleCount,
+                     int32_t seek, const uint8_t* data, uint32_t size);
+    void SoundStreamHead(int encoding, int sampleRate, int sampleBits, int channels, uint32_t samplesPerFrame,
+                         int32_t latencySeek);
     void SoundStreamBlock(int32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size);
     static uint8_t SoundFormatByte(int encoding, int sampleRate, int sampleBits, int channels);
 
@@ -219,9 +233,8 @@ public:
     int WriteFillStyles(ShapeClass* shape, int withAlpha);
     void WriteGradientStop(uint8_t ratio, uint32_t color, int withAlpha);
     int WriteShapeRecords(ShapeClass* shape, int withAlpha);
-    void WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits,
-                          int32_t lineIndex, int fill0Set, int fillBits, int32_t fill0Index,
-                          int fill1Set, int fill1Bits, int32_t fill1Index);
+    void WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits, int32_t lineIndex, int fill0Set,
+                          int fillBits, int32_t fill0Index, int fill1Set, int fill1Bits, int32_t fill1Index);
     void LineTo(int32_t x, int32_t y);
     void CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay);
     int CubicTo(int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x, int32_t y);
@@ -306,11 +319,11 @@ public:
     int failed = 0;
     EnvStoreClass* env = nullptr;
     int scriptShiftJis = 0;
-    uint8_t* recodedScript = nullptr;      // the last recoded bytes (llMemAlloc)
+    uint8_t* recodedScript = nullptr;  // the last recoded bytes (llMemAlloc)
     static constexpr int kNamedCharacters = 5;
     uint32_t missingCharacters[kNamedCharacters] = {};  // the first distinct ones
     int missingNamed = 0;
-    uint32_t missingOthers = 0;            // occurrences beyond those named
+    uint32_t missingOthers = 0;  // occurrences beyond those named
 
 private:
     void Lost();  // a write failed: the movie is incomplete

@@ -33,25 +33,15 @@ void WriteGlyphShape(FlashWriterClass* writer, const FontClass* font, const Glyp
         if (i == glyph.firstCommand) {
             // The first record selects fill style 1 and, for a MOVE, moves.
             int move = c.type == ShapeCommand::MOVE;
-            writer->WriteStyleChange(move, move ? c.v[0] : 0, move ? c.v[1] : 0, 0, 0, -1, 0, 1, -1,
-                                     1, 1, 0);
+            writer->WriteStyleChange(move, move ? c.v[0] : 0, move ? c.v[1] : 0, 0, 0, -1, 0, 1, -1, 1, 1, 0);
             if (move) continue;
         }
         switch (c.type) {
-        case ShapeCommand::MOVE:
-            writer->WriteStyleChange(1, c.v[0], c.v[1], 0, 0, -1, 0, 1, -1, 0, 1, -1);
-            break;
-        case ShapeCommand::LINE:
-            writer->LineTo(c.v[0], c.v[1]);
-            break;
-        case ShapeCommand::CURVE2:
-            writer->CurveTo(c.v[0], c.v[1], c.v[2], c.v[3]);
-            break;
-        case ShapeCommand::CURVE3:
-            writer->CubicTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-            break;
-        default:
-            break;
+        case ShapeCommand::MOVE: writer->WriteStyleChange(1, c.v[0], c.v[1], 0, 0, -1, 0, 1, -1, 0, 1, -1); break;
+        case ShapeCommand::LINE: writer->LineTo(c.v[0], c.v[1]); break;
+        case ShapeCommand::CURVE2: writer->CurveTo(c.v[0], c.v[1], c.v[2], c.v[3]); break;
+        case ShapeCommand::CURVE3: writer->CubicTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
+        default: break;
         }
     }
     writer->WriteBits(0, 6);  // end record
@@ -66,8 +56,10 @@ uint32_t WriteGlyphs(FlashWriterClass* writer, const FontClass* font, int wide)
     const uint32_t entry = wide ? 4 : 2;
     const uint32_t table = writer->Position();
     for (uint32_t i = 0; i <= count; ++i) {  // the offsets and CodeTableOffset
-        if (wide) writer->WriteU32(0);
-        else writer->WriteU16(0);
+        if (wide)
+            writer->WriteU32(0);
+        else
+            writer->WriteU16(0);
     }
     for (uint32_t i = 0; i < count; ++i) {
         Patch(writer, table + i * entry, writer->Position() - table, int(entry));
@@ -82,8 +74,7 @@ uint32_t WriteGlyphs(FlashWriterClass* writer, const FontClass* font, int wide)
 int32_t FontCodePageFor(const FontClass* font, int32_t version)
 {
     if (version >= 6) return FONT_CODEPAGE_UNICODE;
-    return (font && (font->genericFlags & FONT_FLAG_SHIFT_JIS)) ? FONT_CODEPAGE_SHIFT_JIS
-                                                               : FONT_CODEPAGE_ANSI;
+    return (font && (font->genericFlags & FONT_FLAG_SHIFT_JIS)) ? FONT_CODEPAGE_SHIFT_JIS : FONT_CODEPAGE_ANSI;
 }
 
 int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font)
@@ -103,8 +94,7 @@ int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font)
     if (mode == FONT_CODEPAGE_ANSI)
         length = llStrConvertAW(name, font->info.requestedName, 255, llCharToCP1252(char16_t(standIn), '?'));
     else if (mode == FONT_CODEPAGE_SHIFT_JIS)
-        length = llStrConvertSJISW(name, font->info.requestedName, 255,
-                                   llCharToSJISCode(char16_t(standIn), 0x3f));
+        length = llStrConvertSJISW(name, font->info.requestedName, 255, llCharToSJISCode(char16_t(standIn), 0x3f));
     else
         length = llStrConvertU8W(name, font->info.requestedName, 255);
     if (length < 0) length = 0;
@@ -144,8 +134,10 @@ int DefineFont2(FlashWriterClass* writer, uint32_t id, FontClass* font)
 
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t code = font->OutputGlyphAt(i).code;
-        if (flags & FONT2_WIDE_CODES) writer->WriteU16(code);
-        else writer->FlushByte(code & 0xff);
+        if (flags & FONT2_WIDE_CODES)
+            writer->WriteU16(code);
+        else
+            writer->FlushByte(code & 0xff);
     }
     if (flags & FONT2_HAS_LAYOUT) {
         writer->WriteU16(uint32_t(font->info.ascent) & 0xffff);

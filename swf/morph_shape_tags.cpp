@@ -23,15 +23,9 @@ struct MorphSegment {
     double y[4];
 };
 
-int PointCount(int32_t type)
-{
-    return type == ShapeCommand::LINE ? 2 : type == ShapeCommand::CURVE2 ? 3 : 4;
-}
+int PointCount(int32_t type) { return type == ShapeCommand::LINE ? 2 : type == ShapeCommand::CURVE2 ? 3 : 4; }
 
-int32_t FloorToInt(double v)
-{
-    return llTruncToInt32(llFloor(v));
-}
+int32_t FloorToInt(double v) { return llTruncToInt32(llFloor(v)); }
 
 double Mid(double a, double b) { return (a + b) / 2.0; }
 
@@ -39,8 +33,7 @@ bool DeltasFit(const double* x, const double* y, int count)
 {
     for (int i = 1; i < count; ++i) {
         const double dx = x[i] - x[i - 1], dy = y[i] - y[i - 1];
-        if (dx > kMorphDeltaLimit || dx < -kMorphDeltaLimit || dy > kMorphDeltaLimit ||
-            dy < -kMorphDeltaLimit)
+        if (dx > kMorphDeltaLimit || dx < -kMorphDeltaLimit || dy > kMorphDeltaLimit || dy < -kMorphDeltaLimit)
             return false;
     }
     return true;
@@ -84,12 +77,18 @@ void Halve(const MorphSegment& s, MorphSegment* a, MorphSegment* b)
         const double c1x = Mid(s.x[0], s.x[1]), c1y = Mid(s.y[0], s.y[1]);
         const double c2x = Mid(s.x[1], s.x[2]), c2y = Mid(s.y[1], s.y[2]);
         const double mx = Mid(c1x, c2x), my = Mid(c1y, c2y);
-        a->x[0] = s.x[0]; a->y[0] = s.y[0];
-        a->x[1] = c1x; a->y[1] = c1y;
-        a->x[2] = mx; a->y[2] = my;
-        b->x[0] = mx; b->y[0] = my;
-        b->x[1] = c2x; b->y[1] = c2y;
-        b->x[2] = s.x[2]; b->y[2] = s.y[2];
+        a->x[0] = s.x[0];
+        a->y[0] = s.y[0];
+        a->x[1] = c1x;
+        a->y[1] = c1y;
+        a->x[2] = mx;
+        a->y[2] = my;
+        b->x[0] = mx;
+        b->y[0] = my;
+        b->x[1] = c2x;
+        b->y[1] = c2y;
+        b->x[2] = s.x[2];
+        b->y[2] = s.y[2];
     } else {
         CubicCurve first, second;
         HalveCubic(AsCubic(s), &first, &second);
@@ -118,8 +117,7 @@ MorphSegment SegmentOf(const ShapeCommand& c, int32_t penX, int32_t penY)
 
 bool IsEdge(int32_t type)
 {
-    return type == ShapeCommand::LINE || type == ShapeCommand::CURVE2 ||
-           type == ShapeCommand::CURVE3;
+    return type == ShapeCommand::LINE || type == ShapeCommand::CURVE2 || type == ShapeCommand::CURVE3;
 }
 
 // Walks the other shape of the pair to its next edge, keeping its pen.
@@ -171,8 +169,7 @@ void EmitMorphLeaf(FlashWriterClass* w, const MorphSegment& s)
     }
 }
 
-void EmitMorphPair(FlashWriterClass* w, const MorphSegment& mine, const MorphSegment* other,
-                   int depth)
+void EmitMorphPair(FlashWriterClass* w, const MorphSegment& mine, const MorphSegment* other, int depth)
 {
     if (depth < kMaxMorphDepth &&
         (NeedsSplit(mine, w->curveTolerance) || (other && NeedsSplit(*other, w->curveTolerance)))) {
@@ -198,8 +195,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
     const uint32_t fills = FillCount(a), lines = LineCount(a);
     if (fills > kSwfMaxStyles || lines > kSwfMaxStyles) return 0;
     if (FillCount(b) < fills || LineCount(b) < lines) {
-        Warn(u"Morph shape %i: the end shape has fewer styles than the start shape",
-             static_cast<int>(morph->id));
+        Warn(u"Morph shape %i: the end shape has fewer styles than the start shape", static_cast<int>(morph->id));
         return 0;
     }
     for (uint32_t i = 0; i < fills; ++i) {
@@ -207,8 +203,8 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
         const FillStyle& e = (*b.fillStyles)[i];
         const bool gradient = s.type == FillStyle::LINEAR || s.type == FillStyle::RADIAL;
         if (s.type != e.type || (gradient && e.stopCount < s.stopCount)) {
-            Warn(u"Morph shape %i: fill style %u differs in kind between start and end",
-                 static_cast<int>(morph->id), static_cast<unsigned>(i));
+            Warn(u"Morph shape %i: fill style %u differs in kind between start and end", static_cast<int>(morph->id),
+                 static_cast<unsigned>(i));
             return 0;
         }
     }
@@ -277,9 +273,8 @@ int FlashWriterClass::WriteMorphEdges(MorphShapeClass* morph, int isEndShape)
             i = CollectStyleRun(&mine, i, &run);
             const int move = run.hasMove && (run.moveX != penX || run.moveY != penY);
             if (move || run.lineSet || run.fill0Set || run.fill1Set)
-                WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex,
-                                 run.fill0Set, fillBits, run.fill0Index, run.fill1Set, fillBits,
-                                 run.fill1Index);
+                WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex, run.fill0Set,
+                                 fillBits, run.fill0Index, run.fill1Set, fillBits, run.fill1Index);
             continue;
         }
         if (IsEdge(c.type)) {
@@ -299,8 +294,7 @@ int FlashWriterClass::WriteMorphEdges(MorphShapeClass* morph, int isEndShape)
 
 int FlashWriterClass::DefineMorphShape(uint32_t id, MorphShapeClass* morph)
 {
-    if (!morph || morph->startShape.CommandCount() == 0 || morph->endShape.CommandCount() == 0)
-        return 0;
+    if (!morph || morph->startShape.CommandCount() == 0 || morph->endShape.CommandCount() == 0) return 0;
     const uint32_t start = Position();
     BeginTag(SWF_DEFINE_MORPH_SHAPE);
     WriteU16(SwfCapId(id));

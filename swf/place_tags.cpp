@@ -11,10 +11,7 @@ namespace {
 // Clip event flags that a version-5 (16-bit) flags field cannot hold.
 constexpr uint32_t kWideClipEvents = 0xffff0000u;
 
-bool HasClipActions(const ClipActionList* list)
-{
-    return list && !list->borrowed && list->count > 0;
-}
+bool HasClipActions(const ClipActionList* list) { return list && !list->borrowed && list->count > 0; }
 
 // An item the tag can carry: it has events, and below version 6 all of them
 // fit the 16-bit field.
@@ -32,12 +29,9 @@ int FlashWriterClass::Place(const PlaceRecord& record)
     const Matrix* matrix = nullptr;
     const ColorTransform* cxform = nullptr;
     const int move = (record.flags & PLACE_MOVE) ? 1 : 0;
-    if ((record.flags & PLACE_MATRIX) && (move || !llMatrixIsIdentity(&record.matrix)))
-        matrix = &record.matrix;
-    if ((record.flags & PLACE_CXFORM) && (move || !llColorTransformIsIdentity(&record.cxform)))
-        cxform = &record.cxform;
-    const ClipActionList* actions =
-        (record.flags & PLACE_CLIP_ACTIONS) ? record.clipActions : nullptr;
+    if ((record.flags & PLACE_MATRIX) && (move || !llMatrixIsIdentity(&record.matrix))) matrix = &record.matrix;
+    if ((record.flags & PLACE_CXFORM) && (move || !llColorTransformIsIdentity(&record.cxform))) cxform = &record.cxform;
+    const ClipActionList* actions = (record.flags & PLACE_CLIP_ACTIONS) ? record.clipActions : nullptr;
     if (actions && actions->borrowed) actions = nullptr;
 
     // PlaceObject needs a character and carries nothing but matrix and a
@@ -64,8 +58,7 @@ int FlashWriterClass::Place(const PlaceRecord& record)
     return 1;
 }
 
-int FlashWriterClass::PlaceObject(uint32_t id, uint32_t depth, const Matrix* matrix,
-                                  const ColorTransform* cxform)
+int FlashWriterClass::PlaceObject(uint32_t id, uint32_t depth, const Matrix* matrix, const ColorTransform* cxform)
 {
     BeginTag(SWF_PLACE_OBJECT);
     WriteU16(SwfCapId(id));
@@ -118,7 +111,10 @@ int FlashWriterClass::PlaceObject2(const PlaceObject2Fields& f)
         const bool wide = version >= 6;
         if (f.clipActions->allEventsKept) allEvents = f.clipActions->allEvents;
         WriteU16(0);
-        if (wide) WriteU32(allEvents); else WriteU16(allEvents);
+        if (wide)
+            WriteU32(allEvents);
+        else
+            WriteU16(allEvents);
         for (uint32_t i = 0; i < f.clipActions->count; ++i) {
             const ClipAction& item = f.clipActions->items[i];
             if (!ClipActionFits(item, version)) continue;
@@ -131,12 +127,18 @@ int FlashWriterClass::PlaceObject2(const PlaceObject2Fields& f)
                 return 0;
             }
             const bool keyPress = (item.eventFlags & CLIP_EVENT_KEY_PRESS) != 0;
-            if (wide) WriteU32(item.eventFlags); else WriteU16(item.eventFlags);
+            if (wide)
+                WriteU32(item.eventFlags);
+            else
+                WriteU16(item.eventFlags);
             WriteU32(size + (keyPress ? 1 : 0));
             if (keyPress) FlushByte(item.keyCode);
             WriteBytes(code, size);
         }
-        if (wide) WriteU32(0); else WriteU16(0);
+        if (wide)
+            WriteU32(0);
+        else
+            WriteU16(0);
     }
     EndTag();
     return 1;

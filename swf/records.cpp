@@ -27,17 +27,13 @@ int16_t ClampTerm(int32_t value)
 }
 
 // Bits of the largest magnitude plus the sign bit.
-int SignedBits(uint32_t maxMagnitude)
-{
-    return llBitsNeeded(maxMagnitude) + 1;
-}
+int SignedBits(uint32_t maxMagnitude) { return llBitsNeeded(maxMagnitude) + 1; }
 
 }  // namespace
 
 void FlashWriterClass::WriteRect(const Rect& rect)
 {
-    const int32_t v[4] = {ClampField(rect.xmin), ClampField(rect.xmax), ClampField(rect.ymin),
-                          ClampField(rect.ymax)};
+    const int32_t v[4] = {ClampField(rect.xmin), ClampField(rect.xmax), ClampField(rect.ymin), ClampField(rect.ymax)};
     uint32_t m = 0;
     for (int32_t x : v) m = llMaxAbs(x, m);
     const int nbits = SignedBits(m);
@@ -97,10 +93,9 @@ void FlashWriterClass::WriteCxform(const ColorTransform* transform, int withAlph
     const int hasMult = (t.flags & COLORTRANSFORM_MULTIPLY) ? 1 : 0;
     const int hasAdd = (t.flags & COLORTRANSFORM_ADD) ? 1 : 0;
     const int channels = withAlpha ? 4 : 3;
-    int16_t mult[4] = {ClampTerm(t.red.multiply), ClampTerm(t.green.multiply),
-                       ClampTerm(t.blue.multiply), ClampTerm(t.alpha.multiply)};
-    int16_t add[4] = {ClampTerm(t.red.add), ClampTerm(t.green.add), ClampTerm(t.blue.add),
-                      ClampTerm(t.alpha.add)};
+    int16_t mult[4] = {ClampTerm(t.red.multiply), ClampTerm(t.green.multiply), ClampTerm(t.blue.multiply),
+                       ClampTerm(t.alpha.multiply)};
+    int16_t add[4] = {ClampTerm(t.red.add), ClampTerm(t.green.add), ClampTerm(t.blue.add), ClampTerm(t.alpha.add)};
     uint32_t m = 0;
     for (int i = 0; i < channels; ++i) {
         if (hasMult) m = llMaxAbs(mult[i], m);
@@ -186,8 +181,7 @@ void FlashWriterClass::WriteStringCodePage(const char16_t* text, int codePage, c
             // would end or corrupt the text: a blank then.
             char replacement = llCharToCP1252(defaultChar, ' ');
             if (replacement == 0) replacement = ' ';
-            for (const char16_t* p = text; *p; ++p)
-                FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, replacement)));
+            for (const char16_t* p = text; *p; ++p) FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, replacement)));
         } else {
             uint16_t replacement = llCharToSJISCode(defaultChar, 0x20);
             if (replacement == 0) replacement = 0x20;

@@ -13,10 +13,7 @@ int32_t ClampDelta(int64_t v)
     return static_cast<int32_t>(v);
 }
 
-bool FitsDelta(int64_t v)
-{
-    return v >= -kSwfEdgeDeltaMax && v <= kSwfEdgeDeltaMax;
-}
+bool FitsDelta(int64_t v) { return v >= -kSwfEdgeDeltaMax && v <= kSwfEdgeDeltaMax; }
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -96,10 +93,10 @@ void FlashWriterClass::WriteCurvedEdge(int32_t cdx, int32_t cdy, int32_t adx, in
         const int64_t c1x = FloorDiv(cx, 2), c1y = FloorDiv(cy, 2);
         const int64_t mx = FloorDiv(2 * cx + ax, 4), my = FloorDiv(2 * cy + ay, 4);
         const int64_t c2x = FloorDiv(cx + ax, 2), c2y = FloorDiv(cy + ay, 2);
-        WriteCurvedEdge(static_cast<int32_t>(c1x), static_cast<int32_t>(c1y),
-                        static_cast<int32_t>(mx - c1x), static_cast<int32_t>(my - c1y));
-        WriteCurvedEdge(static_cast<int32_t>(c2x - mx), static_cast<int32_t>(c2y - my),
-                        static_cast<int32_t>(ax - c2x), static_cast<int32_t>(ay - c2y));
+        WriteCurvedEdge(static_cast<int32_t>(c1x), static_cast<int32_t>(c1y), static_cast<int32_t>(mx - c1x),
+                        static_cast<int32_t>(my - c1y));
+        WriteCurvedEdge(static_cast<int32_t>(c2x - mx), static_cast<int32_t>(c2y - my), static_cast<int32_t>(ax - c2x),
+                        static_cast<int32_t>(ay - c2y));
         return;
     }
     WriteCurvedEdgeKeep(cdx, cdy, adx, ady);
@@ -121,14 +118,11 @@ void FlashWriterClass::CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
 
 void FlashWriterClass::MorphLineTo(int32_t x, int32_t y)
 {
-    WriteStraightEdgeKeep(ClampDelta(static_cast<int64_t>(x) - penX),
-                          ClampDelta(static_cast<int64_t>(y) - penY));
+    WriteStraightEdgeKeep(ClampDelta(static_cast<int64_t>(x) - penX), ClampDelta(static_cast<int64_t>(y) - penY));
 }
 
 void FlashWriterClass::MorphCurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
 {
-    WriteCurvedEdgeKeep(ClampDelta(static_cast<int64_t>(cx) - penX),
-                        ClampDelta(static_cast<int64_t>(cy) - penY),
-                        ClampDelta(static_cast<int64_t>(ax) - cx),
-                        ClampDelta(static_cast<int64_t>(ay) - cy));
+    WriteCurvedEdgeKeep(ClampDelta(static_cast<int64_t>(cx) - penX), ClampDelta(static_cast<int64_t>(cy) - penY),
+                        ClampDelta(static_cast<int64_t>(ax) - cx), ClampDelta(static_cast<int64_t>(ay) - cy));
 }

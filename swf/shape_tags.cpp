@@ -8,8 +8,7 @@
 
 int IsStyleRunCommand(int32_t type)
 {
-    return type == ShapeCommand::MOVE || type == ShapeCommand::STYLE_LINE ||
-           type == ShapeCommand::STYLE_FILL;
+    return type == ShapeCommand::MOVE || type == ShapeCommand::STYLE_LINE || type == ShapeCommand::STYLE_FILL;
 }
 
 uint32_t CollectStyleRun(const ShapeClass* shape, uint32_t first, StyleRun* run)
@@ -43,10 +42,7 @@ void StyleSelection::MarkStale()
     for (int k = 0; k < 3; ++k) stale[k] = selected[k];
 }
 
-int StyleSelection::AnyStale() const
-{
-    return stale[0] || stale[1] || stale[2];
-}
+int StyleSelection::AnyStale() const { return stale[0] || stale[1] || stale[2]; }
 
 void StyleSelection::ClearStale(StyleRun* run)
 {
@@ -62,10 +58,7 @@ void StyleSelection::ClearStale(StyleRun* run)
     }
 }
 
-int StyleIndexBits(uint32_t count)
-{
-    return llBitsNeeded(count);
-}
+int StyleIndexBits(uint32_t count) { return llBitsNeeded(count); }
 
 void WriteStyleCount(FlashWriterClass* w, uint32_t count)
 {
@@ -108,8 +101,7 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
             WriteMatrix(&f.matrix);
             const uint32_t stops = f.stopCount > kMaxGradientStops ? kMaxGradientStops : f.stopCount;
             FlushByte(stops);
-            for (uint32_t s = 0; s < stops; ++s)
-                WriteGradientStop(f.stops[s].ratio, f.stops[s].color, withAlpha);
+            for (uint32_t s = 0; s < stops; ++s) WriteGradientStop(f.stops[s].ratio, f.stops[s].color, withAlpha);
             break;
         }
         case FillStyle::TILED:
@@ -133,9 +125,8 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
     return 1;
 }
 
-void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits,
-                                        int32_t lineIndex, int fill0Set, int fillBits,
-                                        int32_t fill0Index, int fill1Set, int fill1Bits,
+void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int lineSet, int lineBits, int32_t lineIndex,
+                                        int fill0Set, int fillBits, int32_t fill0Index, int fill1Set, int fill1Bits,
                                         int32_t fill1Index)
 {
     uint32_t state = 0;  // never new styles
@@ -185,29 +176,22 @@ int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
             selected.ClearStale(&run);
             const int move = run.hasMove && (run.moveX != penX || run.moveY != penY);
             if (move || run.lineSet || run.fill0Set || run.fill1Set)
-                WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex,
-                                 run.fill0Set, fillBits, run.fill0Index, run.fill1Set, fillBits,
-                                 run.fill1Index);
+                WriteStyleChange(move, run.moveX, run.moveY, run.lineSet, lineBits, run.lineIndex, run.fill0Set,
+                                 fillBits, run.fill0Index, run.fill1Set, fillBits, run.fill1Index);
             continue;
         }
-        if (selected.AnyStale() && (c.type == ShapeCommand::LINE || c.type == ShapeCommand::CURVE2 ||
-                                    c.type == ShapeCommand::CURVE3)) {
+        if (selected.AnyStale() &&
+            (c.type == ShapeCommand::LINE || c.type == ShapeCommand::CURVE2 || c.type == ShapeCommand::CURVE3)) {
             StyleRun run{};
             run.lineIndex = run.fill0Index = run.fill1Index = -1;
             selected.ClearStale(&run);
-            WriteStyleChange(0, 0, 0, run.lineSet, lineBits, -1, run.fill0Set, fillBits, -1,
-                             run.fill1Set, fillBits, -1);
+            WriteStyleChange(0, 0, 0, run.lineSet, lineBits, -1, run.fill0Set, fillBits, -1, run.fill1Set, fillBits,
+                             -1);
         }
         switch (c.type) {
-        case ShapeCommand::LINE:
-            LineTo(c.v[0], c.v[1]);
-            break;
-        case ShapeCommand::CURVE2:
-            CurveTo(c.v[0], c.v[1], c.v[2], c.v[3]);
-            break;
-        case ShapeCommand::CURVE3:
-            CubicTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-            break;
+        case ShapeCommand::LINE: LineTo(c.v[0], c.v[1]); break;
+        case ShapeCommand::CURVE2: CurveTo(c.v[0], c.v[1], c.v[2], c.v[3]); break;
+        case ShapeCommand::CURVE3: CubicTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
         case ShapeCommand::PALETTE: {
             if (c.v[0] < 0 || static_cast<uint32_t>(c.v[0]) >= shape->palettes.count) break;
             shape->UsePalette(static_cast<uint32_t>(c.v[0]));
@@ -226,8 +210,7 @@ int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)
             WriteBits(static_cast<uint32_t>(lineBits), 4);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         ++i;
     }

@@ -23,17 +23,22 @@ uint32_t FormatNibble(int encoding)
 uint32_t RateBits(int sampleRate)
 {
     switch (sampleRate) {
-    case 8000: case 11025: case 12000: return 1;
-    case 16000: case 22050: case 24000: return 2;
-    case 32000: case 44100: case 48000: return 3;
+    case 8000:
+    case 11025:
+    case 12000: return 1;
+    case 16000:
+    case 22050:
+    case 24000: return 2;
+    case 32000:
+    case 44100:
+    case 48000: return 3;
     default: return 0;
     }
 }
 
 }  // namespace
 
-uint8_t FlashWriterClass::SoundFormatByte(int encoding, int sampleRate, int sampleBits,
-                                          int channels)
+uint8_t FlashWriterClass::SoundFormatByte(int encoding, int sampleRate, int sampleBits, int channels)
 {
     return static_cast<uint8_t>((FormatNibble(encoding) << 4) | (RateBits(sampleRate) << 2) |
                                 (sampleBits != 8 ? 2u : 0u) | (channels != 1 ? 1u : 0u));
@@ -42,15 +47,15 @@ uint8_t FlashWriterClass::SoundFormatByte(int encoding, int sampleRate, int samp
 void FlashWriterClass::WriteSoundInfo(const SoundInfo& info)
 {
     const int points = info.envelope && info.envelopeCount > 0
-                           ? (info.envelopeCount > kSwfMaxEnvelopePoints ? kSwfMaxEnvelopePoints
-                                                                         : info.envelopeCount)
+                           ? (info.envelopeCount > kSwfMaxEnvelopePoints ? kSwfMaxEnvelopePoints : info.envelopeCount)
                            : 0;
     if (info.envelope && info.envelopeCount > kSwfMaxEnvelopePoints)
-        Warn(u"Sound envelope of %i points cut to %i", static_cast<int>(info.envelopeCount),
-             kSwfMaxEnvelopePoints);
+        Warn(u"Sound envelope of %i points cut to %i", static_cast<int>(info.envelopeCount), kSwfMaxEnvelopePoints);
     uint32_t flags = 0;
-    if (info.style == AUDIO_INFO_STOP) flags |= SOUND_INFO_STOP;
-    else if (info.style & 1) flags |= SOUND_INFO_NO_MULTIPLE;
+    if (info.style == AUDIO_INFO_STOP)
+        flags |= SOUND_INFO_STOP;
+    else if (info.style & 1)
+        flags |= SOUND_INFO_NO_MULTIPLE;
     if (points > 0) flags |= SOUND_INFO_HAS_ENVELOPE;
     if (info.loopCount >= 0) flags |= SOUND_INFO_HAS_LOOPS;
     if (info.outPoint >= 0) flags |= SOUND_INFO_HAS_OUT_POINT;
@@ -77,9 +82,8 @@ void FlashWriterClass::StartSound(uint32_t id, const SoundInfo& info)
     EndTag();
 }
 
-void FlashWriterClass::DefineSound(uint32_t id, int encoding, int sampleRate, int sampleBits,
-                                   int channels, uint32_t sampleCount, int32_t seek,
-                                   const uint8_t* data, uint32_t size)
+void FlashWriterClass::DefineSound(uint32_t id, int encoding, int sampleRate, int sampleBits, int channels,
+                                   uint32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size)
 {
     BeginTag(SWF_DEFINE_SOUND);
     WriteU16(SwfCapId(id));
@@ -105,8 +109,7 @@ void FlashWriterClass::SoundStreamHead(int encoding, int sampleRate, int sampleB
     EndTag();
 }
 
-void FlashWriterClass::SoundStreamBlock(int32_t sampleCount, int32_t seek, const uint8_t* data,
-                                        uint32_t size)
+void FlashWriterClass::SoundStreamBlock(int32_t sampleCount, int32_t seek, const uint8_t* data, uint32_t size)
 {
     BeginTag(SWF_SOUND_STREAM_BLOCK);
     if (sampleCount >= 0) WriteU16(static_cast<uint32_t>(sampleCount));

@@ -80,8 +80,7 @@ int DumpTags(const uint8_t* p, const uint8_t* end, FILE* stream, int level)
 
 int SwfDump(const uint8_t* data, uint32_t size, FILE* stream)
 {
-    if (!data || size < 8 || data[1] != 'W' || data[2] != 'S' ||
-        (data[0] != 'F' && data[0] != 'C')) {
+    if (!data || size < 8 || data[1] != 'W' || data[2] != 'S' || (data[0] != 'F' && data[0] != 'C')) {
         llFilePrintfA(stream, "bad data\n");
         return 0;
     }
@@ -112,14 +111,12 @@ int SwfDump(const uint8_t* data, uint32_t size, FILE* stream)
     uint32_t nbits = 0;
     int32_t r[4] = {};
     if (bits.Read(5, &nbits) && bits.ReadSigned(static_cast<int>(nbits), &r[0]) &&
-        bits.ReadSigned(static_cast<int>(nbits), &r[1]) &&
-        bits.ReadSigned(static_cast<int>(nbits), &r[2]) &&
+        bits.ReadSigned(static_cast<int>(nbits), &r[1]) && bits.ReadSigned(static_cast<int>(nbits), &r[2]) &&
         bits.ReadSigned(static_cast<int>(nbits), &r[3])) {
         const uint32_t offset = static_cast<uint32_t>((bits.bit + 7) / 8);
         if (offset + 4 <= bodySize) {
-            llFilePrintfA(stream, "%cWS version=%u length=%u frame=(%i %i %i %i) rate=%u/256 frames=%u\n",
-                          data[0], data[3], length, r[0], r[1], r[2], r[3], U16(body + offset),
-                          U16(body + offset + 2));
+            llFilePrintfA(stream, "%cWS version=%u length=%u frame=(%i %i %i %i) rate=%u/256 frames=%u\n", data[0],
+                          data[3], length, r[0], r[1], r[2], r[3], U16(body + offset), U16(body + offset + 2));
             ok = DumpTags(body + offset + 4, body + bodySize, stream, 0);
         }
     }

@@ -29,10 +29,7 @@ constexpr int32_t kTextStartHeight = 200;
 struct TextScale {
     int scaled;
     double s;
-    int32_t Apply(int32_t value) const
-    {
-        return scaled ? llTruncToInt32(llFloor(s * double(value))) : value;
-    }
+    int32_t Apply(int32_t value) const { return scaled ? llTruncToInt32(llFloor(s * double(value))) : value; }
 };
 
 int IsStyleCommand(int32_t type)
@@ -106,10 +103,23 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             while (k < orderCount && IsStyleCommand(text->CommandAt(order[k]).type)) {
                 const TextCommand& c = text->CommandAt(order[k]);
                 switch (c.type) {
-                case TextCommand::MOVE: hasMove = 1; moveX = c.x; moveY = c.y; break;
-                case TextCommand::COLOR: hasColor = 1; runColor = c.color; break;
-                case TextCommand::FONT: hasFont = 1; runFont = c.fontId; break;
-                case TextCommand::HEIGHT: hasHeight = 1; runHeight = c.height; break;
+                case TextCommand::MOVE:
+                    hasMove = 1;
+                    moveX = c.x;
+                    moveY = c.y;
+                    break;
+                case TextCommand::COLOR:
+                    hasColor = 1;
+                    runColor = c.color;
+                    break;
+                case TextCommand::FONT:
+                    hasFont = 1;
+                    runFont = c.fontId;
+                    break;
+                case TextCommand::HEIGHT:
+                    hasHeight = 1;
+                    runHeight = c.height;
+                    break;
                 default: break;
                 }
                 ++k;
@@ -127,8 +137,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             if (hasColor) writer->WriteColor(runColor, withAlpha);
             if (changeX) writer->WriteU16(uint32_t(scale.Apply(moveX)) & 0xffff);
             if (changeY) writer->WriteU16(uint32_t(scale.Apply(moveY)) & 0xffff);
-            if (hasFont || hasHeight)
-                writer->WriteU16(HeightField(scale.Apply(hasHeight ? runHeight : height)));
+            if (hasFont || hasHeight) writer->WriteU16(HeightField(scale.Apply(hasHeight ? runHeight : height)));
             if (hasFont) fontId = runFont;
             if (hasHeight) height = runHeight;
             if (changeX) x = moveX;

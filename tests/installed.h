@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#define REQUIRE_INSTALLED(present, package)                                              \
-    do {                                                                                 \
-        if (!(present))                                                                  \
-            GTEST_FAIL() << (package) << " is not installed (scripts/install-deps.sh installs it)"; \
+#define REQUIRE_INSTALLED(present, package)                                                                     \
+    do {                                                                                                        \
+        if (!(present)) GTEST_FAIL() << (package) << " is not installed (scripts/install-deps.sh installs it)"; \
     } while (0)

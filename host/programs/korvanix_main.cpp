@@ -6,7 +6,4 @@
 #define KORVANIX_DEFAULT_BIN_DIRECTORY ""
 #endif
 
-int main(int argc, char** argv)
-{
-    return Korvane::KorvanixMain(argc, argv, KORVANIX_DEFAULT_BIN_DIRECTORY);
-}
+int main(int argc, char** argv) { return Korvane::KorvanixMain(argc, argv, KORVANIX_DEFAULT_BIN_DIRECTORY); }

@@ -100,8 +100,8 @@ int FontClass::Open(const char16_t* face, int32_t style, int32_t charset, int lo
     return result;
 }
 
-int FontClass::SetInfo(const char16_t* name, int32_t style, int32_t charset, int32_t ascent,
-                       int32_t descent, int32_t leading, int32_t defaultChar)
+int FontClass::SetInfo(const char16_t* name, int32_t style, int32_t charset, int32_t ascent, int32_t descent,
+                       int32_t leading, int32_t defaultChar)
 {
     Clear();
     llStrCopyNW(info.requestedName, name ? name : u"", 2 * (kFontFaceChars + 1));
@@ -135,10 +135,7 @@ int FontClass::ComputeKey()
     return 1;
 }
 
-int FontClass::Prepare()
-{
-    return BuildOutputTables(0);
-}
+int FontClass::Prepare() { return BuildOutputTables(0); }
 
 void FontClass::SetCodePage(int32_t mode)
 {

@@ -40,14 +40,14 @@ public:
     // 1 on success, 0 when the face cannot be had.
     int Open(const char16_t* face, int32_t style, int32_t charset, int loadDefault);
     // For fonts built from outlines; 1 (the handle is -1).
-    int SetInfo(const char16_t* name, int32_t style, int32_t charset, int32_t ascent,
-                int32_t descent, int32_t leading, int32_t defaultChar);
+    int SetInfo(const char16_t* name, int32_t style, int32_t charset, int32_t ascent, int32_t descent, int32_t leading,
+                int32_t defaultChar);
 
     // advance kFontAdvanceFromStore: keep the old one / ask the store.
     // bounds null: the copied points' bounds. shape null: no outline.
     // The glyph's index, or -1.
-    int32_t AddGlyph(uint32_t code, int32_t advance, const Rect* bounds, const ShapeClass* shape,
-                     uint32_t firstCommand, uint32_t commandCount);
+    int32_t AddGlyph(uint32_t code, int32_t advance, const Rect* bounds, const ShapeClass* shape, uint32_t firstCommand,
+                     uint32_t commandCount);
     int AddKerning(uint32_t first, uint32_t second, int32_t amount);
 
     // Loads the glyph from the store when the font lacks it; with fallback
@@ -67,8 +67,8 @@ public:
 
     // Characters of text that fit into maximumWidth (twips); the steps go to
     // advances when given, their sum to *width. -1 when a glyph is missing.
-    int32_t MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing,
-                          int32_t maximumWidth, int32_t* advances, int32_t* width);
+    int32_t MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing, int32_t maximumWidth,
+                          int32_t* advances, int32_t* width);
 
     // The output glyph count when the tables are built, 1 when they were
     // already built, -1 when memory runs out.
@@ -105,7 +105,7 @@ public:
     MVector<OutputGlyph> outputGlyphs;
     MVector<CodeMapEntry> codeMap;
     MVector<uint32_t> kerningIndex;  // indices into kerning
-    int32_t wideCodes;        // a glyph code of 256 or more was added or loaded
+    int32_t wideCodes;               // a glyph code of 256 or more was added or loaded
     int32_t languageCode;
     int32_t tablesBuilt;
     int32_t codePage;         // FontCodePage; change it through SetCodePage

@@ -29,8 +29,7 @@ void FontClass::Dump(FILE* stream, int level)
                   "==================\n",
                   uint32_t(handle), name, StyleWord(info.style), codePage,
                   wideOutputCodes ? "(CompactWideCode used)" : "", wideCodes ? "(Unicode used)" : "",
-                  (genericFlags & FONT_FLAG_SHIFT_JIS) ? "Shift-JIS CodePage" : "",
-                  exportName ? exportName : "(NULL)");
+                  (genericFlags & FONT_FLAG_SHIFT_JIS) ? "Shift-JIS CodePage" : "", exportName ? exportName : "(NULL)");
     DumpIndent(stream, level);
     llFilePrintfA(stream, "numGlyphs=%u\n", glyphs.count);
     DumpIndent(stream, level);
@@ -42,10 +41,8 @@ void FontClass::Dump(FILE* stream, int level)
         // The code's low byte as a character; control bytes as '.'.
         int shown = g.code & 0xff;
         if (shown < 32 || shown == 127) shown = '.';
-        llFilePrintfA(stream,
-                      "%u%s code=%u/&#x%x; (%c) shapePos=%u shapeSize=%u advance=%i bounds=(%i %i %i %i)\n",
-                      i, marks[i] ? "." : "", uint32_t(g.code), uint32_t(g.code), shown, g.firstCommand,
-                      g.commandCount, g.advance, g.bounds.xmin, g.bounds.ymin, g.bounds.xmax,
-                      g.bounds.ymax);
+        llFilePrintfA(stream, "%u%s code=%u/&#x%x; (%c) shapePos=%u shapeSize=%u advance=%i bounds=(%i %i %i %i)\n", i,
+                      marks[i] ? "." : "", uint32_t(g.code), uint32_t(g.code), shown, g.firstCommand, g.commandCount,
+                      g.advance, g.bounds.xmin, g.bounds.ymin, g.bounds.xmax, g.bounds.ymax);
     }
 }

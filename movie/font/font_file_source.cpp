@@ -30,21 +30,17 @@ void AttachType1Metrics(FT_Face face, const char16_t* path)
     char16_t metrics[kType1MetricsPathChars];
     char native[kPlatformPathMax];
     if (!Type1MetricsPath(path, u'a', metrics, kType1MetricsPathChars)) return;
-    if (FontFilePathToNative(metrics, native, sizeof native) && FT_Attach_File(face, native) == 0)
-        return;
+    if (FontFilePathToNative(metrics, native, sizeof native) && FT_Attach_File(face, native) == 0) return;
     if (!Type1MetricsPath(path, u'p', metrics, kType1MetricsPathChars)) return;
     if (FontFilePathToNative(metrics, native, sizeof native)) FT_Attach_File(face, native);
 }
 
-int SizeFace(FT_Face face)
-{
-    return FT_Set_Char_Size(face, 0x10000, 0x10000, 72, 72) == 0;
-}
+int SizeFace(FT_Face face) { return FT_Set_Char_Size(face, 0x10000, 0x10000, 72, 72) == 0; }
 
 }  // namespace
 
-int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, int32_t style,
-                 int32_t charset, FontInfo* info, FontSource* source)
+int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, int32_t style, int32_t charset,
+                 FontInfo* info, FontSource* source)
 {
     std::memset(source, 0, sizeof *source);
     source->kind = FONT_SOURCE_FILE;
@@ -62,8 +58,7 @@ int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, 
         FontFileClose(source);
         return 0;
     }
-    if ((ft->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC)) == 0)
-        source->synthetic = style & 3;
+    if ((ft->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC)) == 0) source->synthetic = style & 3;
 
     std::memset(info, 0, sizeof *info);
     if (face) llStrCopyNW(info->requestedName, face, 2 * (kFontFaceChars + 1));
@@ -78,10 +73,7 @@ int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, 
     return 1;
 }
 
-void FontFileClose(FontSource* source)
-{
-    FreeTypeSourceClose(source);
-}
+void FontFileClose(FontSource* source) { FreeTypeSourceClose(source); }
 
 int FontFileGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source)
 {

@@ -36,8 +36,7 @@ int32_t FontClass::LoadGlyph(uint32_t code)
     if (glyphs.count != before) {
         if (!MVectorInsertAt(&marks, uint32_t(index))) {
             // Keep the lists parallel: the glyph goes again.
-            glyphs.store->mdelete(uint32_t(index) * sizeof(GlyphRecord),
-                                  (uint32_t(index) + 1) * sizeof(GlyphRecord));
+            glyphs.store->mdelete(uint32_t(index) * sizeof(GlyphRecord), (uint32_t(index) + 1) * sizeof(GlyphRecord));
             glyphs.count--;
             glyphs.store->mseek(glyphs.count * sizeof(GlyphRecord));
             return -1;
@@ -48,8 +47,8 @@ int32_t FontClass::LoadGlyph(uint32_t code)
     return index;
 }
 
-int32_t FontClass::AddGlyph(uint32_t code, int32_t advance, const Rect* bounds,
-                            const ShapeClass* shape, uint32_t firstCommand, uint32_t commandCount)
+int32_t FontClass::AddGlyph(uint32_t code, int32_t advance, const Rect* bounds, const ShapeClass* shape,
+                            uint32_t firstCommand, uint32_t commandCount)
 {
     if (code > 0xffff) return -1;
     int32_t existing = GlyphFind(&glyphs, code);
@@ -79,8 +78,10 @@ int32_t FontClass::AddGlyph(uint32_t code, int32_t advance, const Rect* bounds,
             }
         }
         record.commandCount = copied;
-        if (bounds) record.bounds = *bounds;
-        else outline.CommandBounds(record.firstCommand, copied, &record.bounds);
+        if (bounds)
+            record.bounds = *bounds;
+        else
+            outline.CommandBounds(record.firstCommand, copied, &record.bounds);
         if (record.bounds.xmin > record.bounds.xmax || record.bounds.ymin > record.bounds.ymax ||
             (record.bounds.xmin == kBoundsEmptyMin && record.bounds.xmax == kBoundsEmptyMax))
             llRectZero(&record.bounds);

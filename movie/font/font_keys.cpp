@@ -82,7 +82,4 @@ void FontFileValueParse(const char16_t* value, char16_t* path, int chars, int32_
     }
 }
 
-int FontCharsetIsValid(int32_t charset)
-{
-    return charset == -1 || (charset >= 0 && charset <= 255);
-}
+int FontCharsetIsValid(int32_t charset) { return charset == -1 || (charset >= 0 && charset <= 255); }

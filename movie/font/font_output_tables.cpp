@@ -17,8 +17,7 @@ uint32_t FontClass::OutputCode(uint32_t code) const
         uint16_t standIn = llCharToSJISCode(char16_t(info.defaultChar), uint16_t(info.defaultChar & 0xff));
         return llCharToSJISCode(char16_t(code), standIn);
     }
-    default:
-        return code;
+    default: return code;
     }
 }
 
@@ -70,8 +69,10 @@ int32_t FindCode(const MVector<CodeMapEntry>& map, uint32_t code)
     uint32_t high = map.count;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
-        if (map[middle].code < code) low = middle + 1;
-        else high = middle;
+        if (map[middle].code < code)
+            low = middle + 1;
+        else
+            high = middle;
     }
     if (low < map.count && map[low].code == code) return int32_t(map[low].outputGlyph);
     return -1;

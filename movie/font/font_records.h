@@ -83,9 +83,9 @@ struct CodeMapEntry {
 
 // How a font's texts are encoded in the movie.
 enum FontCodePage : int32_t {
-    FONT_CODEPAGE_UNICODE = 0,   // UTF-8, movies of version 6 and up
-    FONT_CODEPAGE_ANSI = 1,      // Windows-1252
-    FONT_CODEPAGE_SHIFT_JIS = 2, // Shift-JIS
+    FONT_CODEPAGE_UNICODE = 0,    // UTF-8, movies of version 6 and up
+    FONT_CODEPAGE_ANSI = 1,       // Windows-1252
+    FONT_CODEPAGE_SHIFT_JIS = 2,  // Shift-JIS
 };
 
 // FontClass::genericFlags.

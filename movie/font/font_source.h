@@ -80,8 +80,7 @@ int GdiFontExists(const char16_t* face, int32_t style, int32_t charset);
 // for what the face lacks). exact: the face name must equal the request
 // (the store always asks so). 1 with the source open and the metrics
 // filled, else 0 with everything closed.
-int GdiFontOpen(const char16_t* face, int32_t style, int32_t charset, FontInfo* info,
-                FontSource* source, int exact);
+int GdiFontOpen(const char16_t* face, int32_t style, int32_t charset, FontInfo* info, FontSource* source, int exact);
 void GdiFontClose(FontSource* source);
 int GdiGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source);
 int GdiGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source);
@@ -95,8 +94,8 @@ int GdiKerningPairs(FontSource* source, MVector<KerningPair>* list);
 // their AFM, else PFM, metrics attached; the Unicode charmap, else the
 // symbol one). A regular face asked for in bold or italic gets the
 // synthetic style. 1, or 0 with everything closed.
-int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, int32_t style,
-                 int32_t charset, FontInfo* info, FontSource* source);
+int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, int32_t style, int32_t charset,
+                 FontInfo* info, FontSource* source);
 void FontFileClose(FontSource* source);
 int FontFileGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source);
 int FontFileGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source);

@@ -62,10 +62,7 @@ void FontStore::Unshare(FontStore* store)
     if (store->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
 }
 
-int FontStore::IsValid() const
-{
-    return entries.store && entries.data && faceMapping && fileMapping;
-}
+int FontStore::IsValid() const { return entries.store && entries.data && faceMapping && fileMapping; }
 
 int FontStore::MakeMappings()
 {
@@ -91,10 +88,7 @@ void FontStore::FreeMappings()
     fileMapping = nullptr;
 }
 
-uint32_t FontStore::Now() const
-{
-    return clockFunction ? clockFunction() : llTickCount();
-}
+uint32_t FontStore::Now() const { return clockFunction ? clockFunction() : llTickCount(); }
 
 // --- the lock ------------------------------------------------------------------
 //
@@ -138,8 +132,10 @@ void FontStore::FreeEntry(FontCacheEntry* entry)
     entry->kerning = nullptr;
     llMemFree(entry->unkernedBits);
     entry->unkernedBits = nullptr;
-    if (entry->source.kind == FONT_SOURCE_SYSTEM) GdiFontClose(&entry->source);
-    else if (entry->source.kind == FONT_SOURCE_FILE) FontFileClose(&entry->source);
+    if (entry->source.kind == FONT_SOURCE_SYSTEM)
+        GdiFontClose(&entry->source);
+    else if (entry->source.kind == FONT_SOURCE_FILE)
+        FontFileClose(&entry->source);
     entry->source.kind = FONT_SOURCE_NONE;
 }
 
@@ -165,8 +161,7 @@ int FontStore::SetFontDirectory(const char16_t* directory)
     return result;
 }
 
-int FontStore::FontFileRegister(const char16_t* family, int32_t style, const char16_t* path,
-                                int32_t faceIndex)
+int FontStore::FontFileRegister(const char16_t* family, int32_t style, const char16_t* path, int32_t faceIndex)
 {
     if (!fileMapping || !family || !family[0]) return 0;
     char16_t key[96];

@@ -75,12 +75,12 @@ extern const char16_t* const kFontDefaultFamilies[3];
 struct FontCacheEntry {
     FontInfo info;
     FontSource source;
-    MVector<GlyphRecord>* glyphs;  // sorted by code
-    ShapeClass* outline;           // force flag set; 1/1024 em, y down
-    MVector<KerningPair>* kerning; // sorted by first, then second
+    MVector<GlyphRecord>* glyphs;   // sorted by code
+    ShapeClass* outline;            // force flag set; 1/1024 em, y down
+    MVector<KerningPair>* kerning;  // sorted by first, then second
     int32_t useCount;
     int32_t openCount;
-    uint64_t stamp;                // tick count of creation or last release
+    uint64_t stamp;  // tick count of creation or last release
     // A font file's pairs of codes below 256 that it has no kerning for, one
     // bit each (first * 256 + second), so that a text's pairs ask the file
     // once per process rather than once per request under the writer lock.
@@ -133,13 +133,11 @@ public:
     int SetupPending() const { return setupPending.load(std::memory_order_acquire); }
     // How many times the font directory was listed.
     uint32_t ScanCount() const { return scanCount.load(std::memory_order_relaxed); }
-    int ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
-                    int registerFlag);
+    int ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved, int registerFlag);
     int32_t Open(const char16_t* face, int32_t style, int32_t charset, FontInfo* info);
     int32_t Release(int32_t handle);
     int32_t Close(int32_t handle) { return Release(handle); }
-    int32_t GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>* fontGlyphs,
-                     ShapeClass* fontShape);
+    int32_t GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>* fontGlyphs, ShapeClass* fontShape);
     int GetAdvance(int32_t handle, uint32_t code, int32_t* advance);
     int GetKerning(int32_t handle, uint32_t first, uint32_t second, int32_t* amount);
     void Dump(MFileClass* out);
@@ -155,8 +153,7 @@ public:
     int ScanFontDirectory();
     // Registers one face of a font file (called by FontFileScan while the
     // scan holds the writer lock). 1, or 0 when it cannot be stored.
-    int FontFileRegister(const char16_t* family, int32_t style, const char16_t* path,
-                         int32_t faceIndex);
+    int FontFileRegister(const char16_t* family, int32_t style, const char16_t* path, int32_t faceIndex);
     int FontFileExists(const char16_t* face, int32_t style, int32_t charset);
 
     // For tests and the information pages.
@@ -168,13 +165,13 @@ public:
     uint32_t MappingCount() const;
 
     // --- fields, in this order -------------------------------------------
-    std::shared_mutex lock;           // readers and the writer (EnterRead...)
-    char16_t* families[3];            // owned, each may be null
+    std::shared_mutex lock;  // readers and the writer (EnterRead...)
+    char16_t* families[3];   // owned, each may be null
     MVector<FontCacheEntry> entries;
     uint32_t entryCount;
     char16_t fontDirectory[260];
-    MHashClass* faceMapping;          // request key -> resolution key (owned values)
-    MHashClass* fileMapping;          // face key -> file value (owned values)
+    MHashClass* faceMapping;  // request key -> resolution key (owned values)
+    MHashClass* fileMapping;  // face key -> file value (owned values)
     int32_t sourceFlags;
 
 private:
@@ -185,18 +182,14 @@ private:
     void RunSetup(int parts);
     int ScanNow();
     int ChooseFamily(int index, const char16_t* list);
-    int ResolveFaceNow(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
-                       int registerFlag);
+    int ResolveFaceNow(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved, int registerFlag);
     int FontFileExistsNow(const char16_t* face, int32_t style, int32_t charset);
     void FreeFamilyLists();
     int32_t FindEntry(const char16_t* face, int32_t style, int32_t charset) const;
-    int32_t AddEntry(const FontInfo& info, const FontSource& source, int32_t useCount,
-                     int32_t openCount);
+    int32_t AddEntry(const FontInfo& info, const FontSource& source, int32_t useCount, int32_t openCount);
     void FreeEntry(FontCacheEntry* entry);
-    int FontFileFind(const char16_t* face, int32_t style, int32_t charset, FontInfo* info,
-                     FontSource* source);
-    int FontFileLookup(const char16_t* face, int32_t style, int32_t charset, char16_t* value,
-                       int valueChars);
+    int FontFileFind(const char16_t* face, int32_t style, int32_t charset, FontInfo* info, FontSource* source);
+    int FontFileLookup(const char16_t* face, int32_t style, int32_t charset, char16_t* value, int valueChars);
     int MakeMappings();
     void FreeMappings();
     uint32_t Now() const;

@@ -35,18 +35,15 @@ int32_t FontStore::FindEntry(const char16_t* face, int32_t style, int32_t charse
     return -1;
 }
 
-int32_t FontStore::AddEntry(const FontInfo& info, const FontSource& source, int32_t useCount,
-                            int32_t openCount)
+int32_t FontStore::AddEntry(const FontInfo& info, const FontSource& source, int32_t useCount, int32_t openCount)
 {
     FontCacheEntry entry;
     std::memset(&entry, 0, sizeof entry);
     entry.info = info;
     entry.source = source;
-    entry.glyphs = new (std::nothrow)
-        MVector<GlyphRecord>(128 * sizeof(GlyphRecord), 256 * sizeof(GlyphRecord), 1.0f);
+    entry.glyphs = new (std::nothrow) MVector<GlyphRecord>(128 * sizeof(GlyphRecord), 256 * sizeof(GlyphRecord), 1.0f);
     entry.outline = new (std::nothrow) ShapeClass();
-    entry.kerning = new (std::nothrow)
-        MVector<KerningPair>(128 * sizeof(KerningPair), 256 * sizeof(KerningPair), 1.0f);
+    entry.kerning = new (std::nothrow) MVector<KerningPair>(128 * sizeof(KerningPair), 256 * sizeof(KerningPair), 1.0f);
     entry.useCount = useCount;
     entry.openCount = openCount;
     uint32_t now = Now();
@@ -63,8 +60,7 @@ int32_t FontStore::AddEntry(const FontInfo& info, const FontSource& source, int3
         delete entry.kerning;
         llMemFree(entry.unkernedBits);
     };
-    if (!entry.glyphs || !entry.outline || !entry.kerning || !entry.glyphs->store ||
-        !entry.kerning->store) {
+    if (!entry.glyphs || !entry.outline || !entry.kerning || !entry.glyphs->store || !entry.kerning->store) {
         freeParts();
         return -1;
     }
@@ -115,8 +111,10 @@ int32_t FontStore::Open(const char16_t* face, int32_t style, int32_t charset, Fo
             AddCount(&entry.openCount, 1);
             *info = entry.info;
             llStrCopyNW(info->requestedName, face, 2 * (kFontFaceChars + 1));
-            if (pass) LeaveWrite();
-            else LeaveRead();
+            if (pass)
+                LeaveWrite();
+            else
+                LeaveRead();
             return handle;
         }
         if (!pass) LeaveRead();
@@ -126,18 +124,17 @@ int32_t FontStore::Open(const char16_t* face, int32_t style, int32_t charset, Fo
     FontSource source;
     std::memset(&opened, 0, sizeof opened);
     std::memset(&source, 0, sizeof source);
-    if ((sourceFlags & FONT_SOURCE_SYSTEM_FONTS) &&
-        GdiFontOpen(resolved, style, charset, &opened, &source, 1)) {
+    if ((sourceFlags & FONT_SOURCE_SYSTEM_FONTS) && GdiFontOpen(resolved, style, charset, &opened, &source, 1)) {
         llStrCopyNW(opened.requestedName, face, 2 * (kFontFaceChars + 1));
         handle = AddEntry(opened, source, 1, 1);
-        if (handle < 0) GdiFontClose(&source);
+        if (handle < 0)
+            GdiFontClose(&source);
         else {
             FontCacheEntry& entry = entries[uint32_t(handle)];
             // Without its pairs the font still works, unkerned.
             if (!GdiKerningPairs(&entry.source, entry.kerning)) MVectorClear(entry.kerning);
         }
-    } else if ((sourceFlags & FONT_SOURCE_FONT_FILES) &&
-               FontFileFind(resolved, style, charset, &opened, &source)) {
+    } else if ((sourceFlags & FONT_SOURCE_FONT_FILES) && FontFileFind(resolved, style, charset, &opened, &source)) {
         llStrCopyNW(opened.requestedName, face, 2 * (kFontFaceChars + 1));
         handle = AddEntry(opened, source, 1, 1);
         if (handle < 0) FontFileClose(&source);
@@ -161,8 +158,8 @@ int32_t FontStore::Release(int32_t handle)
         // The last release's time: the unused entry's age when entries
         // are evicted (under the writer lock, when no release runs).
         if (count > 0) __atomic_store_n(&entry.stamp, Now(), __ATOMIC_RELAXED);
-        while (count > 0 && !__atomic_compare_exchange_n(&entry.useCount, &count, count - 1, true,
-                                                         __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+        while (count > 0 && !__atomic_compare_exchange_n(&entry.useCount, &count, count - 1, true, __ATOMIC_RELAXED,
+                                                         __ATOMIC_RELAXED)) {
         }
         if (count > 0) result = count - 1;
     }
@@ -174,8 +171,7 @@ namespace {
 
 // Appends the entry's glyph to the font's shape and list; the index in the
 // font's list, or -1.
-int32_t CopyGlyph(const FontCacheEntry& entry, int32_t index, MVector<GlyphRecord>* fontGlyphs,
-                  ShapeClass* fontShape)
+int32_t CopyGlyph(const FontCacheEntry& entry, int32_t index, MVector<GlyphRecord>* fontGlyphs, ShapeClass* fontShape)
 {
     const GlyphRecord& record = (*entry.glyphs)[uint32_t(index)];
     uint32_t first = fontShape->commands.count;
@@ -193,8 +189,7 @@ int32_t CopyGlyph(const FontCacheEntry& entry, int32_t index, MVector<GlyphRecor
 
 }  // namespace
 
-int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>* fontGlyphs,
-                            ShapeClass* fontShape)
+int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>* fontGlyphs, ShapeClass* fontShape)
 {
     if (code > 0xffff || !fontGlyphs || !fontShape) return -1;
     if (!EnterRead()) return -1;
@@ -263,7 +258,8 @@ int FontStore::GetAdvance(int32_t handle, uint32_t code, int32_t* advance)
     }
     entry = &entries[uint32_t(handle)];
     int ok = 0;
-    if (entry->source.kind == FONT_SOURCE_SYSTEM) ok = GdiGlyphAdvance(code, advance, &entry->source);
+    if (entry->source.kind == FONT_SOURCE_SYSTEM)
+        ok = GdiGlyphAdvance(code, advance, &entry->source);
     else if (entry->source.kind == FONT_SOURCE_FILE)
         ok = FontFileGlyphAdvance(code, advance, &entry->source);
     LeaveWrite();
@@ -289,8 +285,7 @@ int FontStore::GetKerning(int32_t handle, uint32_t first, uint32_t second, int32
     const uint32_t length = entry->kerning->count;
     const int latin = first < 256 && second < 256;
     const uint32_t bit = (first << 8) | second;
-    const int knownMissing =
-        latin && entry->unkernedBits && (entry->unkernedBits[bit >> 3] & (1u << (bit & 7)));
+    const int knownMissing = latin && entry->unkernedBits && (entry->unkernedBits[bit >> 3] & (1u << (bit & 7)));
     LeaveRead();
     if (kind != FONT_SOURCE_FILE || knownMissing) return 0;
     if (!EnterWrite()) return 0;

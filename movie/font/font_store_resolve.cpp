@@ -24,8 +24,7 @@ void TrimmedName(const char16_t* from, const char16_t* to, char16_t* out)
 
 }  // namespace
 
-int FontStore::FontFileLookup(const char16_t* face, int32_t style, int32_t charset,
-                              char16_t* value, int valueChars)
+int FontStore::FontFileLookup(const char16_t* face, int32_t style, int32_t charset, char16_t* value, int valueChars)
 {
     if (!fileMapping) return 0;
     struct Try {
@@ -62,8 +61,7 @@ int FontStore::FontFileExistsNow(const char16_t* face, int32_t style, int32_t ch
 }
 
 // The caller holds the writer lock.
-int FontStore::FontFileFind(const char16_t* face, int32_t style, int32_t charset, FontInfo* info,
-                            FontSource* source)
+int FontStore::FontFileFind(const char16_t* face, int32_t style, int32_t charset, FontInfo* info, FontSource* source)
 {
     const int kValueChars = 1024 + 16;
     char16_t* value = static_cast<char16_t*>(llMemAlloc(kValueChars * sizeof(char16_t)));
@@ -82,8 +80,7 @@ int FontStore::FontFileFind(const char16_t* face, int32_t style, int32_t charset
     return ok;
 }
 
-int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
-                           int registerFlag)
+int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved, int registerFlag)
 {
     EnsureFamilies();
     return ResolveFaceNow(face, style, charset, resolved, registerFlag);
@@ -130,13 +127,14 @@ int FontStore::ResolveFaceNow(const char16_t* face, int32_t style, int32_t chars
         }
         if (registerFlag && EnterWrite()) {
             uintptr_t value = 0;
-            if (faceMapping && !faceMapping->mfind(requestKey, &value) &&
-                resolutionCount < kFontMaxResolutions) {
+            if (faceMapping && !faceMapping->mfind(requestKey, &value) && resolutionCount < kFontMaxResolutions) {
                 char16_t valueKey[kKeyChars];
                 FontKeyMake(valueKey, kKeyChars, result, style, charset);
                 char16_t* copy = llStrDupW(valueKey);
-                if (copy && faceMapping->madd(requestKey, uintptr_t(copy))) resolutionCount++;
-                else llMemFree(copy);
+                if (copy && faceMapping->madd(requestKey, uintptr_t(copy)))
+                    resolutionCount++;
+                else
+                    llMemFree(copy);
             }
             LeaveWrite();
         }

@@ -92,8 +92,7 @@ void FcFontSetDestroy(FcFontSet* s)
     if (real) real(s);
 }
 
-unsigned int FcFreeTypeQueryAll(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count,
-                                FcFontSet* set)
+unsigned int FcFreeTypeQueryAll(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count, FcFontSet* set)
 {
     KORVANIX_LAZY_FUNCTION(fontconfig, FcFreeTypeQueryAll);
     if (real) return real(file, id, blanks, count, set);

@@ -18,15 +18,13 @@ void FreeTypeSourceClose(FontSource* source)
 void FreeTypeSelectCharmap(FT_Face face)
 {
     if (face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE) return;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
-        FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
 }
 
 FT_UInt FreeTypeGlyphIndex(FT_Face face, uint32_t code, int symbolRetry)
 {
     FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 && symbolRetry && code < 256 && face->charmap &&
-        face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+    if (index == 0 && symbolRetry && code < 256 && face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         index = FT_Get_Char_Index(face, code + 0xF000);
     return index;
 }
@@ -45,10 +43,7 @@ int32_t FreeTypeLinearAdvance(FT_Face face)
 
 namespace {
 
-int32_t Units(FT_Pos v)
-{
-    return int32_t((int64_t(v) + 32) >> 6);
-}
+int32_t Units(FT_Pos v) { return int32_t((int64_t(v) + 32) >> 6); }
 
 int MoveTo(const FT_Vector* to, void* user)
 {
@@ -64,16 +59,14 @@ int LineTo(const FT_Vector* to, void* user)
 
 int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
-    static_cast<ShapeClass*>(user)->CurveTo(Units(control->x), -Units(control->y), Units(to->x),
-                                            -Units(to->y));
+    static_cast<ShapeClass*>(user)->CurveTo(Units(control->x), -Units(control->y), Units(to->x), -Units(to->y));
     return 0;
 }
 
 int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
 {
-    static_cast<ShapeClass*>(user)->CubicTo(Units(control1->x), -Units(control1->y),
-                                            Units(control2->x), -Units(control2->y),
-                                            Units(to->x), -Units(to->y));
+    static_cast<ShapeClass*>(user)->CubicTo(Units(control1->x), -Units(control1->y), Units(control2->x),
+                                            -Units(control2->y), Units(to->x), -Units(to->y));
     return 0;
 }
 
@@ -123,18 +116,13 @@ void FontSyntheticMatrix(int32_t synthetic, FloatMatrix* matrix)
 {
     llFloatMatrixIdentity(matrix);
     switch (synthetic & 3) {
-    case FONT_SYNTHETIC_BOLD:
-        matrix->a = 1.5f;
-        break;
-    case FONT_SYNTHETIC_ITALIC:
-        matrix->c = -0.258819f;
-        break;
+    case FONT_SYNTHETIC_BOLD: matrix->a = 1.5f; break;
+    case FONT_SYNTHETIC_ITALIC: matrix->c = -0.258819f; break;
     case FONT_SYNTHETIC_BOLD_ITALIC:
         matrix->a = 1.5f;
         matrix->c = -0.388229f;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -147,8 +135,8 @@ int32_t FontSyntheticAdvance(int32_t synthetic, int32_t advance)
     return int32_t(scaled);
 }
 
-int FontGlyphRecordFromOutline(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape,
-                               FontSource* source, FontOutlineFunction convert)
+int FontGlyphRecordFromOutline(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source,
+                               FontOutlineFunction convert)
 {
     uint32_t first = shape->CommandCount();
     shape->EmptyBounds();

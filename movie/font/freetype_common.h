@@ -49,7 +49,6 @@ int32_t FreeTypeFaceStyle(FT_Face face);
 // around `convert` and applies the synthetic style: the advance factor, the
 // matrix on the commands, and bounds recomputed from the transformed
 // commands. 1, or 0 when the conversion fails.
-typedef int (*FontOutlineFunction)(uint32_t code, ShapeClass* shape, int32_t* advance,
-                                   FontSource* source);
-int FontGlyphRecordFromOutline(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape,
-                               FontSource* source, FontOutlineFunction convert);
+typedef int (*FontOutlineFunction)(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source);
+int FontGlyphRecordFromOutline(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSource* source,
+                               FontOutlineFunction convert);

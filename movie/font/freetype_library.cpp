@@ -60,12 +60,11 @@ FT_Error FT_Select_Charmap(FT_Face face, FT_Encoding encoding)
     return real ? real(face, encoding) : FT_Err_Invalid_Face_Handle;
 }
 
-FT_Error FT_Set_Char_Size(FT_Face face, FT_F26Dot6 char_width, FT_F26Dot6 char_height,
-                          FT_UInt horz_resolution, FT_UInt vert_resolution)
+FT_Error FT_Set_Char_Size(FT_Face face, FT_F26Dot6 char_width, FT_F26Dot6 char_height, FT_UInt horz_resolution,
+                          FT_UInt vert_resolution)
 {
     KORVANIX_LAZY_FUNCTION(freetype, FT_Set_Char_Size);
-    return real ? real(face, char_width, char_height, horz_resolution, vert_resolution)
-                : FT_Err_Invalid_Face_Handle;
+    return real ? real(face, char_width, char_height, horz_resolution, vert_resolution) : FT_Err_Invalid_Face_Handle;
 }
 
 FT_Error FT_Set_Pixel_Sizes(FT_Face face, FT_UInt pixel_width, FT_UInt pixel_height)
@@ -102,8 +101,7 @@ FT_Error FT_Load_Glyph(FT_Face face, FT_UInt glyph_index, FT_Int32 load_flags)
     return real ? real(face, glyph_index, load_flags) : FT_Err_Invalid_Face_Handle;
 }
 
-FT_Error FT_Get_Kerning(FT_Face face, FT_UInt left_glyph, FT_UInt right_glyph, FT_UInt kern_mode,
-                        FT_Vector* akerning)
+FT_Error FT_Get_Kerning(FT_Face face, FT_UInt left_glyph, FT_UInt right_glyph, FT_UInt kern_mode, FT_Vector* akerning)
 {
     KORVANIX_LAZY_FUNCTION(freetype, FT_Get_Kerning);
     return real ? real(face, left_glyph, right_glyph, kern_mode, akerning) : FT_Err_Invalid_Face_Handle;

@@ -34,8 +34,8 @@ inline FT_Face FreeTypeSourceGlyph(const FontSource* source, uint32_t code, FT_U
 // A code's outline loaded with the flags and handed to convert(face, shape);
 // the advance is the glyph's linear advance. 1, or 0 when any step fails.
 typedef int (*FreeTypeOutlineConvert)(FT_Face face, ShapeClass* shape);
-inline int FreeTypeSourceOutline(FontSource* source, uint32_t code, FT_Int32 flags, ShapeClass* shape,
-                                 int32_t* advance, FreeTypeOutlineConvert convert)
+inline int FreeTypeSourceOutline(FontSource* source, uint32_t code, FT_Int32 flags, ShapeClass* shape, int32_t* advance,
+                                 FreeTypeOutlineConvert convert)
 {
     FT_UInt index = 0;
     FT_Face face = FreeTypeSourceGlyph(source, code, &index);

@@ -15,8 +15,10 @@ int32_t SortedFind(uint32_t count, uint32_t wanted, Key key)
     uint32_t high = count;  // the answer lies in [low, high)
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
-        if (key(middle) < wanted) low = middle + 1;
-        else high = middle;
+        if (key(middle) < wanted)
+            low = middle + 1;
+        else
+            high = middle;
     }
     if (low < count && key(low) == wanted) return int32_t(low);
     return -(int32_t(low) + 3);
@@ -34,8 +36,7 @@ uint32_t GlyphInsertPosition(int32_t found, uint32_t count)
 
 int32_t GlyphFind(const MVector<GlyphRecord>* list, uint32_t code)
 {
-    return SortedFind(list->count, code & 0xffffu,
-                      [list](uint32_t i) { return uint32_t((*list)[i].code); });
+    return SortedFind(list->count, code & 0xffffu, [list](uint32_t i) { return uint32_t((*list)[i].code); });
 }
 
 int32_t GlyphInsert(MVector<GlyphRecord>* list, const GlyphRecord& record)
@@ -50,8 +51,7 @@ int32_t GlyphInsert(MVector<GlyphRecord>* list, const GlyphRecord& record)
 
 int32_t KerningFindFirst(const MVector<KerningPair>* list, uint32_t first)
 {
-    return SortedFind(list->count, first & 0xffffu,
-                      [list](uint32_t i) { return uint32_t((*list)[i].first); });
+    return SortedFind(list->count, first & 0xffffu, [list](uint32_t i) { return uint32_t((*list)[i].first); });
 }
 
 int32_t KerningFind(const MVector<KerningPair>* list, uint32_t first, uint32_t second)
@@ -61,8 +61,7 @@ int32_t KerningFind(const MVector<KerningPair>* list, uint32_t first, uint32_t s
     second &= 0xffffu;
     uint32_t i = uint32_t(found);
     while (i < list->count && (*list)[i].first == first && (*list)[i].second < second) i++;
-    if (i < list->count && (*list)[i].first == first && (*list)[i].second == second)
-        return int32_t(i);
+    if (i < list->count && (*list)[i].first == first && (*list)[i].second == second) return int32_t(i);
     if (i >= list->count) return -2;
     return -(int32_t(i) + 3);
 }

@@ -24,8 +24,10 @@ void MissingGlyphs::Check(const FontClass* font, uint32_t code, const GlyphRecor
         high = 0;
         return;
     }
-    if (!count && font) llStrCopyNW(face, font->info.faceName, int(sizeof face));
-    else if (font && !llStrCmpW(face, font->info.faceName)) otherFaces = true;
+    if (!count && font)
+        llStrCopyNW(face, font->info.faceName, int(sizeof face));
+    else if (font && !llStrCmpW(face, font->info.faceName))
+        otherFaces = true;
     ++count;
     // The two halves of a pair are one character.
     const uint32_t pending = high;
@@ -47,8 +49,10 @@ void MissingGlyphs::Keep(uint32_t code)
 {
     for (int i = 0; i < kept; ++i)
         if (codes[i] == code) return;
-    if (kept < kKept) codes[kept++] = code;
-    else more = true;
+    if (kept < kKept)
+        codes[kept++] = code;
+    else
+        more = true;
 }
 
 void MissingGlyphs::Describe(char16_t* out, int bytes) const

@@ -35,9 +35,8 @@ struct CodePageCharset {
     int32_t charset;
 };
 const CodePageCharset kCodePageCharsets[] = {
-    {0, 0},    {1, 238},  {2, 204},  {3, 161},  {4, 162},  {5, 177},
-    {6, 178},  {7, 186},  {8, 163},  {16, 222}, {17, 128}, {18, 134},
-    {19, 129}, {20, 136}, {21, 130}, {31, 2},
+    {0, 0},   {1, 238},  {2, 204},  {3, 161},  {4, 162},  {5, 177},  {6, 178},  {7, 186},
+    {8, 163}, {16, 222}, {17, 128}, {18, 134}, {19, 129}, {20, 136}, {21, 130}, {31, 2},
 };
 
 // Score of a name record for the family name: Windows Unicode in US
@@ -80,8 +79,7 @@ void ReadFamilyName(FT_Face face, char16_t* out)
             out[n++] = best.string[i] < 0x80 ? char16_t(best.string[i]) : u'?';
     }
     out[n] = 0;
-    if (n == 0 && face->family_name)
-        llStrConvertWA(out, face->family_name, 2 * (kFontFaceChars + 1), u' ');
+    if (n == 0 && face->family_name) llStrConvertWA(out, face->family_name, 2 * (kFontFaceChars + 1), u' ');
 }
 
 // Reads one listed face; 1 when it is a usable scalable face.
@@ -148,8 +146,8 @@ FcFontSet* ListConfiguration()
 // still a catalogue: nothing is installed, or fontconfig failed.
 void Build()
 {
-    MVector<SystemFace>* faces = new (std::nothrow) MVector<SystemFace>(64 * sizeof(SystemFace),
-                                                                        64 * sizeof(SystemFace), 1.5f);
+    MVector<SystemFace>* faces =
+        new (std::nothrow) MVector<SystemFace>(64 * sizeof(SystemFace), 64 * sizeof(SystemFace), 1.5f);
     if (!faces) return;
     buildCount++;
     FcFontSet* set = overrideDirectory ? ListDirectory(overrideDirectory) : ListConfiguration();
@@ -160,16 +158,14 @@ void Build()
             FcChar8* format = nullptr;
             int index = 0;
             if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-            if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
-                continue;
+            if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch) continue;
             if (std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0) continue;
             if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
             // Named instances of variable fonts carry their number above
             // the face index; only the faces themselves are listed.
             if (index < 0 || index > 0xffff) continue;
             SystemFace face;
-            if (ReadFace(library, reinterpret_cast<const char*>(file), index, &face))
-                faces->madd(face);
+            if (ReadFace(library, reinterpret_cast<const char*>(file), index, &face)) faces->madd(face);
         }
     }
     if (library) FT_Done_FreeType(library);
@@ -269,10 +265,7 @@ int SystemFontsUseDirectory(const char* directory)
     return 1;
 }
 
-int SystemFontsCount()
-{
-    return SystemFontCatalogCount();
-}
+int SystemFontsCount() { return SystemFontCatalogCount(); }
 
 uint32_t SystemFontsBuildCount()
 {

@@ -12,10 +12,10 @@
 
 struct SystemFace {
     char16_t family[kFontFaceChars + 1];
-    char path[1024];       // UTF-8
-    int32_t index;         // face index in the file
-    int32_t style;         // FontStyleBits of the face
-    uint32_t codePages;    // OS/2 ulCodePageRange1, 0 when the face has none
+    char path[1024];     // UTF-8
+    int32_t index;       // face index in the file
+    int32_t style;       // FontStyleBits of the face
+    uint32_t codePages;  // OS/2 ulCodePageRange1, 0 when the face has none
     int32_t hasCodePages;
 };
 

@@ -60,8 +60,7 @@ void FillMetrics(FT_Face face, FontInfo* info)
     // The internal leading: the part of the cell above the em square.
     info->leading = info->ascent + info->descent - 1024;
     info->defaultChar = 32;
-    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->usBreakChar >= 32 &&
-        os2->usBreakChar <= 127)
+    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->usBreakChar >= 32 && os2->usBreakChar <= 127)
         info->defaultChar = os2->usBreakChar;
 }
 
@@ -86,8 +85,7 @@ int GdiFontExists(const char16_t* face, int32_t style, int32_t charset)
     return SystemFontCatalogFind(face, style, charset, &entry);
 }
 
-int GdiFontOpen(const char16_t* face, int32_t style, int32_t charset, FontInfo* info,
-                FontSource* source, int exact)
+int GdiFontOpen(const char16_t* face, int32_t style, int32_t charset, FontInfo* info, FontSource* source, int exact)
 {
     std::memset(source, 0, sizeof *source);
     source->kind = FONT_SOURCE_SYSTEM;
@@ -112,10 +110,7 @@ int GdiFontOpen(const char16_t* face, int32_t style, int32_t charset, FontInfo* 
     return 1;
 }
 
-void GdiFontClose(FontSource* source)
-{
-    FreeTypeSourceClose(source);
-}
+void GdiFontClose(FontSource* source) { FreeTypeSourceClose(source); }
 
 int GdiGlyphOutline(uint32_t code, ShapeClass* shape, int32_t* advance, FontSource* source)
 {
@@ -143,9 +138,9 @@ uint16_t ReadU16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 // Character codes (up to 0xFFFF) of each glyph index: the charmap walked
 // once. codes[i] lists the codes of glyph i through a linked array.
 struct GlyphCodes {
-    MVector<int32_t> head;  // per glyph: first link, -1 none
-    MVector<uint32_t> code; // per link
-    MVector<int32_t> next;  // per link
+    MVector<int32_t> head;   // per glyph: first link, -1 none
+    MVector<uint32_t> code;  // per link
+    MVector<int32_t> next;   // per link
 };
 
 int BuildGlyphCodes(FT_Face face, GlyphCodes* map)

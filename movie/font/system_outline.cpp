@@ -5,8 +5,8 @@
 #include "movie/font/glyph_list.h"
 #include "movie/shape.h"
 
-int SystemContourToShape(int32_t startX, int32_t startY, const SystemCurve* curves,
-                         uint32_t curveCount, const int32_t* points, ShapeClass* shape)
+int SystemContourToShape(int32_t startX, int32_t startY, const SystemCurve* curves, uint32_t curveCount,
+                         const int32_t* points, ShapeClass* shape)
 {
     int ok = shape->MoveTo(SystemFixedToUnits(startX), -SystemFixedToUnits(startY));
     for (uint32_t c = 0; ok && c < curveCount; ++c) {
@@ -29,8 +29,8 @@ int SystemContourToShape(int32_t startX, int32_t startY, const SystemCurve* curv
                 ax = int32_t((int64_t(cx) + p[2 * i + 2]) >> 1);
                 ay = int32_t((int64_t(cy) + p[2 * i + 3]) >> 1);
             }
-            ok = shape->CurveTo(SystemFixedToUnits(cx), -SystemFixedToUnits(cy),
-                                SystemFixedToUnits(ax), -SystemFixedToUnits(ay));
+            ok = shape->CurveTo(SystemFixedToUnits(cx), -SystemFixedToUnits(cy), SystemFixedToUnits(ax),
+                                -SystemFixedToUnits(ay));
         }
     }
     if (ok) ok = shape->LineTo(SystemFixedToUnits(startX), -SystemFixedToUnits(startY));
@@ -88,8 +88,8 @@ struct ContourBuilder {
 };
 
 // Converts one contour [start, end] of the outline.
-int Contour(const FT_Outline* outline, int start, int end, MVector<int32_t>* points,
-            MVector<SystemCurve>* curves, ShapeClass* shape)
+int Contour(const FT_Outline* outline, int start, int end, MVector<int32_t>* points, MVector<SystemCurve>* curves,
+            ShapeClass* shape)
 {
     int n = end - start + 1;
     if (n <= 0) return 1;
@@ -118,15 +118,12 @@ int Contour(const FT_Outline* outline, int start, int end, MVector<int32_t>* poi
     }
     for (int k = 1; k <= walked; ++k) {
         int i = start + (first + k) % n;
-        if (!builder.Add(ToFixed(outline->points[i].x), ToFixed(outline->points[i].y),
-                         OnCurve(outline->tags[i])))
+        if (!builder.Add(ToFixed(outline->points[i].x), ToFixed(outline->points[i].y), OnCurve(outline->tags[i])))
             return 0;
     }
     // A spline still open at the end closes on the start point; a contour
     // ending on the curve is closed by the final line.
-    if (builder.open >= 0 && (*curves)[uint32_t(builder.open)].spline &&
-        !builder.Add(startX, startY, 1))
-        return 0;
+    if (builder.open >= 0 && (*curves)[uint32_t(builder.open)].spline && !builder.Add(startX, startY, 1)) return 0;
     return SystemContourToShape(startX, startY, curves->data, curves->count, points->data, shape);
 }
 

@@ -9,8 +9,8 @@
 #include "movie/dictionary.h"
 #include "movie/font/font.h"
 
-FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset,
-                            DictionaryClass* dictionary, EnvStoreClass* environment)
+FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset, DictionaryClass* dictionary,
+                            EnvStoreClass* environment)
 {
     if (!face) face = u"";
     ObjectKey key;
@@ -29,8 +29,7 @@ FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset
     }
     // Device-font names ("_sans", ...) always stand for some other face.
     if (environment && face[0] != u'_' && !llStrCmpInsensitiveW(font->info.faceName, face))
-        environment->Log(2, -1, kTextFontWarningCode, u"Font '%ls' not found - using '%ls'", face,
-                         font->info.faceName);
+        environment->Log(2, -1, kTextFontWarningCode, u"Font '%ls' not found - using '%ls'", face, font->info.faceName);
     if (!dictionary) return font;  // (callers without a dictionary own the font)
     int32_t id = -1;
     int added = dictionary->Add(font, 0, &id, nullptr, nullptr, 1, nullptr);

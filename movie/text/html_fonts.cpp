@@ -11,14 +11,11 @@ namespace {
 enum HtmlFontTag { TAG_OTHER, TAG_BOLD, TAG_ITALIC, TAG_FONT };
 
 struct StackEntry {
-    int32_t tag;       // HtmlFontTag of the opening tag
-    FontClass* font;   // null: the tag found no font (the one below holds)
+    int32_t tag;      // HtmlFontTag of the opening tag
+    FontClass* font;  // null: the tag found no font (the one below holds)
 };
 
-int IsNameEnd(char16_t c)
-{
-    return c == 0 || (c >= 1 && c <= 32) || c == u'/' || c == u'>';
-}
+int IsNameEnd(char16_t c) { return c == 0 || (c >= 1 && c <= 32) || c == u'/' || c == u'>'; }
 
 // The tag kind of the name at p (whole names only: <br> is not bold).
 int32_t TagKind(const char16_t* p, const char16_t** nameEnd)
@@ -73,8 +70,8 @@ int FaceAttribute(const char16_t* p, const char16_t* end, char16_t* face)
 
 }  // namespace
 
-int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont,
-                     DictionaryClass* dictionary, EnvStoreClass* environment)
+int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont, DictionaryClass* dictionary,
+                     EnvStoreClass* environment)
 {
     if (!field) return 0;
     MVector<StackEntry> stack(16 * sizeof(StackEntry), 16 * sizeof(StackEntry), 2.0f);

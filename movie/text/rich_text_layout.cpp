@@ -17,10 +17,7 @@ int32_t Clamp32(int64_t value)
     return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
 }
 
-int IsPreformatted(const TextFormat& format)
-{
-    return (format.alignment & TEXT_ALIGN_PREFORMATTED) != 0;
-}
+int IsPreformatted(const TextFormat& format) { return (format.alignment & TEXT_ALIGN_PREFORMATTED) != 0; }
 
 // A font's ascent and descent at the format's size.
 void LineMetrics(const TextFormat& format, int32_t* ascent, int32_t* descent)
@@ -43,8 +40,8 @@ int32_t SingleStep(FontClass* font, const char16_t* text, const TextFormat& form
 }
 
 // Adds the glyph boxes of text (steps per character) at (x, baseline).
-void AddBounds(FontClass* font, const char16_t* text, int32_t count, const int32_t* steps,
-               int32_t size, int32_t x, int32_t baseline, Rect* bounds)
+void AddBounds(FontClass* font, const char16_t* text, int32_t count, const int32_t* steps, int32_t size, int32_t x,
+               int32_t baseline, Rect* bounds)
 {
     float scale = float(size) / 1024.0f;
     int64_t pen = x;
@@ -88,9 +85,8 @@ void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_
     *width = Clamp32(int64_t(next->xmax) - next->xmin);
 }
 
-int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment,
-                    const TextFormat& start, MVector<TextRun>* runs, uint32_t first, uint32_t last,
-                    TextClass* text, Rect* bounds)
+int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment, const TextFormat& start,
+                    MVector<TextRun>* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds)
 {
     // The last run that stays: a word, or a blank of preformatted text.
     // Blanks after it give their width back.
@@ -99,7 +95,8 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     int64_t kept = -1;
     for (uint32_t i = first; i <= last && i < runs->count; ++i) {
         const TextRun& run = (*runs)[i];
-        if (run.type == TEXT_RUN_FORMAT) format = run.format;
+        if (run.type == TEXT_RUN_FORMAT)
+            format = run.format;
         else if (run.type == TEXT_RUN_WORD || (run.type == TEXT_RUN_BLANK && IsPreformatted(format)))
             kept = i;
     }
@@ -108,8 +105,10 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     for (uint32_t i = first; i <= last && i < runs->count; ++i) {
         const TextRun& run = (*runs)[i];
         if (run.type != TEXT_RUN_BLANK) continue;
-        if (int64_t(i) > kept) spare += run.width;
-        else ++blanks;
+        if (int64_t(i) > kept)
+            spare += run.width;
+        else
+            ++blanks;
     }
 
     int64_t pen = x;
@@ -117,7 +116,9 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     switch (alignment & TEXT_ALIGN_MASK) {
     case TEXT_ALIGN_RIGHT: pen += spare; break;
     case TEXT_ALIGN_CENTER: pen += spare >> 1; break;
-    case TEXT_ALIGN_JUSTIFY: if (blanks) extra = spare / blanks; break;
+    case TEXT_ALIGN_JUSTIFY:
+        if (blanks) extra = spare / blanks;
+        break;
     default: break;
     }
 
@@ -168,18 +169,18 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
             break;
         }
         case TEXT_RUN_BLANK:
-            if (bounds && format.font) AddBounds(format.font, u" ", 1, nullptr, format.size, Clamp32(pen), baseline, bounds);
+            if (bounds && format.font)
+                AddBounds(format.font, u" ", 1, nullptr, format.size, Clamp32(pen), baseline, bounds);
             pen += run.width + extra;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return 1;
 }
 
-int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial,
-                   const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine)
+int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial, const Rect* areas,
+                   int32_t areaCount, Rect* bounds, int firstLine)
 {
     if (bounds) llRectZero(bounds);
     int32_t y = 0;
@@ -195,8 +196,8 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
         int32_t ascent = 0;
         int32_t descent = 0;
         const TextFormat lineStart = format;
-        uint32_t last = i;      // last run of the line
-        uint32_t next = i;      // where the next line starts
+        uint32_t last = i;  // last run of the line
+        uint32_t next = i;  // where the next line starts
         int brokeLine = 0;
         int split = 0;
         uint32_t j = i;
@@ -235,8 +236,10 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w);
             if (n < 0) return 0;
             if (n >= remaining) {
-                if (run.type == TEXT_RUN_BLANK) run.width = w;
-                else run.placed = remaining;
+                if (run.type == TEXT_RUN_BLANK)
+                    run.width = w;
+                else
+                    run.placed = remaining;
                 lineWidth += w;
                 LineMetrics(format, &ascent, &descent);
                 last = j;
@@ -269,8 +272,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             y = Clamp32(int64_t(y) + ascent);
         if (lineWidth != 0) {
             int32_t free = Clamp32(int64_t(spanWidth) - lineWidth);
-            if (!LayoutPlaceLine(y, spanX, free, lineAlign, lineStart, runs, i, last, text, bounds))
-                return 0;
+            if (!LayoutPlaceLine(y, spanX, free, lineAlign, lineStart, runs, i, last, text, bounds)) return 0;
         }
         y = Clamp32(int64_t(y) + format.leading + descent);
 
@@ -295,16 +297,14 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
     return 1;
 }
 
-int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text,
-                   const TextFormat& initial, const Rect* areas, int32_t areaCount, Rect* bounds,
-                   int firstLine, int htmlSizes, double scale, DictionaryClass* dictionary,
-                   EnvStoreClass* environment, RichTextTagListener* tags)
+int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text, const TextFormat& initial,
+                   const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine, int htmlSizes, double scale,
+                   DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags)
 {
     // Room for the runs of a line of a few words at first (a block malloc
     // keeps at hand for reuse), doubling for longer texts.
     MVector<TextRun> runs(8 * sizeof(TextRun), 8 * sizeof(TextRun), 2.0f);
-    int result =
-        ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
+    int result = ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
     if (result) result = LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
     FreeTextRuns(&runs);
     return result;

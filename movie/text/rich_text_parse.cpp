@@ -12,10 +12,7 @@
 
 namespace {
 
-int IsBlankChar(char16_t c)
-{
-    return c >= 1 && c <= 32;
-}
+int IsBlankChar(char16_t c) { return c >= 1 && c <= 32; }
 
 class RunBuilder {
 public:
@@ -109,10 +106,7 @@ private:
     MVector<TextFormat> stack;
 };
 
-int NameIs(const char16_t* name, const char16_t* word)
-{
-    return llStrCmpInsensitiveW(name, word);
-}
+int NameIs(const char16_t* name, const char16_t* word) { return llStrCmpInsensitiveW(name, word); }
 
 // A face attribute: at most 63 characters, cut at the first ',' and trimmed.
 void CutFace(const char16_t* value, char16_t* face)
@@ -126,10 +120,7 @@ void CutFace(const char16_t* value, char16_t* face)
     llStrTrimW(face);
 }
 
-int32_t FloorToInt(double value)
-{
-    return llTruncToInt32(llFloor(value));
-}
+int32_t FloorToInt(double value) { return llTruncToInt32(llFloor(value)); }
 
 }  // namespace
 
@@ -147,8 +138,8 @@ void FreeTextRuns(MVector<TextRun>* runs)
 }
 
 int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
-                  const TextFormat& initial, int htmlSizes, double scale,
-                  DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags)
+                  const TextFormat& initial, int htmlSizes, double scale, DictionaryClass* dictionary,
+                  EnvStoreClass* environment, RichTextTagListener* tags)
 {
     RunBuilder out(runs);
     // Every size the runs carry is one the movie can hold, so the layout
@@ -198,9 +189,8 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
             TextFormat next = formats.Top();
             if (next.font) {
                 int32_t bit = NameIs(name, u"b") ? FONT_STYLE_BOLD : FONT_STYLE_ITALIC;
-                FontClass* font = FindOrCreateFont(next.font->info.requestedName,
-                                                   next.font->info.style | bit, next.font->info.charset,
-                                                   dictionary, environment);
+                FontClass* font = FindOrCreateFont(next.font->info.requestedName, next.font->info.style | bit,
+                                                   next.font->info.charset, dictionary, environment);
                 if (font) {
                     next.font = font;
                     ok = formats.Push(next) && out.Format(next);
@@ -213,8 +203,10 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
             unsigned int color = 0;
             const char16_t* value = reader->GetAttributeTrim(u"color");
             int colorForm = value ? llStrToColorW(value, &color) : 0;
-            if (colorForm == 1) next.color = color | 0xff000000u;
-            else if (colorForm == 2) next.color = color;
+            if (colorForm == 1)
+                next.color = color | 0xff000000u;
+            else if (colorForm == 2)
+                next.color = color;
             value = reader->GetAttributeTrim(u"size");
             if (value && value[0]) {
                 int relative = value[0] == u'+' || value[0] == u'-';
@@ -223,8 +215,7 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
                 if (htmlSizes) {
                     int32_t htmlSize = FloorToInt(s);
                     if (relative) {
-                        int64_t sum = int64_t(HeightToHTMLFontSize(FloorToInt(double(next.size) / scale))) +
-                                      htmlSize;
+                        int64_t sum = int64_t(HeightToHTMLFontSize(FloorToInt(double(next.size) / scale))) + htmlSize;
                         htmlSize = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
                     }
                     next.size = FloorToInt(scale * HTMLFontSizeToHeight(htmlSize));
@@ -237,8 +228,10 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
             }
             char16_t face[kFontFaceChars + 1] = {0};
             value = reader->GetAttribute(u"face");
-            if (value) CutFace(value, face);
-            else if (next.font) llStrCopyNW(face, next.font->info.requestedName, int(sizeof face));
+            if (value)
+                CutFace(value, face);
+            else if (next.font)
+                llStrCopyNW(face, next.font->info.requestedName, int(sizeof face));
             int32_t style = next.font ? next.font->info.style : 0;
             value = reader->GetAttribute(u"style");
             if (value) style = llFontStyleFromStringW(value);

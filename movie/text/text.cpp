@@ -12,8 +12,18 @@
 #include "movie/font/font.h"
 
 TextClass::TextClass()
-    : penX(0), penY(0), color(0), height(kTextDefaultHeight), lastFont(-1), prepared(0), maxGlyphIndex(0),
-      maxAdvance(0), hasAlpha(0), keptEmpty(0), runChars(0), runRoomUsed(0)
+    : penX(0),
+      penY(0),
+      color(0),
+      height(kTextDefaultHeight),
+      lastFont(-1),
+      prepared(0),
+      maxGlyphIndex(0),
+      maxAdvance(0),
+      hasAlpha(0),
+      keptEmpty(0),
+      runChars(0),
+      runRoomUsed(0)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
@@ -21,10 +31,7 @@ TextClass::TextClass()
     Reset();
 }
 
-TextClass::~TextClass()
-{
-    Reset();
-}
+TextClass::~TextClass() { Reset(); }
 
 void TextClass::FreeArrays(TextCommand* command)
 {
@@ -62,10 +69,7 @@ void TextClass::Clear()
     Reset();
 }
 
-int TextClass::Append(const TextCommand& command)
-{
-    return commands.madd(command) < 0 ? 0 : 1;
-}
+int TextClass::Append(const TextCommand& command) { return commands.madd(command) < 0 ? 0 : 1; }
 
 namespace {
 
@@ -84,10 +88,7 @@ size_t RunCodesEnd(uint32_t count)
 
 // Whether a run of `count` characters after `before` characters of earlier
 // runs got its room when it was made.
-bool RunHasRoom(uint64_t before, uint32_t count)
-{
-    return before + count <= kTextWithRoom;
-}
+bool RunHasRoom(uint64_t before, uint32_t count) { return before + count <= kTextWithRoom; }
 
 }  // namespace
 
@@ -223,15 +224,9 @@ int TextClass::ComputeKey()
             crc = llCRC32Word(crc, uint32_t(c.x));
             crc = llCRC32Word(crc, uint32_t(c.y));
             break;
-        case TextCommand::COLOR:
-            crc = llCRC32Word(crc, c.color);
-            break;
-        case TextCommand::FONT:
-            crc = llCRC32Word(crc, c.fontId);
-            break;
-        case TextCommand::HEIGHT:
-            crc = llCRC32Word(crc, uint32_t(c.height));
-            break;
+        case TextCommand::COLOR: crc = llCRC32Word(crc, c.color); break;
+        case TextCommand::FONT: crc = llCRC32Word(crc, c.fontId); break;
+        case TextCommand::HEIGHT: crc = llCRC32Word(crc, uint32_t(c.height)); break;
         case TextCommand::TEXT:
             crc = llCRC32Word(crc, c.count);
             for (uint32_t g = 0; g < c.count; ++g) {
@@ -239,14 +234,13 @@ int TextClass::ComputeKey()
                 crc = llCRC32Word(crc, uint32_t(c.advances[g]));
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (keptEmpty) {
         crc = llCRC32Word(crc, uint32_t(hasAlpha));
-        for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c,
-                          matrix.d, matrix.tx, matrix.ty})
+        for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c, matrix.d,
+                          matrix.tx, matrix.ty})
             crc = llCRC32Word(crc, uint32_t(v));
     }
     key.tag = OBJECT_TEXT;
@@ -286,10 +280,7 @@ int TextClass::PrepareGlyphs()
     return 1;
 }
 
-int TextClass::Prepare()
-{
-    return PrepareGlyphs() ? 1 : -1;
-}
+int TextClass::Prepare() { return PrepareGlyphs() ? 1 : -1; }
 
 int TextClass::CollectIds(MFileClass* idList)
 {

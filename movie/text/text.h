@@ -30,8 +30,7 @@ constexpr int32_t kTextMinHeight = 1;
 constexpr int32_t kTextMaxHeight = 65535;
 inline int32_t TextHeightInRange(int64_t height)
 {
-    return height < kTextMinHeight ? kTextMinHeight
-                                   : height > kTextMaxHeight ? kTextMaxHeight : int32_t(height);
+    return height < kTextMinHeight ? kTextMinHeight : height > kTextMaxHeight ? kTextMaxHeight : int32_t(height);
 }
 
 class TextClass : public BoundedObjectClass {
@@ -59,7 +58,11 @@ public:
     int SetX(int32_t x) { return MoveTo(x, penY); }
     int SetY(int32_t y) { return MoveTo(penX, y); }
     // Moves the pen without a command.
-    void SetPen(int32_t x, int32_t y) { penX = x; penY = y; }
+    void SetPen(int32_t x, int32_t y)
+    {
+        penX = x;
+        penY = y;
+    }
 
     // A run of glyphs at the pen. advances: one step per character (twips),
     // or null to take the glyph advances with kerning. 1, or 0 on failure
@@ -93,13 +96,13 @@ public:
     TextCommandList commands;
     int32_t penX;
     int32_t penY;
-    uint32_t color;       // ARGB
-    int32_t height;       // twips
-    int32_t lastFont;     // index of the last FONT command, -1 none
+    uint32_t color;    // ARGB
+    int32_t height;    // twips
+    int32_t lastFont;  // index of the last FONT command, -1 none
     int32_t prepared;
     uint32_t maxGlyphIndex;  // set by PrepareGlyphs
     uint32_t maxAdvance;     // largest advance magnitude, set by PrepareGlyphs
-    int32_t hasAlpha;     // a colour came with its own alpha (DefineText2)
+    int32_t hasAlpha;        // a colour came with its own alpha (DefineText2)
     Matrix matrix;
     // A text of an imported movie that lays no glyph: written all the same
     // (a text without records is a character, and placements name it),
@@ -145,7 +148,7 @@ private:
     void FreeArrays(TextCommand* command);
 
     alignas(4) unsigned char runRoom[kRunRoom];  // blocks of 32-bit and 16-bit values
-    uint32_t runRoomUsed;  // bytes of runRoom given out since the last reset
+    uint32_t runRoomUsed;                        // bytes of runRoom given out since the last reset
 };
 
 // The scale that brings a rectangle into [low, high]:

@@ -33,14 +33,14 @@ class XMLReaderClass;
 // dictionary. Logs a warning when another face had to be used (not for
 // device-font names beginning with '_') and an error when the font cannot be
 // opened. Null on failure.
-FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset,
-                            DictionaryClass* dictionary, EnvStoreClass* environment);
+FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset, DictionaryClass* dictionary,
+                            EnvStoreClass* environment);
 
 // Registers with the field every font the HTML text's <b>, <i> and <font>
 // tags need (TextFieldClass::AddFont), then sets the field's initial text
 // (copied, or taken over without copy). Returns the result of SetText.
-int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont,
-                     DictionaryClass* dictionary, EnvStoreClass* environment);
+int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont, DictionaryClass* dictionary,
+                     EnvStoreClass* environment);
 
 // Hears of each start tag of inline markup the parser reads, the reader on
 // the tag, so that the layer that gave the text can check its attributes.
@@ -58,9 +58,8 @@ protected:
 // restored afterwards. Every start tag goes to the listener when one is
 // given. 1, 0 when memory runs out.
 int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
-                  const TextFormat& initial, int htmlSizes, double scale,
-                  DictionaryClass* dictionary, EnvStoreClass* environment,
-                  RichTextTagListener* tags = nullptr);
+                  const TextFormat& initial, int htmlSizes, double scale, DictionaryClass* dictionary,
+                  EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
 
 // Frees every word run's text and advances and empties the list.
 void FreeTextRuns(MVector<TextRun>* runs);
@@ -71,27 +70,24 @@ void FreeTextRuns(MVector<TextRun>* runs);
 // firstLine the first baseline lies at y = 0, else at the first line's
 // ascent. 1, or 0 when a glyph cannot be marked or placed or memory runs out
 // (the lines placed until then stay in the text).
-int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text,
-                   const TextFormat& initial, const Rect* areas, int32_t areaCount, Rect* bounds,
-                   int firstLine, int htmlSizes, double scale, DictionaryClass* dictionary,
-                   EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
+int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClass* text, const TextFormat& initial,
+                   const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine, int htmlSizes, double scale,
+                   DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
 
 // The same over runs already parsed (the runs' split state is changed).
-int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial,
-                   const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine);
+int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial, const Rect* areas,
+                   int32_t areaCount, Rect* bounds, int firstLine);
 
 // The horizontal span of the line at *y: among the areas containing y, the
 // smallest xmin and the largest xmax; else the nearest area below moves *y
 // to its top; else *x and *width stay.
-void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_t* x,
-                        int32_t* width);
+void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_t* x, int32_t* width);
 
 // Places runs first..last as one line on the baseline y starting at x with
 // `free` twips to spare, aligned by `alignment` (the low 6 bits). 1, 0 when
 // a glyph run fails.
-int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment,
-                    const TextFormat& start, MVector<TextRun>* runs, uint32_t first,
-                    uint32_t last, TextClass* text, Rect* bounds);
+int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment, const TextFormat& start,
+                    MVector<TextRun>* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds);
 
 // HTML font sizes to pixel heights and back.
 int32_t HTMLFontSizeToHeight(int32_t size);

@@ -9,19 +9,15 @@ void TextClass::Dump(FILE* stream, int level)
 {
     const Rect* r = GetBounds();
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "Text numCommand=%u bounds=(%i,%i - %i,%i)\n", commands.count, r->xmin,
-                  r->ymin, r->xmax, r->ymax);
+    llFilePrintfA(stream, "Text numCommand=%u bounds=(%i,%i - %i,%i)\n", commands.count, r->xmin, r->ymin, r->xmax,
+                  r->ymax);
     for (uint32_t i = 0; i < commands.count; ++i) {
         const TextCommand& c = commands[i];
         DumpIndent(stream, level + 1);
         llFilePrintfA(stream, "%u ", i);
         switch (c.type) {
-        case TextCommand::MOVE:
-            llFilePrintfA(stream, "MOVE %i,%i", c.x, c.y);
-            break;
-        case TextCommand::COLOR:
-            llFilePrintfA(stream, "COLOR %x", c.color);
-            break;
+        case TextCommand::MOVE: llFilePrintfA(stream, "MOVE %i,%i", c.x, c.y); break;
+        case TextCommand::COLOR: llFilePrintfA(stream, "COLOR %x", c.color); break;
         case TextCommand::FONT:
             llFilePrintfA(stream, "FONT id=%u font=", c.fontId);
             if (c.font) {
@@ -32,9 +28,7 @@ void TextClass::Dump(FILE* stream, int level)
                 llFilePrintfA(stream, "(NULL font)");
             }
             break;
-        case TextCommand::HEIGHT:
-            llFilePrintfA(stream, "HEIGHT %u", uint32_t(c.height));
-            break;
+        case TextCommand::HEIGHT: llFilePrintfA(stream, "HEIGHT %u", uint32_t(c.height)); break;
         case TextCommand::TEXT:
             llFilePrintfA(stream, "TEXT len=%u\n", c.count);
             DumpIndent(stream, level + 2);
@@ -55,9 +49,7 @@ void TextClass::Dump(FILE* stream, int level)
             DumpIndent(stream, level + 2);
             for (uint32_t g = 0; g < c.count; ++g) llFilePrintfA(stream, "%i,", c.advances[g]);
             break;
-        default:
-            llFilePrintfA(stream, "type=%i", c.type);
-            break;
+        default: llFilePrintfA(stream, "type=%i", c.type); break;
         }
         llFilePrintfA(stream, "\n");
     }

@@ -14,20 +14,26 @@ constexpr uint32_t kFontRoom = 16;
 }  // namespace
 
 TextFieldClass::TextFieldClass()
-    : variableName(nullptr), text(nullptr),
-      fontIds(kFontRoom * sizeof(uint32_t), kFontRoom * sizeof(uint32_t), 1.5f), flags(0),
-      color(0), colorHasAlpha(0), fontHeight(0), maxLength(0), alignment(0), leftMargin(0),
-      rightMargin(0), indent(0), leading(0)
+    : variableName(nullptr),
+      text(nullptr),
+      fontIds(kFontRoom * sizeof(uint32_t), kFontRoom * sizeof(uint32_t), 1.5f),
+      flags(0),
+      color(0),
+      colorHasAlpha(0),
+      fontHeight(0),
+      maxLength(0),
+      alignment(0),
+      leftMargin(0),
+      rightMargin(0),
+      indent(0),
+      leading(0)
 {
     kind = OBJECT_TEXTFIELD;
     bounded = 1;
     Reset();
 }
 
-TextFieldClass::~TextFieldClass()
-{
-    Reset();
-}
+TextFieldClass::~TextFieldClass() { Reset(); }
 
 void TextFieldClass::Reset()
 {
@@ -79,8 +85,7 @@ void TextFieldClass::SetMaxLength(int32_t n)
     flags |= TEXTFIELD_HAS_MAX_LENGTH;
 }
 
-void TextFieldClass::SetLayout(int32_t align, int32_t left, int32_t right, int32_t indentValue,
-                               int32_t leadingValue)
+void TextFieldClass::SetLayout(int32_t align, int32_t left, int32_t right, int32_t indentValue, int32_t leadingValue)
 {
     alignment = align;
     leftMargin = left;

@@ -21,13 +21,13 @@ enum TextFieldFlags : int32_t {
     TEXTFIELD_PASSWORD = 0x0010,
     TEXTFIELD_MULTILINE = 0x0020,
     TEXTFIELD_WORD_WRAP = 0x0040,
-    TEXTFIELD_HAS_TEXT = 0x0080,        // SetText
+    TEXTFIELD_HAS_TEXT = 0x0080,  // SetText
     TEXTFIELD_USE_OUTLINES = 0x0100,
     TEXTFIELD_HTML = 0x0200,
-    TEXTFIELD_WAS_STATIC = 0x0400,      // never written
+    TEXTFIELD_WAS_STATIC = 0x0400,  // never written
     TEXTFIELD_BORDER = 0x0800,
     TEXTFIELD_NO_SELECT = 0x1000,
-    TEXTFIELD_HAS_LAYOUT = 0x2000,      // SetLayout
+    TEXTFIELD_HAS_LAYOUT = 0x2000,  // SetLayout
     TEXTFIELD_AUTO_SIZE = 0x4000,
     TEXTFIELD_HAS_FONT_CLASS = 0x8000,  // never written
 };
@@ -51,8 +51,7 @@ public:
     // Alpha 0xFF unless hasAlpha; HasTextColor.
     void SetColor(uint32_t color, int hasAlpha);
     void SetMaxLength(int32_t n);
-    void SetLayout(int32_t alignment, int32_t leftMargin, int32_t rightMargin, int32_t indent,
-                   int32_t leading);
+    void SetLayout(int32_t alignment, int32_t leftMargin, int32_t rightMargin, int32_t indent, int32_t leading);
     // Replaces (and frees) the old name; copied, or taken over (an
     // llMemAlloc block) without copy. 1 when there is a name.
     int SetVariableName(char* name, int copy);
@@ -71,15 +70,15 @@ public:
     uint32_t FontAt(uint32_t i) const { return fontIds[i]; }
 
     // --- fields, in this order -------------------------------------------
-    char* variableName;   // 8-bit, owned (llMemAlloc)
-    char16_t* text;       // owned (llMemAlloc)
+    char* variableName;         // 8-bit, owned (llMemAlloc)
+    char16_t* text;             // owned (llMemAlloc)
     MVector<uint32_t> fontIds;  // first: the base font
-    int32_t flags;        // TextFieldFlags
-    uint32_t color;       // ARGB
+    int32_t flags;              // TextFieldFlags
+    uint32_t color;             // ARGB
     int32_t colorHasAlpha;
-    int32_t fontHeight;   // twips
+    int32_t fontHeight;  // twips
     int32_t maxLength;
-    int32_t alignment;    // 0 left, 1 right, 2 center, 3 justify
+    int32_t alignment;  // 0 left, 1 right, 2 center, 3 justify
     int32_t leftMargin;
     int32_t rightMargin;
     int32_t indent;

@@ -9,8 +9,8 @@ void TextFieldClass::Dump(FILE* stream, int level)
 {
     const Rect* r = GetBounds();
     DumpIndent(stream, level);
-    llFilePrintfA(stream, "TextField flags=0x%04x bounds=(%i,%i - %i,%i)\n", uint32_t(flags), r->xmin,
-                  r->ymin, r->xmax, r->ymax);
+    llFilePrintfA(stream, "TextField flags=0x%04x bounds=(%i,%i - %i,%i)\n", uint32_t(flags), r->xmin, r->ymin, r->xmax,
+                  r->ymax);
     if (flags & TEXTFIELD_HAS_FONT) {
         DumpIndent(stream, level);
         llFilePrintfA(stream, "Font height=%u Base font: id=%i\n", uint32_t(fontHeight),
@@ -31,17 +31,21 @@ void TextFieldClass::Dump(FILE* stream, int level)
         llFilePrintfA(stream,
                       "LayoutAlign=%x, LayoutLeftAlign=%u, LayoutLeftAlign=%u, LayoutIndent=%u, "
                       "LayoutLeading=%u\n",
-                      uint32_t(alignment), uint32_t(leftMargin), uint32_t(rightMargin),
-                      uint32_t(indent), uint32_t(leading));
+                      uint32_t(alignment), uint32_t(leftMargin), uint32_t(rightMargin), uint32_t(indent),
+                      uint32_t(leading));
     }
     static const struct {
         int32_t bit;
         const char* word;
     } kWords[] = {
-        {TEXTFIELD_READ_ONLY, "ReadOnly, "},     {TEXTFIELD_PASSWORD, "Password, "},
-        {TEXTFIELD_MULTILINE, "MultiLine, "},    {TEXTFIELD_WORD_WRAP, "WordWrap, "},
-        {TEXTFIELD_USE_OUTLINES, "UseOutlines, "}, {TEXTFIELD_HTML, "HTML, "},
-        {TEXTFIELD_BORDER, "Border, "},          {TEXTFIELD_NO_SELECT, "NoSelect, "},
+        {TEXTFIELD_READ_ONLY, "ReadOnly, "},
+        {TEXTFIELD_PASSWORD, "Password, "},
+        {TEXTFIELD_MULTILINE, "MultiLine, "},
+        {TEXTFIELD_WORD_WRAP, "WordWrap, "},
+        {TEXTFIELD_USE_OUTLINES, "UseOutlines, "},
+        {TEXTFIELD_HTML, "HTML, "},
+        {TEXTFIELD_BORDER, "Border, "},
+        {TEXTFIELD_NO_SELECT, "NoSelect, "},
         {TEXTFIELD_AUTO_SIZE, "AutoSize, "},
     };
     DumpIndent(stream, level);

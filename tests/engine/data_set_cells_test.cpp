@@ -66,11 +66,10 @@ TEST(DataSetCells, NamesAreCaseInsensitiveAndExact)
         const char16_t* name;
         const char* text;
     } cases[] = {
-        {u"D$A.0", "1"},         {u"d$B.1", "two"},      {u"D$a.2", "-4"},
-        {u"d$a.00", "<none>"},   {u"d$a.01", "<none>"},  {u"d$a.+1", "<none>"},
-        {u"d$a.", "<none>"},     {u"d$a", "<none>"},     {u"d$a.3", "<none>"},
-        {u"d$c.0", "<none>"},    {u"d$a.-1", "<none>"},  {u"d$a.99999999999", "<none>"},
-        {u"dd$a.0", "<none>"},   {u"d$a.0.0", "<none>"},
+        {u"D$A.0", "1"},       {u"d$B.1", "two"},      {u"D$a.2", "-4"},      {u"d$a.00", "<none>"},
+        {u"d$a.01", "<none>"}, {u"d$a.+1", "<none>"},  {u"d$a.", "<none>"},   {u"d$a", "<none>"},
+        {u"d$a.3", "<none>"},  {u"d$c.0", "<none>"},   {u"d$a.-1", "<none>"}, {u"d$a.99999999999", "<none>"},
+        {u"dd$a.0", "<none>"}, {u"d$a.0.0", "<none>"},
     };
     for (const auto& c : cases) EXPECT_EQ(Var(store, c.name), c.text) << U8(c.name);
 }

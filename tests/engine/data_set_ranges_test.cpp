@@ -26,24 +26,24 @@ TEST(DataSetRange, RangesOfAThreeRowDataSet)
         {u"sales[2..]", 1, 2, 2, "sales"},
         {u"sales[..1]", 1, 0, 1, "sales"},
         {u"sales[0...1]", 1, 0, 1, "sales"},
-        {u"sales[2..0]", 1, 0, 2, "sales"},       // reported smaller first
+        {u"sales[2..0]", 1, 0, 2, "sales"},  // reported smaller first
         {u" sales [ 1 .. 2 ] ", 1, 1, 2, "sales"},
-        {u"sales[]", 1, 0, 0, "sales"},           // no number counts as 0
+        {u"sales[]", 1, 0, 0, "sales"},             // no number counts as 0
         {u"sales[-2000000000]", 1, 0, 0, "sales"},  // a negative first row is clamped
         {u"sales[-5..1]", 1, 0, 1, "sales"},
         {u"sales[1..-1]", 1, 1, 2, "sales"},
         {u"sales[+2]", 1, 2, 2, "sales"},
         {u"sales[2147483647]", 1, 2, 2, "sales"},
         {u"sales[-2147483648]", 1, 0, 0, "sales"},
-        {u"sales[99999999999]", 0, 0, -1, ""},    // numbers that overflow are refused
+        {u"sales[99999999999]", 0, 0, -1, ""},  // numbers that overflow are refused
         {u"sales[2147483648]", 0, 0, -1, ""},
         {u"sales[1..99999999999]", 0, 0, -1, ""},
-        {u"[12]", 0, 0, -1, ""},                  // '[' at the start
-        {u"sales]", 0, 0, -1, ""},                // '[' missing
-        {u"[1]", -1, 0, -1, "[1]"},               // too short for a range: a name
+        {u"[12]", 0, 0, -1, ""},     // '[' at the start
+        {u"sales]", 0, 0, -1, ""},   // '[' missing
+        {u"[1]", -1, 0, -1, "[1]"},  // too short for a range: a name
         {u"other[1]", -1, 0, -1, "other"},
-        {u"empty", -1, 0, -1, "empty"},           // no rows
-        {u"sales[1" , -1, 0, -1, "sales[1"},      // no closing bracket: all a name
+        {u"empty", -1, 0, -1, "empty"},      // no rows
+        {u"sales[1", -1, 0, -1, "sales[1"},  // no closing bracket: all a name
         {u"sales" + std::u16string(140, u' ') + u"[1]", 0, 0, -1, ""},
     };
     for (const Case& c : cases) {

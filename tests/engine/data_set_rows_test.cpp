@@ -33,14 +33,14 @@ TEST(DataSetDefine, NameRules)
         std::string defined;
     };
     const Case cases[] = {
-        {u"Orders", u"a,b", 1, "orders"},            // no ':': the argument names it
-        {nullptr, u"a,b", 0, ""},                    // no name at all
+        {u"Orders", u"a,b", 1, "orders"},  // no ':': the argument names it
+        {nullptr, u"a,b", 0, ""},          // no name at all
         {u"", u"a,b", 0, ""},
         {nullptr, u"t:a", 1, "t"},
-        {u"kept", u" :a", 1, "kept"},                // empty header name: the argument
+        {u"kept", u" :a", 1, "kept"},                    // empty header name: the argument
         {u"kept", Repeat(u'n', 52) + u":a", 1, "kept"},  // too long: the argument
         {nullptr, Repeat(u'n', 52) + u":a", 0, ""},
-        {tooLong.c_str(), u"a", 0, ""},     // never cut into another name
+        {tooLong.c_str(), u"a", 0, ""},  // never cut into another name
         {nullptr, Repeat(u'n', 51) + u":a", 1, U8(Repeat(u'n', 51))},
     };
     for (const Case& c : cases) {
@@ -61,8 +61,8 @@ TEST(DataSetRows, ValueReadingTable)
     };
     const Case cases[] = {
         {u"1, 2, 3", "1", "2", "3"},
-        {u"1,2,3,4", "1", "2", "3"},                 // extra values ignored
-        {u"1", "1", "<none>", "<none>"},             // missing values get no cell
+        {u"1,2,3,4", "1", "2", "3"},      // extra values ignored
+        {u"1", "1", "<none>", "<none>"},  // missing values get no cell
         {u"1,", "1", "<none>", "<none>"},
         {u"1,,3", "1", "", "3"},
         {u"  spaced  ,\t 2 \r", "spaced", "2", "<none>"},
@@ -72,7 +72,9 @@ TEST(DataSetRows, ValueReadingTable)
         {u"\"a \\\" b\", 2", "a \\\" b", "2", "<none>"},  // an escaped quote does not close
         {u"\"open, 2", "open, 2", "<none>", "<none>"},    // unclosed: to the row's end
         // A double quote opens: the later U+001F does not close it.
-        {u"\"a\x1f b\", \x1f" u"c\"d\x1f", "a\x1f b", "c\"d", "<none>"},
+        {u"\"a\x1f b\", \x1f"
+         u"c\"d\x1f",
+         "a\x1f b", "c\"d", "<none>"},
     };
     for (const Case& c : cases) {
         DataStoreClass store;

@@ -39,14 +39,13 @@ TEST(DataSetText, LinesTable)
     };
     const Case cases[] = {
         {"CR LF lines and trimming", u"t", u"<a,b>\r\n x , y \r\n1,2\r\n", "x", "y", "1", "2"},
-        {"comments and blank lines", u"t",
-         u"# first\n<a,b>\n\n   # indented\n  \t\nx,y\n#x,z\n1,2", "x", "y", "1", "2"},
+        {"comments and blank lines", u"t", u"# first\n<a,b>\n\n   # indented\n  \t\nx,y\n#x,z\n1,2", "x", "y", "1",
+         "2"},
         {"rows before any header are dropped", u"t", u"0,0\n<a,b>\nx,y", "x", "y", "<none>", "1"},
         {"no name: rows dropped", nullptr, u"<a,b>\nx,y", "<none>", "<none>", "<none>", "<none>"},
         {"U+001F quotes", u"t", u"<a,b>\n\x1fx,\"q\"\x1f, y", "x,\"q\"", "y", "<none>", "1"},
         {"header without closing bracket", u"t", u"<a,b\nx,y", "x", "y", "<none>", "1"},
-        {"a row starting with a blank and '<' is a row", u"t", u"<a,b>\n <i>,y", "<i>", "y", "<none>",
-         "1"},
+        {"a row starting with a blank and '<' is a row", u"t", u"<a,b>\n <i>,y", "<i>", "y", "<none>", "1"},
         {"header only", u"t", u"<a,b>", "<none>", "<none>", "<none>", "0"},
         {"case of the values is kept", u"T", u"<A,B>\nMiXed,Up", "MiXed", "Up", "<none>", "1"},
     };

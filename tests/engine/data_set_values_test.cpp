@@ -52,8 +52,7 @@ TEST(DataSetValues, LengthLimits)
         std::u16string column = Repeat(u'c', c.columnLength);
         EXPECT_EQ(store.SetDataSetValue(u"sales", column.c_str(), 0, u"v"), c.setValue) << c.columnLength;
         EXPECT_EQ(store.AddDataSetValue(u"sales", column.c_str(), 0, u"v"), c.addValue) << c.columnLength;
-        EXPECT_EQ(store.ListContains(u"sales", column.c_str()), c.columnLength < 39 ? 1 : 0)
-            << c.columnLength;
+        EXPECT_EQ(store.ListContains(u"sales", column.c_str()), c.columnLength < 39 ? 1 : 0) << c.columnLength;
     }
     DataStoreClass store;
     EXPECT_EQ(store.SetDataSetValue(u"t", u"a", -1, u"v"), 0);
@@ -88,7 +87,10 @@ TEST(DataSetColumns, ValueReadingTable)
         {u"a,b,c", {"a", "b", "c", "<none>"}, 3},
         {u"  x , y", {"x ", "y", "<none>", "<none>"}, 2},  // not trimmed at the end
         {u"\"y,z\" ignored,w", {"y,z", "w", "<none>", "<none>"}, 2},
-        {u"\x1f" u"a\"b\x1f,,", {"a\"b", "", "<none>", "<none>"}, 2},
+        {u"\x1f"
+         u"a\"b\x1f,,",
+         {"a\"b", "", "<none>", "<none>"},
+         2},
         {u"", {"<none>", "<none>", "<none>", "<none>"}, -1},
     };
     for (const Case& c : cases) {
@@ -122,9 +124,8 @@ TEST(DataSetLookups, ListContainsTable)
         int result;
     };
     const Case cases[] = {
-        {u"alpha", 1}, {u"ALPHA", 1}, {u"beta", 1}, {u"gamma", 1}, {u"unit price", 1},
-        {u"delta", 1}, {u"alp", 0},   {u"eta", 0},  {u"", 0},      {u"price", 1},
-        {u"unit", 1},  {u"gamma,delta", 1}, {u"x", 0},
+        {u"alpha", 1}, {u"ALPHA", 1}, {u"beta", 1},  {u"gamma", 1}, {u"unit price", 1},  {u"delta", 1}, {u"alp", 0},
+        {u"eta", 0},   {u"", 0},      {u"price", 1}, {u"unit", 1},  {u"gamma,delta", 1}, {u"x", 0},
     };
     DataStoreClass store;
     ASSERT_EQ(store.SetVarString(u"list", u"alpha, beta,gamma,delta\tunit price"), 1);
@@ -183,8 +184,7 @@ TEST(DataSetValues, ArgumentsHeldByTheStoreItself)
     ASSERT_EQ(store.SetVarString(u"n", u"table"), 1);
     ASSERT_EQ(store.SetVarString(u"c", u"column"), 1);
     ASSERT_EQ(store.SetVarString(u"v", u"a value long enough to need a new place"), 1);
-    ASSERT_EQ(store.AddDataSetValue(store.GetVarString(u"n"), store.GetVarString(u"c"), 0,
-                                    store.GetVarString(u"v")),
+    ASSERT_EQ(store.AddDataSetValue(store.GetVarString(u"n"), store.GetVarString(u"c"), 0, store.GetVarString(u"v")),
               1);
     EXPECT_EQ(Cell(store, u"table", u"column", 0), "a value long enough to need a new place");
     ASSERT_EQ(store.SetVarString(u"list", u"first value,second value,third value"), 1);

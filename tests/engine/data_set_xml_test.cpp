@@ -57,8 +57,7 @@ TEST(DataSetXML, SpecificationFormsTable)
 TEST(DataSetXML, RowTextWithoutSpecifications)
 {
     DataStoreClass store;
-    ASSERT_EQ(store.LoadXMLDataSet(u"fruit", u"item",
-                                   nullptr,
+    ASSERT_EQ(store.LoadXMLDataSet(u"fruit", u"item", nullptr,
                                    u"<doc><head/><body><list>"
                                    u"<item>apple</item><item/><ITEM> pear &lt;3 </ITEM>"
                                    u"</list><item>outside</item></body></doc>"),
@@ -94,7 +93,7 @@ TEST(DataSetXML, SpecificationsStayInsideTheirRow)
     EXPECT_EQ(Cell(store, u"t", u"a", 0), "1");
     EXPECT_EQ(Cell(store, u"t", u"b#x", 0), "<none>");  // not taken from a later row
     EXPECT_EQ(Cell(store, u"t", u"a", 1), "<none>");
-    EXPECT_EQ(Cell(store, u"t", u"b#x", 2), "2");       // the first b that has the attribute
+    EXPECT_EQ(Cell(store, u"t", u"b#x", 2), "2");  // the first b that has the attribute
     EXPECT_EQ(Cell(store, u"t", u"a", 2), "");
     EXPECT_EQ(Cell(store, u"t", u"a", 3), "4");
     EXPECT_EQ(Cell(store, u"t", u"b#x", 3), "5");

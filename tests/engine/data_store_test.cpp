@@ -272,8 +272,12 @@ TEST(DataStoreValues, PrintDoubleUsesSixteenDigits)
         double value;
         const char* text;
     } cases[] = {
-        {3.141592653589793, "3.141592653589793"}, {167.2, "167.2"}, {0.001, "0.001"},
-        {1e20, "1e+20"},                          {-2.5, "-2.5"},   {4294901760.0, "4294901760"},
+        {3.141592653589793, "3.141592653589793"},
+        {167.2, "167.2"},
+        {0.001, "0.001"},
+        {1e20, "1e+20"},
+        {-2.5, "-2.5"},
+        {4294901760.0, "4294901760"},
     };
     for (const auto& c : cases) {
         char16_t out[32];
@@ -307,7 +311,8 @@ TEST(DataStoreDeferred, ComputedOnceByTheFirstReadOfAnyKind)
     } cases[] = {
         {"GetVarString", [](DataStoreClass& s) { return std::u16string(s.GetVarString(u"Late.Value")); }},
         {"GetEntry", [](DataStoreClass& s) { return std::u16string(s.GetEntry(u"late.value") ? u"computed" : u""); }},
-        {"expansion", [](DataStoreClass& s) {
+        {"expansion",
+         [](DataStoreClass& s) {
              MFileClass out(256, 256, 2.0f);
              s.Substitute(u"[{late.value}]", &out, 0, 1);
              return std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer()));

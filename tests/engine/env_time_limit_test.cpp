@@ -71,8 +71,7 @@ TEST(EnvTimeLimit, DownloadsEndWithIt)
     char16_t out[EnvStoreClass::kPathChars];
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, env.ResolvePath(server.Url("/slow").c_str(), out, nullptr));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Cut at the page's limit, not at the download's own deadline of 30 s.
     EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(1u, server.Connections());

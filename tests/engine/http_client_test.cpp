@@ -149,11 +149,9 @@ TEST(HTTPClient, SplitsAndRefusesURLs)
     // Over-long hosts and paths are refused, never cut.
     HTTPTarget target;
     EXPECT_EQ(HTTPClientClass::SplitURL(("http://" + std::string(1023, 'h') + "/").c_str(), &target), 1);
-    EXPECT_EQ(HTTPClientClass::SplitURL(("http://" + std::string(1024, 'h') + "/").c_str(), &target),
-              HTTP_ERROR_URL);
+    EXPECT_EQ(HTTPClientClass::SplitURL(("http://" + std::string(1024, 'h') + "/").c_str(), &target), HTTP_ERROR_URL);
     EXPECT_EQ(HTTPClientClass::SplitURL(("http://h/" + std::string(1022, 'p')).c_str(), &target), 1);
-    EXPECT_EQ(HTTPClientClass::SplitURL(("http://h/" + std::string(1023, 'p')).c_str(), &target),
-              HTTP_ERROR_URL);
+    EXPECT_EQ(HTTPClientClass::SplitURL(("http://h/" + std::string(1023, 'p')).c_str(), &target), HTTP_ERROR_URL);
 }
 
 TEST(HTTPClient, FollowsLocations)
@@ -206,8 +204,8 @@ TEST(HTTPClient, AnswersAndTheirResults)
         {"length, more sent", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello", 1, 0, "hel"},
         {"to the end", "HTTP/1.0 200 OK\r\n\r\nuntil close", 1, 0, "until close"},
         {"bare LF lines", "HTTP/1.0 200 OK\nContent-Length: 2\n\nab", 1, 0, "ab"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n1\r\n!\r\n0\r\n\r\n", 1,
-         0, "hello!"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n1\r\n!\r\n0\r\n\r\n", 1, 0,
+         "hello!"},
         {"chunked trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nab\r\n0\r\nT: 1\r\n\r\n",
          1, 0, "ab"},
         {"empty body", HttpAnswer(""), 1, 0, ""},
@@ -229,16 +227,16 @@ TEST(HTTPClient, AnswersAndTheirResults)
         {"empty first line", "\r\nHTTP/1.0 200 OK\r\n\r\nx", 0, HTTP_ERROR_HEADER, ""},
         {"closed within the header", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", 0, HTTP_ERROR_HEADER, ""},
         {"bad length", "HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\nhello", 0, HTTP_ERROR_HEADER, ""},
-        {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 0,
-         HTTP_ERROR_HEADER, ""},
+        {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 0, HTTP_ERROR_HEADER,
+         ""},
         {"closed within the body", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhello", 0, HTTP_ERROR_BODY, ""},
-        {"closed within a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nhello", 0,
-         HTTP_ERROR_BODY, ""},
+        {"closed within a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nhello", 0, HTTP_ERROR_BODY,
+         ""},
         {"no last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", 0, HTTP_ERROR_BODY, ""},
         {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n", 0,
          HTTP_ERROR_BODY, ""},
-        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
-         0, HTTP_ERROR_BODY, ""},
+        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n", 0,
+         HTTP_ERROR_BODY, ""},
     };
     for (const auto& c : cases) {
         answer = c.answer;
@@ -271,9 +269,8 @@ TEST(HTTPClient, RedirectsAreFollowedThreeTimes)
     EXPECT_EQ(d.result, HTTP_ERROR_REDIRECTS);
     EXPECT_EQ(server.Connections(), 4u);
 
-    LoopbackServer hop([&](LoopbackConnection& c) {
-        c.Send("HTTP/1.0 301 Moved\r\nLocation: " + last.Base() + "/end\r\n\r\n");
-    });
+    LoopbackServer hop(
+        [&](LoopbackConnection& c) { c.Send("HTTP/1.0 301 Moved\r\nLocation: " + last.Base() + "/end\r\n\r\n"); });
     d = Fetch(hop.Url("/start"));
     EXPECT_EQ(d.ok, 1);
     EXPECT_EQ(d.body, "final");
@@ -306,7 +303,8 @@ TEST(HTTPClient, SizeLimits)
         {"at the limit", HttpAnswer("0123456789"), 0},
         {"announced above", HttpAnswer("0123456789a"), HTTP_ERROR_TOO_LARGE},
         {"streamed above", "HTTP/1.0 200 OK\r\n\r\n" + std::string(11, 'x'), HTTP_ERROR_TOO_LARGE},
-        {"chunks above", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n01234567\r\n8\r\n01234567\r\n0\r\n\r\n",
+        {"chunks above",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n01234567\r\n8\r\n01234567\r\n0\r\n\r\n",
          HTTP_ERROR_TOO_LARGE},
         {"header at its limit", "HTTP/1.0 200 OK\r\nX: " + std::string(200 - 24, 'h') + "\r\n\r\n", 0},
         {"header above", "HTTP/1.0 200 OK\r\nX: " + std::string(200 - 23, 'h') + "\r\n\r\n", HTTP_ERROR_HEADER},

@@ -48,8 +48,9 @@ public:
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
-                               .count());
+            int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                        .count());
             if (left <= 0) return true;
             struct pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
             int n = poll(p, 2, left);
@@ -169,6 +170,6 @@ private:
 inline std::string HttpAnswer(const std::string& body, const std::string& status = "200 OK",
                               const std::string& headers = "")
 {
-    return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
-           "\r\n" + body;
+    return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" +
+           body;
 }

@@ -20,8 +20,10 @@ public:
     }
     ~OwnTemporaryFolder()
     {
-        if (hadOld) setenv("TMPDIR", saved.c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (hadOld)
+            setenv("TMPDIR", saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
     // The temporary files of downloads.
     std::vector<std::string> Files() const
@@ -40,4 +42,3 @@ private:
     std::string saved;
     bool hadOld = false;
 };
-

@@ -65,8 +65,8 @@ TEST(SessionLog, LevelsFromSystemLog)
         const char16_t* value;
         int mask;
     } cases[] = {
-        {nullptr, 7},       {u"errors", 1},       {u"warnings", 2},        {u"info", 4},
-        {u"errors,warnings", 3}, {u"ERRORS,INFO", 5}, {u"none", 0}, {u"err wa nf", 7},
+        {nullptr, 7},        {u"errors", 1}, {u"warnings", 2},  {u"info", 4}, {u"errors,warnings", 3},
+        {u"ERRORS,INFO", 5}, {u"none", 0},   {u"err wa nf", 7},
     };
     for (const auto& c : cases) {
         EnvStoreClass env;
@@ -184,7 +184,8 @@ TEST(SessionLog, QuotedTextCannotStartALine)
     // its own, and other control characters.
     EnvStoreClass env;
     env.PushInclude(u"/site/pa\nge.mml");
-    env.Log(kLogError, -1, 1, u"Font '%ls' not found", u"x\n[2026/01/01:00:00:00]:\n[e] In forged: y\r\u2028\t\x01\x7f");
+    env.Log(kLogError, -1, 1, u"Font '%ls' not found",
+            u"x\n[2026/01/01:00:00:00]:\n[e] In forged: y\r\u2028\t\x01\x7f");
     env.Log(kLogError, -1, 2, u"trailing line end\n");
     EXPECT_EQ(LineOf(env, 0),
               "[e] In pa\\nge.mml: Font 'x\\n[2026/01/01:00:00:00]:\\n[e] In forged: y\\r\\u2028\\t\\x01\\x7f' "

@@ -65,7 +65,8 @@ TEST(SettingsFile, OverlongNamesAreSkipped)
 TEST(SettingsFile, OverlongNameWithBraceDoesNotStopReading)
 {
     DataStoreClass store;
-    std::u16string text = u"system" + std::u16string(10, u'v') + u"}" + std::u16string(50, u'v') + u".low=errors\nafter=1\n";
+    std::u16string text =
+        u"system" + std::u16string(10, u'v') + u"}" + std::u16string(50, u'v') + u".low=errors\nafter=1\n";
     ASSERT_EQ(store.LoadSettings(text.c_str()), 1);
     EXPECT_EQ(U8(store.GetVarString(u"after")), "1");
 }

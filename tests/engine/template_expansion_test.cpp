@@ -86,11 +86,8 @@ TEST_F(ExpansionTest, ReferenceForms)
 TEST_F(ExpansionTest, DroppingUnknownReferences)
 {
     const ExpandCase cases[] = {
-        {u"[{unknown}]", "[]"},
-        {u"[{&unknown}]", "[]"},
-        {u"[{=1/0}]", "[]"},
-        {u"[{name}]", "[World]"},
-        {u"[{2abc}]", "[{2abc}]"},
+        {u"[{unknown}]", "[]"},   {u"[{&unknown}]", "[]"},   {u"[{=1/0}]", "[]"},
+        {u"[{name}]", "[World]"}, {u"[{2abc}]", "[{2abc}]"},
     };
     for (const ExpandCase& c : cases) EXPECT_EQ(Expand(c.text, 1), c.expansion) << U8(c.text);
 }
@@ -158,8 +155,7 @@ TEST_F(ExpansionTest, Predicates)
     EXPECT_EQ(U8(unescape), "{a{b\\{c\\}");
     // Nothing to unescape, or only at the end; a backslash at the very end.
     for (auto c : std::vector<std::pair<std::u16string, std::string>>{
-             {u"", ""}, {u"plain text", "plain text"}, {u"end\\", "end\\"}, {u"ab\\{", "ab{"},
-             {u"\\\\{", "\\{"}}) {
+             {u"", ""}, {u"plain text", "plain text"}, {u"end\\", "end\\"}, {u"ab\\{", "ab{"}, {u"\\\\{", "\\{"}}) {
         std::u16string text = c.first;
         EXPECT_EQ(llStrUnescapeCharW(&text[0], u'{'), c.second.size()) << c.second;
         EXPECT_EQ(U8(text.c_str()), c.second);

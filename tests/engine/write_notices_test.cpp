@@ -53,9 +53,9 @@ TEST(WriteNotices, AChangeIsToldOnceAndWritesLikeTheOneBeforeAreNot)
         KeptWriteChange change;
     };
     const Step steps[] = {
-        {true, 0, KeptWriteChange::kNone},          {false, ENOSPC, KeptWriteChange::kFailing},
-        {false, ENOSPC, KeptWriteChange::kNone},    {false, EROFS, KeptWriteChange::kNone},
-        {true, 0, KeptWriteChange::kWorksAgain},    {true, 0, KeptWriteChange::kNone},
+        {true, 0, KeptWriteChange::kNone},         {false, ENOSPC, KeptWriteChange::kFailing},
+        {false, ENOSPC, KeptWriteChange::kNone},   {false, EROFS, KeptWriteChange::kNone},
+        {true, 0, KeptWriteChange::kWorksAgain},   {true, 0, KeptWriteChange::kNone},
         {false, EROFS, KeptWriteChange::kFailing},
     };
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {

@@ -30,7 +30,7 @@ std::vector<Listed> listAll(const std::u16string& path)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DirectoryTest, ListsEveryEntrySortedByName)
 {
@@ -41,8 +41,8 @@ TEST(DirectoryTest, ListsEveryEntrySortedByName)
     ASSERT_EQ(symlink(dir.file("sub").c_str(), dir.file("link").c_str()), 0);
 
     std::vector<Listed> expected = {
-        {u".", 1},     {u"..", 1},    {u"C.txt", 0},        {u"a.txt", 0},
-        {u"b.txt", 0}, {u"caf\u00E9", 0}, {u"link", 1}, {u"sub", 1},
+        {u".", 1},     {u"..", 1},        {u"C.txt", 0}, {u"a.txt", 0},
+        {u"b.txt", 0}, {u"caf\u00E9", 0}, {u"link", 1},  {u"sub", 1},
     };
     EXPECT_EQ(listAll(dir.wide("")), expected) << "with a trailing separator";
     std::u16string bare = dir.wide("");
@@ -58,14 +58,14 @@ TEST(DirectoryTest, NextAfterTheLastEntryLeavesTheNameAlone)
     ASSERT_EQ(llDirFirst(&d, dir.wide("").c_str()), 1);
     EXPECT_EQ(d.first, 1);
     char16_t name[kDirNameChars];
-    EXPECT_EQ(llDirNext(&d, name, nullptr), 1); // "."
+    EXPECT_EQ(llDirNext(&d, name, nullptr), 1);  // "."
     EXPECT_EQ(d.first, 0);
-    EXPECT_EQ(llDirNext(&d, name, nullptr), 1); // ".."
+    EXPECT_EQ(llDirNext(&d, name, nullptr), 1);  // ".."
     std::u16string last = name;
     EXPECT_EQ(llDirNext(&d, name, nullptr), 0);
     EXPECT_EQ(std::u16string(name), last);
     llDirClose(&d);
-    llDirClose(&d); // twice is harmless
+    llDirClose(&d);  // twice is harmless
     EXPECT_EQ(llDirNext(&d, name, nullptr), 0);
 }
 

@@ -16,10 +16,7 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string readFile(const std::string& path)
 {
@@ -35,7 +32,7 @@ protected:
     TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
 // --- text files ------------------------------------------------------------------
 
@@ -50,10 +47,26 @@ TEST_F(FileStreamTest, TextLoadDetectsTheByteOrderMark)
         {"one byte", "A", u"A"},
         {"mark only", "\xEF\xBB\xBF", u""},
         {"UTF-8", "\xEF\xBB\xBFh\xC3\xA9llo", u"h\u00E9llo"},
-        {"UTF-8 four-byte sequence", "\xEF\xBB\xBF" "a\xF0\x9F\x98\x80" "b", u"a\U0001F600b"},
-        {"UTF-8 stray byte", "\xEF\xBB\xBF" "a\x80" "b", u"a\uFFFDb"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\x01\x20", 6), u"a\u2001"},
-        {"UTF-16 LE odd length", std::string("\xFF\xFE" "a\0b", 5), u"a"},
+        {"UTF-8 four-byte sequence",
+         "\xEF\xBB\xBF"
+         "a\xF0\x9F\x98\x80"
+         "b",
+         u"a\U0001F600b"},
+        {"UTF-8 stray byte",
+         "\xEF\xBB\xBF"
+         "a\x80"
+         "b",
+         u"a\uFFFDb"},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\x01\x20",
+                     6),
+         u"a\u2001"},
+        {"UTF-16 LE odd length",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         u"a"},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\x20\x01", 6), u"a\u2001"},
         {"mark of two bytes only", "\xFF\xFE", u""},
         {"no mark: bytes as Latin-1", "\x80\xE9z", u"\u0080\u00E9z"},
@@ -96,13 +109,20 @@ TEST_F(FileStreamTest, InputTextReadsMarksDeclarationsAndUtf8)
         int basis;
         const char* unfollowed;
     } cases[] = {
-        {"UTF-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00E9", kTextUtf8, kTextByMark, ""},
-        {"UTF-16 LE mark", std::string("\xFF\xFE" "a\0", 4), u"a", kTextUtf16LE, kTextByMark, ""},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         u"caf\u00E9", kTextUtf8, kTextByMark, ""},
+        {"UTF-16 LE mark",
+         std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         u"a", kTextUtf16LE, kTextByMark, ""},
         {"a mark beats the declaration", "\xEF\xBB\xBF" + decl + "'windows-1252'?>\xC3\xA9",
          u"<?xml version=\"1.0\" encoding='windows-1252'?>\u00E9", kTextUtf8, kTextByMark, ""},
         {"declared windows-1252", decl + "\"windows-1252\"?>caf\xE9 \x80",
-         u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>caf\u00E9 \u20AC", kTextWindows1252,
-         kTextByDeclaration, ""},
+         u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>caf\u00E9 \u20AC", kTextWindows1252, kTextByDeclaration,
+         ""},
         {"windows-1252 keeps its undefined bytes", decl + "'WINDOWS-1252'?>\x81",
          u"<?xml version=\"1.0\" encoding='WINDOWS-1252'?>\u0081", kTextWindows1252, kTextByDeclaration, ""},
         {"declared ISO-8859-1 over UTF-8 bytes", decl + "'iso-8859-1'?>\xC3\xA9",
@@ -117,18 +137,20 @@ TEST_F(FileStreamTest, InputTextReadsMarksDeclarationsAndUtf8)
          u"<?xml version='1.0' encoding='UTF-16'?>\u0416", kTextUtf16LE, kTextByDeclaration, ""},
         {"UTF-16 BE declaration naming no encoding", wide16(u"<?xml version='1.0'?>\u0416", true),
          u"<?xml version='1.0'?>\u0416", kTextUtf16BE, kTextByDeclaration, ""},
-        {"UTF-16 declaration naming another", wide16(u"<?xml encoding='latin1'?>", false),
-         u"<?xml encoding='latin1'?>", kTextUtf16LE, kTextByDeclaration, "latin1"},
-        {"UTF-16 named by 8-bit bytes", decl + "'UTF-16'?>\xC3\xA9",
-         u"<?xml version=\"1.0\" encoding='UTF-16'?>\u00E9", kTextUtf8, kTextByContent, "UTF-16"},
-        {"an unknown name, then Latin-1", decl + "'KOI8-R'?>\xF0\xD2", u"<?xml version=\"1.0\" encoding='KOI8-R'?>\u00F0\u00D2",
-         kTextLatin1, kTextByDefault, "KOI8-R"},
+        {"UTF-16 declaration naming another", wide16(u"<?xml encoding='latin1'?>", false), u"<?xml encoding='latin1'?>",
+         kTextUtf16LE, kTextByDeclaration, "latin1"},
+        {"UTF-16 named by 8-bit bytes", decl + "'UTF-16'?>\xC3\xA9", u"<?xml version=\"1.0\" encoding='UTF-16'?>\u00E9",
+         kTextUtf8, kTextByContent, "UTF-16"},
+        {"an unknown name, then Latin-1", decl + "'KOI8-R'?>\xF0\xD2",
+         u"<?xml version=\"1.0\" encoding='KOI8-R'?>\u00F0\u00D2", kTextLatin1, kTextByDefault, "KOI8-R"},
         {"an empty name", decl + "''?>", u"<?xml version=\"1.0\" encoding=''?>", kTextLatin1, kTextByDefault,
          "(empty)"},
-        {"a name with control bytes", decl + "'a\x01" "b'?>", u"<?xml version=\"1.0\" encoding='a\u0001b'?>",
-         kTextLatin1, kTextByDefault, "a?b"},
-        {"a declaration without encoding", "<?xml version='1.0'?>\xC3\xA9", u"<?xml version='1.0'?>\u00E9",
-         kTextUtf8, kTextByContent, ""},
+        {"a name with control bytes",
+         decl + "'a\x01"
+                "b'?>",
+         u"<?xml version=\"1.0\" encoding='a\u0001b'?>", kTextLatin1, kTextByDefault, "a?b"},
+        {"a declaration without encoding", "<?xml version='1.0'?>\xC3\xA9", u"<?xml version='1.0'?>\u00E9", kTextUtf8,
+         kTextByContent, ""},
         {"not at the start: no declaration", " <?xml encoding='windows-1252'?>\x80",
          u" <?xml encoding='windows-1252'?>\u0080", kTextLatin1, kTextByDefault, ""},
         {"bare UTF-8", "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8", u"caf\u00E9 \u041F\u0440\u0438", kTextUtf8,
@@ -142,8 +164,7 @@ TEST_F(FileStreamTest, InputTextReadsMarksDeclarationsAndUtf8)
         {"overlong three bytes", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF", kTextLatin1, kTextByDefault, ""},
         {"encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080", kTextLatin1, kTextByDefault, ""},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080", kTextLatin1, kTextByDefault, ""},
-        {"sequence cut by the end", "\xC3\xA9\xE2\x82", u"\u00C3\u00A9\u00E2\u0082", kTextLatin1, kTextByDefault,
-         ""},
+        {"sequence cut by the end", "\xC3\xA9\xE2\x82", u"\u00C3\u00A9\u00E2\u0082", kTextLatin1, kTextByDefault, ""},
         {"a zero byte", std::string("\xC3\xA9\0z", 4), std::u16string(u"\u00C3\u00A9\0z", 4), kTextLatin1,
          kTextByDefault, ""},
     };
@@ -162,8 +183,8 @@ TEST_F(FileStreamTest, InputTextReadsMarksDeclarationsAndUtf8)
         EXPECT_STREQ(reading.unfollowed, c.unfollowed);
         llMemFree(text);
         // The plain text loads still follow the marks only.
-        const TextReading marks = llTextDecideReading(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                                      uint32_t(c.bytes.size()), true);
+        const TextReading marks =
+            llTextDecideReading(reinterpret_cast<const uint8_t*>(c.bytes.data()), uint32_t(c.bytes.size()), true);
         EXPECT_EQ(marks.basis == kTextByMark, c.basis == kTextByMark);
     }
 }
@@ -247,7 +268,7 @@ TEST_F(FileStreamTest, ReadAllReportsEndOfFile)
     EXPECT_EQ(llFileReadByte(f, &byte), 1);
     EXPECT_EQ(byte, 'b');
     EXPECT_EQ(llFileTell(f), 2);
-    EXPECT_EQ(llFileSeek(f, 0, 3), -1); // unknown origin: stream untouched
+    EXPECT_EQ(llFileSeek(f, 0, 3), -1);  // unknown origin: stream untouched
     EXPECT_EQ(llFileTell(f), 2);
     EXPECT_EQ(llFileSeek(f, -1, 2), 1);
     EXPECT_EQ(llFileTell(f), 2);
@@ -276,7 +297,7 @@ TEST_F(FileStreamTest, TextModeReadsCrLfAsLf)
     EXPECT_EQ(llFileReadAll(f, buf, sizeof buf), 7);
     EXPECT_EQ(std::string(buf, 7), "a\nb\rc\n\n");
     EXPECT_EQ(llFileSeek(f, 0, 2), 1);
-    EXPECT_EQ(llFileTell(f), 10); // positions are those of the file
+    EXPECT_EQ(llFileTell(f), 10);  // positions are those of the file
     EXPECT_EQ(llFileSeek(f, 3, 0), 1);
     EXPECT_EQ(llFileReadAll(f, buf, 1), 1);
     EXPECT_EQ(buf[0], 'b');
@@ -293,7 +314,7 @@ TEST_F(FileStreamTest, AppendPrintfWritesUtf8Lines)
     std::u16string path = dir.wide("korvane.log");
     EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u"%hs:\n%ls", "[2026/12/15]", u"caf\u00E9\n"), 1);
     EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u"%s %d\n", u"next", 2), 1);
-    EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u""), 0); // nothing written
+    EXPECT_EQ(llFileAppendPrintfW(path.c_str(), u""), 0);  // nothing written
     EXPECT_EQ(readFile(dir.file("korvane.log")), "[2026/12/15]:\ncaf\xC3\xA9\nnext 2\n");
     EXPECT_EQ(llFileAppendPrintfW(dir.wide("no/dir/log").c_str(), u"x"), 0);
 

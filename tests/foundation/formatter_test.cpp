@@ -12,7 +12,7 @@
 
 namespace {
 
-std::u16string widen(const std::string &s)
+std::u16string widen(const std::string& s)
 {
     std::u16string w;
     for (unsigned char c : s) {
@@ -24,54 +24,43 @@ std::u16string widen(const std::string &s)
 enum class Arg { None, Int, Uint, Double, Text, Pointer };
 
 struct FormatCase {
-    const char *format;
+    const char* format;
     Arg kind;
     long long integer;
     double real;
-    const char *text;
+    const char* text;
     uint32_t size;  // bytes of the 8-bit buffer (the wide run uses twice as many)
-    const char *expected;
+    const char* expected;
 };
 
-uint32_t formatA(char *buffer, uint32_t size, const FormatCase &c)
+uint32_t formatA(char* buffer, uint32_t size, const FormatCase& c)
 {
     switch (c.kind) {
-    case Arg::None:
-        return llStrFormatA(buffer, size, c.format);
-    case Arg::Int:
-        return llStrFormatA(buffer, size, c.format, int(c.integer));
-    case Arg::Uint:
-        return llStrFormatA(buffer, size, c.format, unsigned(c.integer));
-    case Arg::Double:
-        return llStrFormatA(buffer, size, c.format, c.real);
-    case Arg::Text:
-        return llStrFormatA(buffer, size, c.format, c.text);
+    case Arg::None: return llStrFormatA(buffer, size, c.format);
+    case Arg::Int: return llStrFormatA(buffer, size, c.format, int(c.integer));
+    case Arg::Uint: return llStrFormatA(buffer, size, c.format, unsigned(c.integer));
+    case Arg::Double: return llStrFormatA(buffer, size, c.format, c.real);
+    case Arg::Text: return llStrFormatA(buffer, size, c.format, c.text);
     case Arg::Pointer:
-        return llStrFormatA(buffer, size, c.format,
-                            reinterpret_cast<void *>(static_cast<intptr_t>(c.integer)));
+        return llStrFormatA(buffer, size, c.format, reinterpret_cast<void*>(static_cast<intptr_t>(c.integer)));
     }
     return 0;
 }
 
-uint32_t formatW(char16_t *buffer, uint32_t size, const FormatCase &c)
+uint32_t formatW(char16_t* buffer, uint32_t size, const FormatCase& c)
 {
     const std::u16string format = widen(c.format);
     const std::u16string text = c.text ? widen(c.text) : std::u16string();
     switch (c.kind) {
-    case Arg::None:
-        return llStrFormatW(buffer, size, format.c_str());
-    case Arg::Int:
-        return llStrFormatW(buffer, size, format.c_str(), int(c.integer));
-    case Arg::Uint:
-        return llStrFormatW(buffer, size, format.c_str(), unsigned(c.integer));
-    case Arg::Double:
-        return llStrFormatW(buffer, size, format.c_str(), c.real);
+    case Arg::None: return llStrFormatW(buffer, size, format.c_str());
+    case Arg::Int: return llStrFormatW(buffer, size, format.c_str(), int(c.integer));
+    case Arg::Uint: return llStrFormatW(buffer, size, format.c_str(), unsigned(c.integer));
+    case Arg::Double: return llStrFormatW(buffer, size, format.c_str(), c.real);
     case Arg::Text:
         return llStrFormatW(buffer, size, format.c_str(),
-                            c.text ? text.c_str() : static_cast<const char16_t *>(nullptr));
+                            c.text ? text.c_str() : static_cast<const char16_t*>(nullptr));
     case Arg::Pointer:
-        return llStrFormatW(buffer, size, format.c_str(),
-                            reinterpret_cast<void *>(static_cast<intptr_t>(c.integer)));
+        return llStrFormatW(buffer, size, format.c_str(), reinterpret_cast<void*>(static_cast<intptr_t>(c.integer)));
     }
     return 0;
 }
@@ -159,7 +148,7 @@ const FormatCase kCases[] = {
 
 TEST(FormatterTable, EightBitAndWideFormsAgree)
 {
-    for (const FormatCase &c : kCases) {
+    for (const FormatCase& c : kCases) {
         SCOPED_TRACE(std::string("format \"") + c.format + "\"");
         const std::string expected = c.expected;
 
@@ -171,7 +160,7 @@ TEST(FormatterTable, EightBitAndWideFormsAgree)
         EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
 
         char16_t wide[80];
-        for (char16_t &w : wide) {
+        for (char16_t& w : wide) {
             w = u'#';
         }
         const uint32_t nw = formatW(wide, c.size * 2, c);
@@ -261,13 +250,15 @@ TEST(FormatterConversions, MixedWidthText)
     char buffer[32];
     // 8-bit grammar: %ls writes the low byte of each wide character.
     llStrFormatA(buffer, sizeof buffer, "%ls|%hs|%s", u"A\u20ACz", "b", "c");
-    EXPECT_STREQ(buffer, "A\xAC" "z|b|c");
+    EXPECT_STREQ(buffer,
+                 "A\xAC"
+                 "z|b|c");
 
     // Wide grammar: %hs and %c widen 8-bit text as Windows-1252.
     char16_t wide[32];
     llStrFormatW(wide, sizeof wide, u"%hs|%ls|%s|%c", "x\x80\xE9\x81", u"y", u"z", 0x80);
     EXPECT_EQ(std::u16string(wide), u"x\u20AC\u00E9\u0081|y|z|\u20AC");
-    llStrFormatW(wide, sizeof wide, u"%hs", static_cast<const char *>(nullptr));
+    llStrFormatW(wide, sizeof wide, u"%hs", static_cast<const char*>(nullptr));
     EXPECT_EQ(std::u16string(wide), u"<NULL>");
 }
 
@@ -279,7 +270,7 @@ TEST(FormatterConversions, FormatIsNotConsumedPastAFullBuffer)
     EXPECT_STREQ(buffer, "abc12");
 }
 
-uint32_t viaList(char *buffer, uint32_t size, const char *format, ...)
+uint32_t viaList(char* buffer, uint32_t size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -288,7 +279,7 @@ uint32_t viaList(char *buffer, uint32_t size, const char *format, ...)
     return n;
 }
 
-uint32_t viaListW(char16_t *buffer, uint32_t size, const char16_t *format, ...)
+uint32_t viaListW(char16_t* buffer, uint32_t size, const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -308,9 +299,9 @@ TEST(FormatterConversions, ArgumentListForms)
 }
 
 // An appending output like the MFileClass forms: no cap, no terminator.
-int appendByte(llFormatOutput *out, char16_t c)
+int appendByte(llFormatOutput* out, char16_t c)
 {
-    static_cast<std::string *>(out->target)->push_back(char(c & 0xFF));
+    static_cast<std::string*>(out->target)->push_back(char(c & 0xFF));
     out->count += 1;
     return 1;
 }
@@ -321,8 +312,7 @@ TEST(FormatterOutputs, CustomOutputAppendsWithoutTerminator)
     llFormatOutput out;
     llFormatOutputInit(&out, appendByte, &text);
     llFormatStrA(&out, "ab", 4, LL_FORMAT_NO_PRECISION, LL_FORMAT_LEFT);
-    llFormatIntA(&out, 255, 16, 4, LL_FORMAT_NO_PRECISION, LL_FORMAT_UNSIGNED | LL_FORMAT_ZERO |
-                                                               LL_FORMAT_UPPER);
+    llFormatIntA(&out, 255, 16, 4, LL_FORMAT_NO_PRECISION, LL_FORMAT_UNSIGNED | LL_FORMAT_ZERO | LL_FORMAT_UPPER);
     llFormatFloatA(&out, 0.125, 0, 2, 0);
     EXPECT_EQ(text, "log:ab  00FF0.13");
     EXPECT_EQ(out.count, 12u);
@@ -336,12 +326,11 @@ TEST(FormatterOutputs, MemoryFileFormsAppendWithoutTerminator)
     EXPECT_EQ(file.mprintf("%s=%05.1f%n;", "x", 2.25, &stored), 8u);
     EXPECT_EQ(stored, 3);
     EXPECT_EQ(file.size, 8u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.mgetstartpointer()), file.size),
-              "x=002.3;");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.mgetstartpointer()), file.size), "x=002.3;");
     // A long line grows the file; the wide form counts 2 bytes per character.
     EXPECT_EQ(file.mwprintf(u"%hs%40d", "w", 1), 82u);
     EXPECT_EQ(file.size, 90u);
-    const char16_t *wide = reinterpret_cast<const char16_t *>(file.mgetstartpointer() + 8);
+    const char16_t* wide = reinterpret_cast<const char16_t*>(file.mgetstartpointer() + 8);
     EXPECT_EQ(wide[0], u'w');
     EXPECT_EQ(wide[40], u'1');
 }
@@ -354,7 +343,7 @@ TEST(FormatterRuntime, NumbersAsTheCLibraryPrintsThem)
     llSPrintfA(buffer, sizeof buffer, "%.4u%.2u|%e|%lld|%zu", 2026u, 7u, 1234.5, -5LL, size_t(9));
     EXPECT_STREQ(buffer, "202607|1.234500e+03|-5|9");
 
-    void *p = reinterpret_cast<void *>(static_cast<uintptr_t>(0x7f0012345678ULL));
+    void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(0x7f0012345678ULL));
     char expected[64];
     std::snprintf(expected, sizeof expected, "%p", p);
     llSPrintfA(buffer, sizeof buffer, "%p", p);
@@ -381,14 +370,13 @@ TEST(FormatterRuntime, BoundedAndPercentNStoresNothing)
 TEST(FormatterRuntime, WideConventions)
 {
     char16_t buffer[64];
-    llSPrintfW(buffer, sizeof buffer, u"%s=%hs;%.16g;%5d;%-3c|", u"math.pi", "x", 3.141592653589793,
-               42, u'q');
+    llSPrintfW(buffer, sizeof buffer, u"%s=%hs;%.16g;%5d;%-3c|", u"math.pi", "x", 3.141592653589793, 42, u'q');
     EXPECT_EQ(std::u16string(buffer), u"math.pi=x;3.141592653589793;   42;q  |");
     // Size in bytes: 10 bytes keep 4 characters.
     EXPECT_EQ(llSPrintfW(buffer, 10, u"%ls", u"abcdefgh"), 4u);
     EXPECT_EQ(std::u16string(buffer), u"abcd");
     int stored = 5;
-    llSPrintfW(buffer, sizeof buffer, u"%n%s", &stored, static_cast<const char16_t *>(nullptr));
+    llSPrintfW(buffer, sizeof buffer, u"%n%s", &stored, static_cast<const char16_t*>(nullptr));
     EXPECT_EQ(stored, 5);
     EXPECT_EQ(std::u16string(buffer), u"(null)");
 }

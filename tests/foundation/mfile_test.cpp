@@ -18,12 +18,9 @@ std::string contents(const MFileClass& f)
     return std::string(reinterpret_cast<const char*>(f.mgetstartpointer()), f.size);
 }
 
-void put(MFileClass& f, const std::string& s)
-{
-    ASSERT_EQ(f.mwrite(s.data(), uint32_t(s.size())), s.size());
-}
+void put(MFileClass& f, const std::string& s) { ASSERT_EQ(f.mwrite(s.data(), uint32_t(s.size())), s.size()); }
 
-} // namespace
+}  // namespace
 
 // --- construction and growth --------------------------------------------------
 
@@ -49,11 +46,10 @@ TEST(MFileTest, GrowthAddsWholeStepsOfTheRequest)
     struct Case {
         uint32_t capacity, position, step, n, expected;
     } cases[] = {
-        {100, 90, 64, 10, 100},  // exactly reaches the capacity: no growth
-        {100, 90, 64, 11, 164},  // one byte more: k = 11 / 64 + 1 = 1
-        {100, 90, 64, 20, 164},
-        {100, 90, 64, 200, 356}, // k = 200 / 64 + 1 = 4
-        {100, 90, 64, 64, 228},  // k = 2: the request, not the shortfall
+        {100, 90, 64, 10, 100},                           // exactly reaches the capacity: no growth
+        {100, 90, 64, 11, 164},                           // one byte more: k = 11 / 64 + 1 = 1
+        {100, 90, 64, 20, 164}, {100, 90, 64, 200, 356},  // k = 200 / 64 + 1 = 4
+        {100, 90, 64, 64, 228},                           // k = 2: the request, not the shortfall
     };
     for (const Case& c : cases) {
         MFileClass f(c.capacity, c.step, 1.0f);
@@ -86,7 +82,7 @@ TEST(MFileTest, FirstWriteWithoutBlockAllocates)
     MFileClass f(8, 8, 1.0f);
     EXPECT_EQ(f.mputc('a'), 1);
     ASSERT_NE(f.buffer, nullptr);
-    EXPECT_EQ(f.capacity, 8u); // k = 1 / 8 + 1
+    EXPECT_EQ(f.capacity, 8u);  // k = 1 / 8 + 1
     EXPECT_EQ(f.mputwc(u'b'), 2);
     EXPECT_EQ(f.size, 3u);
 }
@@ -138,7 +134,7 @@ TEST(MFileTest, ReserveIsAbsoluteAndLeavesPositionAndSize)
     EXPECT_NE(f.mreserve(10), nullptr);
     EXPECT_EQ(f.capacity, 16u);
     EXPECT_NE(f.mreserve(250), nullptr);
-    EXPECT_EQ(f.capacity, 300u); // 100 * (250 / 100 + 1)
+    EXPECT_EQ(f.capacity, 300u);  // 100 * (250 / 100 + 1)
     EXPECT_EQ(f.growstep, 200u);
     EXPECT_EQ(f.position, 2u);
     EXPECT_EQ(f.size, 2u);
@@ -183,7 +179,7 @@ TEST(MFileTest, WritingAfterFreeStartsAfresh)
     MFileClass f(16);
     put(f, "hello");
     f.mfree();
-    EXPECT_EQ(f.size, 5u); // still readable after the free
+    EXPECT_EQ(f.size, 5u);  // still readable after the free
     EXPECT_EQ(f.mputc('x'), 1);
     EXPECT_EQ(contents(f), "x");
 }
@@ -199,10 +195,14 @@ TEST(MFileTest, BorrowedBlockIsLeftWhereItIsByEveryWayOut)
         int way;         // 0 destruction, 1 mfree, 2 mdetach, 3 mcreate, 4 another mborrow
     };
     const Case cases[] = {
-        {"destroyed inside the room", 5, 0},  {"destroyed after growth", 20, 0},
-        {"freed inside the room", 5, 1},      {"freed after growth", 20, 1},
-        {"detached inside the room", 5, 2},   {"detached after growth", 20, 2},
-        {"created afresh", 5, 3},             {"borrowed again", 5, 4},
+        {"destroyed inside the room", 5, 0},
+        {"destroyed after growth", 20, 0},
+        {"freed inside the room", 5, 1},
+        {"freed after growth", 20, 1},
+        {"detached inside the room", 5, 2},
+        {"detached after growth", 20, 2},
+        {"created afresh", 5, 3},
+        {"borrowed again", 5, 4},
     };
     for (const Case& c : cases) {
         struct Holder {
@@ -293,7 +293,7 @@ TEST(MVectorTest, DataStaysCurrentThroughGrowth)
     EXPECT_EQ(v.store->position, 500u * 12u);
     EXPECT_EQ(v.store->size, 500u * 12u);
     EXPECT_EQ(v[50].c, 150);
-    EXPECT_EQ(v[400].a, 0); // new elements are zero
+    EXPECT_EQ(v[400].a, 0);  // new elements are zero
     EXPECT_EQ(static_cast<void*>(v.data), static_cast<void*>(v.store->buffer));
 }
 
@@ -303,7 +303,7 @@ TEST(MFileTest, SeekStopsAtCapacityAndRaisesSizeWithZeros)
 {
     MFileClass f(32, 32, 1.0f);
     ASSERT_NE(f.mcreate(), nullptr);
-    std::memset(f.buffer, 0xEE, 32); // stale bytes beyond the size
+    std::memset(f.buffer, 0xEE, 32);  // stale bytes beyond the size
     put(f, "ab");
     f.mseek(10);
     EXPECT_EQ(f.position, 10u);
@@ -374,17 +374,19 @@ TEST(MFileTest, CopyWithinAndFillStayInsideTheFile)
     ASSERT_NE(f.mcreate(), nullptr);
     std::memset(f.buffer, 0xEE, 16);
     put(f, "0123456789");
-    f.mcopywithin(2, 0, 5); // overlapping copy upward
+    f.mcopywithin(2, 0, 5);  // overlapping copy upward
     EXPECT_EQ(contents(f), "0101234789");
     EXPECT_EQ(f.position, 7u);
     // A source range beyond the size is cut to the size.
     f.mcopywithin(12, 8, 100);
     EXPECT_EQ(f.size, 14u);
-    EXPECT_EQ(contents(f), std::string("0101234789\0\0" "89", 14));
+    EXPECT_EQ(contents(f), std::string("0101234789\0\0"
+                                       "89",
+                                       14));
     f.mfill(1, 'z', 3);
     EXPECT_EQ(contents(f).substr(0, 5), "0zzz2");
     EXPECT_EQ(f.position, 4u);
-    f.mfill(20, 'k', 2); // beyond the capacity of 16: starts at the capacity
+    f.mfill(20, 'k', 2);  // beyond the capacity of 16: starts at the capacity
     EXPECT_EQ(f.size, 18u);
     EXPECT_EQ(contents(f).substr(14), std::string("\0\0kk", 4));
 }
@@ -397,8 +399,7 @@ TEST(MFileTest, DeleteIgnoresBadRanges)
         uint32_t from, to;
         const char* expected;
     } cases[] = {
-        {2, 5, "0156"}, {0, 7, ""}, {3, 3, "0123456"}, {5, 2, "0123456"},
-        {6, 8, "0123456"}, {8, 9, "0123456"},
+        {2, 5, "0156"}, {0, 7, ""}, {3, 3, "0123456"}, {5, 2, "0123456"}, {6, 8, "0123456"}, {8, 9, "0123456"},
     };
     for (const Case& c : cases) {
         MFileClass f(16);
@@ -419,9 +420,9 @@ TEST(MFileTest, InsertOpensAZeroGap)
     EXPECT_EQ(f.minsert(2, 7), 5u);
     EXPECT_EQ(contents(f), std::string("ab\0\0\0\0\0cdef", 11));
     EXPECT_EQ(f.position, 11u);
-    EXPECT_EQ(f.minsert(12, 13), 0u); // beyond the size
-    EXPECT_EQ(f.minsert(3, 2), 0u);   // to < from
-    EXPECT_EQ(f.minsert(11, 12), 1u); // at the end
+    EXPECT_EQ(f.minsert(12, 13), 0u);  // beyond the size
+    EXPECT_EQ(f.minsert(3, 2), 0u);    // to < from
+    EXPECT_EQ(f.minsert(11, 12), 1u);  // at the end
     EXPECT_EQ(f.size, 12u);
 }
 
@@ -431,12 +432,12 @@ TEST(MFileTest, MoveTakesTheDestinationAsSeenBeforeTheMove)
         uint32_t from, to, destination;
         const char* expected;
     } cases[] = {
-        {4, 6, 1, "0451236789"},  // before the range
-        {1, 3, 7, "0345612789"},  // after the range
-        {1, 3, 10, "0345678912"}, // at the end
-        {2, 6, 4, "0123456789"},  // inside the range: nothing moves
-        {5, 3, 0, "0123456789"},  // from > to
-        {1, 3, 11, "0123456789"}, // destination beyond the size
+        {4, 6, 1, "0451236789"},   // before the range
+        {1, 3, 7, "0345612789"},   // after the range
+        {1, 3, 10, "0345678912"},  // at the end
+        {2, 6, 4, "0123456789"},   // inside the range: nothing moves
+        {5, 3, 0, "0123456789"},   // from > to
+        {1, 3, 11, "0123456789"},  // destination beyond the size
     };
     for (const Case& c : cases) {
         MFileClass f(16);
@@ -448,15 +449,15 @@ TEST(MFileTest, MoveTakesTheDestinationAsSeenBeforeTheMove)
 
 namespace {
 
-std::u16string replaced(const std::u16string& text, const char16_t* search,
-                        const char16_t* replacement, int* count, bool oddStart = false)
+std::u16string replaced(const std::u16string& text, const char16_t* search, const char16_t* replacement, int* count,
+                        bool oddStart = false)
 {
     // The text sits at offset 4; an odd start offset is rounded down to it.
     const uint32_t start = 4;
     MFileClass f(8, 8, 1.0f);
     f.mwrite("----", start);
     f.mwritestringw(text.c_str());
-    f.mputc('!'); // bytes after the text stay as they are
+    f.mputc('!');  // bytes after the text stay as they are
     *count = f.mreplace(oddStart ? start + 1 : start, search, replacement);
     const char16_t* p = reinterpret_cast<const char16_t*>(f.mgetstartpointer() + start);
     std::u16string out(p);
@@ -465,7 +466,7 @@ std::u16string replaced(const std::u16string& text, const char16_t* search,
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MFileTest, ReplaceIsCaseInsensitiveAndGrowsOrShrinksInPlace)
 {
@@ -478,7 +479,7 @@ TEST(MFileTest, ReplaceIsCaseInsensitiveAndGrowsOrShrinksInPlace)
     } cases[] = {
         {u"Hello {NAME}, {name}!", u"{name}", u"Ann", u"Hello Ann, Ann!", 2},
         {u"aXa", u"x", u"long text", u"along texta", 1},
-        {u"abab", u"ab", u"abab", u"abababab", 2}, // not replaced again
+        {u"abab", u"ab", u"abab", u"abababab", 2},  // not replaced again
         {u"aaaa", u"aa", u"", u"", 2},
         {u"abc", u"", u"x", u"abc", 0},
         {u"abc", u"abcd", u"x", u"abc", 0},
@@ -497,7 +498,7 @@ TEST(MFileTest, ReplaceIsCaseInsensitiveAndGrowsOrShrinksInPlace)
 TEST(MFileTest, ReplaceNeedsATerminatorInsideTheFile)
 {
     MFileClass f(64);
-    f.mwrite(u"abcabc", 12); // no terminator
+    f.mwrite(u"abcabc", 12);  // no terminator
     f.mseek(2);
     EXPECT_EQ(f.mreplace(0, u"a", u"x"), 0);
     EXPECT_EQ(f.position, 2u);
@@ -512,10 +513,10 @@ TEST(MFileTest, BitsAreWrittenMostSignificantFirst)
     MFileClass f(4, 4, 1.0f);
     f.mresetbits();
     EXPECT_EQ(f.mwritebits(0xAB, 8), 1);
-    EXPECT_EQ(f.size, 0u); // a full byte stays pending
+    EXPECT_EQ(f.size, 0u);  // a full byte stays pending
     EXPECT_EQ(f.mwritebits(0x5, 3), 1);
     EXPECT_EQ(f.size, 1u);
-    EXPECT_EQ(f.mwritebits(0xFFFFFFF1, 4), 1); // only the low 4 bits: 0001
+    EXPECT_EQ(f.mwritebits(0xFFFFFFF1, 4), 1);  // only the low 4 bits: 0001
     EXPECT_EQ(f.mwritebits(0x12345678, 32), 1);
     EXPECT_EQ(f.mflushbits(), 1);
     // ab | 101 0001 0 | 0010001 1 ... the 32-bit value shifted by 7 bits
@@ -569,7 +570,7 @@ TEST(MFileTest, LoadFileAppendsAtThePositionAndTextModeDropsCarriageReturns)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     std::string body;
-    for (int i = 0; i < 3000; ++i) body += "line\r\n"; // spans several 4,096-byte chunks
+    for (int i = 0; i < 3000; ++i) body += "line\r\n";  // spans several 4,096-byte chunks
     std::ofstream(dir.file("crlf.txt"), std::ios::binary) << body;
 
     MFileClass binary(64);

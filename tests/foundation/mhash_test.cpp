@@ -13,7 +13,7 @@ namespace {
 TEST(HashBytes, PjwElfValues)
 {
     struct Case {
-        const char *bytes;
+        const char* bytes;
         size_t length;
         uint32_t hash;
     };
@@ -25,7 +25,7 @@ TEST(HashBytes, PjwElfValues)
         {"\x01\x00\x00\x00", 4, 0x1000},
         {"\xff\xff\xff\xff", 4, 0x10ffef},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(llHashBytes(c.bytes, c.length), c.hash);
     }
@@ -38,8 +38,14 @@ TEST(HashBytes, InsensitiveFoldsCaseAndTakesSignedBytes)
     EXPECT_EQ(llHashBytesInsensitive("ABC", 3), llHashBytes("abc", 3));
     EXPECT_EQ(llHashBytesInsensitive("PrintF", 6), 0x77905a6u);
     // 0xC0 lowers to 0xE0; high bytes enter the hash sign-extended.
-    EXPECT_EQ(llHashBytesInsensitive("\xC0\xC9" "abc", 5), 0xf010873u);
-    EXPECT_EQ(llHashBytes("\xE0\xE9" "abc", 5), 0xeef783u);
+    EXPECT_EQ(llHashBytesInsensitive("\xC0\xC9"
+                                     "abc",
+                                     5),
+              0xf010873u);
+    EXPECT_EQ(llHashBytes("\xE0\xE9"
+                          "abc",
+                          5),
+              0xeef783u);
     EXPECT_LT(llHashBytesInsensitive("\xff\xff\xff\xff\xff\xff\xff\xff", 8), 1u << 28);
 }
 
@@ -88,7 +94,7 @@ TEST(MHash, DuplicatesGoBehindTheFirst)
     EXPECT_EQ(table.entries[bucket].next, 73);
     EXPECT_EQ(table.entries[73].next, HASHENTRY_END);
     EXPECT_EQ(table.entries[73].value, 2u);
-    EXPECT_STREQ(static_cast<const char *>(table.mgetkey(73)), "sprite");
+    EXPECT_STREQ(static_cast<const char*>(table.mgetkey(73)), "sprite");
 }
 
 TEST(MHash, MissingKeysLeaveTheValueUntouched)
@@ -109,7 +115,7 @@ TEST(MHash, EmptyTextKeysAreRefused)
     MHashClass wide(73, MHASH_KEY_TEXTW, 0);
     EXPECT_EQ(narrow.madd("", 1), 0);
     EXPECT_EQ(wide.madd(u"", 1), 0);
-    EXPECT_EQ(narrow.madd(static_cast<const char *>(nullptr), 1), 0);
+    EXPECT_EQ(narrow.madd(static_cast<const char*>(nullptr), 1), 0);
     EXPECT_EQ(narrow.mhash(""), 0u);
     EXPECT_EQ(wide.mhash(u""), 0u);
     EXPECT_EQ(narrow.mfind("", nullptr), 0);
@@ -121,8 +127,8 @@ TEST(MHash, TextKindsCompareAsTheirKindSays)
 {
     struct Probe {
         int32_t kind;
-        const void *stored;
-        const void *lookup;
+        const void* stored;
+        const void* lookup;
         bool found;
     };
     const Probe probes[] = {
@@ -134,12 +140,12 @@ TEST(MHash, TextKindsCompareAsTheirKindSays)
         {MHASH_KEY_TEXTW, u"Arial", u"ARIAL", false},
         {MHASH_KEY_TEXTW_INSENSITIVE, u"Arial", u"ARIAL", true},
         // Outside the Windows-1252 range each unit is lowered before hashing.
-        {MHASH_KEY_TEXTW_INSENSITIVE, u"\u041F\u0420\u0418\u0412\u0415\u0422",
-         u"\u043F\u0440\u0438\u0432\u0435\u0442", true},
+        {MHASH_KEY_TEXTW_INSENSITIVE, u"\u041F\u0420\u0418\u0412\u0415\u0422", u"\u043F\u0440\u0438\u0432\u0435\u0442",
+         true},
         {MHASH_KEY_TEXTW_INSENSITIVE, u"\u0141\u00D3D\u0179", u"\u0142\u00F3d\u017A", true},
         {MHASH_KEY_TEXTW_INSENSITIVE, u"Arial", u"Arial Black", false},
     };
-    for (const Probe &p : probes) {
+    for (const Probe& p : probes) {
         SCOPED_TRACE(p.kind);
         MHashClass table(513, p.kind, 0);
         ASSERT_EQ(table.madd(p.stored, 5), 1);
@@ -168,7 +174,7 @@ TEST(MHash, IntegerKeysLiveInTheEntries)
     EXPECT_EQ(table.mfind(1, &value), 0);
     EXPECT_EQ(table.entries[table.mhash(-1)].key, 0xFFFFFFFFu);
     // The pointer form passes the integer in place of the key.
-    EXPECT_EQ(table.mfind(reinterpret_cast<const void *>(intptr_t(-1)), &value), 1);
+    EXPECT_EQ(table.mfind(reinterpret_cast<const void*>(intptr_t(-1)), &value), 1);
     EXPECT_EQ(table.mgetkey(table.mhash(0)), nullptr);
 }
 
@@ -192,13 +198,13 @@ TEST(MHash, ManyKeysSurviveGrowthAndCanBeListed)
     MHashClass table(7, MHASH_KEY_TEXTW_INSENSITIVE, 0);
     const int kKeys = 2000;
     for (int i = 0; i < kKeys; ++i) {
-        const std::u16string key = u"Name" + std::u16string(1, char16_t(u'A' + i % 26)) +
-                                   std::u16string(i / 26 + 1, u'x');
+        const std::u16string key =
+            u"Name" + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(i / 26 + 1, u'x');
         ASSERT_EQ(table.madd(key.c_str(), uintptr_t(i)), 1);
     }
     for (int i = 0; i < kKeys; ++i) {
-        const std::u16string key = u"NAME" + std::u16string(1, char16_t(u'a' + i % 26)) +
-                                   std::u16string(i / 26 + 1, u'X');
+        const std::u16string key =
+            u"NAME" + std::u16string(1, char16_t(u'a' + i % 26)) + std::u16string(i / 26 + 1, u'X');
         uintptr_t value = 0;
         ASSERT_EQ(table.mfind(key.c_str(), &value), 1) << i;
         EXPECT_EQ(value, uintptr_t(i));
@@ -322,7 +328,7 @@ TEST(MHash, OwnedValuesAreFreedOnceAndOthersLeftAlone)
         // Leaving the scope frees the ten blocks (the sanitizer reports a leak
         // or a double free otherwise).
     }
-    void *block = llMemAlloc(16);
+    void* block = llMemAlloc(16);
     {
         MHashClass borrowing(3, MHASH_KEY_TEXTA, 0);
         borrowing.madd("b", reinterpret_cast<uintptr_t>(block));

@@ -17,8 +17,7 @@ namespace {
 std::u16string W(const char* s)
 {
     std::u16string out;
-    for (; *s; ++s)
-        out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    for (; *s; ++s) out += static_cast<char16_t>(static_cast<unsigned char>(*s));
     return out;
 }
 
@@ -78,8 +77,7 @@ TEST(StringCopy, BoundedWideCopyCountsTwoBytesPerCharacter)
     };
     for (const CopyCase& c : cases) {
         char16_t buffer[16];
-        for (char16_t& u : buffer)
-            u = u'#';
+        for (char16_t& u : buffer) u = u'#';
         llStrCopyNW(buffer, W(c.text).c_str(), c.size);
         EXPECT_EQ(W(c.expected), std::u16string(buffer)) << c.text << " into " << c.size;
         EXPECT_EQ(u'#', buffer[std::strlen(c.expected) + 1]) << "wrote past the terminator";
@@ -99,9 +97,9 @@ TEST(StringCopy, WholeCutNeverEndsInHalfASurrogatePair)
         int size;
         std::u16string expected;
     } cases[] = {
-        {10, text},                                  // all fits
-        {8, std::u16string(text, 3)},                // the pair fits, "b" does not
-        {6, u"a"},                                   // only the first half would fit
+        {10, text},                    // all fits
+        {8, std::u16string(text, 3)},  // the pair fits, "b" does not
+        {6, u"a"},                     // only the first half would fit
         {4, u"a"},
         {2, u""},
     };
@@ -136,9 +134,8 @@ struct CatCase {
 TEST(StringCat, BoundedAppendsFitTheWholeDestination)
 {
     const CatCase cases[] = {
-        {"abc", "defg", 4, "abc"},    // length is size - 1: nothing appended
-        {"abc", "defg", 5, "abcd"},   {"abc", "defg", 6, "abcde"},
-        {"abc", "defg", 20, "abcdefg"}, {"", "xy", 2, "x"},
+        {"abc", "defg", 4, "abc"},  // length is size - 1: nothing appended
+        {"abc", "defg", 5, "abcd"}, {"abc", "defg", 6, "abcde"}, {"abc", "defg", 20, "abcdefg"}, {"", "xy", 2, "x"},
     };
     for (const CatCase& c : cases) {
         char buffer[32];
@@ -150,13 +147,12 @@ TEST(StringCat, BoundedAppendsFitTheWholeDestination)
         EXPECT_EQ('#', buffer[std::strlen(c.expected) + 1]);
     }
     const CatCase wideCases[] = {
-        {"abc", "defg", 8, "abc"},   {"abc", "defg", 9, "abc"}, {"abc", "defg", 10, "abcd"},
-        {"ab", "cdef", 8, "abc"},    {"", "xyz", 40, "xyz"},
+        {"abc", "defg", 8, "abc"}, {"abc", "defg", 9, "abc"}, {"abc", "defg", 10, "abcd"},
+        {"ab", "cdef", 8, "abc"},  {"", "xyz", 40, "xyz"},
     };
     for (const CatCase& c : wideCases) {
         char16_t buffer[32];
-        for (char16_t& u : buffer)
-            u = u'#';
+        for (char16_t& u : buffer) u = u'#';
         llStrCopyW(buffer, W(c.start).c_str());
         llStrCatNW(buffer, W(c.text).c_str(), c.size);
         EXPECT_EQ(W(c.expected), std::u16string(buffer)) << c.start << "+" << c.text << " in " << c.size;
@@ -207,8 +203,7 @@ struct TrimCase {
 TEST(StringTrim, RemovesCodesUpTo32AtBothEnds)
 {
     const TrimCase cases[] = {
-        {"  a b \t\n", "a b"}, {"", ""},    {"   ", ""},  {"x", "x"},
-        {"\x01x\x20", "x"},    {"\r\nx y", "x y"},
+        {"  a b \t\n", "a b"},      {"", ""}, {"   ", ""}, {"x", "x"}, {"\x01x\x20", "x"}, {"\r\nx y", "x y"},
         {"\xA0x\xA0", "\xA0x\xA0"},  // bytes above 0x7F are compared unsigned
     };
     for (const TrimCase& c : cases) {
@@ -223,8 +218,7 @@ TEST(StringTrim, RemovesCodesUpTo32AtBothEnds)
 TEST(StringTrim, TrimCharsRemovesBraceRuns)
 {
     const TrimCase cases[] = {
-        {"{{x}}", "x"}, {"{{{", ""}, {"}}}", ""}, {"{x", "x"},
-        {"x}}", "x"},   {"}x{", "}x{"}, {"{a}b}", "a}b"}, {"", ""},
+        {"{{x}}", "x"}, {"{{{", ""}, {"}}}", ""}, {"{x", "x"}, {"x}}", "x"}, {"}x{", "}x{"}, {"{a}b}", "a}b"}, {"", ""},
     };
     for (const TrimCase& c : cases) {
         std::u16string w = W(c.in);
@@ -240,7 +234,9 @@ TEST(StringTrim, SkipBlanks)
     const char* a = "  \xA0x";
     llSkipBlanksA(&a);
     EXPECT_EQ('\xA0', *a);  // stops at a byte of 0x80 or above
-    const char16_t* w = u" \x1F" u"5";
+    const char16_t* w =
+        u" \x1F"
+        u"5";
     llSkipBlanksW(&w);
     EXPECT_EQ(u'5', *w);
 }
@@ -329,9 +325,12 @@ struct CompareCase {
 TEST(StringCompare, EqualityAndPrefixes)
 {
     const CompareCase cases[] = {
-        {"abc", "abc", 1, 1, 1, 1},        {"abc", "ABC", 0, 1, 0, 1},
-        {"abc", "ab", 0, 0, 1, 1},         {"ab", "abc", 0, 0, 0, 0},
-        {"", "", 1, 1, 1, 1},              {"abc", "", 0, 0, 1, 1},
+        {"abc", "abc", 1, 1, 1, 1},
+        {"abc", "ABC", 0, 1, 0, 1},
+        {"abc", "ab", 0, 0, 1, 1},
+        {"ab", "abc", 0, 0, 0, 0},
+        {"", "", 1, 1, 1, 1},
+        {"abc", "", 0, 0, 1, 1},
         {"HTTP://host", "http://", 0, 0, 0, 1},
         {"\xC0\x8A", "\xE0\x9A", 0, 1, 0, 1},  // Windows-1252 letters
         {"abc", "abd", 0, 0, 0, 0},
@@ -354,7 +353,9 @@ TEST(StringCompare, EqualityAndPrefixes)
 
 TEST(StringCompare, WideAgainstEightBit)
 {
-    EXPECT_EQ(1, llStrCmpInsensitiveWA(u"\u00C0Bc", "\xE0" "bC"));
+    EXPECT_EQ(1, llStrCmpInsensitiveWA(u"\u00C0Bc",
+                                       "\xE0"
+                                       "bC"));
     EXPECT_EQ(0, llStrCmpInsensitiveWA(u"abc", "ab"));
     EXPECT_EQ(0, llStrCmpInsensitiveWA(u"ab", "abc"));
     EXPECT_EQ(1, llStrCmpInsensitiveWA(u"", ""));
@@ -383,8 +384,8 @@ TEST(StringBool, FirstCharacterDecides)
         const char16_t* text;
         int expected;
     } cases[] = {
-        {u"  Yes", 1}, {u"maybe", 7}, {u"", 7},   {u"0", 0},  {u"False", 0}, {u"no", 0},
-        {u"1", 1},     {u"T", 1},     {u"\tyes", 1}, {u"off", 7}, {u"   ", 7},  {u"N", 0},
+        {u"  Yes", 1}, {u"maybe", 7}, {u"", 7},      {u"0", 0},   {u"False", 0}, {u"no", 0},
+        {u"1", 1},     {u"T", 1},     {u"\tyes", 1}, {u"off", 7}, {u"   ", 7},   {u"N", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, llStrBoolW(c.text, 7)) << '"' << std::string(c.text, c.text + llStrLenW(c.text)) << '"';
@@ -421,11 +422,10 @@ TEST(StringHex, DigitValues)
         int c;
         int value;
     } cases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15}, {'g', 16},
+        {'0', 0},  {'9', 9},  {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15},    {'g', 16},
         {'z', 35}, {'Z', 35}, {'@', 16}, {'/', 16}, {':', 16}, {'\xE9', 16}, {0x141, 16},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.value, llHexDigitValue(c.c)) << c.c;
+    for (const auto& c : cases) EXPECT_EQ(c.value, llHexDigitValue(c.c)) << c.c;
     EXPECT_EQ(0x41, llHexByteValue('4', '1'));
     EXPECT_EQ(0xFF, llHexByteValue('f', 'F'));
     EXPECT_EQ(0x0A, llHexByteValue('0', 'a'));
@@ -441,12 +441,23 @@ struct IntCase {
 TEST(StringToInt, TenDigitRuleAndEndOfNumber)
 {
     const IntCase cases[] = {
-        {"1999999999", 1, 1999999999}, {"2000000000", 0, 0},   {"2147483647", 0, 0},
-        {"-1999999999", 1, -1999999999}, {"-2000000000", 0, 0}, {"0000000001", 1, 1},
-        {"00000000001", 0, 0},         {"12 ", 1, 12},          {"12\t", 1, 12},
-        {"12a", 0, 0},                 {" 5", 1, 0},            {"", 0, 0},
-        {"+7", 1, 7},                  {"-", 1, 0},             {"x", 0, 0},
-        {"123456789", 1, 123456789},   {"1.5", 0, 0},
+        {"1999999999", 1, 1999999999},
+        {"2000000000", 0, 0},
+        {"2147483647", 0, 0},
+        {"-1999999999", 1, -1999999999},
+        {"-2000000000", 0, 0},
+        {"0000000001", 1, 1},
+        {"00000000001", 0, 0},
+        {"12 ", 1, 12},
+        {"12\t", 1, 12},
+        {"12a", 0, 0},
+        {" 5", 1, 0},
+        {"", 0, 0},
+        {"+7", 1, 7},
+        {"-", 1, 0},
+        {"x", 0, 0},
+        {"123456789", 1, 123456789},
+        {"1.5", 0, 0},
     };
     for (const IntCase& c : cases) {
         int a = 12345;
@@ -461,9 +472,14 @@ TEST(StringToInt, TenDigitRuleAndEndOfNumber)
 TEST(StringToUInt, TenthDigitOnlyBelowFour)
 {
     const IntCase cases[] = {
-        {"3999999999", 1, 3999999999LL}, {"4000000000", 0, 0}, {"4294967295", 0, 0},
-        {"+5", 1, 5},                    {"-1", 0, 0},         {"0", 1, 0},
-        {"42 rest", 1, 42},              {"", 0, 0},
+        {"3999999999", 1, 3999999999LL},
+        {"4000000000", 0, 0},
+        {"4294967295", 0, 0},
+        {"+5", 1, 5},
+        {"-1", 0, 0},
+        {"0", 1, 0},
+        {"42 rest", 1, 42},
+        {"", 0, 0},
     };
     for (const IntCase& c : cases) {
         unsigned a = 777;
@@ -485,12 +501,15 @@ struct DoubleCase {
 TEST(StringToDouble, DigitsPointAndExponent)
 {
     const DoubleCase cases[] = {
-        {"1.5e3", 1, 1, 1500.0}, {"1e400", 0, 0, 0},      {"1e-400", 0, 0, 0},
-        {"2.5.1", 0, 0, 0},      {"-", 1, 1, 0.0},        {".", 1, 1, 0.0},
-        {"-2.25", 1, 1, -2.25},  {"1E-2", 1, 1, 0.01},    {"0.1", 1, 1, 0.1},
-        {".5", 1, 1, 0.5},       {"5.", 1, 1, 5.0},       {"1e308", 1, 1, 1e308},
-        {"3 ", 1, 0, 3.0},       {"3x", 0, 0, 0},         {"1e", 0, 0, 0},
-        {"", 0, 0, 0},           {"+4", 1, 1, 4.0},       {"1.0000000001", 1, 1, 1.0000000001},
+        {"1.5e3", 1, 1, 1500.0},  {"1e400", 0, 0, 0},
+        {"1e-400", 0, 0, 0},      {"2.5.1", 0, 0, 0},
+        {"-", 1, 1, 0.0},         {".", 1, 1, 0.0},
+        {"-2.25", 1, 1, -2.25},   {"1E-2", 1, 1, 0.01},
+        {"0.1", 1, 1, 0.1},       {".5", 1, 1, 0.5},
+        {"5.", 1, 1, 5.0},        {"1e308", 1, 1, 1e308},
+        {"3 ", 1, 0, 3.0},        {"3x", 0, 0, 0},
+        {"1e", 0, 0, 0},          {"", 0, 0, 0},
+        {"+4", 1, 1, 4.0},        {"1.0000000001", 1, 1, 1.0000000001},
         {"12.5e+1", 1, 1, 125.0},
     };
     for (const DoubleCase& c : cases) {
@@ -532,9 +551,9 @@ TEST(StringToDouble, HugeValuesStayInfiniteNotNaN)
 TEST(StringToHex, AtMostEightDigits)
 {
     const IntCase cases[] = {
-        {"0x1F", 1, 31},          {"ff", 1, 255},       {"FFFFFFFF", 1, 0xFFFFFFFFLL},
-        {"123456789", 0, 0},      {"1g", 0, 0},         {"0X10 ", 1, 16},
-        {"", 0, 0},               {"0x", 1, 0},
+        {"0x1F", 1, 31},     {"ff", 1, 255}, {"FFFFFFFF", 1, 0xFFFFFFFFLL},
+        {"123456789", 0, 0}, {"1g", 0, 0},   {"0X10 ", 1, 16},
+        {"", 0, 0},          {"0x", 1, 0},
     };
     for (const IntCase& c : cases) {
         unsigned v = 777;
@@ -556,9 +575,9 @@ struct ColorCase {
 TEST(StringToColor, SixOrEightDigits)
 {
     const ColorCase cases[] = {
-        {"#FF0000", 1, 0xFF0000},     {"80FF0000", 2, 0x80FF0000}, {"#FFF", 0, 0},
-        {"#1234567", 2, 0x01234567},  {"FF0000zz", 1, 0xFF0000},   {"#00ff00", 1, 0x00FF00},
-        {"", 0, 0},                   {"#", 0, 0},                 {"#123456789", 2, 0x12345678},
+        {"#FF0000", 1, 0xFF0000},      {"80FF0000", 2, 0x80FF0000}, {"#FFF", 0, 0}, {"#1234567", 2, 0x01234567},
+        {"FF0000zz", 1, 0xFF0000},     {"#00ff00", 1, 0x00FF00},    {"", 0, 0},     {"#", 0, 0},
+        {"#123456789", 2, 0x12345678},
     };
     for (const ColorCase& c : cases) {
         unsigned a = 777, w = 777;
@@ -597,8 +616,8 @@ TEST(StringParse, CursorsStopAtTheFirstCharacterNotTaken)
         long long value;
         int consumed;
     } ints[] = {
-        {"12345678901", 1234567890, 10}, {"2147483647", 214748364, 9}, {"-17,", -17, 3},
-        {"+", 0, 1},                     {"x", 0, 0},                 {"0000000000009", 0, 10},
+        {"12345678901", 1234567890, 10}, {"2147483647", 214748364, 9}, {"-17,", -17, 3}, {"+", 0, 1}, {"x", 0, 0},
+        {"0000000000009", 0, 10},
     };
     for (const auto& c : ints) {
         const char* p = c.text;

@@ -4,13 +4,14 @@
 
 namespace {
 
-TEST(TickCountTest, NeverRunsBackwards) {
-  uint32_t previous = llTickCount();
-  for (int i = 0; i < 1000; ++i) {
-    uint32_t now = llTickCount();
-    EXPECT_LT(uint32_t(now - previous), 0x80000000u);  // by unsigned difference
-    previous = now;
-  }
+TEST(TickCountTest, NeverRunsBackwards)
+{
+    uint32_t previous = llTickCount();
+    for (int i = 0; i < 1000; ++i) {
+        uint32_t now = llTickCount();
+        EXPECT_LT(uint32_t(now - previous), 0x80000000u);  // by unsigned difference
+        previous = now;
+    }
 }
 
 }  // namespace

@@ -140,14 +140,21 @@ TEST_F(ComponentMembersTest, DataTableCellsArriveWhole)
     table.AddColumn(u"price");
     table.AddColumn(u"open");
     table.AddRow({DataCell(u"a,b"), DataCell(3.5), DataCell(true)});
-    table.AddRow({DataCell(u"\x1f" u"quoted\"" u"\x1f"), DataCell(12), DataCell()});
+    table.AddRow({DataCell(u"\x1f"
+                           u"quoted\""
+                           u"\x1f"),
+                  DataCell(12), DataCell()});
     ASSERT_TRUE(page.DataSetFromDataTable(table));
     EXPECT_EQ(2, page.GetDataSetRowCount(u"sales"));
     EXPECT_EQ(3, page.GetDataSetColumnCount(u"sales"));
     EXPECT_EQ(u"a,b", page.GetDataSetValue(u"sales", u"name", 0));
     EXPECT_EQ(u"3.5", page.GetDataSetValue(u"sales", u"price", 0));
     EXPECT_EQ(u"True", page.GetDataSetValue(u"sales", u"open", 0));
-    EXPECT_EQ(u"\x1f" u"quoted\"" u"\x1f", page.GetDataSetValue(u"sales", u"name", 1));
+    EXPECT_EQ(
+        u"\x1f"
+        u"quoted\""
+        u"\x1f",
+        page.GetDataSetValue(u"sales", u"name", 1));
     EXPECT_EQ(u"12", page.GetDataSetValue(u"sales", u"price", 1));
     EXPECT_EQ(u"", page.GetDataSetValue(u"sales", u"open", 1));
     // A later template operation closes nothing that would lose the rows.

@@ -285,9 +285,10 @@ TEST_F(ComponentOutputTest, ForcedFamilyConflictsAreLoggedNotThrown)
     TestPage page;
     EXPECT_FALSE(page.ServeCached(u"ref", u"html"));
     EXPECT_EQ(148, page.LastError());
-    EXPECT_EQ("The ServeCached command is trying to emit a different mediaType than the one specified on the "
-              "IEOptimize command",
-              Narrow(page.LastErrorText()));
+    EXPECT_EQ(
+        "The ServeCached command is trying to emit a different mediaType than the one specified on the "
+        "IEOptimize command",
+        Narrow(page.LastErrorText()));
     EXPECT_TRUE(page.Cache(u"+100", u"pdf"));
     EXPECT_EQ(148, page.LastError());
     EXPECT_TRUE(page.GenerateHTMLFirst());

@@ -39,8 +39,7 @@ TEST_F(ComponentPropertiesTest, StageSizeInPixels)
     struct {
         const char16_t* twips;
         int pixels;
-    } cases[] = {{u"3520.5", 0}, {u"", 0}, {u"abc", 0}, {u"39", 1}, {u" 200 ", 10}, {u"-41", -2},
-                 {u"99999999999", 0}};
+    } cases[] = {{u"3520.5", 0}, {u"", 0}, {u"abc", 0}, {u"39", 1}, {u" 200 ", 10}, {u"-41", -2}, {u"99999999999", 0}};
     for (const auto& c : cases) {
         page.set_Var(u"media.width", c.twips);
         EXPECT_EQ(c.pixels, page.Width()) << Narrow(c.twips);
@@ -103,7 +102,9 @@ TEST_F(ComponentPropertiesTest, FlashCodePage)
     struct {
         const char16_t* text;
         KorvaneCodePage page;
-    } cases[] = {{u"jis", kxCodePageANSI}, {u"xJIS", kxCodePageShiftJIS}, {u"", kxCodePageANSI},
+    } cases[] = {{u"jis", kxCodePageANSI},
+                 {u"xJIS", kxCodePageShiftJIS},
+                 {u"", kxCodePageANSI},
                  {u"sjis", kxCodePageShiftJIS}};
     for (const auto& c : cases) {
         page.set_Var(u"media.flash.codepage", c.text);

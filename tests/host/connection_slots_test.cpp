@@ -55,32 +55,46 @@ TEST(ConnectionSlotsTest, TheRightConnectionGivesWay)
 {
     using Stage = SlotHolder::Stage;
     const int64_t now = 100000;
-    const int64_t past = now - kHeadGraceMs;  // a head that has just had its grace
+    const int64_t past = now - kHeadGraceMs;     // a head that has just had its grace
     const int64_t held = now - kTransferHoldMs;  // a transfer that has just been held long enough
     const GiveWayCase cases[] = {
         {"none", {}, 0, 0},
         {"only held connections", {{Stage::kHeld, 0, 0}, {Stage::kHeld, 5, 0}}, 0, 0},
         {"the idle one before an older head", {{Stage::kHead, past - 5000, 10}, {Stage::kIdle, now - 1, 0}}, 2, 0},
-        {"the one idle longest", {{Stage::kIdle, now - 10, 0}, {Stage::kIdle, now - 30, 0}, {Stage::kIdle, now - 20, 0}},
-         2, 0},
+        {"the one idle longest",
+         {{Stage::kIdle, now - 10, 0}, {Stage::kIdle, now - 30, 0}, {Stage::kIdle, now - 20, 0}},
+         2,
+         0},
         {"the oldest head past its grace",
-         {{Stage::kHead, past - 10, 50}, {Stage::kHead, past - 30, 900}, {Stage::kHead, past, 1}}, 2, 0},
+         {{Stage::kHead, past - 10, 50}, {Stage::kHead, past - 30, 900}, {Stage::kHead, past, 1}},
+         2,
+         0},
         {"of heads as old, the one with fewer bytes", {{Stage::kHead, past, 40}, {Stage::kHead, past, 20}}, 2, 0},
         {"a connection just taken never gives way", {{Stage::kHead, now, 0}}, 0, now + kHeadGraceMs},
         {"heads in their grace wait for the first to have it",
-         {{Stage::kHead, now - 100, 0}, {Stage::kHead, now - 300, 0}, {Stage::kHeld, 0, 0}}, 0,
+         {{Stage::kHead, now - 100, 0}, {Stage::kHead, now - 300, 0}, {Stage::kHeld, 0, 0}},
+         0,
          now - 300 + kHeadGraceMs},
         {"a head past its grace beside younger ones",
-         {{Stage::kHead, now - 10, 0}, {Stage::kHead, past - 1, 0}}, 2, now - 10 + kHeadGraceMs},
+         {{Stage::kHead, now - 10, 0}, {Stage::kHead, past - 1, 0}},
+         2,
+         now - 10 + kHeadGraceMs},
         {"a transfer of the address holding the most slots",
-         {{Stage::kTransfer, held - 50, 0, 3}, {Stage::kTransfer, held, 0, 9}, {Stage::kTransfer, held - 90, 0, 5}}, 2,
+         {{Stage::kTransfer, held - 50, 0, 3}, {Stage::kTransfer, held, 0, 9}, {Stage::kTransfer, held - 90, 0, 5}},
+         2,
          0},
         {"of that address, the transfer held longest",
-         {{Stage::kTransfer, held - 5, 0, 9}, {Stage::kTransfer, held - 20, 0, 9}, {Stage::kTransfer, held, 0, 9}}, 2, 0},
+         {{Stage::kTransfer, held - 5, 0, 9}, {Stage::kTransfer, held - 20, 0, 9}, {Stage::kTransfer, held, 0, 9}},
+         2,
+         0},
         {"an idle one and a head before any transfer",
-         {{Stage::kTransfer, held - 5000, 0, 90}, {Stage::kHead, past, 0}, {Stage::kIdle, now, 0}}, 3, 0},
+         {{Stage::kTransfer, held - 5000, 0, 90}, {Stage::kHead, past, 0}, {Stage::kIdle, now, 0}},
+         3,
+         0},
         {"a transfer just taken waits for its hold",
-         {{Stage::kTransfer, now - 100, 0, 50}, {Stage::kHeld, 0, 0}}, 0, now - 100 + kTransferHoldMs},
+         {{Stage::kTransfer, now - 100, 0, 50}, {Stage::kHeld, 0, 0}},
+         0,
+         now - 100 + kTransferHoldMs},
     };
     for (const GiveWayCase& c : cases) {
         GiveWayChoice choice(now);
@@ -114,12 +128,15 @@ TEST(ConnectionSlotsTest, ATransferTooSlowOverAWindowEnds)
     const RateCase cases[] = {
         {"no least: no window", {0, 2000}, {{5000, 0, false, false, 0}}},
         {"before the window's end nothing is judged", perSecond, {{1999, 0, false, false, 2000}}},
-        {"enough bytes: the next window begins", perSecond,
+        {"enough bytes: the next window begins",
+         perSecond,
          {{2000, 2048, false, false, 4000}, {4100, 4096, false, false, 6100}}},
         {"1 KiB every 2 s ends", perSecond, {{2000, 1024, false, true, 0}}},
-        {"a burst then too little ends in the next window", perSecond,
+        {"a burst then too little ends in the next window",
+         perSecond,
          {{2000, 500000, false, false, 4000}, {4000, 501000, false, true, 0}}},
-        {"a window the server held back is not judged, the next is", perSecond,
+        {"a window the server held back is not judged, the next is",
+         perSecond,
          {{1000, 0, true, false, 2000}, {2000, 0, false, false, 4000}, {4000, 100, false, true, 0}}},
     };
     for (const RateCase& c : cases) {
@@ -144,8 +161,8 @@ TEST(ConnectionSlotsTest, AWindowAsksNoMoreThanTheTransferOwes)
         const char* name;
         uint64_t owed;
         int64_t dueAt;
-        uint64_t asked;      // by the first window
-        uint64_t moved;      // in it
+        uint64_t asked;  // by the first window
+        uint64_t moved;  // in it
         bool tooSlow;
         uint64_t nextOwed;   // after it (when not too slow)
         uint64_t nextAsked;  // by the second window

@@ -94,8 +94,9 @@ protected:
     // line checked and taken out, the Expires value replaced by "*".
     std::string Ask(const std::string& requestLine, const std::string& fields)
     {
-        std::string answer = ExchangeBytes(
-            server->BoundPort(), requestLine + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + fields + "\r\n");
+        std::string answer =
+            ExchangeBytes(server->BoundPort(),
+                          requestLine + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + fields + "\r\n");
         for (const char* name : {"Date: ", "Expires: "}) {
             size_t at = answer.find(std::string("\r\n") + name);
             if (at == std::string::npos) continue;
@@ -124,8 +125,8 @@ TEST_F(FileAnswerTest, ConditionsRangesAndHeadAreAnsweredExactly)
 {
     const std::string ranges = "Accept-Ranges: bytes\r\n";
     const std::string plain = "Content-Type: text/plain\r\n";
-    const std::string whole = FileHead("200 OK", ranges) + plain +
-                              "Content-Length: 26\r\nConnection: close\r\n\r\n" + kLetters;
+    const std::string whole =
+        FileHead("200 OK", ranges) + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n" + kLetters;
     const std::string notModified = FileHead("304 Not Modified") + "Connection: close\r\n\r\n";
     auto partial = [&](const std::string& range, const std::string& bytes) {
         return FileHead("206 Partial Content", ranges) + "Content-Range: bytes " + range + "/26\r\n" + plain +
@@ -148,23 +149,21 @@ TEST_F(FileAnswerTest, ConditionsRangesAndHeadAreAnsweredExactly)
         {"If-None-Match naming another tag", "GET /file", "If-None-Match: \"1a-3b9aca00-1\"\r\n", whole},
         {"If-None-Match wins over If-Modified-Since", "GET /file",
          "If-None-Match: \"other\"\r\nIf-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n", whole},
-        {"If-Modified-Since the modification", "GET /file",
-         std::string("If-Modified-Since: ") + kModifiedText + "\r\n", notModified},
-        {"If-Modified-Since, the obsolete form", "GET /file",
-         "If-Modified-Since: Sunday, 09-Sep-01 01:46:40 GMT\r\n", notModified},
+        {"If-Modified-Since the modification", "GET /file", std::string("If-Modified-Since: ") + kModifiedText + "\r\n",
+         notModified},
+        {"If-Modified-Since, the obsolete form", "GET /file", "If-Modified-Since: Sunday, 09-Sep-01 01:46:40 GMT\r\n",
+         notModified},
         {"If-Modified-Since, the asctime form", "GET /file", "If-Modified-Since: Sun Sep  9 01:46:40 2001\r\n",
          notModified},
-        {"If-Modified-Since a second before", "GET /file",
-         "If-Modified-Since: Sun, 09 Sep 2001 01:46:39 GMT\r\n", whole},
-        {"If-Modified-Since malformed", "GET /file", "If-Modified-Since: yesterday\r\n", whole},
-        {"If-Modified-Since still to come", "GET /file", "If-Modified-Since: Fri, 01 Jan 9999 00:00:00 GMT\r\n",
+        {"If-Modified-Since a second before", "GET /file", "If-Modified-Since: Sun, 09 Sep 2001 01:46:39 GMT\r\n",
          whole},
+        {"If-Modified-Since malformed", "GET /file", "If-Modified-Since: yesterday\r\n", whole},
+        {"If-Modified-Since still to come", "GET /file", "If-Modified-Since: Fri, 01 Jan 9999 00:00:00 GMT\r\n", whole},
         {"a range a-b", "GET /file", "Range: bytes=0-4\r\n", partial("0-4", "abcde")},
         {"a range a-", "GET /file", "Range: bytes=20-\r\n", partial("20-25", "uvwxyz")},
         {"a suffix -n", "GET /file", "Range: bytes=-3\r\n", partial("23-25", "xyz")},
         {"a suffix longer than the file", "GET /file", "Range: bytes=-100\r\n", partial("0-25", kLetters)},
-        {"a range past the end, cut", "GET /file", "Range: bytes=10-1000\r\n",
-         partial("10-25", "klmnopqrstuvwxyz")},
+        {"a range past the end, cut", "GET /file", "Range: bytes=10-1000\r\n", partial("10-25", "klmnopqrstuvwxyz")},
         {"the last byte", "GET /file", "Range: bytes=25-25\r\n", partial("25-25", "z")},
         {"a huge number", "GET /file", "Range: bytes=3-99999999999999999999999\r\n",
          partial("3-25", "defghijklmnopqrstuvwxyz")},
@@ -181,27 +180,24 @@ TEST_F(FileAnswerTest, ConditionsRangesAndHeadAreAnsweredExactly)
          FileHead("200 OK", ranges) + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n"},
         {"If-Range with the tag", "GET /file", std::string("Range: bytes=0-0\r\nIf-Range: ") + kTag + "\r\n",
          partial("0-0", "a")},
-        {"If-Range with the date", "GET /file",
-         std::string("Range: bytes=0-0\r\nIf-Range: ") + kModifiedText + "\r\n", partial("0-0", "a")},
+        {"If-Range with the date", "GET /file", std::string("Range: bytes=0-0\r\nIf-Range: ") + kModifiedText + "\r\n",
+         partial("0-0", "a")},
         {"If-Range with another tag", "GET /file", "Range: bytes=0-0\r\nIf-Range: \"old\"\r\n", whole},
         {"If-Range with a weak tag", "GET /file", std::string("Range: bytes=0-0\r\nIf-Range: W/") + kTag + "\r\n",
          whole},
         {"a range on a page is ignored", "GET /page", "Range: bytes=0-4\r\n",
-         std::string("HTTP/1.1 200 OK\r\n") + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n" +
-             kLetters},
+         std::string("HTTP/1.1 200 OK\r\n") + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n" + kLetters},
         {"a condition on a page is ignored", "GET /page", "If-None-Match: *\r\n",
-         std::string("HTTP/1.1 200 OK\r\n") + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n" +
-             kLetters},
+         std::string("HTTP/1.1 200 OK\r\n") + plain + "Content-Length: 26\r\nConnection: close\r\n\r\n" + kLetters},
         {"a cached movie says how long it lives", "GET /movie", "",
          FileHead("200 OK", "Cache-Control: max-age=3600\r\nExpires: *\r\n" + ranges) +
              "Content-Type: application/x-shockwave-flash\r\nContent-Length: 26\r\nConnection: close\r\n\r\n" +
              kLetters},
         {"a cached movie not modified", "GET /movie", std::string("If-None-Match: ") + kTag + "\r\n",
-         FileHead("304 Not Modified", "Cache-Control: max-age=3600\r\nExpires: *\r\n") +
-             "Connection: close\r\n\r\n"},
+         FileHead("304 Not Modified", "Cache-Control: max-age=3600\r\nExpires: *\r\n") + "Connection: close\r\n\r\n"},
         {"the page's own Cache-Control is kept alone", "GET /own", "Range: bytes=0-1\r\n",
-         "HTTP/1.1 206 Partial Content\r\nCache-Control: no-store\r\nLast-Modified: " +
-             std::string(kModifiedText) + "\r\nETag: " + kTag + "\r\n" + ranges +
+         "HTTP/1.1 206 Partial Content\r\nCache-Control: no-store\r\nLast-Modified: " + std::string(kModifiedText) +
+             "\r\nETag: " + kTag + "\r\n" + ranges +
              "Content-Range: bytes 0-1/26\r\nContent-Type: application/x-shockwave-flash\r\n"
              "Content-Length: 2\r\nConnection: close\r\n\r\nab"},
         {"a missing file", "GET /missing", "",
@@ -215,8 +211,9 @@ TEST_F(FileAnswerTest, KeptAliveConnectionTakesAFileThenAPage)
 {
     // Two requests pipelined on one connection: the file's bytes end
     // exactly where the next answer begins.
-    std::string requests = "GET /file HTTP/1.1\r\nHost: x\r\nRange: bytes=1-2\r\n\r\n"
-                           "GET /page HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string requests =
+        "GET /file HTTP/1.1\r\nHost: x\r\nRange: bytes=1-2\r\n\r\n"
+        "GET /page HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     std::string answer = ExchangeBytes(server->BoundPort(), requests);
     size_t second = answer.find("\r\n\r\nbcHTTP/1.1 200 OK\r\n");
     EXPECT_NE(std::string::npos, second) << answer;

@@ -16,11 +16,18 @@ TEST(ConvertToInt32Test, ReadsWholeDecimalIntegers)
         bool ok;
         int value;
     } cases[] = {
-        {u"0", true, 0},          {u"-12", true, -12},      {u"+7", true, 7},
-        {u" 42 ", true, 42},      {u"2147483647", true, 2147483647},
-        {u"-2147483648", true, INT32_MIN},                  {u"2147483648", false, 0},
-        {u"3520.5", false, 0},    {u"", false, 0},          {u"1e3", false, 0},
-        {u"12abc", false, 0},     {u"-", false, 0},
+        {u"0", true, 0},
+        {u"-12", true, -12},
+        {u"+7", true, 7},
+        {u" 42 ", true, 42},
+        {u"2147483647", true, 2147483647},
+        {u"-2147483648", true, INT32_MIN},
+        {u"2147483648", false, 0},
+        {u"3520.5", false, 0},
+        {u"", false, 0},
+        {u"1e3", false, 0},
+        {u"12abc", false, 0},
+        {u"-", false, 0},
     };
     for (const auto& c : cases) {
         int value = -99;
@@ -73,23 +80,29 @@ TEST(UrlEncodingTest, FieldsAreCountedAsSplitAndSplitNoFurtherThanAllowed)
 
 TEST(PageVariablesTest, ReservedNames)
 {
-    for (const char* name : {"system.log", "System.LogTo", "media.width", "MEDIA.x", "{media.width}",
-                             "&media.self", " media.query"}) {
+    for (const char* name :
+         {"system.log", "System.LogTo", "media.width", "MEDIA.x", "{media.width}", "&media.self", " media.query"}) {
         EXPECT_TRUE(IsReservedVariableName(name)) << name;
     }
     for (const char* name : {"mediax", "my.media.width", "systemlog", "a", "_media", ""}) {
         EXPECT_FALSE(IsReservedVariableName(name)) << name;
     }
     // A capital I with a dot above folds to 'i' in the engine's names.
-    EXPECT_TRUE(IsReservedVariableName("med\xC4\xB0" "a.width"));
+    EXPECT_TRUE(
+        IsReservedVariableName("med\xC4\xB0"
+                               "a.width"));
 }
 
 TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
 {
     for (const char* name : {"a", "title", "user.name", "_x9"}) EXPECT_EQ("", RequestFieldProblem(name)) << name;
     // Data-set counts and cells, references, blanks, other letters: refused.
-    for (const char* name : {"", "#sales", "sales$price.3", "{a}", "&a", "a b", "na\xC3\xAF" "ve", "media.width",
-                             "med\xC4\xB0" "a.width"}) {
+    for (const char* name : {"", "#sales", "sales$price.3", "{a}", "&a", "a b",
+                             "na\xC3\xAF"
+                             "ve",
+                             "media.width",
+                             "med\xC4\xB0"
+                             "a.width"}) {
         EXPECT_NE("", RequestFieldProblem(name)) << name;
     }
     // What becomes of each: plain names are taken, other names left out (the
@@ -98,12 +111,20 @@ TEST(PageVariablesTest, RequestFieldsArePlainNamesAndText)
         const char* name;
         FieldFate fate;
     } fates[] = {
-        {"name", FieldFate::kTaken},          {"_media", FieldFate::kTaken},
-        {"user.name", FieldFate::kTaken},     {"$version", FieldFate::kLeftOut},
-        {"#sales", FieldFate::kLeftOut},      {"sales$price.3", FieldFate::kLeftOut},
-        {"", FieldFate::kLeftOut},            {"a b", FieldFate::kLeftOut},
-        {"media.width", FieldFate::kRefused}, {"{System.Log}", FieldFate::kRefused},
-        {"system.$x", FieldFate::kRefused},   {"med\xC4\xB0" "a.width", FieldFate::kRefused},
+        {"name", FieldFate::kTaken},
+        {"_media", FieldFate::kTaken},
+        {"user.name", FieldFate::kTaken},
+        {"$version", FieldFate::kLeftOut},
+        {"#sales", FieldFate::kLeftOut},
+        {"sales$price.3", FieldFate::kLeftOut},
+        {"", FieldFate::kLeftOut},
+        {"a b", FieldFate::kLeftOut},
+        {"media.width", FieldFate::kRefused},
+        {"{System.Log}", FieldFate::kRefused},
+        {"system.$x", FieldFate::kRefused},
+        {"med\xC4\xB0"
+         "a.width",
+         FieldFate::kRefused},
     };
     for (const auto& c : fates) EXPECT_EQ(RequestFieldFate(c.name), c.fate) << c.name;
     // As sent, between the marks: the expansion escapes it for markup.

@@ -68,9 +68,7 @@ TEST(HttpServerNoDelayTest, KeptAliveConnectionSendsWithoutNagleDelay)
     options.port = 0;
     options.threads = 1;
     HttpServer server(options);
-    server.SetHandler([](ServerExchange& exchange) {
-        exchange.response.SetText(200, "text/plain", "answer\n");
-    });
+    server.SetHandler([](ServerExchange& exchange) { exchange.response.SetText(200, "text/plain", "answer\n"); });
     ASSERT_TRUE(server.Bind());
     std::thread runner([&server] { server.Run(); });
 

@@ -372,8 +372,7 @@ TEST(HttpServerStallTest, NoDescriptorForANewConnectionRestsTheListener)
     {
         std::lock_guard<std::mutex> hold(server.lock);
         ASSERT_EQ(1u, server.notices.size());
-        EXPECT_NE(std::string::npos, server.notices[0].find("no descriptor for a new connection"))
-            << server.notices[0];
+        EXPECT_NE(std::string::npos, server.notices[0].find("no descriptor for a new connection")) << server.notices[0];
     }
     // With descriptors again, the waiting clients are answered.
     for (int fd : clients) {

@@ -63,10 +63,7 @@ protected:
         response.BinaryWrite(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         if (request.path == "/end") response.End();
     }
-    int Connect()
-    {
-        return ConnectLoopback(server->BoundPort(), 5);
-    }
+    int Connect() { return ConnectLoopback(server->BoundPort(), 5); }
     // Sends the bytes on a fresh connection and reads until it closes.
     std::string Exchange(const std::string& bytes)
     {
@@ -142,9 +139,10 @@ TEST_F(HttpServerTest, KeepAliveServesTwoRequestsOnOneConnection)
 TEST_F(HttpServerTest, PostedFormIsDecoded)
 {
     std::string form = "a=1&b=x+y";
-    std::string answer = Exchange("POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                  std::to_string(form.size()) + "\r\n\r\n" + form);
+    std::string answer = Exchange(
+        "POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form);
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
 }
 
@@ -156,9 +154,10 @@ TEST_F(HttpServerTest, MultipartFormFieldsAreRead)
         "Content-Type: text/plain\r\n\r\nfile bytes\r\n"
         "--XyZ\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx y\r\n"
         "--XyZ--\r\n";
-    std::string answer = Exchange("POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                  "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
-                                  std::to_string(form.size()) + "\r\n\r\n" + form);
+    std::string answer = Exchange(
+        "POST /page.mml HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form);
     EXPECT_EQ("movies.example||HTTP/1.1|POST|a=1;b=x y;", Body(answer));
 }
 
@@ -211,8 +210,8 @@ TEST(HttpServerFormTest, FormsAreSplitOnlyOnPageWorkersAndNoFurtherThanTheFields
         {"a malformed multipart form", "/page", multipart, part("a", "1") + "--b\r\nbroken", "HTTP/1.1 400"},
     };
     for (const FormCase& c : cases) {
-        std::string request = (c.body.empty() ? "GET " : "POST ") + c.target +
-                              " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+        std::string request =
+            (c.body.empty() ? "GET " : "POST ") + c.target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
         if (!c.type.empty()) request += "Content-Type: " + c.type + "\r\n";
         if (!c.body.empty()) request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n";
         int fd = ConnectLoopback(server.BoundPort(), 5);
@@ -275,8 +274,9 @@ TEST_F(HttpServerTest, HeadAnswerHasTheLengthButNoBody)
 TEST_F(HttpServerTest, ContinueIsSentBeforeTheBody)
 {
     int fd = Connect();
-    std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
-                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n";
+    std::string head =
+        "POST /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n";
     ASSERT_EQ(ssize_t(head.size()), send(fd, head.data(), head.size(), MSG_NOSIGNAL));
     char buffer[4096];
     ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -327,10 +327,7 @@ public:
         }
         return false;
     }
-    int Connect(int receiveSeconds = 5)
-    {
-        return ConnectLoopback(server->BoundPort(), receiveSeconds);
-    }
+    int Connect(int receiveSeconds = 5) { return ConnectLoopback(server->BoundPort(), receiveSeconds); }
     int Port() const { return server->BoundPort(); }
     static void Send(int fd, const std::string& bytes) { test::SendAll(fd, bytes); }
     // Reads until the connection closes (or the receive time runs out: then
@@ -405,7 +402,8 @@ TEST(HttpServerLimitsTest, RequestsThatBreakABoundAreAnsweredAndClosed)
     std::string chunks;
     for (int i = 0; i < 20; i++) chunks += "64\r\n" + std::string(100, 'x') + "\r\n";
     const Case cases[] = {
-        {"chunked body over the bound", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, "413"},
+        {"chunked body over the bound", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+         "413"},
         {"announced body over the bound", "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n", "413"},
         {"head over the bound", "GET /x HTTP/1.1\r\nHost: x\r\nA: " + std::string(600, 'a') + "\r\n\r\n", "431"},
         {"malformed request", "GET /x HTTP/1.1\r\nHost: x\r\nA : 1\r\n\r\n", "400"},
@@ -663,13 +661,13 @@ TEST(HttpServerLimitsTest, HeldBytesAreGivenBackOnEveryPath)
     };
     const Case cases[] = {
         {"an answered body", PostHead("/a", 100000) + std::string(100000, 'a'), false, false},
-        {"an answered body on a kept-alive connection", PostHead("/a", 100000, false) + std::string(100000, 'a'),
-         false, true},
+        {"an answered body on a kept-alive connection", PostHead("/a", 100000, false) + std::string(100000, 'a'), false,
+         true},
         {"pipelined requests with bodies", pipelined, false, true},
-        {"a chunked body past the bound", "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, false,
-         false},
-        {"a malformed chunk after a body", "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                              chunks.substr(0, 8200 * 10) + "zz\r\n",
+        {"a chunked body past the bound", "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+         false, false},
+        {"a malformed chunk after a body",
+         "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks.substr(0, 8200 * 10) + "zz\r\n",
          false, false},
         {"a body that runs out of time", PostHead("/t", 200000) + std::string(100000, 't'), false, false},
         {"a client gone half way through a body", PostHead("/g", 200000) + std::string(100000, 'g'), true, false},

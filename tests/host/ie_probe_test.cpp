@@ -92,8 +92,8 @@ TEST_F(IEProbeTest, RepeatedGetWithoutAnyTypeIsNotGenerated)
 struct SkipCase {
     const char* name;
     const char* method;
-    const char* agent;     // null: absent
-    const char* accept;    // null: absent
+    const char* agent;   // null: absent
+    const char* accept;  // null: absent
     const char* settings;
     bool isIE;
     bool skip;
@@ -114,25 +114,24 @@ TEST_P(IESkipRuleTest, Decides)
     EXPECT_EQ(c.skip, page.IsIESkipRequest());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, IESkipRuleTest,
-    ::testing::Values(
-        SkipCase{"AcceptWithoutStar", "GET", kIE6, "image/gif", "", true, true},
-        SkipCase{"AcceptWithStar", "GET", kIE6, "image/gif, */*", "", true, false},
-        SkipCase{"NoAccept", "GET", kIE6, nullptr, "", true, false},
-        SkipCase{"PostIsNeverSkipped", "POST", kIE6, "image/gif", "", true, false},
-        SkipCase{"NotIE", "GET", kFirefox, "image/gif", "", false, false},
-        SkipCase{"NoAgent", "GET", nullptr, "image/gif", "", false, false},
-        SkipCase{"OptimizationOff", "GET", kIE6, "image/gif", "System.IEOptimization=no\n", false, false},
-        SkipCase{"OptimizationOffStopsProbes", "GET", "contype", nullptr, "System.IEOptimization=0\n", false,
-                 false},
-        SkipCase{"OptimizationOnWithoutFamily", "GET", kIE6, "image/gif", "System.IEOptimization=yes\n", true,
-                 true},
-        SkipCase{"AvoidedVersion", "GET", kIE55, "image/gif", "System.IEOptimizationAvoid=msie 5|opera\n", false,
-                 false},
-        SkipCase{"OtherVersionNotAvoided", "GET", kIE6, "image/gif", "System.IEOptimizationAvoid=msie 5|opera\n",
-                 true, true}),
-    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, IESkipRuleTest,
+                         ::testing::Values(SkipCase{"AcceptWithoutStar", "GET", kIE6, "image/gif", "", true, true},
+                                           SkipCase{"AcceptWithStar", "GET", kIE6, "image/gif, */*", "", true, false},
+                                           SkipCase{"NoAccept", "GET", kIE6, nullptr, "", true, false},
+                                           SkipCase{"PostIsNeverSkipped", "POST", kIE6, "image/gif", "", true, false},
+                                           SkipCase{"NotIE", "GET", kFirefox, "image/gif", "", false, false},
+                                           SkipCase{"NoAgent", "GET", nullptr, "image/gif", "", false, false},
+                                           SkipCase{"OptimizationOff", "GET", kIE6, "image/gif",
+                                                    "System.IEOptimization=no\n", false, false},
+                                           SkipCase{"OptimizationOffStopsProbes", "GET", "contype", nullptr,
+                                                    "System.IEOptimization=0\n", false, false},
+                                           SkipCase{"OptimizationOnWithoutFamily", "GET", kIE6, "image/gif",
+                                                    "System.IEOptimization=yes\n", true, true},
+                                           SkipCase{"AvoidedVersion", "GET", kIE55, "image/gif",
+                                                    "System.IEOptimizationAvoid=msie 5|opera\n", false, false},
+                                           SkipCase{"OtherVersionNotAvoided", "GET", kIE6, "image/gif",
+                                                    "System.IEOptimizationAvoid=msie 5|opera\n", true, true}),
+                         [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IEProbeTest, SettingsChooseTheForcedFamily)
 {

@@ -60,8 +60,7 @@ TEST_F(InfoCommandTest, TheStageLinesShowWhatAMovieGets)
                                    "Media.Flash.Version = 4<br/>\n"
                                    "Media.Flash.CodePage = " +
                                    (set ? "sjis" : "ansi") + "<br/>\nMedia.Debug = " + (set ? "1" : "0") +
-                                   "<br/>\nMedia.Protect = " + (set ? "2" : "0") +
-                                   "<br/>\nMedia.Script = /info<br/>\n";
+                                   "<br/>\nMedia.Protect = " + (set ? "2" : "0") + "<br/>\nMedia.Script = /info<br/>\n";
         EXPECT_NE(page.find(wanted), std::string::npos) << page;
     }
 }

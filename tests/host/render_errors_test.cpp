@@ -55,27 +55,42 @@ TEST_F(RenderErrorsTest, BrokenTemplatesAreNamedWithTheirLines)
         int exitStatus;
         std::vector<std::string> lines;  // each expected on standard error
     } cases[] = {
-        {"markup.mml", "<mml>\n<Media width=\"100\" height=\"100\"/>\n<If cond=\"1\">\n<Place id=\"nothing\"/>\n</mml>\n",
+        {"markup.mml",
+         "<mml>\n<Media width=\"100\" height=\"100\"/>\n<If cond=\"1\">\n<Place id=\"nothing\"/>\n</mml>\n",
          kExitLoggedErrors,
          {"[w] In  - markup.mml on frame 0: <If> tag must have a test, def, empty or notEmpty attribute at line 3\n",
           "[e] In  - markup.mml on frame 0: Unknown id 'nothing' at line 4\n"}},
-        {"script.mml", "<mml>\n<Script>\nx = ;\n</Script>\n</mml>\n", kExitLoggedErrors,
+        {"script.mml",
+         "<mml>\n<Script>\nx = ;\n</Script>\n</mml>\n",
+         kExitLoggedErrors,
          {"[e] In  - script.mml: Line 3: syntax error, unexpected ';'\n"}},
-        {"unknown.mml", "<mml>\n\n<Bogus/>\n</mml>\n", kExitOk,
+        {"unknown.mml",
+         "<mml>\n\n<Bogus/>\n</mml>\n",
+         kExitOk,
          {"[w] In  - unknown.mml on frame 0: Unknown tag 'Bogus' at line 3\n"}},
-        {"include.mml", "<mml>\n<Include src=\"missing.mml\"/>\n</mml>\n", kExitLoggedErrors,
+        {"include.mml",
+         "<mml>\n<Include src=\"missing.mml\"/>\n</mml>\n",
+         kExitLoggedErrors,
          {"[e] In  - include.mml on frame 0: <Include> file '" + site + "/missing.mml' not found at line 2\n"}},
-        {"loop.mml", "", kExitLoggedErrors,
+        {"loop.mml",
+         "",
+         kExitLoggedErrors,
          {"[e] In  - loop.mml: File '" + site + "/loop.mml' was already included and cannot be included again\n",
           "[e] In  - loop.mml on frame 0: Error doing an <Include> of '" + site + "/loop.mml' at line 2\n"}},
-        {"var.mml", "<mml>\n<Var src=\"" + site + "\"/>\n</mml>\n", kExitLoggedErrors,
+        {"var.mml",
+         "<mml>\n<Var src=\"" + site + "\"/>\n</mml>\n",
+         kExitLoggedErrors,
          {"[e] In  - var.mml: '" + site + "' is not a regular file and is not read\n",
           "[e] In  - var.mml on frame 0: <Var> file '" + site + "' is a folder at line 2\n"}},
-        {"random.mml", RandomBytes(4096), kExitOk,
+        {"random.mml",
+         RandomBytes(4096),
+         kExitOk,
          {"korvanix render: warning: " + site + "/random.mml holds a byte that no text holds (0x0b at offset 4)\n"}},
         {"empty.mml", "", kExitOk, {"korvanix render: warning: "}},
-        {"clean.mml", "<mml>\n<Media width=\"100\" height=\"100\"/>\n<Shape><Rect size=\"10,10\"/></Shape>\n</mml>\n",
-         kExitOk, {}},
+        {"clean.mml",
+         "<mml>\n<Media width=\"100\" height=\"100\"/>\n<Shape><Rect size=\"10,10\"/></Shape>\n</mml>\n",
+         kExitOk,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +158,7 @@ TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
             EXPECT_EQ(errors.find("korvanix render: warning: "), std::string::npos) << errors;
         } else {
             EXPECT_NE(errors.find(warning), std::string::npos) << errors;
-            EXPECT_EQ(errors.find("korvanix render: warning: "), errors.rfind("korvanix render: warning: "))
-                << errors;
+            EXPECT_EQ(errors.find("korvanix render: warning: "), errors.rfind("korvanix render: warning: ")) << errors;
         }
     }
     // A template that is not there: no movie and no warning.
@@ -162,11 +176,8 @@ TEST_F(RenderErrorsTest, QuietAndVerboseChooseTheLevels)
         const char* option;
         bool info, warning, error;
     } cases[] = {
-        {nullptr, false, true, true},
-        {"--quiet", false, false, true},
-        {"-q", false, false, true},
-        {"--verbose", true, true, true},
-        {"-v", true, true, true},
+        {nullptr, false, true, true},    {"--quiet", false, false, true}, {"-q", false, false, true},
+        {"--verbose", true, true, true}, {"-v", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option ? c.option : "(default)");

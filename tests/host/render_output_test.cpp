@@ -88,8 +88,8 @@ TEST_F(RenderOutputTest, FilesAreReplacedWholeAndLinksFollowedToTheirTarget)
              symlink("sub/link", (f + "/out").c_str());
          },
          "sub/target", 0600, true},
-        {"a dangling link",
-         [](const std::string& f) { symlink("made", (f + "/out").c_str()); }, "made", Umasked(0644), true},
+        {"a dangling link", [](const std::string& f) { symlink("made", (f + "/out").c_str()); }, "made", Umasked(0644),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,8 +186,9 @@ TEST_F(RenderOutputTest, FoldersSocketsAndLinkLoopsAreRefused)
             << errors;
         struct stat after;
         ASSERT_EQ(lstat(c.out.c_str(), &after), 0);
-        EXPECT_EQ(c.stays == "d" ? S_ISDIR(after.st_mode) : c.stays == "s" ? S_ISSOCK(after.st_mode)
-                                                                          : S_ISLNK(after.st_mode),
+        EXPECT_EQ(c.stays == "d"   ? S_ISDIR(after.st_mode)
+                  : c.stays == "s" ? S_ISSOCK(after.st_mode)
+                                   : S_ISLNK(after.st_mode),
                   true);
     }
     close(listener);

@@ -48,13 +48,20 @@ TEST_F(RequestValuesTest, RequestVarIsTheValueOfRequestFieldValue)
 {
     const std::string open = kDataMarkOpenU8, close = kDataMarkCloseU8;
     const char* const values[] = {
-        "", "plain", "Ann & <Var src=\"x\"/> {b}", "x\";getURL(\"y\");//", "line\nend",
-        "\xF0\x9F\x98\x80 four bytes", "caf\xC3\xA9", "bad \xFF\xFE bytes \xC3",
+        "",
+        "plain",
+        "Ann & <Var src=\"x\"/> {b}",
+        "x\";getURL(\"y\");//",
+        "line\nend",
+        "\xF0\x9F\x98\x80 four bytes",
+        "caf\xC3\xA9",
+        "bad \xFF\xFE bytes \xC3",
     };
     std::vector<std::string> cases(std::begin(values), std::end(values));
     cases.push_back("a" + close + "\";getURL(\"x\");//" + open + "b");
-    const std::u16string mml = u"<Media><Frame><Script>var s = \"{name}\"; trace(s);</Script>"
-                               u"<Text>{name}</Text></Frame></Media>";
+    const std::u16string mml =
+        u"<Media><Frame><Script>var s = \"{name}\"; trace(s);</Script>"
+        u"<Text>{name}</Text></Frame></Media>";
     for (const std::string& value : cases) {
         SCOPED_TRACE(value);
         Korvanix given, set;
@@ -97,10 +104,14 @@ std::u16string MarkupText(const std::u16string& text)
 {
     std::u16string out;
     for (char16_t c : text) {
-        if (c == u'<') out += u"&lt;";
-        else if (c == u'>') out += u"&gt;";
-        else if (c == u'&') out += u"&amp;";
-        else out += c;
+        if (c == u'<')
+            out += u"&lt;";
+        else if (c == u'>')
+            out += u"&gt;";
+        else if (c == u'&')
+            out += u"&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -202,7 +213,9 @@ TEST_F(RequestValuesTest, CopiesOfValuesStayData)
     const Case cases[] = {
         {"var", u"<Var>copy={name}</Var><Frame><Script>var s = \"{copy}\";</Script></Frame>",
          u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
-        {"data set", u"<DataSet dataset='d'>&lt;cell, other&gt;\n{name}, 2\n</DataSet><Frame><Script>var s = \"{d$cell.0}\";</Script></Frame>",
+        {"data set",
+         u"<DataSet dataset='d'>&lt;cell, other&gt;\n{name}, 2\n</DataSet><Frame><Script>var s = "
+         u"\"{d$cell.0}\";</Script></Frame>",
          u"<Frame><Script>var s = \"LITERAL\";</Script></Frame>"},
     };
     for (const Case& c : cases) {
@@ -260,7 +273,7 @@ std::vector<uint8_t> FrameActionCodes(const std::vector<uint8_t>& movie)
         }
         const size_t end = std::min(movie.size(), at + length);
         if ((head >> 6) == 12) {
-            for (size_t p = at; p < end && movie[p]; ) {
+            for (size_t p = at; p < end && movie[p];) {
                 codes.push_back(movie[p]);
                 p += movie[p] >= 0x80 && p + 2 < end ? 3 + (movie[p + 1] | movie[p + 2] << 8) : 1;
             }
@@ -335,8 +348,8 @@ TEST_F(RequestValuesTest, ValuesThatNameFilesStayInTheTemplatesFolder)
     const std::string outside = site + "/../bin/private.txt";
     struct Case {
         std::u16string mml;
-        std::string value;   // the request's value of f
-        const char* x;       // x afterwards (null: refused)
+        std::string value;  // the request's value of f
+        const char* x;      // x afterwards (null: refused)
     };
     const std::u16string plain = u"<Var src='{f}'/>";
     const Case cases[] = {
@@ -389,7 +402,7 @@ TEST_F(RequestValuesTest, CellsThatNameFilesStayInTheTemplatesFolder)
     struct Case {
         const char16_t* generator;  // the element, reading the data set d
         const char16_t* column;
-        std::string value;          // the request's value of f
+        std::string value;  // the request's value of f
         bool refused;
     };
     const Case cases[] = {

@@ -17,8 +17,8 @@ TEST(SpentAnswersTest, HeldUpToTheBoundsThenRefused)
 {
     struct Case {
         const char* what;
-        size_t size;     // of each answer
-        size_t held;     // how many are taken before one is refused
+        size_t size;  // of each answer
+        size_t held;  // how many are taken before one is refused
     };
     const size_t answerBound = SpentAnswers::kMostAnswers;
     const size_t byteBound = SpentAnswers::kMostBytes;

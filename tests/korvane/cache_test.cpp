@@ -25,23 +25,23 @@ TEST_F(KorvaneCache, ExpiryArithmetic)
         const char* expiry;
     };
     const Case cases[] = {
-        {u"+10000", 0, 1, "20260314150000"},      // one hour
-        {u"+100", 0, 1, "20260314140100"},        // one minute
+        {u"+10000", 0, 1, "20260314150000"},  // one hour
+        {u"+100", 0, 1, "20260314140100"},    // one minute
         {u"++100", 0, 1, "20260314140100"},
-        {u"+1000000", 0, 1, "20260315140000"},    // one day
+        {u"+1000000", 0, 1, "20260315140000"},  // one day
         {u"+", 0, 1, "20260314140000"},
         {u"+0000000013000", 0, 1, "20260314153000"},
         {u"120000", 0, 1, "20260315120000"},      // past today: tomorrow
         {u"120000", 70432, 1, "20260314120000"},  // older rule: today, expired
         {u"160000", 0, 1, "20260314160000"},
-        {u"10000000", 0, 1, "20260410000000"},    // day 10 is past: next month
+        {u"10000000", 0, 1, "20260410000000"},  // day 10 is past: next month
         {u"", 0, 1, "20260314140001"},
         {u"", 70432, 1, "20260314140000"},
         {u"20301231235959", 0, 1, "20301231235959"},
         {u"20000101000000", 0, 1, "20000101000000"},  // 14 digits are taken as they are
-        {u"123456789012345", 0, 0, ""},           // 15 characters
+        {u"123456789012345", 0, 0, ""},               // 15 characters
         {u"12a", 0, 0, ""},
-        {u"12+5", 0, 0, ""},                      // '+' only leads
+        {u"12+5", 0, 0, ""},  // '+' only leads
         {u"+++1", 0, 0, ""},
         {u"1 2", 0, 0, ""},
     };
@@ -121,14 +121,15 @@ TEST_F(KorvaneCache, SessionKeyWhenNoReference)
     // Pages and queries that differ only in case are different movies; and
     // moving text between the page path and the query changes the key.
     std::set<std::string> keys = {key};
-    for (auto request : std::vector<std::pair<const char16_t*, const char16_t*>>{
-             {u"http://host/app/page.aspx", u"A=1"},
-             {u"http://host/app/Page.aspx", u"a=1"},
-             {u"http://host/app/page.aspx?", u"a=1"},
-             {u"http://host/app/page.aspx", u"?a=1"}}) {
+    for (auto request :
+         std::vector<std::pair<const char16_t*, const char16_t*>>{{u"http://host/app/page.aspx", u"A=1"},
+                                                                  {u"http://host/app/Page.aspx", u"a=1"},
+                                                                  {u"http://host/app/page.aspx?", u"a=1"},
+                                                                  {u"http://host/app/page.aspx", u"?a=1"}}) {
         KorvaneClass* differs = MakeEngine();
         differs->InitSession(u"/srv/site/page.aspx", request.first, request.second);
-        EXPECT_TRUE(keys.insert(N(differs->GetSessionCacheKey())).second) << N(request.first) << " " << N(request.second);
+        EXPECT_TRUE(keys.insert(N(differs->GetSessionCacheKey())).second)
+            << N(request.first) << " " << N(request.second);
     }
     ASSERT_EQ(engine->CacheOnGenerate(nullptr, u"+1000000", 2), 1);
     ASSERT_EQ(engine->Generate(2, nullptr, nullptr), 1);
@@ -143,8 +144,9 @@ TEST_F(KorvaneCache, NamesMatchExactly)
 {
     SetFixedTime(2026, 3, 14, 14, 0, 0);
     // Names that merely contain the key and the extension belong to others.
-    for (const char* name : {"page1x-20300101000000.swf", "xpage1-20300101000000.swf", "page1-20300101000000.swf.tmpAb12Cd",
-                             "page1-2030010100000.swf", "page1-20300101000000.swfx", "page1-203001010000000.swf"})
+    for (const char* name :
+         {"page1x-20300101000000.swf", "xpage1-20300101000000.swf", "page1-20300101000000.swf.tmpAb12Cd",
+          "page1-2030010100000.swf", "page1-20300101000000.swfx", "page1-203001010000000.swf"})
         WriteFile(std::string("cache/") + name, "OTHER");
     std::filesystem::create_directories(dir.file("cache/page1-20300101000000.swf.d"));
     KorvaneClass* engine = MakeEngine();
@@ -219,15 +221,15 @@ TEST_F(KorvaneCache, TheFolderStaysWithinItsCapsOldestFirst)
     WriteFile("korvanix.system.settings", "system.cachemaxfiles=3\nsystem.cachemaxbytes=20\n");
     KorvaneClass* engine = MakeEngine();
     for (int i = 1; i <= 5; i++) ASSERT_EQ(Store(engine, "k" + std::to_string(i), u"20300101000000"), 1);
-    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k3-20300101000000.swf", "k4-20300101000000.swf",
-                                                       "k5-20300101000000.swf"}));
+    EXPECT_EQ(CacheFiles(),
+              (std::vector<std::string>{"k3-20300101000000.swf", "k4-20300101000000.swf", "k5-20300101000000.swf"}));
     // Storing a key again replaces its file and makes it the newest; a
     // larger movie pushes out the oldest ones by size: 4 + 4 + 12 bytes fit
     // in 20, and a second 12-byte movie leaves room for itself alone.
     ASSERT_EQ(Store(engine, "k4", u"20310101000000"), 1);
     ASSERT_EQ(Store(engine, "k6", u"20300101000000", "FWS#12345678"), 1);
-    EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k4-20310101000000.swf", "k5-20300101000000.swf",
-                                                       "k6-20300101000000.swf"}));
+    EXPECT_EQ(CacheFiles(),
+              (std::vector<std::string>{"k4-20310101000000.swf", "k5-20300101000000.swf", "k6-20300101000000.swf"}));
     ASSERT_EQ(Store(engine, "k7", u"20300101000000", "FWS#12345678"), 1);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k7-20300101000000.swf"}));
     const uint8_t* bytes = nullptr;
@@ -248,7 +250,7 @@ TEST_F(KorvaneCache, StoringRemovesWhatHasExpired)
     KorvaneClass* engine = MakeEngine();
     ASSERT_EQ(Store(engine, "new", u"20300101000000"), 1);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"gone-20260314135959.swfx", "kept-20260314140000.htm",
-                                                       "new-20300101000000.swf", "notes.txt"}));
+                                                      "new-20300101000000.swf", "notes.txt"}));
 }
 
 TEST_F(KorvaneCache, FilesOfOtherProcessesAreSeen)

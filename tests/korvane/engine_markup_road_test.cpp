@@ -31,8 +31,7 @@ TEST_F(EngineRoad, CreateExpandsOnceAndRunsThePrePass)
     ASSERT_TRUE(engine->IsUsable());
     ASSERT_EQ(engine->SetVarString(u"user", u"{secret}"), 1);
     ASSERT_EQ(engine->SetVarString(u"secret", u"leak"), 1);
-    ASSERT_EQ(engine->ParseMML(u"<Label name='{late}'/><Label name='{user}'/><Var>late=ok</Var>", nullptr),
-              1);
+    ASSERT_EQ(engine->ParseMML(u"<Label name='{late}'/><Label name='{user}'/><Var>late=ok</Var>", nullptr), 1);
     EXPECT_EQ(Labels(), "ok {secret}");
 }
 

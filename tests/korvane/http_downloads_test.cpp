@@ -194,8 +194,9 @@ TEST_F(KorvaneHTTP, TemplatesIncludesAndTheirFilesOverHTTP)
     dot += std::string("\x01\x00\x18\x00", 4);
     dot += std::string(24, '\0');
     dot += std::string("\x00\xff\x00\x00", 4);
-    const std::string lib = "<MML><Shape id='box' flags='define'><FillColor color='#ff0000'/>"
-                            "<Rect pos='0,0' size='10,10'/></Shape></MML>";
+    const std::string lib =
+        "<MML><Shape id='box' flags='define'><FillColor color='#ff0000'/>"
+        "<Rect pos='0,0' size='10,10'/></Shape></MML>";
     const std::string star = "<Shape><LineStyle width='2' color='#0000ff'/><Line path='0,0 20,0 20,20'/></Shape>";
     const std::string code = "trace('from the server');";
     const std::string vars = "greeting=hello\n";
@@ -261,14 +262,10 @@ TEST_F(KorvaneHTTP, ARemoteTemplateNamesOnlyItsOwnSite)
         const char* value;  // of x afterwards (null: refused)
     };
     const Case cases[] = {
-        {secret, nullptr},
-        {"\\\\" + secret.substr(1), nullptr},
-        {"'/private.txt", nullptr},
-        {"~/lib.txt", nullptr},
-        {"^/secret.txt", nullptr},
-        {U8(other.server.Url("/x.txt").c_str()), nullptr},
-        {"near.txt", "near"},
-        {U8(web.server.Url("/site/far.txt").c_str()), "far"},
+        {secret, nullptr},          {"\\\\" + secret.substr(1), nullptr},
+        {"'/private.txt", nullptr}, {"~/lib.txt", nullptr},
+        {"^/secret.txt", nullptr},  {U8(other.server.Url("/x.txt").c_str()), nullptr},
+        {"near.txt", "near"},       {U8(web.server.Url("/site/far.txt").c_str()), "far"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);

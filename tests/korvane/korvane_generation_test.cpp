@@ -17,7 +17,7 @@ TEST(KorvaneFamilies, WordsAndTable)
         int family;
     };
     const Case cases[] = {
-        {nullptr, 0}, {u"", 0},     {u"flash", 0}, {u"Flash", 0}, {u"SWF", 0},   {u"pdf", 1},  {u"text", 2},
+        {nullptr, 0}, {u"", 0},     {u"flash", 0}, {u"Flash", 0}, {u"SWF", 0},    {u"pdf", 1}, {u"text", 2},
         {u"svg", 3},  {u"HTML", 4}, {u"mml", 5},   {u"png", 6},   {u"flashx", 6}, {u"fla", 6},
     };
     for (const Case& c : cases) EXPECT_EQ(KorvaneClass::StringToFamilyType(c.word), c.family) << N(c.word);
@@ -118,7 +118,6 @@ TEST_F(KorvaneGeneration, OutputFailures)
     EXPECT_EQ(engine->Generate(0, nullptr, nullptr), 1);
     EXPECT_EQ(engine->Generate(9, nullptr, nullptr), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_ARGUMENT);
-
 }
 
 TEST_F(KorvaneGeneration, ThroughTheFlashWriter)
@@ -295,13 +294,13 @@ TEST_F(KorvaneGeneration, OverlayRulesTable)
         int placed;
     };
     const Case cases[] = {
-        {u"0", u"file", 1, 0, 0},      // neither asked for
-        {nullptr, u"media", 1, 0, 1},  // the log goes to the movie
+        {u"0", u"file", 1, 0, 0},           // neither asked for
+        {nullptr, u"media", 1, 0, 1},       // the log goes to the movie
         {nullptr, u"Media,file", 0, 0, 0},  // ... but there is nothing to show
-        {nullptr, nullptr, 1, 0, 1},   // unset: shown
-        {u"1", u"file", 0, 1, 0},      // family 1 has no built-in overlay
-        {u"1", u"file", 0, 5, 1},      // family 5 has one
-        {u"1", u"file", 0, 6, 0},      // family 6 has neither
+        {nullptr, nullptr, 1, 0, 1},        // unset: shown
+        {u"1", u"file", 0, 1, 0},           // family 1 has no built-in overlay
+        {u"1", u"file", 0, 5, 1},           // family 5 has one
+        {u"1", u"file", 0, 6, 0},           // family 6 has neither
     };
     for (const Case& c : cases) {
         KorvaneClass* engine = MakeEngine();

@@ -36,7 +36,8 @@ TEST_F(KorvaneInfo, PageBeforeAndAfterGeneration)
         "Media.Color = (undefined)<br/>\nMedia.Flash.Version = (undefined)<br/>\n"
         "Media.Flash.CodePage = (undefined)<br/>\nMedia.Debug = (undefined)<br/>\n"
         "Media.Protect = (undefined)<br/>\n";
-    const std::string request = "Media.Script = <br/>\nMedia.Query = <br/>\nMedia.Location = <br/>\nMedia.Self = <br/>\n";
+    const std::string request =
+        "Media.Script = <br/>\nMedia.Query = <br/>\nMedia.Location = <br/>\nMedia.Self = <br/>\n";
     const std::string system =
         "System.Version = 7.0.500<br/>\nSystem.ImageEncodeFlags = 7<br/>\nSystem.ImageEncodeQuality = 80<br/>\n"
         "System.ImageSmooth = 0<br/>\nSystem.ImageResampleMethod = 2<br/>\nSystem.FontName = " +
@@ -49,8 +50,9 @@ TEST_F(KorvaneInfo, PageBeforeAndAfterGeneration)
         "System.IEOptimization = (undefined)<br/>\nSystem.IEOptimizationAvoid = (undefined)<br/>\n"
         "System.Compatibility = (undefined)<br/>\n";
     const std::string head = "<br/>\nBase Directory: " + bin + "<br/>\nBinary Directory: " + bin +
-                             "<br/>\nCache Directory Location: " + bin + "cache/<br/>\nFont Directory Location: " +
-                             bin + "font/<br/>\n<br/>\n Media Settings:<br>\n";
+                             "<br/>\nCache Directory Location: " + bin +
+                             "cache/<br/>\nFont Directory Location: " + bin +
+                             "font/<br/>\n<br/>\n Media Settings:<br>\n";
     EXPECT_EQ(Masked(engine->Info()),
               head + media + request + "<br/>\nSystem Settings:<br>\n" + system + "<br/>\n" + fonts + "<br/>\n");
 
@@ -61,8 +63,7 @@ TEST_F(KorvaneInfo, PageBeforeAndAfterGeneration)
     ASSERT_EQ(engine->Generate(FAMILY_FLASH, &movie, &size), 1);
     media = "";
     for (const char16_t* name : {u"Media.Width", u"Media.Height", u"Media.FrameRate", u"Media.Color",
-                                 u"Media.Flash.Version", u"Media.Flash.CodePage", u"Media.Debug",
-                                 u"Media.Protect"}) {
+                                 u"Media.Flash.Version", u"Media.Flash.CodePage", u"Media.Debug", u"Media.Protect"}) {
         ASSERT_NE(engine->GetVarString(name), nullptr) << U8(name);
         media += U8(name) + " = " + Var(engine, name) + "<br/>\n";
     }
@@ -100,8 +101,7 @@ TEST_F(KorvaneInfo, FontListShowsTheCachedFonts)
 {
     KorvaneClass* engine = MakeEngine(0);
     const std::string empty = Masked(engine->ListFonts());
-    EXPECT_EQ(empty.rfind("<store>\nNo fonts cached.<br/>\n<br/>\nInternal Font Name Mapping:<br/>\n", 0), 0u)
-        << empty;
+    EXPECT_EQ(empty.rfind("<store>\nNo fonts cached.<br/>\n<br/>\nInternal Font Name Mapping:<br/>\n", 0), 0u) << empty;
     EXPECT_NE(empty.find("<br/>\nInternal Font File Mapping:<br/>\n"), std::string::npos);
 
     // A text renders with the default font, which the store then holds.

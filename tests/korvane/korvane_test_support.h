@@ -66,8 +66,8 @@ inline int FakeParseFile(const char16_t* path, int flags, double, uint32_t frame
     return Fakes().parseResult;
 }
 
-inline int FakeParseMemory(const void* data, uint32_t size, const char16_t* source, int flags, double,
-                           uint32_t frame, DictionaryEntry* target, DictionaryClass*, EnvStoreClass*)
+inline int FakeParseMemory(const void* data, uint32_t size, const char16_t* source, int flags, double, uint32_t frame,
+                           DictionaryEntry* target, DictionaryClass*, EnvStoreClass*)
 {
     const char16_t* text = static_cast<const char16_t*>(data);
     std::u16string copy(text, size / 2 && text[size / 2 - 1] == 0 ? size / 2 - 1 : size / 2);

@@ -47,8 +47,8 @@ protected:
 
     // The text one of the publishing builders makes from the store.
     template <typename Builder>
-    std::string Built(Builder build, const char16_t* what, int format, const char16_t* array,
-                      const char16_t* instance, int* result)
+    std::string Built(Builder build, const char16_t* what, int format, const char16_t* array, const char16_t* instance,
+                      int* result)
     {
         MFileClass out;
         PublishOptions options;

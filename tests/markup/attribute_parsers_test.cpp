@@ -35,21 +35,17 @@ struct PairCase {
 TEST(AttributeParsers, PairsAndSizes)
 {
     const PairCase cases[] = {
-        {u"v=\"10\"", false, 1, 10, -1},
-        {u"v=\",5\"", false, 2, -1, 5},
-        {u"v=\" 10 , 5 \"", false, 3, 10, 5},
-        {u"v=\"1.5px,2\"", false, 3, 1.5f, 2},
-        {u"v=\"abc\"", false, 0, -1, -1},
-        {u"w=\"1,2\"", false, -1, -1, -1},
-        {u"v=\"50%,25%\"", true, 3, 200, 50},
-        {u"v=\"120,25%\"", true, 3, 120, 50},
+        {u"v=\"10\"", false, 1, 10, -1},      {u"v=\",5\"", false, 2, -1, 5},
+        {u"v=\" 10 , 5 \"", false, 3, 10, 5}, {u"v=\"1.5px,2\"", false, 3, 1.5f, 2},
+        {u"v=\"abc\"", false, 0, -1, -1},     {u"w=\"1,2\"", false, -1, -1, -1},
+        {u"v=\"50%,25%\"", true, 3, 200, 50}, {u"v=\"120,25%\"", true, 3, 120, 50},
     };
     for (const PairCase& c : cases) {
         TagReader t(c.attributes);
         ASSERT_TRUE(t.current);
         float x = -1, y = -1;
-        int result = c.size ? MMLGetAttrSize(&t.reader, u"v", &x, &y, 400, 200)
-                            : MMLGetAttrPair(&t.reader, u"v", &x, &y);
+        int result =
+            c.size ? MMLGetAttrSize(&t.reader, u"v", &x, &y, 400, 200) : MMLGetAttrPair(&t.reader, u"v", &x, &y);
         SCOPED_TRACE(std::string(c.attributes, c.attributes + std::char_traits<char16_t>::length(c.attributes)));
         EXPECT_EQ(result, c.result);
         EXPECT_FLOAT_EQ(x, c.x);
@@ -141,8 +137,8 @@ struct Terms {
 
 Terms Of(const ColorTransform& ct)
 {
-    return {ct.flags,         ct.red.multiply, ct.green.multiply, ct.blue.multiply, ct.alpha.multiply,
-            ct.red.add,       ct.green.add,    ct.blue.add,       ct.alpha.add};
+    return {ct.flags,   ct.red.multiply, ct.green.multiply, ct.blue.multiply, ct.alpha.multiply,
+            ct.red.add, ct.green.add,    ct.blue.add,       ct.alpha.add};
 }
 
 void ExpectTerms(const Terms& got, const Terms& want)

@@ -167,8 +167,8 @@ TEST_F(AutoMediaText, HostileCellsStayData)
         EXPECT_EQ(reader.GetAttribute(attribute), nullptr) << U8(attribute);
     // Numbers beyond what a position can be are held, never printed as
     // "inf" or "nan".
-    EXPECT_TRUE(std::regex_match(U8(reader.GetAttribute(u"pos")),
-                                 std::regex("[0-9]+\\.[0-9][0-9],-1000000000000000\\.00")))
+    EXPECT_TRUE(
+        std::regex_match(U8(reader.GetAttribute(u"pos")), std::regex("[0-9]+\\.[0-9][0-9],-1000000000000000\\.00")))
         << U8(reader.GetAttribute(u"pos"));
     EXPECT_EQ(U8(reader.GetText(1)), U8(value));
     ASSERT_TRUE(reader.FindNext(name, nullptr));
@@ -188,11 +188,12 @@ TEST_F(AutoMediaText, NamesFromDataMustBePlainNames)
 {
     // Tags, attribute names, script members and instances come from the
     // data set's structure: only plain names are written.
-    DataSet(u"n", u"<n: _tag, _value, _a b, c-d, ok, _instance>\n"
-                  u"text onload=x,1,v,w,y,\n"
-                  u"script,2,v,w,y,\n"
-                  u"varx,3\n"
-                  u"Place,4,v,w,y,a;b\n");
+    DataSet(u"n",
+            u"<n: _tag, _value, _a b, c-d, ok, _instance>\n"
+            u"text onload=x,1,v,w,y,\n"
+            u"script,2,v,w,y,\n"
+            u"varx,3\n"
+            u"Place,4,v,w,y,a;b\n");
     const std::string text = Built(u"<AutoMedia dataset='n'/>");
     EXPECT_EQ(text,
               "<Place instance=\"a;b\" pos=\"0.00,0.00\" instance=\"a;b\">4</Place>"
@@ -251,12 +252,13 @@ TEST_F(AutoMediaText, CutTextsKeepWholeCharacters)
 
 TEST_F(AutoMediaText, AutoImageAndAutoMovieClip)
 {
-    DataSet(u"im", u"<im: _id, _imagesrc, _width, _height, _alpha, caption, _symbol>\n"
-                   u"dot,,,,50,First,\n"
-                   u",pic.png,30,20,,Second,\n"
-                   u",,,,,,_newline\n"
-                   u",,,,,Third,star\n"
-                   u",,,,,,\n");
+    DataSet(u"im",
+            u"<im: _id, _imagesrc, _width, _height, _alpha, caption, _symbol>\n"
+            u"dot,,,,50,First,\n"
+            u",pic.png,30,20,,Second,\n"
+            u",,,,,,_newline\n"
+            u",,,,,Third,star\n"
+            u",,,,,,\n");
     EXPECT_EQ(Built(u"<AutoImage dataset='im' defaultdx='40' newline='25'/>", AUTO_IMAGE),
               "<Place id=\"dot\" pos=\"0.00,0.00\" scale=\"1,1\" angle=\"0\" alpha=\"50\" instance=\"im_0\" "
               "placepoint=\"\"/>"
@@ -295,12 +297,14 @@ TEST_F(AutoMediaText, AutoImageAndAutoMovieClip)
 
 using AutoMediaTemplate = AutoMediaText;
 
-const char16_t kDot[] = u"<Shape id='dot' flags='define'><LineClear/><FillColor color='#ff0000'/>"
-                        u"<Rect pos='0,0' size='10,10'/></Shape>";
+const char16_t kDot[] =
+    u"<Shape id='dot' flags='define'><LineClear/><FillColor color='#ff0000'/>"
+    u"<Rect pos='0,0' size='10,10'/></Shape>";
 
 TEST_F(AutoMediaTemplate, GeneratedClipPlacedLikeTheElement)
 {
-    ASSERT_EQ(Parse(std::u16string(kDot) + u"<DataSet dataset='d'>\n&lt;price&gt;\n5\n6\n</DataSet>"
+    ASSERT_EQ(Parse(std::u16string(kDot) +
+                    u"<DataSet dataset='d'>\n&lt;price&gt;\n5\n6\n</DataSet>"
                     u"<AutoMedia dataset='d' defaulttag='place' defaultid='dot' defaultdx='30' pos='100,50' "
                     u"instance='grid' id='gridclip'/><Label name='after'/>"),
               1);
@@ -323,10 +327,9 @@ TEST_F(AutoMediaTemplate, TransformsOfTheClipAndOfEachRow)
 {
     // The generator element's scale goes on the clip; each row's
     // _scalex, _scaley, _angle and _alpha on its own placement.
-    ASSERT_EQ(Parse(std::u16string(kDot) +
-                    u"<DataSet dataset='t'>\n&lt;_id, _scalex, _scaley, _angle, _alpha, _x&gt;\n"
-                    u"dot,2,3,,,\ndot,,,90,50,40\n</DataSet>"
-                    u"<AutoImage dataset='t' scale='0.5' pos='10,20' instance='rows'/>"),
+    ASSERT_EQ(Parse(std::u16string(kDot) + u"<DataSet dataset='t'>\n&lt;_id, _scalex, _scaley, _angle, _alpha, _x&gt;\n"
+                                           u"dot,2,3,,,\ndot,,,90,50,40\n</DataSet>"
+                                           u"<AutoImage dataset='t' scale='0.5' pos='10,20' instance='rows'/>"),
               1);
     EXPECT_TRUE(Messages().empty()) << Messages()[0].message;
     EXPECT_TRUE(std::regex_match(RootRecords(), std::regex("F #[0-9]+ / P7 d1 #[0-9]+ @200,400 rows m32768,0,0,32768")))
@@ -368,7 +371,8 @@ TEST_F(AutoMediaTemplate, GeneratedTextIsNeverExpanded)
     MovieClipClass* clip = static_cast<MovieClipClass*>(PlacedObject(Root(), 1));
     ASSERT_TRUE(clip && clip->kind == OBJECT_MOVIECLIP);
     const std::string records = Records(clip);
-    EXPECT_TRUE(std::regex_match(records, std::regex("P7 d1 #[0-9]+ @0,0 \\{secret\\} / P7 d2 #[0-9]+ @0,0 b / F #([0-9]+)")))
+    EXPECT_TRUE(
+        std::regex_match(records, std::regex("P7 d1 #[0-9]+ @0,0 \\{secret\\} / P7 d2 #[0-9]+ @0,0 b / F #([0-9]+)")))
         << records;
     // The script holds the cell as a string, as it was stored.
     const ControlRecord* ref = clip->RecordAt(2);
@@ -386,7 +390,8 @@ TEST_F(AutoMediaTemplate, GeneratedTextIsNeverExpanded)
 
 TEST_F(AutoMediaTemplate, AutoMovieClipLoadsClipFilesPerRow)
 {
-    const std::u16string part = WriteFile("part.mml", "<Shape><FillColor color='#00ff00'/><Rect pos='0,0' size='4,4'/></Shape>");
+    const std::u16string part =
+        WriteFile("part.mml", "<Shape><FillColor color='#00ff00'/><Rect pos='0,0' size='4,4'/></Shape>");
     ASSERT_EQ(env.data.AddDataSetValue(u"m", u"_src", 0, part.c_str()), 1);
     ASSERT_EQ(env.data.AddDataSetValue(u"m", u"_src", 1, part.c_str()), 1);
     ASSERT_EQ(Parse(u"<AutoMovieClip dataset='m' defaultdy='10'/>"), 1);
@@ -451,8 +456,10 @@ TEST_F(AutoMediaTemplate, PastTheLastCharacterIdTheRestIsMade)
               1);
     int limit = 0;
     for (const LoggedMessage& m : Messages()) {
-        if (m.code == kDictionaryIdsExhaustedCode) limit++;
-        else EXPECT_EQ(m.flags & 1, 0) << m.message;
+        if (m.code == kDictionaryIdsExhaustedCode)
+            limit++;
+        else
+            EXPECT_EQ(m.flags & 1, 0) << m.message;
     }
     EXPECT_EQ(limit, 1);
     EXPECT_NE(RootRecords().find("L:after"), std::string::npos);

@@ -26,8 +26,9 @@ struct ChartType {
 };
 
 const ChartType kTypes[] = {
-    {"probe", "[bg {_framewidth}x{_frameheight} d={_threeddepth},{_threeddepthx},{_threeddepthy},{_threedangle}"
-              " font={_defaultFontName},{_defaultFontHeight},{_defaultFontStyle}]",
+    {"probe",
+     "[bg {_framewidth}x{_frameheight} d={_threeddepth},{_threeddepthx},{_threeddepthy},{_threedangle}"
+     " font={_defaultFontName},{_defaultFontHeight},{_defaultFontStyle}]",
      "[mark {_framelabely}:{_framelabelvalue}]",
      "[bar x={_barx} w={_barwidth} v={_barvalue} c={_currentvalue} p={_currentpercentagevalue}"
      " s={_currentsumvalue},{_nextsumvalue} h={_barheight0},{_barheight1} col={_barcolor} l={_barLabel}"
@@ -35,8 +36,8 @@ const ChartType kTypes[] = {
      "[frame]"},
     {"marks", nullptr, "[{_framelabely}:{_framelabelvalue}]", "", nullptr},
     {"bars", nullptr, nullptr, "[{_barx}:{_barheight0}/{_barheight1}]", nullptr},
-    {"sums", nullptr, nullptr, "[{_barvalue}={_currentvalue} {_currentsumvalue}..{_nextsumvalue} {_currentpercentagevalue}]",
-     nullptr},
+    {"sums", nullptr, nullptr,
+     "[{_barvalue}={_currentvalue} {_currentsumvalue}..{_nextsumvalue} {_currentpercentagevalue}]", nullptr},
     {"vars", nullptr, nullptr, "[{_rowindex} {name} {value} {_barLabel}]", nullptr},
     {"column", nullptr, nullptr, "[c]", nullptr},
     {"nobar", "[bg]", nullptr, nullptr, "[frame]"},
@@ -59,8 +60,9 @@ protected:
         }
         const std::u16string bin = dir.wide("");
         ASSERT_EQ(env.SetDirectories(bin.c_str(), nullptr), 1);
-        ASSERT_EQ(env.data.CreateDataSetFromString(u"v", u"<v: name, value, color, tip>\n"
-                                                        u"a,1,#ff0000,first\nb,2,,second\nc,5,#00ff00\n"),
+        ASSERT_EQ(env.data.CreateDataSetFromString(u"v",
+                                                   u"<v: name, value, color, tip>\n"
+                                                   u"a,1,#ff0000,first\nb,2,,second\nc,5,#00ff00\n"),
                   1);
     }
 
@@ -208,10 +210,12 @@ TEST_F(ChartText, NothingDividesByZero)
     // come out.
     ASSERT_EQ(env.data.CreateDataSetFromString(u"z", u"<z: name, value, other>\na,,x\nb,0,y\nc,0\n"), 1);
     ASSERT_EQ(env.data.CreateDataSetFromString(u"e", u"<e: name, value, other>\na\nb\n"), 1);
-    const std::string zero = Built(u"<Chart type='probe' dataset='z' valuecolumn='value' labelcolumn='name'"
-                                   u" ymarks='1' bounds='0,0'/>");
-    const std::string none = Built(u"<Chart type='probe' dataset='e' valuecolumn='value' labelcolumn='name'"
-                                   u" bounds='300,100' ymin='-50' ymax='0' flags='logscale'/>");
+    const std::string zero = Built(
+        u"<Chart type='probe' dataset='z' valuecolumn='value' labelcolumn='name'"
+        u" ymarks='1' bounds='0,0'/>");
+    const std::string none = Built(
+        u"<Chart type='probe' dataset='e' valuecolumn='value' labelcolumn='name'"
+        u" bounds='300,100' ymin='-50' ymax='0' flags='logscale'/>");
     for (const std::string& text : {zero, none})
         for (const char* never : {"inf", "nan", "huge"}) EXPECT_EQ(text.find(never), std::string::npos) << text;
     EXPECT_NE(zero.find("w=0.2 v= c=0 p=0.0"), std::string::npos) << zero;
@@ -228,14 +232,17 @@ TEST_F(ChartText, CellsAreEscapedAndNeverExpandedAgain)
     ASSERT_EQ(env.data.AddDataSetValue(u"h", u"value", 0, u"3 {= 1 + 1 }"), 1);
     ASSERT_EQ(env.data.AddDataSetValue(u"h", u"system.logto", 0, u"file"), 1);
     Set(u"system.logto", u"none");
-    const std::string text = Built(u"<Chart type='vars' dataset='h' valuecolumn='value' labelcolumn='name'"
-                                   u" flags='datasetcolumnvars'/>");
-    EXPECT_EQ(text,
-              "[0 &lt;b&gt;&quot;q&quot;&#x20;&#x7b;secret}&#x20;&amp;&#x20;x 3&#x20;&#x7b;=&#x20;1&#x20;+&#x20;1&#x20;}"
-              " &lt;b&gt;&quot;q&quot;&#x20;&#x7b;secret}&#x20;&amp;&#x20;x]");
+    const std::string text = Built(
+        u"<Chart type='vars' dataset='h' valuecolumn='value' labelcolumn='name'"
+        u" flags='datasetcolumnvars'/>");
+    EXPECT_EQ(
+        text,
+        "[0 &lt;b&gt;&quot;q&quot;&#x20;&#x7b;secret}&#x20;&amp;&#x20;x 3&#x20;&#x7b;=&#x20;1&#x20;+&#x20;1&#x20;}"
+        " &lt;b&gt;&quot;q&quot;&#x20;&#x7b;secret}&#x20;&amp;&#x20;x]");
     // A column of the system's own names is not set from the data.
     EXPECT_EQ(Var(u"system.logto"), "none");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"81 Column 'system.logto' is not set as a <Chart> variable at line 1"});
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"81 Column 'system.logto' is not set as a <Chart> variable at line 1"});
 }
 
 TEST_F(ChartText, Errors)
@@ -290,9 +297,10 @@ TEST_F(ChartText, TypeDefaultsAndCase)
 
 TEST_F(ChartText, OptionalColumnsAndBackground)
 {
-    const std::string text = Built(u"<Chart type='probe' dataset='v[0]' valuecolumn='value' labelcolumn='name'"
-                                   u" colorcolumn='hue' tooltipcolumn='tips' urlcolumn='link' drawbackground='false'"
-                                   u" ymarks='20000'/>");
+    const std::string text = Built(
+        u"<Chart type='probe' dataset='v[0]' valuecolumn='value' labelcolumn='name'"
+        u" colorcolumn='hue' tooltipcolumn='tips' urlcolumn='link' drawbackground='false'"
+        u" ymarks='20000'/>");
     // Without the background only the bars are drawn, without labels.
     EXPECT_EQ(text.find("[bg"), std::string::npos);
     EXPECT_EQ(text.find("[frame]"), std::string::npos);
@@ -308,8 +316,8 @@ TEST_F(ChartText, OptionalColumnsAndBackground)
 TEST_F(ChartText, MissingBarTemplate)
 {
     EXPECT_EQ(Built(u"<Chart type='nobar' dataset='v' valuecolumn='value' labelcolumn='name'/>"), "[bg]");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"83 Chart definition file '" + U8(env.basedirectory) + "chart/nobar/bar.mml" +
-                                                       "' not found at line 1"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"83 Chart definition file '" + U8(env.basedirectory) +
+                                                       "chart/nobar/bar.mml" + "' not found at line 1"});
 }
 
 // --- whole templates -------------------------------------------------------------------

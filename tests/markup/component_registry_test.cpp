@@ -44,8 +44,9 @@ TEST_F(Registry, BuiltInComponentsWithoutFiles)
 {
     ASSERT_EQ(Load(), 1);
     EXPECT_EQ(registry.GetCount(), 7u);
-    EXPECT_EQ(Ids(), "FPushButtonSymbol,FCheckBoxSymbol,FRadioButtonSymbol,FComboBoxSymbol,FListBoxSymbol,"
-                     "FScrollBarSymbol,FScrollPaneSymbol");
+    EXPECT_EQ(Ids(),
+              "FPushButtonSymbol,FCheckBoxSymbol,FRadioButtonSymbol,FComboBoxSymbol,FListBoxSymbol,"
+              "FScrollBarSymbol,FScrollPaneSymbol");
     // By name and by id, in any case.
     for (const char16_t* key : {u"PushButton", u"pushbutton", u"FPUSHBUTTONSYMBOL", u"fPushButtonSymbol"}) {
         const ComponentEntry* entry = registry.Find(key);
@@ -287,7 +288,8 @@ TEST_F(ComponentTags, UseFindsTheComponentsCharacter)
     env.Clear();
     MovieClipClass* root = Root();
     uint32_t before = root->records.count;
-    ASSERT_EQ(Parse(u"<MovieClip id='Other'></MovieClip><Use component='FPushButtonSymbol'/><Use component='radio'/>"), 1);
+    ASSERT_EQ(Parse(u"<MovieClip id='Other'></MovieClip><Use component='FPushButtonSymbol'/><Use component='radio'/>"),
+              1);
     EXPECT_EQ(RecordText(root->RecordAt(before + 1)), "F #2");
     EXPECT_EQ(Codes(), std::vector<int>{117});
 }
@@ -303,10 +305,13 @@ TEST_F(ComponentTags, InjectDataUsesTheComponentsScript)
     EXPECT_EQ(Var(u"_instance"), "list");
     std::vector<std::string> scripts = FrameScripts();
     ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_EQ(scripts[0], "__korvaneRows=new Array();__korvaneRows[0] = new Array();__korvaneRows[0][0]=\"apple\";__korvaneRows[0][1]=\"1\";"
-                          "__korvaneRows[1] = new Array();__korvaneRows[1][0]=\"pear\";__korvaneRows[1][1]=\"2\";\n");
-    EXPECT_EQ(scripts[1], "list.removeAll();\nfor (var i = 0; i != __korvaneRows.length; i++) "
-                          "list.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);\n");
+    EXPECT_EQ(scripts[0],
+              "__korvaneRows=new Array();__korvaneRows[0] = new "
+              "Array();__korvaneRows[0][0]=\"apple\";__korvaneRows[0][1]=\"1\";"
+              "__korvaneRows[1] = new Array();__korvaneRows[1][0]=\"pear\";__korvaneRows[1][1]=\"2\";\n");
+    EXPECT_EQ(scripts[1],
+              "list.removeAll();\nfor (var i = 0; i != __korvaneRows.length; i++) "
+              "list.addItem(__korvaneRows[i][0], __korvaneRows[i][1]);\n");
 
     // A component without a script of its own takes the default one; a data
     // set name that is no name is refused before it reaches the markup.

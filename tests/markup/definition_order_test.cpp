@@ -65,8 +65,7 @@ std::vector<int32_t> RootDefines(DictionaryClass& dict)
         if (r->type == CONTROL_PLACE && (r->place.flags & PLACE_ID)) ids.push_back(int32_t(r->place.id));
         if (r->type == CONTROL_REF) ids.push_back(int32_t(r->ref.id));
         if (r->type == CONTROL_EXPORT) ids.push_back(int32_t(r->exportAsset.id));
-        if (r->type == CONTROL_AUDIO && r->audio.audioType == AUDIO_TYPE_EVENT)
-            ids.push_back(int32_t(r->audio.id));
+        if (r->type == CONTROL_AUDIO && r->audio.audioType == AUDIO_TYPE_EVENT) ids.push_back(int32_t(r->audio.id));
     }
     return ids;
 }
@@ -183,14 +182,14 @@ public:
             for (int to : g.refs[i]) {
                 if (g.kinds[i] == CLIP) {
                     EXPECT_EQ(static_cast<MovieClipClass*>(objects[i])
-                                  ->AddPlace(PLACE_ID, depth, uint32_t(ids[size_t(to)]), objects[size_t(to)],
-                                             nullptr, nullptr, nullptr, 0, 0, nullptr),
+                                  ->AddPlace(PLACE_ID, depth, uint32_t(ids[size_t(to)]), objects[size_t(to)], nullptr,
+                                             nullptr, nullptr, 0, 0, nullptr),
                               1);
                 } else if (g.kinds[i] == BUTTON) {
                     const int32_t state = int32_t(1u << ((depth - 1) % 4));
                     EXPECT_EQ(static_cast<ButtonClass*>(objects[i])
-                                  ->AddRecord(state, ids[size_t(to)], objects[size_t(to)], int32_t(depth),
-                                              nullptr, nullptr),
+                                  ->AddRecord(state, ids[size_t(to)], objects[size_t(to)], int32_t(depth), nullptr,
+                                              nullptr),
                               1);
                 }
                 ++depth;
@@ -198,9 +197,8 @@ public:
         }
         uint32_t depth = 1;
         for (int node : g.placed)
-            EXPECT_EQ(dict.Root()->AddPlace(PLACE_ID, depth++, uint32_t(ids[size_t(node)]),
-                                            objects[size_t(node)], nullptr, nullptr, nullptr, 0, 0,
-                                            nullptr),
+            EXPECT_EQ(dict.Root()->AddPlace(PLACE_ID, depth++, uint32_t(ids[size_t(node)]), objects[size_t(node)],
+                                            nullptr, nullptr, nullptr, 0, 0, nullptr),
                       1);
     }
 
@@ -248,12 +246,8 @@ TEST(DefinitionOrder, SmallGraphsFollowTheLiteralList)
         {"diamond", {{CLIP, CLIP, CLIP, SHAPE}, {{1, 2}, {3}, {3}, {}}, {0}, {}}, {3, 2, 1, 0}},
         // A shape met early and again deeper is defined at its deepest
         // place: [0, 1, 3, 2, 3] walked back gives 3, 2, 1.
-        {"shape shared across levels",
-         {{CLIP, CLIP, SHAPE, SHAPE}, {{1, 3}, {2, 3}, {}, {}}, {0}, {}},
-         {3, 2, 1, 0}},
-        {"sprite inside a sprite",
-         {{CLIP, CLIP, SHAPE, SHAPE}, {{1, 3}, {2}, {}, {}}, {0}, {}},
-         {2, 3, 1, 0}},
+        {"shape shared across levels", {{CLIP, CLIP, SHAPE, SHAPE}, {{1, 3}, {2, 3}, {}, {}}, {0}, {}}, {3, 2, 1, 0}},
+        {"sprite inside a sprite", {{CLIP, CLIP, SHAPE, SHAPE}, {{1, 3}, {2}, {}, {}}, {0}, {}}, {2, 3, 1, 0}},
         // A clip placed at the root after another that holds it: defined
         // with the first.
         {"two root placements sharing a clip",
@@ -385,8 +379,8 @@ TEST(DefinitionOrder, NestedDiamondsAreWalkedOnce)
         ids.push_back(id);
     }
     auto place = [&](int from, int to, uint32_t depth) {
-        ASSERT_EQ(clips[size_t(from)]->AddPlace(PLACE_ID, depth, uint32_t(ids[size_t(to)]), clips[size_t(to)],
-                                                nullptr, nullptr, nullptr, 0, 0, nullptr),
+        ASSERT_EQ(clips[size_t(from)]->AddPlace(PLACE_ID, depth, uint32_t(ids[size_t(to)]), clips[size_t(to)], nullptr,
+                                                nullptr, nullptr, 0, 0, nullptr),
                   1);
     };
     for (int i = 0; i < kDiamonds; ++i) {
@@ -396,8 +390,7 @@ TEST(DefinitionOrder, NestedDiamondsAreWalkedOnce)
         place(left, next, 1);
         place(right, next, 1);
     }
-    ASSERT_EQ(dict.Root()->AddPlace(PLACE_ID, 1, uint32_t(ids[0]), clips[0], nullptr, nullptr, nullptr, 0,
-                                    0, nullptr),
+    ASSERT_EQ(dict.Root()->AddPlace(PLACE_ID, 1, uint32_t(ids[0]), clips[0], nullptr, nullptr, nullptr, 0, 0, nullptr),
               1);
 
     calls = 0;
@@ -437,8 +430,9 @@ TEST_F(DefinitionOrderOfTemplates, FontsAndTextsFollowTheLiteralList)
         u"<MovieClip><Text font='Bitstream Vera Sans' size='12'>inner</Text></MovieClip></MovieClip>",
     };
     for (const char16_t* text : templates) {
-        engine = std::make_unique<KorvaneClass>(
-            std::u16string(dir.path().begin(), dir.path().end()).append(u"/").c_str(), kHostKindWebComponent);
+        engine =
+            std::make_unique<KorvaneClass>(std::u16string(dir.path().begin(), dir.path().end()).append(u"/").c_str(),
+                                           kHostKindWebComponent);
         engine->SetMarkupRoad(MarkupRoadForEngine());
         const Bytes movie = Render(text);
         ASSERT_FALSE(movie.empty());

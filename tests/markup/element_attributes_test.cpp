@@ -132,10 +132,13 @@ TEST(ElementAttributes, EachTableIsTheDocumentedOne)
         // Every attribute of its own is documented; every one documented is
         // read, as its own or as one it takes from <Place> (a shape's `id`).
         std::set<std::string> read = own;
-        if (table.also & MML_ALSO_PLACEMENT) for (const std::string& n : Names(MMLPlacementAttributes())) read.insert(n);
-        if (table.also & MML_ALSO_TRANSFORM) for (const std::string& n : Names(MMLTransformAttributes())) read.insert(n);
+        if (table.also & MML_ALSO_PLACEMENT)
+            for (const std::string& n : Names(MMLPlacementAttributes())) read.insert(n);
+        if (table.also & MML_ALSO_TRANSFORM)
+            for (const std::string& n : Names(MMLTransformAttributes())) read.insert(n);
         for (const std::string& name : own) EXPECT_EQ(d.names.count(name), 1u) << name << " is not documented";
-        for (const std::string& name : d.names) EXPECT_EQ(read.count(name), 1u) << name << " is documented but not read";
+        for (const std::string& name : d.names)
+            EXPECT_EQ(read.count(name), 1u) << name << " is documented but not read";
         EXPECT_EQ(d.placement, (table.also & MML_ALSO_PLACEMENT) != 0);
         EXPECT_EQ(d.transform, (table.also & MML_ALSO_TRANSFORM) != 0);
     }
@@ -218,7 +221,7 @@ TEST(ElementAttributes, WordsAreDocumentedWhereTheyAreChecked)
             const MMLAttribute& a = table->attributes[i];
             if (!a.words) continue;
             for (const std::string& word : Words(Narrow(a.words))) {
-                const std::string shown = "`" + word.substr(0, word.find('(')) ;
+                const std::string shown = "`" + word.substr(0, word.find('('));
                 bool named = false;
                 for (const std::string& line : lines)
                     if (line.find("`" + Narrow(a.name) + "`") != std::string::npos &&
@@ -234,12 +237,14 @@ TEST(ElementAttributes, WordsAreDocumentedWhereTheyAreChecked)
 // added without one.
 TEST(ElementAttributes, EveryElementHasATable)
 {
-    const char16_t* elements[] = {
-        u"autolayout", u"audio", u"sound", u"button", u"basedepth", u"defaulttext", u"font", u"image", u"img",
-        u"include", u"injectdata", u"label", u"move", u"movieclip", u"mask", u"media", u"origin", u"place",
-        u"publishvar", u"publishdataset", u"quit", u"remove", u"shape", u"script", u"state", u"use", u"video",
-        u"textfield", u"text", u"dataset", u"var", u"xmldataset", u"automedia", u"autoimage", u"automovieclip",
-        u"chart"};
+    const char16_t* elements[] = {u"autolayout",  u"audio",      u"sound",     u"button",     u"basedepth",
+                                  u"defaulttext", u"font",       u"image",     u"img",        u"include",
+                                  u"injectdata",  u"label",      u"move",      u"movieclip",  u"mask",
+                                  u"media",       u"origin",     u"place",     u"publishvar", u"publishdataset",
+                                  u"quit",        u"remove",     u"shape",     u"script",     u"state",
+                                  u"use",         u"video",      u"textfield", u"text",       u"dataset",
+                                  u"var",         u"xmldataset", u"automedia", u"autoimage",  u"automovieclip",
+                                  u"chart"};
     AutoMediaInputClass input;
     for (const char16_t* e : elements) {
         EXPECT_TRUE(input.KnowsTag(e)) << Narrow(e);

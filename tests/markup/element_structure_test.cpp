@@ -13,15 +13,16 @@
 namespace {
 
 const char16_t* kFont =
-    u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='32' advance='250'/><Glyph char='&lt;' advance='250'/>"
+    u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='32' advance='250'/><Glyph char='&lt;' "
+    u"advance='250'/>"
     u"<Glyph unicode='65' advance='600'><FillColor color='#000000'/>"
     u"<Rect pos='0,-500' size='500,500'/>"
     u"</Glyph></Font>"
     u"<Shape id='s' flags='define'><Rect size='5,5'/></Shape>";
 
 struct StructureCase {
-    const char16_t* markup;    // from line 2 on
-    const char* timeline;      // the root's records after the prelude's (Timeline())
+    const char16_t* markup;             // from line 2 on
+    const char* timeline;               // the root's records after the prelude's (Timeline())
     std::vector<std::string> messages;  // "code message", warnings and errors in order
 };
 
@@ -55,16 +56,21 @@ TEST_F(ElementStructure, AnElementNeverClosedIsNamedWithItsLine)
         {u"<Shape><Rect size='10,10'/></Shape>\n<Label name='after'/>", "? L:after", {}},
         // The shape draws the rest of the document, which is not read once
         // more as markup: no label, no word about its sub-tags.
-        {u"<Shape><Rect size='10,10'/>\n<Label name='after'/>\n<Rect size='20,20'/>", "?",
+        {u"<Shape><Rect size='10,10'/>\n<Label name='after'/>\n<Rect size='20,20'/>",
+         "?",
          {"207 <Shape> is never closed: the rest of the document is its drawing at line 2"}},
-        {u"<Shape><Rect size='10,10'/>\n<Shape><Rect size='10,10'/>\n<Shape><Rect size='10,10'/>", "?",
+        {u"<Shape><Rect size='10,10'/>\n<Shape><Rect size='10,10'/>\n<Shape><Rect size='10,10'/>",
+         "?",
          {"207 <Shape> is never closed: the rest of the document is its drawing at line 2"}},
-        {u"<Font font='Other'><Glyph unicode='65' advance='600'/>\n<Label name='after'/>", "",
+        {u"<Font font='Other'><Glyph unicode='65' advance='600'/>\n<Label name='after'/>",
+         "",
          {"207 <Font> is never closed: the rest of the document is its glyphs at line 2"}},
-        {u"<Label name='before'/>\n<MovieClip>\n<Label name='inside'/>", "L:before ?",
+        {u"<Label name='before'/>\n<MovieClip>\n<Label name='inside'/>",
+         "L:before ?",
          {"207 <MovieClip> is never closed: the rest of the document is its content at line 3"}},
         {u"<MovieClip><Label name='inside'/></MovieClip><Label name='after'/>", "? L:after", {}},
-        {u"<Label name='before'/>\n<Button>\n<Place id='s'/>", "L:before",
+        {u"<Label name='before'/>\n<Button>\n<Place id='s'/>",
+         "L:before",
          {"207 <Button> is never closed: it is left out at line 3"}},
         {u"<Button><Place id='s'/></Button><Label name='after'/>", "? L:after", {}},
     };
@@ -75,24 +81,30 @@ TEST_F(ElementStructure, KnownElementsOutOfPlaceAndUnknownOnesOnce)
 {
     const StructureCase cases[] = {
         {u"<Rect size='10,10'/>", "", {"212 <Rect> belongs inside <Shape> or <Glyph> at line 2"}},
-        {u"<LineStyle width='2'/><FillClear/>", "",
+        {u"<LineStyle width='2'/><FillClear/>",
+         "",
          {"212 <LineStyle> belongs inside <Shape> or <Glyph> at line 2",
           "212 <FillClear> belongs inside <Shape> or <Glyph> at line 2"}},
-        {u"<Glyph unicode='65'/>\n<Kerning/>", "",
+        {u"<Glyph unicode='65'/>\n<Kerning/>",
+         "",
          {"212 <Glyph> belongs inside <Font> at line 2", "212 <Kerning> belongs inside <Font> at line 3"}},
         {u"<b>A</b><br/>", "", {"212 <b> belongs inside <Text> at line 2", "212 <br> belongs inside <Text> at line 2"}},
         // A misspelt element: once, not again for what it holds or its end.
-        {u"<Shpe>\n<Rect size='1,1'/>\n<Circle radius='2'/>\n</Shpe>\n<Bogus/>", "",
+        {u"<Shpe>\n<Rect size='1,1'/>\n<Circle radius='2'/>\n</Shpe>\n<Bogus/>",
+         "",
          {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag 'Bogus' at line 6"}},
-        {u"<Grp><Inner><Rect/></Inner><Rect/></Grp>\n<Rect/>", "",
+        {u"<Grp><Inner><Rect/></Inner><Rect/></Grp>\n<Rect/>",
+         "",
          {"30 Unknown tag 'Grp' at line 2", "212 <Rect> belongs inside <Shape> or <Glyph> at line 3"}},
         // The known elements inside it still do what they do.
         {u"<Group><Label name='in'/></Group>", "L:in", {"30 Unknown tag 'Group' at line 2"}},
         // One never closed (or closed by a misspelt tag) holds no more than
         // the document's own element, or the frame.
-        {u"<mml><Shpe><Rect/></mml>\n<Bogus/>", "",
+        {u"<mml><Shpe><Rect/></mml>\n<Bogus/>",
+         "",
          {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
-        {u"<Shpe><Rect/></Shape></Frame>\n<Bogus/>", "|",
+        {u"<Shpe><Rect/></Shape></Frame>\n<Bogus/>",
+         "|",
          {"30 Unknown tag 'Shpe' at line 2", "30 Unknown tag '/Shape' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
         // A declaration has no closing tag.
         {u"<!DOCTYPE mml>\n<Bogus/>", "", {"30 Unknown tag '!DOCTYPE' at line 2", "30 Unknown tag 'Bogus' at line 3"}},
@@ -103,7 +115,8 @@ TEST_F(ElementStructure, KnownElementsOutOfPlaceAndUnknownOnesOnce)
          "? L:after",
          {"212 <Place> does not belong inside <Shape> at line 3", "212 <Glyph> belongs inside <Font> at line 3",
           "30 Unknown tag 'Recct' at line 4", "212 <Chart> does not belong inside <Shape> at line 4"}},
-        {u"<Font font='F'><Glyph unicode='65' advance='600'><Rect size='1,1'/><Text/></Glyph></Font>", "",
+        {u"<Font font='F'><Glyph unicode='65' advance='600'><Rect size='1,1'/><Text/></Glyph></Font>",
+         "",
          {"212 <Text> does not belong inside <Glyph> at line 2"}},
     };
     Expect(cases, std::size(cases));

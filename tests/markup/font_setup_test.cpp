@@ -69,8 +69,7 @@ protected:
         GlobalSettingsDiscard();
         ASSERT_EQ(SystemFontsUseDirectory(faces.path.c_str()), 1);
         const std::string bin = dir.path() + "/";
-        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(),
-                                                kHostKindWebComponent);
+        engine = std::make_unique<KorvaneClass>(std::u16string(bin.begin(), bin.end()).c_str(), kHostKindWebComponent);
         engine->SetMarkupRoad(MarkupRoadForEngine());
         if (setUpAtOnce) {
             Store()->CompleteSetup();
@@ -162,7 +161,8 @@ TEST_F(FontSetup, EnginesOnManyThreadsSetTheFontsUpOnce)
             while (ready.load() < kThreads) std::this_thread::yield();
             const uint8_t* data = nullptr;
             uint32_t size = 0;
-            if (mine.ParseMML(u"<Media><Text>Same text</Text><TextField size='90,20' text='y'/></Media>", nullptr) == 1 &&
+            if (mine.ParseMML(u"<Media><Text>Same text</Text><TextField size='90,20' text='y'/></Media>", nullptr) ==
+                    1 &&
                 mine.Generate(0, &data, &size) == 1 && data)
                 movies[t].assign(data, data + size);
         });

@@ -13,8 +13,7 @@
 
 namespace {
 
-const char16_t* kFont =
-    u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='65' advance='600'/></Font>";
+const char16_t* kFont = u"<Font font='Mine' ascent='800' descent='200'><Glyph unicode='65' advance='600'/></Font>";
 
 class MarkupLimits : public TagTest {
 protected:
@@ -52,11 +51,12 @@ TEST_F(MarkupLimits, PlacementsPastTheLastDepthAreRefused)
     const std::u16string shape = Square(u"id='s' flags='define'");
     struct Case {
         const char16_t* markup;
-        int placed;         // PLACE records
+        int placed;           // PLACE records
         const char* warning;  // the message of code 201, or null
     } cases[] = {
         {u"<Place id='s' depth='65000'/>", 1, nullptr},
-        {u"<Place id='s' depth='65001'/>", 0, "<Place> is skipped: depth 65001 is past the last depth, 65000 at line 2"},
+        {u"<Place id='s' depth='65001'/>", 0,
+         "<Place> is skipped: depth 65001 is past the last depth, 65000 at line 2"},
         {u"<Place id='s' depth='3000000000'/>", 0,
          "<Place> is skipped: depth 3000000000 is past the last depth, 65000 at line 2"},
         // Automatic depths run out too: 64999, 65000, then past the last.
@@ -108,15 +108,20 @@ TEST_F(MarkupLimits, NegativeStageSidesCountAsNotGiven)
         const char* height;
         const char* warning;
     } cases[] = {
-        {u"<Media width='-100' height='50'/>", "<unset>", "1000", "<Media> width of -2000 twips is negative: taken as 0"},
+        {u"<Media width='-100' height='50'/>", "<unset>", "1000",
+         "<Media> width of -2000 twips is negative: taken as 0"},
         {u"<Media size='20,-2147483649'/>", "400", "<unset>",
          "<Media> height of -2147483648 twips is negative: taken as 0"},
         {u"<Media width='0' height='0'/>", "<unset>", "<unset>", nullptr},
         // No number at all (also infinite or NaN): as a negative side.
-        {u"<Media width='-inf' height='50'/>", "<unset>", "1000", "<Media> width '-inf' is no number of pixels: taken as 0"},
-        {u"<Media width='10' height='NaN'/>", "200", "<unset>", "<Media> height 'NaN' is no number of pixels: taken as 0"},
-        {u"<Media width='1e999' height='5'/>", "<unset>", "100", "<Media> width '1e999' is no number of pixels: taken as 0"},
-        {u"<Media width='-1e999' height='5'/>", "<unset>", "100", "<Media> width '-1e999' is no number of pixels: taken as 0"},
+        {u"<Media width='-inf' height='50'/>", "<unset>", "1000",
+         "<Media> width '-inf' is no number of pixels: taken as 0"},
+        {u"<Media width='10' height='NaN'/>", "200", "<unset>",
+         "<Media> height 'NaN' is no number of pixels: taken as 0"},
+        {u"<Media width='1e999' height='5'/>", "<unset>", "100",
+         "<Media> width '1e999' is no number of pixels: taken as 0"},
+        {u"<Media width='-1e999' height='5'/>", "<unset>", "100",
+         "<Media> width '-1e999' is no number of pixels: taken as 0"},
         {u"<Media size='nan,inf'/>", "<unset>", "<unset>", "<Media> size 'nan,inf' is no number of pixels: taken as 0"},
     };
     for (const Case& c : cases) {
@@ -159,8 +164,7 @@ TEST_F(MarkupLimits, TagTextIsBoundedBySetting)
         if (!c.kept) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].rfind("<" + std::string(c.tag) + "> is skipped: its text of ", 0), 0u) << errors[0];
-            EXPECT_NE(errors[0].find(" characters is more than system.maxtagtext, 20 at line 2|1"),
-                      std::string::npos)
+            EXPECT_NE(errors[0].find(" characters is more than system.maxtagtext, 20 at line 2|1"), std::string::npos)
                 << errors[0];
         }
         // Parsing goes on after the tag.
@@ -224,8 +228,10 @@ TEST_F(MarkupLimits, TagsReadOnlyRegularFilesWithinTheSizeLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.markup));
         env.Clear();
-        if (c.limit) Set(u"system.maxfilesize", Wide(c.limit).c_str());
-        else env.data.DeleteVar(u"system.maxfilesize");
+        if (c.limit)
+            Set(u"system.maxfilesize", Wide(c.limit).c_str());
+        else
+            env.data.DeleteVar(u"system.maxfilesize");
         ASSERT_EQ(Parse(c.markup), 1);
         std::vector<int> codes = Codes();
         if (!c.code) {

@@ -35,11 +35,10 @@ protected:
     MovieClipClass* Root() { return dictionary.Root(); }
 
     // The page's template road: expanded markup into the root's open frame.
-    int Parse(const std::u16string& text, uint32_t flags = kIncludeFlagsLoad,
-              const char16_t* name = u"*/test")
+    int Parse(const std::u16string& text, uint32_t flags = kIncludeFlagsLoad, const char16_t* name = u"*/test")
     {
-        return ParseMMLMedia(1, text.c_str(), name, nullptr, flags, nullptr, 20.0,
-                             Root()->frameCount, nullptr, &dictionary, &env);
+        return ParseMMLMedia(1, text.c_str(), name, nullptr, flags, nullptr, 20.0, Root()->frameCount, nullptr,
+                             &dictionary, &env);
     }
 
     void Set(const char16_t* name, const char16_t* value) { env.data.SetVarString(name, value); }

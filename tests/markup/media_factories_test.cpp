@@ -85,8 +85,8 @@ TEST_F(IncludeRoad, ContentGoesToTheEndOrTheStartOfTheFrame)
     Root()->AddLabel("f2", -1);
     ASSERT_EQ(Parse(u"<Label name='end'/>", kIncludeFlagsLoad), 1);
     EXPECT_EQ(Timeline(), "L:f0 | L:f1 | L:f2 L:end");
-    ASSERT_EQ(ParseMMLMedia(1, u"<Label name='e1'/>", u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 1,
-                            nullptr, &dictionary, &env),
+    ASSERT_EQ(ParseMMLMedia(1, u"<Label name='e1'/>", u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 1, nullptr,
+                            &dictionary, &env),
               1);
     ASSERT_EQ(ParseMMLMedia(1, u"<Label name='s1'/>", u"*/t", nullptr, kIncludeFlagsLoad | MEDIA_AT_FRAME_START,
                             nullptr, 20.0, 1, nullptr, &dictionary, &env),
@@ -109,8 +109,7 @@ TEST_F(IncludeRoad, SniffingByContent)
     EXPECT_EQ(Timeline(), "L:markup");
 
     const char swf[] = "CWS\x07";
-    EXPECT_EQ(ParseMemoryMedia(swf, 4, u"*/memory", kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary,
-                               &env),
+    EXPECT_EQ(ParseMemoryMedia(swf, 4, u"*/memory", kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env),
               0);
     ASSERT_GE(Messages().size(), 4u);
     EXPECT_EQ(Messages()[Messages().size() - 2].message, "Unable to open Flash source");
@@ -149,16 +148,16 @@ TEST_F(IncludeRoad, MemoryIsNeverReadPastItsSize)
     const std::u16string text = u"<Label name='a'/><Label name='b'/>";
     const size_t first = std::u16string(u"<Label name='a'/>").size();
     std::vector<char16_t> block(text.begin(), text.begin() + first);
-    ASSERT_EQ(ParseMemoryMedia(block.data(), uint32_t(first * 2), u"*/memory", kIncludeFlagsLoad, nullptr, 20.0,
-                               0, nullptr, &dictionary, &env),
+    ASSERT_EQ(ParseMemoryMedia(block.data(), uint32_t(first * 2), u"*/memory", kIncludeFlagsLoad, nullptr, 20.0, 0,
+                               nullptr, &dictionary, &env),
               1);
     EXPECT_EQ(Timeline(), "L:a");
 
     // An odd size drops the half character; an unaligned block is fine.
     std::vector<uint8_t> bytes(1 + text.size() * 2 + 1);
     std::memcpy(bytes.data() + 1, text.data(), text.size() * 2);
-    ASSERT_EQ(ParseMemoryMedia(bytes.data() + 1, uint32_t(text.size() * 2 + 1), u"*/memory", kIncludeFlagsLoad,
-                               nullptr, 20.0, 0, nullptr, &dictionary, &env),
+    ASSERT_EQ(ParseMemoryMedia(bytes.data() + 1, uint32_t(text.size() * 2 + 1), u"*/memory", kIncludeFlagsLoad, nullptr,
+                               20.0, 0, nullptr, &dictionary, &env),
               1);
     EXPECT_EQ(Timeline(), "L:a L:a L:b");
 }

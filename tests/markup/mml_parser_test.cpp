@@ -64,8 +64,12 @@ TEST_F(MMLParser, TheRootsEndTagLeavesNoEmptyFrame)
         const char16_t* start;
         const char16_t* end;
     } roots[] = {
-        {u"<mml>", u"</mml>"}, {u"<MML>", u"</MML>"}, {u"<Media>", u"</Media>"},
-        {u"<mml><Media width='10' height='10'/>", u"</mml>"}, {u"", u""}, {u"<mml>", u""},
+        {u"<mml>", u"</mml>"},
+        {u"<MML>", u"</MML>"},
+        {u"<Media>", u"</Media>"},
+        {u"<mml><Media width='10' height='10'/>", u"</mml>"},
+        {u"", u""},
+        {u"<mml>", u""},
     };
     for (const Root& root : roots) {
         for (const Body& body : bodies) {
@@ -86,8 +90,7 @@ TEST_F(MMLParser, Conditionals)
         {u"<If test='n - 4'><Label name='t'/></If>", ""},
         {u"<If test='n &gt; 3'><Label name='t'/></If>", "L:t"},
         {u"<If test='0.0000000001'><Label name='t'/></If>", ""},
-        {u"<If test='0'><If test='1'><Label name='x'/></If><Label name='y'/><Else/><Label name='z'/></If>",
-         "L:z"},
+        {u"<If test='0'><If test='1'><Label name='x'/></If><Label name='y'/><Else/><Label name='z'/></If>", "L:z"},
         {u"<If test='1'><If test='0'><Label name='x'/></If><Label name='y'/></If>", "L:y"},
         {u"<If test='0'><Label name='1'/><Else/><Label name='2'/><Else/><Label name='3'/></If>", "L:2"},
         {u"<If def='x'><Label name='t'/></If>", "L:t"},
@@ -118,8 +121,8 @@ TEST_F(MMLParser, ConditionalWarningsAreLoggedOnce)
         EnvStoreClass fresh;
         DictionaryClass movie;
         movie.CreateRoot();
-        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                nullptr, &movie, &fresh),
+        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &fresh),
                   1);
         ASSERT_EQ(fresh.GetLogCount(), 1u) << U8(c.text);
         const LogRecord* r = fresh.GetLogRecordAt(0);
@@ -207,15 +210,16 @@ TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
     EXPECT_EQ(Timeline(), "L:a");
     std::vector<std::string> texts;
     for (const LoggedMessage& m : Messages()) texts.push_back(m.message);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "<Image> file 'i.png' not found at line 1",
-                                               "<Video> file 'v.avi' not found at line 1"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Unknown tag 'Foo' at line 1", "<Image> file 'i.png' not found at line 1",
+                                        "<Video> file 'v.avi' not found at line 1"}));
 
     EnvStoreClass quiet;
     quiet.data.SetVarString(u"System.MMLWarnUnknownTags", u"false");
     DictionaryClass movie;
     movie.CreateRoot();
-    ASSERT_EQ(ParseMMLMedia(1, u"<Foo/><Label name='b'/>", u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0,
-                            0, nullptr, &movie, &quiet),
+    ASSERT_EQ(ParseMMLMedia(1, u"<Foo/><Label name='b'/>", u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
+                            nullptr, &movie, &quiet),
               1);
     EXPECT_EQ(quiet.GetLogCount(), 0u);
     EXPECT_EQ(Timeline(movie.Root()), "L:b");
@@ -332,8 +336,8 @@ TEST_F(MarkupTest, EveryPrefixOfADocumentIsSafe)
         DictionaryClass movie;
         movie.CreateRoot();
         std::vector<char16_t> block(text.begin(), text.begin() + n);
-        ParseMemoryMedia(block.data(), uint32_t(n * 2), u"*/prefix", kIncludeFlagsLoad, nullptr, 20.0, 0,
-                         nullptr, &movie, &local);
+        ParseMemoryMedia(block.data(), uint32_t(n * 2), u"*/prefix", kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
+                         &movie, &local);
         EXPECT_EQ(local.GetIncludeCount(), 0u);
     }
 }

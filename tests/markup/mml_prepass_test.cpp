@@ -33,8 +33,8 @@ TEST_F(MMLPrePass, InsertedValuesAreNotExpandedTwice)
 
     // The memory road expands once as well.
     const std::u16string text = u"<Label name='{user}'/>";
-    ASSERT_EQ(ParseMemoryMedia(text.data(), uint32_t(text.size() * 2), u"*/Create scripting command",
-                               kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env),
+    ASSERT_EQ(ParseMemoryMedia(text.data(), uint32_t(text.size() * 2), u"*/Create scripting command", kIncludeFlagsLoad,
+                               nullptr, 20.0, 0, nullptr, &dictionary, &env),
               1);
     EXPECT_EQ(Timeline(), "L:{secret} L:{x} L:{secret}");
 }

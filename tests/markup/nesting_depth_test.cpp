@@ -87,8 +87,8 @@ TEST_F(NestingDepth, EveryFactoryRefusesAFullIncludeStack)
         const char* name;
         int result;
     } cases[] = {
-        {"markup text", ParseMMLMedia(1, text.c_str(), u"*/text", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0,
-                                      nullptr, &dictionary, &env)},
+        {"markup text", ParseMMLMedia(1, text.c_str(), u"*/text", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
+                                      &dictionary, &env)},
         {"file", ParseFileMedia(file.c_str(), kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env)},
         {"memory", ParseMemoryMedia(text.data(), uint32_t(text.size() * 2), u"*/memory", kIncludeFlagsLoad, nullptr,
                                     20.0, 0, nullptr, &dictionary, &env)},

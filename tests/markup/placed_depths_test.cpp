@@ -25,7 +25,8 @@ TEST(PlacedDepths, EachDepthOnceInTheOrderOfFirstPlacement)
         EXPECT_EQ(AddPlacedDepth(input, depth), 1) << depth;
     EXPECT_EQ(Listed(input), (std::vector<uint32_t>{3, 1, high, 0, 0xffffffffu, 65535}));
     for (uint32_t depth : {0u, 1u, 3u, 65535u, high, 0xffffffffu}) EXPECT_TRUE(HasPlacedDepth(input, depth)) << depth;
-    for (uint32_t depth : {2u, 4u, 65534u, kPlacedDepthBitLimit, high + 1}) EXPECT_FALSE(HasPlacedDepth(input, depth)) << depth;
+    for (uint32_t depth : {2u, 4u, 65534u, kPlacedDepthBitLimit, high + 1})
+        EXPECT_FALSE(HasPlacedDepth(input, depth)) << depth;
 }
 
 TEST(PlacedDepths, RemovalAndClearingKeepTheLookupInStep)

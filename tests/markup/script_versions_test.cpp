@@ -59,19 +59,16 @@ TEST_F(ScriptVersions, TheHeaderCarriesWhatTheScriptsNeed)
          box + u"<Place id='clip' instance='b'/>\n\n<Script>\nb.onPress = function () { trace(1); };</Script>", 6,
          "Line 4: onPress is called by Flash 6 players and later: the movie is written as version 6"},
         {"a version asked for stays",
-         u"<Media version='7'/>" + box + u"<Place id='clip' instance='b'/><Script>b.onPress = f;</Script>", 7,
-         nullptr},
+         u"<Media version='7'/>" + box + u"<Place id='clip' instance='b'/><Script>b.onPress = f;</Script>", 7, nullptr},
         {"a version asked for later",
          box + u"<Place id='clip' instance='b'/><Script>b._x = 1;</Script><Media version='6'/>", 6, nullptr},
-        {"a published value",
-         u"<Var>\nwho=Zoe\n</Var><PublishVar name='who'/>", 4, nullptr},
+        {"a published value", u"<Var>\nwho=Zoe\n</Var><PublishVar name='who'/>", 4, nullptr},
         {"a generator's member script",
          box + u"<DataSet dataset='row'>\n&lt;_id, label&gt;\nclip,hello\n</DataSet>"
                u"<AutoImage dataset='row' pos='10,10'/>",
          5, nullptr},
         {"a generator without members",
-         box + u"<DataSet dataset='row'>\n&lt;_id, _x&gt;\nclip,3\n</DataSet><AutoImage dataset='row'/>", 4,
-         nullptr},
+         box + u"<DataSet dataset='row'>\n&lt;_id, _x&gt;\nclip,3\n</DataSet><AutoImage dataset='row'/>", 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

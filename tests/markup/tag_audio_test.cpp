@@ -296,7 +296,8 @@ TEST_F(SoundTag, ButtonSounds)
 
 TEST_F(SoundTag, IncludedDocumentsOnlyDefineAndExportsGoToTheRoot)
 {
-    ASSERT_EQ(Parse(Tag(u"src='" + Src("click.wav") + u"' id='c' export='clack' type='stream'"), kIncludeFlagsTagInclude),
+    ASSERT_EQ(Parse(Tag(u"src='" + Src("click.wav") + u"' id='c' export='clack' type='stream'"),
+                    kIncludeFlagsTagInclude),
               1);
     const uint32_t id = OnlySound();
     ASSERT_NE(id, 0u);

@@ -11,9 +11,15 @@ using ButtonTag = TagTest;
 TEST_F(ButtonTag, StatesChooseTheRecords)
 {
     ASSERT_EQ(Parse(u"<Button pos='10,10' type='menu' instance='b'>"
-                    u"<State type='up'>" + Square(u"") + u"</State>"
-                    u"<State type='over,down'>" + Square(u"", 20, u"#00ff00") + u"</State>"
-                    u"<State type='hit'>" + Square(u"pos='5,5'", 30) + u"</State>"
+                    u"<State type='up'>" +
+                    Square(u"") +
+                    u"</State>"
+                    u"<State type='over,down'>" +
+                    Square(u"", 20, u"#00ff00") +
+                    u"</State>"
+                    u"<State type='hit'>" +
+                    Square(u"pos='5,5'", 30) +
+                    u"</State>"
                     u"</Button><Label name='after'/>"),
               1);
     EXPECT_EQ(RootRecords(), "P7 d1 #5 @200,200 b / L:after");

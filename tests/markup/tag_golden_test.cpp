@@ -271,7 +271,8 @@ TEST_F(GoldenMovie, TheVersionAndCompressionAskedFor)
     const std::string label(200, 'a');
     const std::u16string shape =
         u"<Shape pos='10,10'><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='20,10'/></Shape>"
-        u"<Label name='" + std::u16string(label.begin(), label.end()) + u"'/>";
+        u"<Label name='" +
+        std::u16string(label.begin(), label.end()) + u"'/>";
     Bytes frame;
     Append(frame, RectangleShape(2, 400, 200, SolidFill(0xff0000)));
     Append(frame, PlaceObject(2, 1, 200, 200));
@@ -378,12 +379,13 @@ TEST_F(GoldenMovie, ButtonWithStates)
     const Bytes got = Render(
         u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
         u"<Button pos='10,10'>"
-        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' "
+        u"size='10,10'/></Shape></State>"
         u"<State type='over,down,hit'><Shape pos='1,1'><LineClear/><FillColor color='#ff0000'/>"
         u"<Rect pos='0,0' size='10,10'/></Shape></State></Button>");
 
     Bytes button;
-    Put16(button, 3);  // the input took id 1, the shape 2
+    Put16(button, 3);     // the input took id 1, the shape 2
     button.push_back(1);  // up
     Put16(button, 2);
     Put16(button, 1);
@@ -413,10 +415,14 @@ TEST_F(GoldenMovie, ButtonWithFourStatesAReleaseActionAndTwoFrames)
     const Bytes got = Render(
         u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
         u"<Button pos='10,10'>"
-        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
-        u"<State type='over'><Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='10,10'/></Shape></State>"
-        u"<State type='down'><Shape><LineClear/><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/></Shape></State>"
-        u"<State type='hit'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<State type='up'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' "
+        u"size='10,10'/></Shape></State>"
+        u"<State type='over'><Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' "
+        u"size='10,10'/></Shape></State>"
+        u"<State type='down'><Shape><LineClear/><FillColor color='#0000ff'/><Rect pos='0,0' "
+        u"size='10,10'/></Shape></State>"
+        u"<State type='hit'><Shape><LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' "
+        u"size='10,10'/></Shape></State>"
         u"<Script event='release'>play();</Script>"
         u"</Button></Frame><Script>stop();</Script>");
 
@@ -437,9 +443,9 @@ TEST_F(GoldenMovie, ButtonWithFourStatesAReleaseActionAndTwoFrames)
         // Nbits 1 (bits of no term, plus one).
         Bits(button).Write(0b000001, 6);
     }
-    button.push_back(0);  // end of the records
-    Put16(button, 0);       // CondActionSize: the last condition record
-    Put16(button, 0x0008);  // release: OverDownToOverUp
+    button.push_back(0);     // end of the records
+    Put16(button, 0);        // CondActionSize: the last condition record
+    Put16(button, 0x0008);   // release: OverDownToOverUp
     button.push_back(0x06);  // Play
     button.push_back(0x00);  // end of the actions
 
@@ -534,8 +540,8 @@ namespace {
 TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
 {
     // A 2 x 2 24-bit BMP (bottom-up rows, B, G, R, padded to 8 bytes).
-    const Bytes pixels = {0, 0, 255, 0, 255, 0, 0, 0,     // bottom row: red, green
-                          255, 0, 0, 255, 255, 255, 0, 0};  // top row: blue, white
+    const Bytes pixels = {0,   0, 255, 0,   255, 0,   0, 0,   // bottom row: red, green
+                          255, 0, 0,   255, 255, 255, 0, 0};  // top row: blue, white
     Bytes bmp = {'B', 'M'};
     Put32(bmp, 54 + uint32_t(pixels.size()));
     Put32(bmp, 0);
@@ -564,7 +570,7 @@ TEST_F(GoldenMovie, ImageAsLosslessBitmapInAClippedFill)
     ASSERT_EQ(compress2(deflated.data(), &deflatedSize, block.data(), block.size(), 6), Z_OK);
     deflated.resize(deflatedSize);
     Bytes lossless;
-    Put16(lossless, 2);      // the input took id 1
+    Put16(lossless, 2);  // the input took id 1
     lossless.push_back(5);
     Put16(lossless, 2);
     Put16(lossless, 2);
@@ -622,9 +628,9 @@ TEST_F(GoldenMovie, VideoOfTwoFramesWithAFreeCharacter)
     second.rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // red, green / blue, white
     const std::string path = dir.file("two.avi");
     ASSERT_TRUE(vf::SaveBytes(path, vf::RawAvi({first, second}, 6)));
-    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/><Video src='" +
-                             std::u16string(path.begin(), path.end()) +
-                             u"' encoding='noaudio,video(lossless)' pos='10,10'/>");
+    const Bytes got =
+        Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/><Video src='" +
+               std::u16string(path.begin(), path.end()) + u"' encoding='noaudio,video(lossless)' pos='10,10'/>");
 
     // Each frame: its bitmap (ids 2 and 4), the image shape showing it (3
     // and 5: a clipped bitmap fill whose matrix makes a pixel 20 twips) and
@@ -683,8 +689,8 @@ std::u16string SaveWav(const TempDir& dir, const std::string& name, uint32_t rat
     for (char c : std::string("data")) b.push_back(uint8_t(c));
     Put32(b, uint32_t(samples.size()));
     Append(b, samples);
-    std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                          std::streamsize(b.size()));
+    std::ofstream(dir.file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     const std::string path = dir.file(name);
     return std::u16string(path.begin(), path.end());
 }
@@ -693,8 +699,10 @@ TEST_F(GoldenMovie, EventSoundLoopedTwice)
 {
     const Bytes click = {0x80, 0x90, 0xa0, 0xb0, 0xc0, 0xd0};
     const std::u16string path = SaveWav(dir, "click.wav", 11025, click);
-    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
-                             u"<Sound src='" + path + u"' encoding='raw' fx='loop(2)'/>");
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Sound src='" +
+        path + u"' encoding='raw' fx='loop(2)'/>");
 
     // DefineSound: id 2, format 0x34 (raw, 11 kHz, 8-bit, mono), the sample
     // count, the samples; StartSound: id 2, SOUNDINFO with a loop count.
@@ -722,8 +730,10 @@ TEST_F(GoldenMovie, StreamedSoundOverThreeFrames)
     Bytes samples;
     for (int i = 0; i < 1000; ++i) samples.push_back(uint8_t(i * 3));
     const std::u16string path = SaveWav(dir, "stream.wav", 5512, samples);
-    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
-                             u"<Sound src='" + path + u"' type='stream' encoding='raw'/>");
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Sound src='" +
+        path + u"' type='stream' encoding='raw'/>");
 
     // SoundStreamHead2: playback format, stream format 0x30 (raw, 5.5 kHz,
     // 8-bit, mono), 459 samples a frame.
@@ -746,10 +756,12 @@ TEST_F(GoldenMovie, ButtonWithASoundOnRollOver)
 {
     const Bytes click = {0x80, 0xff, 0x00, 0x80};
     const std::u16string path = SaveWav(dir, "over.wav", 22050, click);
-    const Bytes got = Render(u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
-                             u"<Button><State type='up,over,down,hit'><Shape><LineClear/><FillColor color='#ff0000'/>"
-                             u"<Rect pos='0,0' size='10,10'/></Shape></State>"
-                             u"<Sound src='" + path + u"' encoding='raw' event='over'/></Button>");
+    const Bytes got = Render(
+        u"<Media width='100' height='100' color='#ffffff' framerate='12'/>"
+        u"<Button><State type='up,over,down,hit'><Shape><LineClear/><FillColor color='#ff0000'/>"
+        u"<Rect pos='0,0' size='10,10'/></Shape></State>"
+        u"<Sound src='" +
+        path + u"' encoding='raw' event='over'/></Button>");
 
     // The shape is 2, the sound 3, the button 4. The sound and the shape come
     // before the button (the button's references, shape then sound, walked

@@ -29,7 +29,8 @@ fixtures::Bytes Picture(uint32_t w = 200, uint32_t h = 100)
     std::vector<fixtures::Bytes> rows;
     for (uint32_t y = 0; y < h; ++y) {
         fixtures::Bytes row;
-        for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {uint8_t(x < w / 2 ? 255 : 0), 0, uint8_t(x < w / 2 ? 0 : 255)});
+        for (uint32_t x = 0; x < w; ++x)
+            row.insert(row.end(), {uint8_t(x < w / 2 ? 255 : 0), 0, uint8_t(x < w / 2 ? 0 : 255)});
         rows.push_back(row);
     }
     return BuildPng(w, h, 8, 2, rows);
@@ -118,8 +119,10 @@ TEST_F(ImageTag, EncodingsQualityAndEffects)
 {
     TempDir tools;
     mediatest::WriteFile(dir.file("photo.jpg"), mediatest::Cjpeg(tools, 16, 8, "-quality 75"));
-    ASSERT_EQ(Parse(u"<Image src='" + Path("photo.jpg") + u"' encoding='nat' encodingQuality='75'/>"
-                    u"<Image src='" + Path("photo.jpg") + u"' encoding='JPEG,nat' encodingQuality='200'/>" +
+    ASSERT_EQ(Parse(u"<Image src='" + Path("photo.jpg") +
+                    u"' encoding='nat' encodingQuality='75'/>"
+                    u"<Image src='" +
+                    Path("photo.jpg") + u"' encoding='JPEG,nat' encodingQuality='200'/>" +
                     ImageTagText(u"encoding='zlib' fx='alphacolor(10,#ffffff) gray smooth(3)'") +
                     ImageTagText(u"fx='blackwhite gray smooth(4)'")),
               1);
@@ -189,8 +192,7 @@ TEST_F(ImageTag, PicturesWiderThanTheCanvasShowThePartItHolds)
         {"4000 pixels wide", ImageTagText(u"", "wide.png"), "F0/1 L65534,0 L65534,200 L0,200 L0,0", "wide.png"},
         {"3300 pixels high", ImageTagText(u"", "tall.png"), "F0/1 L200,0 L200,65534 L0,65534 L0,0", "tall.png"},
         {"3276 pixels wide", ImageTagText(u"", "edge.png"), "F0/1 L65520,0 L65520,200 L0,200 L0,0", nullptr},
-        {"shown 4000 pixels wide", ImageTagText(u"size='4000,100'"), "F0/1 L65534,0 L65534,2000 L0,2000 L0,0",
-         "a.png"},
+        {"shown 4000 pixels wide", ImageTagText(u"size='4000,100'"), "F0/1 L65534,0 L65534,2000 L0,2000 L0,0", "a.png"},
         {"a part of it by maskrectex", ImageTagText(u"maskrectex='3000 0 3400 10'", "wide.png"),
          "F0/1 M60000,0 L65534,0 L65534,200 L60000,200 L60000,0", nullptr},
     };
@@ -219,8 +221,10 @@ TEST_F(ImageTag, Errors)
     mediatest::WriteFile(dir.file("text.png"), fixtures::Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'});
     TempDir tools;
     mediatest::WriteFile(dir.file("arith.jpg"), mediatest::Cjpeg(tools, 8, 8, "-arithmetic"));
-    ASSERT_EQ(Parse(u"<Image/><Image src='  '/><Image src='" + Path("missing.png") + u"'/>"
-                    u"<Image src='" + Path("text.png") + u"'/><Image src='" + Path("arith.jpg") + u"'/>" + Square(u"")),
+    ASSERT_EQ(Parse(u"<Image/><Image src='  '/><Image src='" + Path("missing.png") +
+                    u"'/>"
+                    u"<Image src='" +
+                    Path("text.png") + u"'/><Image src='" + Path("arith.jpg") + u"'/>" + Square(u"")),
               1);
     // No src; a file that is missing, not an image, or arithmetic-coded.
     EXPECT_EQ(Codes(), (std::vector<int>{134, 134, 21, 21, 21}));
@@ -248,12 +252,15 @@ TEST_F(ImageTag, PathsDifferingInCaseAreTwoFiles)
 
 TEST_F(ImageTag, BitmapFills)
 {
-    ASSERT_EQ(Parse(ImageTagText(u"id='pic' pos='0,0'") +
-                    u"<Shape><FillBitmap id='pic' mapbox='pos(10,20) size(100,50)'/><Rect pos='0,0' size='100,50'/></Shape>"
-                    u"<Shape><FillBitmap src='" + Path("a.png") + u"' resample='50%' type='clip' side='left'"
-                    u" matrix='2,0,0,2,5,6'/><Rect pos='0,0' size='10,10'/></Shape>"
-                    u"<Shape><FillBitmap id='pic' mapbox='size(200,100) angle(90)'/><Rect pos='0,0' size='10,10'/></Shape>"),
-              1);
+    ASSERT_EQ(
+        Parse(ImageTagText(u"id='pic' pos='0,0'") +
+              u"<Shape><FillBitmap id='pic' mapbox='pos(10,20) size(100,50)'/><Rect pos='0,0' size='100,50'/></Shape>"
+              u"<Shape><FillBitmap src='" +
+              Path("a.png") +
+              u"' resample='50%' type='clip' side='left'"
+              u" matrix='2,0,0,2,5,6'/><Rect pos='0,0' size='10,10'/></Shape>"
+              u"<Shape><FillBitmap id='pic' mapbox='size(200,100) angle(90)'/><Rect pos='0,0' size='10,10'/></Shape>"),
+        1);
     BitmapClass* pic = BitmapOf(PlacedShape(0));
     ASSERT_NE(pic, nullptr);
     EXPECT_NE(dictionary.FindByExportName("__BiTmAp__pic"), nullptr);
@@ -288,7 +295,9 @@ TEST_F(ImageTag, BitmapFills)
     EXPECT_EQ(quarter->matrix.c, -20 * 65536);
     // A fill naming nothing that exists, without a file: error 134, the
     // shape goes on without the fill.
-    ASSERT_EQ(Parse(u"<Shape><FillBitmap id='nothing'/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape>"), 1);
+    ASSERT_EQ(Parse(
+                  u"<Shape><FillBitmap id='nothing'/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape>"),
+              1);
     EXPECT_EQ(Codes().back(), 134);
     EXPECT_NE(PlacedShape(4), nullptr);
 }
@@ -408,9 +417,9 @@ TEST_F(ImageMovie, APictureDamagedBeyondItsHeaderIsLeftOut)
     fixtures::Bytes png = Picture(8, 8);
     png.resize(png.size() - 30);
     mediatest::WriteFile(dir.file("cut.png"), png);
-    const std::vector<uint8_t> movie =
-        Render(u"<Image src='" + Path("cut.png") + u"' encoding='zlib'/><Shape><LineClear/><FillColor color='#ff0000'/>"
-               u"<Rect pos='0,0' size='5,5'/></Shape>");
+    const std::vector<uint8_t> movie = Render(u"<Image src='" + Path("cut.png") +
+                                              u"' encoding='zlib'/><Shape><LineClear/><FillColor color='#ff0000'/>"
+                                              u"<Rect pos='0,0' size='5,5'/></Shape>");
     ASSERT_FALSE(movie.empty());
     const std::vector<uint8_t> stand = FirstTag(movie, 36);
     ASSERT_GT(stand.size(), 7u);
@@ -427,8 +436,13 @@ TEST_F(ImageMovie, APictureThatFailsToDecodeIsLeftOutWhateverItsEffects)
     // header and the rows read, the check fails. With or without effects,
     // encoded either way: logged, and the stand-in written, never the
     // damaged rows.
-    const char16_t* settings[] = {u"", u"fx='gray'", u"fx='blackwhite'", u"fx='smooth(3)'",
-                                  u"fx='alphacolor(10,#ffffff)'", u"resample='2,2'", u"encoding='zlib' fx='gray'",
+    const char16_t* settings[] = {u"",
+                                  u"fx='gray'",
+                                  u"fx='blackwhite'",
+                                  u"fx='smooth(3)'",
+                                  u"fx='alphacolor(10,#ffffff)'",
+                                  u"resample='2,2'",
+                                  u"encoding='zlib' fx='gray'",
                                   u"encoding='jpeg' fx='gray'"};
     for (const char16_t* attributes : settings) {
         // A new engine each time: nothing of the case before shows.
@@ -458,7 +472,8 @@ TEST_F(ImageMovie, ASecondMovieReadsTheFileAgain)
     const std::vector<uint8_t> bitmap = FirstTag(first, 20);
     ASSERT_FALSE(bitmap.empty());
     // More content, then a new movie of the same dictionary.
-    const std::vector<uint8_t> second = Render(u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape>");
+    const std::vector<uint8_t> second =
+        Render(u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape>");
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(FirstTag(second, 20), bitmap);
 }
@@ -504,7 +519,8 @@ TEST_F(ImageMovie, PicturesLargerThanAJpegHoldsAreWrittenLossless)
     for (const Case& c : cases) {
         FreshEngine();
         const std::vector<uint8_t> movie =
-            Render(u"<mml>" + c.markup + u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape></mml>");
+            Render(u"<mml>" + c.markup +
+                   u"<Shape><LineClear/><FillColor color='#00ff00'/><Rect pos='0,0' size='5,5'/></Shape></mml>");
         EXPECT_FALSE(movie.empty()) << c.name;
         if (movie.empty()) continue;
         const std::vector<uint32_t> codes = Codes(movie);

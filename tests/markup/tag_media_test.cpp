@@ -58,8 +58,8 @@ TEST_F(MediaTag, ValuesAsWritten)
         DictionaryClass movie;
         movie.CreateRoot();
         std::u16string text = std::u16string(u"<Media ") + c.attributes + u"/>";
-        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                                &movie, &fresh),
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &fresh),
                   1);
         const char16_t* value = fresh.data.GetVarString(c.variable);
         EXPECT_EQ(value ? U8(value) : std::string("<unset>"), c.value) << U8(c.attributes);

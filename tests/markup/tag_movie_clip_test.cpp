@@ -10,8 +10,8 @@ using MovieClipTag = TagTest;
 
 TEST_F(MovieClipTag, InlineContentGoesIntoANewClip)
 {
-    ASSERT_EQ(Parse(u"<MovieClip id='clip' pos='10,0' instance='c1'>" + Square(u"") +
-                    u"</Frame>" + Square(u"pos='5,5'") + u"</MovieClip><Label name='after'/>"),
+    ASSERT_EQ(Parse(u"<MovieClip id='clip' pos='10,0' instance='c1'>" + Square(u"") + u"</Frame>" +
+                    Square(u"pos='5,5'") + u"</MovieClip><Label name='after'/>"),
               1);
     EXPECT_EQ(RootRecords(), "P7 d1 #2 @200,0 c1 / L:after");
     MovieClipClass* clip = PlacedClip(0);
@@ -25,7 +25,8 @@ TEST_F(MovieClipTag, InlineContentGoesIntoANewClip)
 
 TEST_F(MovieClipTag, NestedInlineClipsEachEndAtTheirOwnClosingTag)
 {
-    ASSERT_EQ(Parse(u"<MovieClip><MovieClip>" + Square(u"") + u"</MovieClip><Label name='outer'/></MovieClip>"
+    ASSERT_EQ(Parse(u"<MovieClip><MovieClip>" + Square(u"") +
+                    u"</MovieClip><Label name='outer'/></MovieClip>"
                     u"<Label name='root'/>"),
               1);
     EXPECT_EQ(RootRecords(), "P5 d1 #2 @0,0 / L:root");
@@ -39,8 +40,9 @@ TEST_F(MovieClipTag, NestedInlineClipsEachEndAtTheirOwnClosingTag)
 
 TEST_F(MovieClipTag, FilesAndMerging)
 {
-    std::u16string part = WriteFile("part.mml", "<Shape><FillColor color='#ff0000'/><Rect pos='0,0' size='2,2'/></Shape>"
-                                                "<Media size='30,40'/>");
+    std::u16string part = WriteFile("part.mml",
+                                    "<Shape><FillColor color='#ff0000'/><Rect pos='0,0' size='2,2'/></Shape>"
+                                    "<Media size='30,40'/>");
     ASSERT_EQ(Parse(u"<MovieClip src='" + part + u"' flags='nativesize'/>"), 1);
     MovieClipClass* clip = PlacedClip(0);
     ASSERT_NE(clip, nullptr);
@@ -54,8 +56,8 @@ TEST_F(MovieClipTag, FilesAndMerging)
     movie.CreateRoot();
     std::u16string text = u"<MovieClip src='" + part + u"' flags='merge'/><MovieClip flags='merge'>" +
                           Square(u"depth='9'") + u"</MovieClip>" + Square(u"");
-    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                            &movie, &env),
+    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                            &env),
               1);
     EXPECT_EQ(Records(movie.Root()), "P5 d1 #3 @0,0 / P5 d9 #5 @0,0 / P5 d10 #5 @0,0");
 }

@@ -48,8 +48,7 @@ TEST_F(OriginTag, MaskClipsItsContent)
     ASSERT_EQ(Parse(Square(u"id='m' flags='define'") + Square(u"id='a' flags='define'", 10) +
                     u"<Mask id='m' pos='2,2'><Place id='a'/><Place id='a'/></Mask><Place id='a'/></Mask>"),
               1);
-    EXPECT_EQ(RootRecords(),
-              "F #2 / F #3 / P5 d2 #3 @0,0 / P5 d3 #3 @0,0 / P85 d1 #2 @40,40 clip3 / P5 d4 #3 @40,40");
+    EXPECT_EQ(RootRecords(), "F #2 / F #3 / P5 d2 #3 @0,0 / P5 d3 #3 @0,0 / P85 d1 #2 @40,40 clip3 / P5 d4 #3 @40,40");
     EXPECT_EQ(Codes(), std::vector<int>{133});
 }
 

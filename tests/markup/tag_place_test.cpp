@@ -45,8 +45,8 @@ TEST_F(PlaceTag, PlacepointPutsTheReferencePointOnThePosition)
         DictionaryClass movie;
         movie.CreateRoot();
         std::u16string text = std::u16string(kBox) + u"<Place id='box' " + c.attributes + u"/>";
-        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                                &movie, &env),
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &env),
                   1);
         ASSERT_EQ(movie.Root()->records.count, 2u);
         EXPECT_EQ(RecordText(movie.Root()->RecordAt(1)), c.record) << U8(c.attributes);
@@ -59,19 +59,17 @@ TEST_F(PlaceTag, SizeFitsTheCharacter)
         const char16_t* size;
         const char* matrix;
     } cases[] = {
-        {u"80,40", " m131072,0,0,131072"},
-        {u"80", " m131072,0,0,131072"},       // height follows
-        {u",10", " m32768,0,0,32768"},        // width follows
-        {u"50%,100%", " m32768,0,0,65536"},
-        {u"40,20", ""},                        // its own size
-        {u"0,0", " m1638,0,0,3276"},           // at least one unit
+        {u"80,40", " m131072,0,0,131072"},  {u"80", " m131072,0,0,131072"},  // height follows
+        {u",10", " m32768,0,0,32768"},                                       // width follows
+        {u"50%,100%", " m32768,0,0,65536"}, {u"40,20", ""},                  // its own size
+        {u"0,0", " m1638,0,0,3276"},                                         // at least one unit
     };
     for (const Case& c : cases) {
         DictionaryClass movie;
         movie.CreateRoot();
         std::u16string text = std::u16string(kBox) + u"<Place id='box' size='" + c.size + u"'/>";
-        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                                &movie, &env),
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &env),
                   1);
         EXPECT_EQ(RecordText(movie.Root()->RecordAt(1)), std::string("P5 d1 #2 @0,0") + c.matrix) << U8(c.size);
     }
@@ -80,20 +78,19 @@ TEST_F(PlaceTag, SizeFitsTheCharacter)
 TEST_F(PlaceTag, VerticalAndHorizontalLayout)
 {
     std::u16string shape = Square(u"id='sq' flags='define'");
-    ASSERT_EQ(Parse(shape + u"<AutoLayout type='v' spacing='5'/><Place id='sq'/><Place id='sq'/><Place id='sq'/>"),
-              1);
+    ASSERT_EQ(Parse(shape + u"<AutoLayout type='v' spacing='5'/><Place id='sq'/><Place id='sq'/><Place id='sq'/>"), 1);
     EXPECT_EQ(RootRecords(), "F #2 / P5 d1 #2 @0,0 / P5 d2 #2 @0,500 / P5 d3 #2 @0,1000");
 
     DictionaryClass movie;
     movie.CreateRoot();
-    std::u16string text = shape + u"<AutoLayout type='h' pos='10,10' spacing='0'/><Place id='sq'/><Place id='sq'/>"
-                                  u"<Remove/><Place id='sq'/>";
-    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                            &movie, &env),
+    std::u16string text = shape +
+                          u"<AutoLayout type='h' pos='10,10' spacing='0'/><Place id='sq'/><Place id='sq'/>"
+                          u"<Remove/><Place id='sq'/>";
+    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                            &env),
               1);
     // <Remove/> takes both off, newest first, and restarts at the layout start.
-    EXPECT_EQ(Records(movie.Root()),
-              "F #2 / P5 d1 #2 @200,200 / P5 d2 #2 @600,200 / R d2 / R d1 / P5 d3 #2 @200,200");
+    EXPECT_EQ(Records(movie.Root()), "F #2 / P5 d1 #2 @200,200 / P5 d2 #2 @600,200 / R d2 / R d1 / P5 d3 #2 @200,200");
 }
 
 TEST_F(PlaceTag, LayoutWithDefaultPlacepointAndFixedPositions)
@@ -144,13 +141,14 @@ TEST_F(PlaceTag, ExportsFlagsAndIncludes)
     EXPECT_EQ(RootRecords(), "F #2 / E #2 Box / P5 d1 #2 @0,0 / F #2");
 
     // A document included by <Include> names characters but places none.
-    std::u16string lib = WriteFile("lib.mml", "<Shape id='s'><FillColor color='#ff0000'/><Rect pos='0,0' size='5,5'/>"
-                                              "</Shape><Place id='s'/>");
+    std::u16string lib = WriteFile("lib.mml",
+                                   "<Shape id='s'><FillColor color='#ff0000'/><Rect pos='0,0' size='5,5'/>"
+                                   "</Shape><Place id='s'/>");
     DictionaryClass movie;
     movie.CreateRoot();
     std::u16string text = u"<Include src='" + lib + u"'/><Place id='s' pos='1,1'/>";
-    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                            &movie, &env),
+    ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                            &env),
               1);
     EXPECT_EQ(Records(movie.Root()), "P5 d1 #3 @20,20");
 }
@@ -251,7 +249,9 @@ TEST(ParamValue, IsAlwaysAValidLiteral)
         {u"it's", u"\"it\\'s\""},
         {u"a\\b", u"\"a\\\\b\""},
         {u"one\ntwo\r\tx", u"\"one\\ntwo\\r\\tx\""},
-        {u"a\x01" u"b", u"\"a\\x01b\""},
+        {u"a\x01"
+         u"b",
+         u"\"a\\x01b\""},
         {u"\x01", u"\"\""},  // control characters count as blanks at the ends
         {u"", u"\"\""},
     };
@@ -259,8 +259,7 @@ TEST(ParamValue, IsAlwaysAValidLiteral)
         MFileClass out;
         ASSERT_EQ(MMLParseParamValue(c.value, &out), 1);
         out.mputwc(0);
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer())), c.script)
-            << U8(c.value);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.mgetstartpointer())), c.script) << U8(c.value);
     }
 }
 
@@ -360,15 +359,19 @@ TEST_F(PlaceTag, AClipIsNeverPlacedInsideItself)
     } cases[] = {
         {u"<MovieClip><Place id='#2'/><Label name='x'/></MovieClip>", {117}, "P5 d1 #2 @0,0", "L:x"},
         // The inner clip may show the outer one, but then cannot go into it.
-        {u"<MovieClip><MovieClip><Place id='#2'/></MovieClip><Label name='x'/></MovieClip>", {117},
-         "P5 d1 #2 @0,0", "L:x"},
+        {u"<MovieClip><MovieClip><Place id='#2'/></MovieClip><Label name='x'/></MovieClip>",
+         {117},
+         "P5 d1 #2 @0,0",
+         "L:x"},
         // A button inside the clip cannot show the clip.
         {u"<MovieClip><Button><Place id='#2'/></Button></MovieClip>", {117}, "P5 d1 #2 @0,0", "P5 d1 #4 @0,0"},
         // The root holds everything: it is never placed.
         {u"<MovieClip><Place id='#0'/></MovieClip><Place id='#0'/>", {117, 117}, "P5 d1 #2 @0,0", ""},
         // Characters that do not hold the clip are placed as always.
         {std::u16string(kBox) + u"<MovieClip><Place id='box'/></MovieClip><MovieClip><Place id='#3'/></MovieClip>",
-         {}, "F #2 / P5 d1 #3 @0,0 / P5 d2 #5 @0,0", "P5 d1 #2 @0,0"},
+         {},
+         "F #2 / P5 d1 #3 @0,0 / P5 d2 #5 @0,0",
+         "P5 d1 #2 @0,0"},
     };
     for (const Case& c : cases) {
         const AloneResult r = ParseAlone(c.markup);

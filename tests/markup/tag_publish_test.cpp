@@ -65,8 +65,7 @@ TEST_F(PublishTag, PublishVarText)
               "v=new Array();v[1]=\"say \\\"hi\\\"\\nthere\\\\\";");
     EXPECT_EQ(Built(BuildPublishVar, u"<PublishVar name='a'/>"), "a=\"x\";");
     // "array" wins over "namedarray".
-    EXPECT_EQ(Built(BuildPublishVar, u"<PublishVar name='a' array='p' namedarray='q'/>"),
-              "p=new Array();p[0]=\"x\";");
+    EXPECT_EQ(Built(BuildPublishVar, u"<PublishVar name='a' array='p' namedarray='q'/>"), "p=new Array();p[0]=\"x\";");
     // A variable that holds no text publishes empty text.
     ASSERT_EQ(env.data.SetVar(u"bin", "\x01\x02\x03", 3), 1);
     EXPECT_EQ(Built(BuildPublishVar, u"<PublishVar name='bin'/>"), "bin=\"\";");
@@ -110,7 +109,9 @@ TEST_F(PublishTag, DataTagsDefineBeforeTheMainPass)
     // empty element skips nothing after it.
     ASSERT_EQ(Parse(u"<PublishDataSet dataset='inline' array='a'/><PublishDataSet dataset='fromxml' array='b'/>"
                     u"<DataSet dataset='inline'>\n&lt;c1,c2&gt;\n\"x,y\",2\n</DataSet>"
-                    u"<XMLDataSet dataset='fromxml' rowtag='r' columntags='n' src='" + xml + u"'/>"
+                    u"<XMLDataSet dataset='fromxml' rowtag='r' columntags='n' src='" +
+                    xml +
+                    u"'/>"
                     u"<Label name='after'/>"),
               1);
     EXPECT_TRUE(Messages().empty()) << Messages()[0].message;
@@ -128,7 +129,9 @@ TEST_F(PublishTag, Errors)
     EXPECT_EQ(Messages()[0].message, "Name attribute must be defined on <PublishVar...> tag at line 1");
     EXPECT_EQ(Refs(), 1u);  // the empty script
 
-    ASSERT_EQ(Parse(u"<PublishDataSet/><PublishDataSet dataset='nothing'/><PublishDataSet dataset='sales[99999999999]'/>"), 1);
+    ASSERT_EQ(
+        Parse(u"<PublishDataSet/><PublishDataSet dataset='nothing'/><PublishDataSet dataset='sales[99999999999]'/>"),
+        1);
     EXPECT_EQ(Codes(), (std::vector<int>{145, 146, 147, 147}));
     EXPECT_EQ(Messages()[1].message, "DataSet attribute must be defined on <PublishDataSet...> tag at line 1");
     EXPECT_EQ(Messages()[2].message, "DataSet 'nothing' not found on <PublishDataSet...> tag at line 1");

@@ -138,7 +138,8 @@ TEST_F(ScriptTag, ButtonEvents)
                     u"<Script event=\"keypress 'a'\">c = 1;</Script>"
                     u"<Script event='tap'>d = 1;</Script>"
                     u"</Button>"),
-              1) << ::testing::PrintToString(Codes()) << (Messages().empty() ? "" : Messages()[0].message);
+              1)
+        << ::testing::PrintToString(Codes()) << (Messages().empty() ? "" : Messages()[0].message);
     ButtonClass* button = PlacedButton(0);
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->events.count, 3u);

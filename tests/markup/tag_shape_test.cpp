@@ -43,16 +43,14 @@ TEST_F(ShapeDrawing, PathsAndPrimitives)
         {u"<MoveTo pos='0,0'/><CurveTo path='10,0 10,10 0,10 0,0'/>", "S0 C200,0,200,200 C0,200,0,0"},
         {u"<Curve type='bezier' path='0,0 10,0 10,10 0,10'/>", "S0 Q"},
         {u"<RectEx pos='0 0 1 1 2 2 3 3'/>", "S0 L20,0 L20,20 L0,20 L0,0 M40,40 L60,40 L60,60 L40,60 L40,40"},
-        {u"<If test='0'><Rect pos='0,0' size='5,5'/></If><Rect pos='0,0' size='1,1'/>",
-         "S0 L20,0 L20,20 L0,20 L0,0"},
-        {u"<LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='1,1'/>",
-         "S-1 F0/1 L20,0 L20,20 L0,20 L0,0"},
+        {u"<If test='0'><Rect pos='0,0' size='5,5'/></If><Rect pos='0,0' size='1,1'/>", "S0 L20,0 L20,20 L0,20 L0,0"},
+        {u"<LineClear/><FillColor color='#ff0000'/><Rect pos='0,0' size='1,1'/>", "S-1 F0/1 L20,0 L20,20 L0,20 L0,0"},
         {u"<LineClear/><FillColor color='#ff0000' side='left'/><FillColor color='#00ff00' side='right'/>"
          u"<FillClear side='left'/><Rect pos='0,0' size='1,1'/>",
          "S-1 F0/0 F1/1 F-1/0 L20,0 L20,20 L0,20 L0,0"},
         {u"<LineClear/><FillColor color='#ff0000'/><FillClear/><Rect pos='0,0' size='1,1'/>",
          "S-1 F0/1 F-1/0 F-1/1 L20,0 L20,20 L0,20 L0,0"},
-                // A palette is a style choice: no default line.
+        // A palette is a style choice: no default line.
         {u"<Palette/><Rect pos='0,0' size='1,1'/>", "P1 L20,0 L20,20 L0,20 L0,0"},
     };
     for (const Case& c : cases) EXPECT_EQ(Draw(c.subTags), c.commands) << U8(c.subTags);
@@ -137,8 +135,7 @@ TEST_F(ShapeDrawing, SubTagWarningsSkipOnlyTheSubTag)
     };
     for (const Case& c : cases) {
         env.Clear();
-        EXPECT_EQ(Draw(std::u16string(c.subTag) + u"<Rect pos='0,0' size='1,1'/>").substr(0, 2), "S0")
-            << U8(c.subTag);
+        EXPECT_EQ(Draw(std::u16string(c.subTag) + u"<Rect pos='0,0' size='1,1'/>").substr(0, 2), "S0") << U8(c.subTag);
         EXPECT_EQ(Codes(), std::vector<int>{c.code}) << U8(c.subTag);
     }
     EXPECT_EQ(Draw(u"<Line/><Rect pos='0,0' size='1,1'/>").substr(0, 2), "S0");
@@ -174,23 +171,35 @@ TEST_F(ShapeTag, GradientFills)
         uint8_t lastRatio;
     } cases[] = {
         {u"control='0% #000000, 100% #ffffff'", FillStyle::LINEAR, {4000, 0, 0, 4000, 1000, 1000}, 2, 255},
-        {u"control='0 #000000 50 #ff0000 100 #ffffff' type='radial'", FillStyle::RADIAL,
-         {4000, 0, 0, 4000, 1000, 1000}, 3, 255},
+        {u"control='0 #000000 50 #ff0000 100 #ffffff' type='radial'",
+         FillStyle::RADIAL,
+         {4000, 0, 0, 4000, 1000, 1000},
+         3,
+         255},
         {u"control='0# #000000, 128# #ffffff'", FillStyle::LINEAR, {4000, 0, 0, 4000, 1000, 1000}, 2, 128},
-        {u"control='0% #000000, 100% #ffffff' mapbox='pos(10,10) size(100,50)'", FillStyle::LINEAR,
-         {4000, 0, 0, 2000, 1200, 700}, 2, 255},
-        {u"control='0% #000000, 100% #ffffff' matrix='100,0,0,25,0,0'", FillStyle::LINEAR,
-         {8000, 0, 0, 2000, 0, 0}, 2, 255},
-        {u"control='0% #000000, 100% #ffffff' _matrix='0.01,0,0,0.02,5,5'", FillStyle::LINEAR,
-         {13107, 0, 0, 26214, 100, 100}, 2, 255},
+        {u"control='0% #000000, 100% #ffffff' mapbox='pos(10,10) size(100,50)'",
+         FillStyle::LINEAR,
+         {4000, 0, 0, 2000, 1200, 700},
+         2,
+         255},
+        {u"control='0% #000000, 100% #ffffff' matrix='100,0,0,25,0,0'",
+         FillStyle::LINEAR,
+         {8000, 0, 0, 2000, 0, 0},
+         2,
+         255},
+        {u"control='0% #000000, 100% #ffffff' _matrix='0.01,0,0,0.02,5,5'",
+         FillStyle::LINEAR,
+         {13107, 0, 0, 26214, 100, 100},
+         2,
+         255},
     };
     for (const Case& c : cases) {
         DictionaryClass movie;
         movie.CreateRoot();
         std::u16string text = std::u16string(u"<Shape><LineClear/><FillGradient ") + c.attributes +
                               u"/><Rect pos='0,0' size='100,100'/></Shape>";
-        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                                &movie, &env),
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &env),
                   1);
         MovieObjectClass* object = PlacedObject(movie.Root(), 0);
         ASSERT_NE(object, nullptr) << U8(c.attributes);

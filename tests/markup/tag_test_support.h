@@ -33,22 +33,17 @@ inline std::string RecordText(const ControlRecord* r)
     case CONTROL_REMOVE:
         return "R d" + std::to_string(r->remove.depth) +
                (r->remove.idGiven ? "#" + std::to_string(r->remove.id) : std::string());
-    case CONTROL_REF:
-        return "F #" + std::to_string(r->ref.id);
-    case CONTROL_EXPORT:
-        return "E #" + std::to_string(r->exportAsset.id) + " " + r->exportAsset.exportName;
-    case CONTROL_LABEL:
-        return std::string("L:") + r->label.label;
-    case CONTROL_SHOW_FRAME:
-        return "|";
+    case CONTROL_REF: return "F #" + std::to_string(r->ref.id);
+    case CONTROL_EXPORT: return "E #" + std::to_string(r->exportAsset.id) + " " + r->exportAsset.exportName;
+    case CONTROL_LABEL: return std::string("L:") + r->label.label;
+    case CONTROL_SHOW_FRAME: return "|";
     case CONTROL_AUDIO: {
         std::string out = "A" + std::to_string(r->audio.audioType) + " #" + std::to_string(r->audio.id);
         if (r->audio.info.style) out += " s" + std::to_string(r->audio.info.style);
         if (r->audio.info.loopCount >= 0) out += " l" + std::to_string(r->audio.info.loopCount);
         return out;
     }
-    default:
-        return "?";
+    default: return "?";
     }
 }
 
@@ -76,8 +71,8 @@ inline std::string ButtonRecords(ButtonClass* button)
     for (uint32_t i = 0; i < button->records.count; i++) {
         const ButtonRecord& r = button->records[i];
         if (!out.empty()) out += " / ";
-        out += "s" + std::to_string(r.states) + " d" + std::to_string(r.depth) + " #" + std::to_string(r.id) +
-               " @" + std::to_string(r.matrix.tx) + "," + std::to_string(r.matrix.ty);
+        out += "s" + std::to_string(r.states) + " d" + std::to_string(r.depth) + " #" + std::to_string(r.id) + " @" +
+               std::to_string(r.matrix.tx) + "," + std::to_string(r.matrix.ty);
     }
     return out;
 }

@@ -165,7 +165,8 @@ TEST_F(TextTags, HeightsStayInTheRangeOfTheMovie)
         {u"<Text font='Mine' size='12'>A<font size='-100'>A</font>B</Text>", "H240 M0,187 A@0 H1 A@140 H240 B@140 "},
         {u"<Text font='Mine' size='12'>A<font size='0'>A</font></Text>", "H240 M0,187 A@0 H1 A@140 "},
         {u"<Text font='Mine' size='-12'>A</Text>", nullptr},
-        {u"<Text font='Mine' size='12' width='10000'>A<font size='+4000'>B</font></Text>", "H240 M0,51199 A@0 H65535 B@140 "},
+        {u"<Text font='Mine' size='12' width='10000'>A<font size='+4000'>B</font></Text>",
+         "H240 M0,51199 A@0 H65535 B@140 "},
         {u"<Text font='Mine' size='-12' charpos='0,0'>A</Text>", "H1 A@0 "},
     };
     ASSERT_EQ(Parse(kMine), 1);
@@ -264,9 +265,9 @@ TEST_F(TextTags, HtmlTextFieldEmbedsEveryFont)
     EXPECT_EQ(field->FontCount(), 2u);
     EXPECT_EQ(field->FontAt(0), uint32_t(plain->id));
     EXPECT_EQ(field->FontAt(1), uint32_t(heavy->id));
-    EXPECT_EQ(field->flags, TEXTFIELD_HAS_FONT | TEXTFIELD_HAS_TEXT_COLOR | TEXTFIELD_MULTILINE |
-                                TEXTFIELD_WORD_WRAP | TEXTFIELD_HTML | TEXTFIELD_HAS_TEXT |
-                                TEXTFIELD_USE_OUTLINES | TEXTFIELD_HAS_MAX_LENGTH | TEXTFIELD_HAS_LAYOUT);
+    EXPECT_EQ(field->flags, TEXTFIELD_HAS_FONT | TEXTFIELD_HAS_TEXT_COLOR | TEXTFIELD_MULTILINE | TEXTFIELD_WORD_WRAP |
+                                TEXTFIELD_HTML | TEXTFIELD_HAS_TEXT | TEXTFIELD_USE_OUTLINES |
+                                TEXTFIELD_HAS_MAX_LENGTH | TEXTFIELD_HAS_LAYOUT);
     EXPECT_EQ(std::u16string(field->text), u"<b>A</b>B");
     EXPECT_EQ(std::string(field->variableName), "answer");
     EXPECT_EQ(field->fontHeight, 240);

@@ -14,8 +14,7 @@ TEST_F(UseMoveRemoveTag, MoveChangesTheDepth)
                     u"<Place id='sq' pos='5,5' depth='3'/><Move depth='3'/>"
                     u"<Move depth='3' id='other' pos='1,2' scale='2' alpha='50'/>"),
               1);
-    EXPECT_EQ(RootRecords(),
-              "F #2 / F #3 / P5 d3 #2 @100,100 / P24 d3 #0 @0,0 / P2d d3 #3 @20,40 m131072,0,0,131072");
+    EXPECT_EQ(RootRecords(), "F #2 / F #3 / P5 d3 #2 @100,100 / P24 d3 #0 @0,0 / P2d d3 #3 @20,40 m131072,0,0,131072");
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -45,8 +44,8 @@ TEST_F(UseMoveRemoveTag, MoveColourReplacesTheOldOneWhole)
         const std::u16string text = Square(u"id='sq' flags='define'") +
                                     u"<Place id='sq' depth='1' alpha='40' tint='#00ff00:30'/><Move depth='1' " +
                                     c.attributes + u"/>";
-        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr,
-                                &movie, &env),
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &env),
                   1);
         const ControlRecord* moved = movie.Root()->RecordAt(movie.Root()->records.count - 1);
         ASSERT_EQ(moved->type, CONTROL_PLACE);
@@ -111,8 +110,7 @@ TEST_F(UseMoveRemoveTag, Errors)
         env.Clear();
         DictionaryClass movie;
         movie.CreateRoot();
-        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
-                                &env),
+        ASSERT_EQ(ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie, &env),
                   1);
         EXPECT_EQ(Codes(), std::vector<int>{c.code}) << U8(c.text);
         // The buttons are placed; nothing else is.

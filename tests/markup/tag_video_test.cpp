@@ -40,8 +40,8 @@ protected:
     std::u16string WithSound(const std::string& name, uint32_t fps, uint32_t frames, double tone, double delay = 0)
     {
         Save("raw-" + name + ".avi", vf::RawAvi(vf::SecondsPictures(16, 16, fps, frames), fps));
-        if (!vf::Recode(dir.file("raw-" + name + ".avi"), dir.file(name), "-c:v mjpeg -q:v 3", "-c:a pcm_s16le",
-                        tone, delay))
+        if (!vf::Recode(dir.file("raw-" + name + ".avi"), dir.file(name), "-c:v mjpeg -q:v 3", "-c:a pcm_s16le", tone,
+                        delay))
             ADD_FAILURE() << "ffmpeg could not make " << name << " (scripts/install-deps.sh installs it)";
         return dir.wide(name);
     }
@@ -272,8 +272,7 @@ TEST_F(VideoTag, EncodingWordsChooseTheFramesEncoding)
 TEST_F(VideoTag, ShownSizeAndStoredSize)
 {
     // 8 x 6 pictures shown at 16 x 12 units and stored at 4 x 3 pixels.
-    ASSERT_EQ(ParseVideo(NumberedAvi("s.avi", 5, 2), u"size='16,12' resample='4,3' encoding='noaudio' pos='10,20'"),
-              1);
+    ASSERT_EQ(ParseVideo(NumberedAvi("s.avi", 5, 2), u"size='16,12' resample='4,3' encoding='noaudio' pos='10,20'"), 1);
     const std::vector<BitmapClass*> bitmaps = Bitmaps();
     ASSERT_EQ(bitmaps.size(), 2u);
     for (BitmapClass* b : bitmaps) {
@@ -386,8 +385,8 @@ TEST_F(VideoTag, SoundTrackStreamsOverTheVideosFrames)
     // Encodings asked for, and one the sound cannot give: MP3 cannot carry
     // 5512 Hz, and the sound is written as by default.
     Save("raw-slow.avi", vf::RawAvi(vf::SecondsPictures(16, 16, 10, 20), 10));
-    ASSERT_TRUE(vf::Recode(dir.file("raw-slow.avi"), dir.file("slow.avi"), "-c:v mjpeg -q:v 3",
-                           "-c:a pcm_s16le -ar 5512", 3.0))
+    ASSERT_TRUE(
+        vf::Recode(dir.file("raw-slow.avi"), dir.file("slow.avi"), "-c:v mjpeg -q:v 3", "-c:a pcm_s16le -ar 5512", 3.0))
         << "ffmpeg (scripts/install-deps.sh installs it)";
     const struct {
         const char* file;
@@ -422,8 +421,8 @@ TEST_F(VideoTag, LateSoundTrackBeginsWithSilence)
 {
     // A QuickTime movie whose sound starts 0.5 s after its pictures.
     Save("raw-late.avi", vf::RawAvi(vf::SecondsPictures(16, 16, 10, 20), 10));
-    ASSERT_TRUE(vf::Recode(dir.file("raw-late.avi"), dir.file("late.mov"), "-c:v mjpeg -q:v 3", "-c:a pcm_s16le",
-                           1.0, 0.5))
+    ASSERT_TRUE(
+        vf::Recode(dir.file("raw-late.avi"), dir.file("late.mov"), "-c:v mjpeg -q:v 3", "-c:a pcm_s16le", 1.0, 0.5))
         << "ffmpeg (scripts/install-deps.sh installs it)";
     ASSERT_EQ(ParseVideo(dir.wide("late.mov"), u"encoding='raw'"), 1);
     EXPECT_TRUE(Messages().empty());

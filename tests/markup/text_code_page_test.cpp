@@ -54,9 +54,9 @@ TEST_F(TextCodePage, FontCodeTableFollowsTheVersion)
     struct Case {
         const char16_t* version;  // null: the default (4)
         uint32_t versionByte;
-        uint32_t encodingFlags;   // ANSI 0x10 / Unicode 0x20, WideCodes 0x04
+        uint32_t encodingFlags;  // ANSI 0x10 / Unicode 0x20, WideCodes 0x04
         std::vector<uint32_t> codes;
-        std::string fieldText;    // the initial text's bytes and the NUL
+        std::string fieldText;  // the initial text's bytes and the NUL
     };
     const Case cases[] = {
         {nullptr, 4, 0x10, {0x41, 0x80, 0x92}, "80 92 00"},

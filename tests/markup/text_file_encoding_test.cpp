@@ -112,7 +112,7 @@ TEST_F(TextFileEncoding, ADeclarationThatIsNotFollowedIsWarnedOf)
 {
     const struct {
         const char* declared;
-        const char* read;  // the reading the message names
+        const char* read;   // the reading the message names
         std::string value;  // the value as read, UTF-8
     } cases[] = {
         {"KOI8-R", "UTF-8", "\xD0\x9F"},
@@ -123,9 +123,8 @@ TEST_F(TextFileEncoding, ADeclarationThatIsNotFollowedIsWarnedOf)
         SCOPED_TRACE(c.declared);
         env.Clear();
         const std::string bytes = std::string(c.read) == "UTF-8" ? "\xD0\x9F" : "\xF0";
-        const std::u16string path = WriteFile(
-            "data.xml", std::string("<?xml version='1.0' encoding='") + c.declared + "'?><rows><p><v>" + bytes +
-                            "</v></p></rows>");
+        const std::u16string path = WriteFile("data.xml", std::string("<?xml version='1.0' encoding='") + c.declared +
+                                                              "'?><rows><p><v>" + bytes + "</v></p></rows>");
         ASSERT_EQ(Parse(u"<XMLDataSet dataset='d' rowtag='p' columntags='v' src='" + path + u"'/>"), 1);
         EXPECT_EQ(Var(u"d$v.0"), c.value);
         ASSERT_EQ(Codes(), std::vector<int>{kUnfollowedEncodingCode});

@@ -222,7 +222,8 @@ TEST_F(ValueWarnings, WordsThatHoldNoneOfTheirWords)
          "<Shape> flags 'defien' is no list of words (define, noplace, mask): 'defien' is ignored at line 3"},
         {u"<Place id='s' flags='define,nopalce'/>", u"<Place id='s' flags='define'/>",
          "<Place> flags 'define,nopalce' is no list of words (define, noplace, mask): 'nopalce' is ignored at line 3"},
-        {u"<TextField font='Mine' flags='redonly,bord'>a</TextField>", u"<TextField font='Mine' flags='bord'>a</TextField>",
+        {u"<TextField font='Mine' flags='redonly,bord'>a</TextField>",
+         u"<TextField font='Mine' flags='bord'>a</TextField>",
          "<TextField> flags 'redonly,bord' is no list of words (read, pass, mult, wrap, html, bord, nosel, auto, "
          "define, noplace, mask): 'redonly' is ignored at line 3"},
         {u"<Text font='Mine' flags='html verbatim'>a</Text>", u"<Text font='Mine' flags='html'>a</Text>",
@@ -261,7 +262,8 @@ TEST_F(ValueWarnings, AttributesAnElementDoesNotRead)
         {u"<Move depth='1' size='10,10'/>", u"<Move depth='1'/>", "<Move> has no attribute 'size' at line 3"},
         {u"<Media framrate='5'/>", u"<Media/>", "<Media> has no attribute 'framrate' at line 3"},
         {u"<Shape><FillColor color='#ff0000'/><Rect size='5,5' radius='3'/></Shape>",
-         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>", "<Rect> has no attribute 'radius' at line 3"},
+         u"<Shape><FillColor color='#ff0000'/><Rect size='5,5'/></Shape>",
+         "<Rect> has no attribute 'radius' at line 3"},
         // A name inside another attribute's value is no attribute.
         {u"<Place id='s' instance='a colour=1' alfa='5'/>", u"<Place id='s' instance='a colour=1'/>",
          "<Place> has no attribute 'alfa' at line 3"},
@@ -284,8 +286,8 @@ TEST_F(ValueWarnings, ChildrenAndInlineTagsReadTheirTables)
         {clip + u"<Place id='c' instance='p'><Param name='level' value='3' type='int'/></Place>",
          clip + u"<Place id='c' instance='p'><Param name='level' value='3'/></Place>",
          "<Param> has no attribute 'type' at line 3"},
-        {u"<Text font='Mine'>a<font colour='#ff0000'>a</font></Text>",
-         u"<Text font='Mine'>a<font>a</font></Text>", "<font> has no attribute 'colour' at line 3"},
+        {u"<Text font='Mine'>a<font colour='#ff0000'>a</font></Text>", u"<Text font='Mine'>a<font>a</font></Text>",
+         "<font> has no attribute 'colour' at line 3"},
         {u"<Text font='Mine'>a<br clear='all'/>a</Text>", u"<Text font='Mine'>a<br/>a</Text>",
          "<br> has no attribute 'clear' at line 3"},
         {u"<Text font='Mine'><p align='rihgt'>a</p></Text>", u"<Text font='Mine'><p>a</p></Text>",
@@ -397,7 +399,8 @@ TEST_F(ValueWarnings, PlacementsBeyondWhatAMovieHoldsArePlacedAtTheEdge)
     };
     const std::u16string placed = u"<Place id='s' depth='1'/>";
     const Case cases[] = {
-        {u"<Place id='s' pos='60000000,5'/>", u"<Place id='s' pos='9e8,5'/>", "<Place> pos '60000000,5'" + coordinates + at},
+        {u"<Place id='s' pos='60000000,5'/>", u"<Place id='s' pos='9e8,5'/>",
+         "<Place> pos '60000000,5'" + coordinates + at},
         {u"<Place id='s' pos='5,-1e9'/>", u"<Place id='s' pos='5,-1e12'/>", "<Place> pos '5,-1e9'" + coordinates + at},
         {u"<Place id='s' matrix='1,0,0,1,1e8,0'/>", u"<Place id='s' matrix='1,0,0,1,1e9,0'/>",
          "<Place> matrix '1,0,0,1,1e8,0'" + coordinates + at},
@@ -414,7 +417,8 @@ TEST_F(ValueWarnings, PlacementsBeyondWhatAMovieHoldsArePlacedAtTheEdge)
         {placed + u"<Move depth='1' matrix='1,0,0,1,6e7'/>", placed + u"<Move depth='1' matrix='1,0,0,1,7e7'/>",
          "<Move> matrix '1,0,0,1,6e7'" + coordinates + at},
         {u"<Place id='s' scale='20000'/>", u"<Place id='s' scale='30000'/>", "<Place> scale '20000'" + scale + times},
-        {u"<Place id='s' scale='1,-2e4'/>", u"<Place id='s' scale='1,-3e4'/>", "<Place> scale '1,-2e4'" + scale + times},
+        {u"<Place id='s' scale='1,-2e4'/>", u"<Place id='s' scale='1,-3e4'/>",
+         "<Place> scale '1,-2e4'" + scale + times},
         {u"<Place id='s' angle='30' scale='5e4'/>", u"<Place id='s' angle='30' scale='6e4'/>",
          "<Place> scale '5e4'" + scale + times},
         {u"<Place id='s' matrix='20000,0,0,1' scale='1'/>", u"<Place id='s' matrix='40000,0,0,1' scale='1'/>",

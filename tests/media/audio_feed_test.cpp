@@ -22,9 +22,8 @@ TEST(AudioFormat, StandardRatesStayOthersAreReplaced)
     const struct {
         uint32_t rate;
         int result;
-    } cases[] = {{5512, 0},      {11025, 0},     {22050, 0},     {44100, 0},    {48000, 44100},
-                 {22051, 44100}, {22049, 22050}, {11026, 22050}, {8000, 11025}, {5513, 11025},
-                 {5511, 5512},   {1, 5512}};
+    } cases[] = {{5512, 0},      {11025, 0},     {22050, 0},    {44100, 0},    {48000, 44100}, {22051, 44100},
+                 {22049, 22050}, {11026, 22050}, {8000, 11025}, {5513, 11025}, {5511, 5512},   {1, 5512}};
     for (const auto& c : cases) {
         AudioClass sound;
         EXPECT_EQ(sound.SetFormat(AUDIO_ENCODING_RAW, c.rate, 16, 2), c.result) << c.rate;

@@ -38,7 +38,7 @@ void FillPcm(AudioClass& sound, uint32_t rate, uint32_t bits, uint32_t channels,
 
 TEST(AudioOutput, EncodingsEachSourceCanGive)
 {
-    const uint32_t kRequests[] = {AUDIO_ENCODING_RAW, AUDIO_ENCODING_ADPCM, AUDIO_ENCODING_MP3,
+    const uint32_t kRequests[] = {AUDIO_ENCODING_RAW,        AUDIO_ENCODING_ADPCM,  AUDIO_ENCODING_MP3,
                                   AUDIO_ENCODING_NELLYMOSER, AUDIO_ENCODING_SOURCE, AUDIO_ENCODING_FLASHLITE};
     const struct {
         uint32_t source;
@@ -59,8 +59,8 @@ TEST(AudioOutput, EncodingsEachSourceCanGive)
             sound.SetFormat(row.source, 22050, 16, 1);
             sound.SetOutputEncoding(AUDIO_ENCODING_SOURCE);
             EXPECT_EQ(sound.SetOutputEncoding(kRequests[i]), row.accepted[i]) << row.source << " " << i;
-            const uint32_t expected = row.accepted[i] ? (kRequests[i] == AUDIO_ENCODING_SOURCE ? row.source : kRequests[i])
-                                                      : row.source;
+            const uint32_t expected =
+                row.accepted[i] ? (kRequests[i] == AUDIO_ENCODING_SOURCE ? row.source : kRequests[i]) : row.source;
             EXPECT_EQ(sound.outputEncoding, expected) << row.source << " " << i;
         }
 }
@@ -104,7 +104,7 @@ TEST(AudioOutput, SamplesPerBlock)
         uint32_t rate;
         double fps;
         uint32_t perBlock;
-    } cases[] = {{44100, 12, 3675}, {22050, 12, 1837}, {11025, 30, 367}, {5512, 24, 229},
+    } cases[] = {{44100, 12, 3675}, {22050, 12, 1837}, {11025, 30, 367},    {5512, 24, 229},
                  {44100, 25, 1764}, {5512, 20000, 1},  {44100, 0.1, 441000}};
     for (const auto& c : cases) {
         AudioClass sound;

@@ -125,7 +125,9 @@ TEST_F(AudioReaders, DamagedWavFilesAreBadDataAndNeverLoop)
     const struct {
         const char* name;
         Bytes bytes;
-    } cases[] = {{"data before fmt", dataFirst}, {"huge chunk", huge}, {"truncated", truncated},
+    } cases[] = {{"data before fmt", dataFirst},
+                 {"huge chunk", huge},
+                 {"truncated", truncated},
                  {"short fmt", shortFormat}};
     for (const auto& c : cases) {
         AudioClass sound;
@@ -236,15 +238,15 @@ TEST_F(AudioReaders, Mp3InformationFramesAreLeftOutAndTheirDelayAndPaddingKept)
         Mp3Spec spec;
         Bytes first;
         uint32_t lead, trail;
-        uint32_t frames;  // kept
+        uint32_t frames;      // kept
         uint32_t count = 20;  // after the first
     } cases[] = {
         {"LAME Info, every field", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 1500), 1105, 971, 20},
         {"Xing, no field", stereo, Mp3InfoFrame(stereo, "Xing", 0, "LAME3.99r", 1105, 2000), 1634, 1471, 20},
         {"FFmpeg's tag", mono22, Mp3InfoFrame(mono22, "Info", 1 | 2 | 4, "Lavc59.37", 576, 700), 1105, 171, 20},
         {"with a checksum", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 300, true), 1105, 0, 20},
-        {"padding below the decoder's delay", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 100), 1105,
-         0, 20},
+        {"padding below the decoder's delay", stereo, Mp3InfoFrame(stereo, "Info", all, "LAME3.100", 576, 100), 1105, 0,
+         20},
         // Without the extension the frame is left out and nothing more known.
         {"no extension", stereo, Mp3InfoFrame(stereo, "Xing", all, nullptr, 0, 0), 0, 0, 20},
         {"another vendor", stereo, Mp3InfoFrame(stereo, "Info", all, "GOGO", 576, 1500), 0, 0, 20},
@@ -276,17 +278,19 @@ TEST_F(AudioReaders, Mp3FromLameKeepsItsExactLength)
     // Half a second at 11,025 Hz made by ffmpeg with LAME: 13 frames of 576
     // samples with the information frame. Played whole they were 7,488
     // samples, 2,000 more than the sound, which started late.
-    ASSERT_TRUE(RunTool("ffmpeg -y -f lavfi -i sine=frequency=440:sample_rate=11025:duration=0.5 -c:a libmp3lame "
-                        "-b:a 32k '" + dir.file("half.mp3") + "'"));
+    ASSERT_TRUE(
+        RunTool("ffmpeg -y -f lavfi -i sine=frequency=440:sample_rate=11025:duration=0.5 -c:a libmp3lame "
+                "-b:a 32k '" +
+                dir.file("half.mp3") + "'"));
     // ffmpeg itself decodes it to the sound's own samples.
-    ASSERT_TRUE(RunTool("ffmpeg -y -i '" + dir.file("half.mp3") + "' -f s16le -c:a pcm_s16le '" +
-                        dir.file("half.raw") + "'"));
+    ASSERT_TRUE(
+        RunTool("ffmpeg -y -i '" + dir.file("half.mp3") + "' -f s16le -c:a pcm_s16le '" + dir.file("half.raw") + "'"));
     const uint32_t exact = uint32_t(LoadFile(dir.file("half.raw")).size() / 2);
     ASSERT_NEAR(exact, 5512, 1);
     AudioClass sound;
     ASSERT_EQ(sound.LoadFile(dir.wide("half.mp3").c_str()), AUDIO_LOAD_OK);
     EXPECT_EQ(sound.sampleRate, 11025u);
-    EXPECT_EQ(sound.FrameCount(), 12u);  // the information frame left out
+    EXPECT_EQ(sound.FrameCount(), 12u);         // the information frame left out
     EXPECT_EQ(sound.leadSamples, 576u + 529u);  // LAME's delay and the decoder's
     EXPECT_EQ(sound.PlayedSamples(), exact);
     EXPECT_LE(sound.PlayedSamples(), 7193u);
@@ -377,7 +381,8 @@ TEST_F(AudioReaders, FlashVideoAudio)
         Bytes bytes;
         int result;
     } failures[] = {{"no audio flag", FlvHeader(1), AUDIO_LOAD_NO_AUDIO},
-                    {"AAC", [] {
+                    {"AAC",
+                     [] {
                          Bytes b = FlvHeader(4);
                          Append(b, FlvTag(8, Bytes{0xaf, 1, 2, 3}));
                          return b;
@@ -392,8 +397,10 @@ TEST_F(AudioReaders, FlashVideoAudio)
 
 TEST_F(AudioReaders, FlashVideoMadeByFfmpeg)
 {
-    ASSERT_TRUE(RunTool("ffmpeg -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a libmp3lame "
-                        "-ar 22050 -f flv '" + dir.file("ff.flv") + "'"));
+    ASSERT_TRUE(
+        RunTool("ffmpeg -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a libmp3lame "
+                "-ar 22050 -f flv '" +
+                dir.file("ff.flv") + "'"));
     AudioClass sound;
     ASSERT_EQ(sound.LoadFile(dir.wide("ff.flv").c_str()), AUDIO_LOAD_OK);
     EXPECT_EQ(sound.sourceEncoding, uint32_t(AUDIO_ENCODING_MP3));

@@ -14,15 +14,15 @@ namespace {
 struct RateCase {
     const char* label;
     uint32_t rate;
-    uint32_t stored;  // the Flash rate the sound is kept at
+    uint32_t stored;        // the Flash rate the sound is kept at
     const char* container;  // "wav": our reader; else ffmpeg writes the WAV's samples into it
 };
 
 const RateCase kRates[] = {
-    {"wav8000", 8000, 11025, "wav"},    {"wav12000", 12000, 22050, "wav"}, {"wav16000", 16000, 22050, "wav"},
-    {"wav24000", 24000, 44100, "wav"},  {"wav32000", 32000, 44100, "wav"}, {"wav48000", 48000, 44100, "wav"},
-    {"avi8000", 8000, 11025, "avi"},    {"avi16000", 16000, 22050, "avi"}, {"avi48000", 48000, 44100, "avi"},
-    {"mkv12000", 12000, 22050, "mkv"},  {"mkv32000", 32000, 44100, "mkv"},
+    {"wav8000", 8000, 11025, "wav"},   {"wav12000", 12000, 22050, "wav"}, {"wav16000", 16000, 22050, "wav"},
+    {"wav24000", 24000, 44100, "wav"}, {"wav32000", 32000, 44100, "wav"}, {"wav48000", 48000, 44100, "wav"},
+    {"avi8000", 8000, 11025, "avi"},   {"avi16000", 16000, 22050, "avi"}, {"avi48000", 48000, 44100, "avi"},
+    {"mkv12000", 12000, 22050, "mkv"}, {"mkv32000", 32000, 44100, "mkv"},
 };
 
 class AudioResampling : public ::testing::TestWithParam<RateCase> {
@@ -53,8 +53,7 @@ TEST_P(AudioResampling, TwoTonesKeepASinadOf80dBAndTheExactLength)
     ASSERT_EQ(uint64_t(sound.totalSamples), exact);
     // Away from the two ends, where the filter sees the signal cut off.
     const uint32_t edge = c.stored / 100;
-    const double sinad =
-        TwoToneSinad(sound.samples.mgetstartpointer(), c.stored, 2, edge, uint32_t(exact) - edge);
+    const double sinad = TwoToneSinad(sound.samples.mgetstartpointer(), c.stored, 2, edge, uint32_t(exact) - edge);
     RecordProperty("sinad_dB", std::to_string(sinad));
     EXPECT_GE(sinad, 80.0) << c.rate << " Hz to " << c.stored << " Hz";
 }

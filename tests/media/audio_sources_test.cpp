@@ -15,8 +15,7 @@ protected:
     std::string Path(const std::string& name) { return dir.file(name); }
     std::u16string WidePath(const std::string& name) { return dir.wide(name); }
     // ffmpeg with its own sine source.
-    ::testing::AssertionResult Ffmpeg(const std::string& input, const std::string& output,
-                                      const std::string& name)
+    ::testing::AssertionResult Ffmpeg(const std::string& input, const std::string& output, const std::string& name)
     {
         return RunTool("ffmpeg -y -f lavfi -i " + input + " " + output + " '" + Path(name) + "'");
     }

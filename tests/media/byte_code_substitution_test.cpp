@@ -101,18 +101,22 @@ TEST_F(Substitution, StringsShrinkAndGrowWithTheirActionLengths)
     EXPECT_EQ(url, Cat({Action(0x83, Cat({Str("http://a/five5"), Str("{nosuchvar}")})), {0x00}}));
     // Constant pool, SetTarget and GotoLabel.
     const Code pool = Run(Cat({Action(0x88, Cat({{2, 0}, Str("a"), Str("{seven77}")})),
-                               Action(0x8B, Str("{longone}")), Action(0x8C, Str("l{seven77}")), {0x00}}),
+                               Action(0x8B, Str("{longone}")),
+                               Action(0x8C, Str("l{seven77}")),
+                               {0x00}}),
                           6);
-    EXPECT_EQ(pool, Cat({Action(0x88, Cat({{2, 0}, Str("a"), Str("five5")})), Action(0x8B, Str("fifteen letters")),
-                         Action(0x8C, Str("lfive5")), {0x00}}));
+    EXPECT_EQ(pool, Cat({Action(0x88, Cat({{2, 0}, Str("a"), Str("five5")})),
+                         Action(0x8B, Str("fifteen letters")),
+                         Action(0x8C, Str("lfive5")),
+                         {0x00}}));
 }
 
 TEST_F(Substitution, PushValuesOfEveryTypeAreCopied)
 {
     // float, null, undefined, register, boolean, double holding '{', int,
     // constant8, constant16, and the string.
-    const Code values = {0x01, 1, 2, 3, 4, 0x02, 0x03, 0x04, 9, 0x05, 1, 0x06, '{', 'a', '}', 0, 0, 0, 0, 0,
-                         0x07, 5, 6, 7, 8, 0x08, 3, 0x09, 4, 5};
+    const Code values = {0x01, 1, 2, 3, 4, 0x02, 0x03, 0x04, 9, 0x05, 1,    0x06, '{',  'a', '}',
+                         0,    0, 0, 0, 0, 0x07, 5,    6,    7, 8,    0x08, 3,    0x09, 4,   5};
     Code payload = values;
     payload.push_back(0x00);
     const Code text = Str("{seven77}");
@@ -135,8 +139,12 @@ TEST_F(Substitution, JumpsSpanningAChangedStringMove)
     const Code other = PushString("same");
     // forward jump over the push, a jump that spans nothing changed, and a
     // backward If over the push.
-    const Code in = Cat({Jump(int16_t(grown.size())), grown, Jump(int16_t(other.size())), other,
-                         Jump(int16_t(-int(other.size() + 5 + grown.size() + 5)), 0x9D), {0x00}});
+    const Code in = Cat({Jump(int16_t(grown.size())),
+                         grown,
+                         Jump(int16_t(other.size())),
+                         other,
+                         Jump(int16_t(-int(other.size() + 5 + grown.size() + 5)), 0x9D),
+                         {0x00}});
     const Code out = Run(in, 6);
     ASSERT_EQ(out.size(), in.size() + 6);
     EXPECT_EQ(S16At(out, 3), int16_t(grown.size() + 6));
@@ -158,8 +166,7 @@ TEST_F(Substitution, FunctionWithAndTryBlockSizesFollowTheirBodies)
     // With { body }
     const Code with = Action(0x94, {uint8_t(size), uint8_t(size >> 8)});
     // Try { body } catch (e) { body } finally { }
-    const Code tryAction =
-        Action(0x8F, Cat({{0x00, uint8_t(size), 0, uint8_t(size), 0, 0, 0}, Str("e")}));
+    const Code tryAction = Action(0x8F, Cat({{0x00, uint8_t(size), 0, uint8_t(size), 0, 0, 0}, Str("e")}));
     const Code in = Cat({function, body, function2, body, with, body, tryAction, body, body, {0x00}});
     const Code out = Run(in, 6);
     ASSERT_EQ(out.size(), in.size() - 5 * 4);

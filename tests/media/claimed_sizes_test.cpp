@@ -98,14 +98,10 @@ bool ProbesAs(const std::u16string& path, int expected)
 {
     uint32_t w = 0, h = 0, bits = 0, space = 0, native = 0, quality = 0, flags = 0;
     int32_t alpha = -1, media = 0;
-    return ProbeImageFile(path.c_str(), &w, &h, &bits, &space, &alpha, &media, &native, &quality, &flags) ==
-           expected;
+    return ProbeImageFile(path.c_str(), &w, &h, &bits, &space, &alpha, &media, &native, &quality, &flags) == expected;
 }
 
-bool RefusedImage(const std::u16string& path)
-{
-    return LoadResult(path) == MEDIA_READ_BAD_DATA;
-}
+bool RefusedImage(const std::u16string& path) { return LoadResult(path) == MEDIA_READ_BAD_DATA; }
 
 const std::vector<Claim>& Claims()
 {
@@ -114,8 +110,7 @@ const std::vector<Claim>& Claims()
         // allocate (and clear) it before reading; probe and load refuse.
         {"png_text_chunk", [](const TempDir&) { return PngClaiming("tEXt", 0x7FFFFFF0u); },
          [](const std::u16string& p) { return RefusedImage(p) && ProbesAs(p, MEDIA_READ_BAD_DATA); }},
-        {"png_compressed_text_chunk", [](const TempDir&) { return PngClaiming("zTXt", 0x7FFFFFF0u); },
-         RefusedImage},
+        {"png_compressed_text_chunk", [](const TempDir&) { return PngClaiming("zTXt", 0x7FFFFFF0u); }, RefusedImage},
         {"png_profile_chunk", [](const TempDir&) { return PngClaiming("iCCP", 0x7FFFFFF0u); }, RefusedImage},
         {"png_unknown_chunk", [](const TempDir&) { return PngClaiming("prVt", 0x7FFFFFF0u); }, RefusedImage},
         // 8192 x 8192 pixels of 24 bits (192 MiB) with no pixel data.
@@ -196,14 +191,12 @@ const std::vector<Claim>& Claims()
          }},
         // TIFF directories: an unknown tag of 2 GiB of values, an XMP packet
         // of 2 GiB, both pointing into a file of 150 bytes.
-        {"tiff_tag_values",
-         [](const TempDir&) { return TiffWithEntry(65000, 4, 0x20000000u); },
+        {"tiff_tag_values", [](const TempDir&) { return TiffWithEntry(65000, 4, 0x20000000u); },
          [](const std::u16string& p) {
              const int result = LoadResult(p);
              return result == MEDIA_READ_OK || result == MEDIA_READ_BAD_DATA;
          }},
-        {"tiff_xmp_packet",
-         [](const TempDir&) { return TiffWithEntry(700, 1, 0x7FFFFFF0u); },
+        {"tiff_xmp_packet", [](const TempDir&) { return TiffWithEntry(700, 1, 0x7FFFFFF0u); },
          [](const std::u16string& p) {
              const int result = LoadResult(p);
              return result == MEDIA_READ_OK || result == MEDIA_READ_BAD_DATA;
@@ -249,4 +242,6 @@ TEST_P(ClaimedSizes, AreRefusedWithinBoundedMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ClaimedSizes, ::testing::Range(size_t(0), Claims().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(Claims()[info.param].name); });
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(Claims()[info.param].name);
+                         });

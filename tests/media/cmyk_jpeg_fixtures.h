@@ -17,7 +17,8 @@ struct Inks {
     uint8_t c, m, y, k;  // 0: no ink, 255: full
 };
 
-inline Bytes CmykJpeg(uint32_t w, uint32_t h, bool ycck, bool adobe, const std::function<Inks(uint32_t, uint32_t)>& paint)
+inline Bytes CmykJpeg(uint32_t w, uint32_t h, bool ycck, bool adobe,
+                      const std::function<Inks(uint32_t, uint32_t)>& paint)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;

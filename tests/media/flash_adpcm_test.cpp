@@ -17,8 +17,7 @@ Bytes Encode(const std::vector<int16_t>& samples, uint32_t channels, int bits, u
     Bytes pcm;
     for (int16_t s : samples) Put16(pcm, uint16_t(s));
     MFileClass out;
-    EXPECT_EQ(EncodeFlashAdpcm(pcm.data(), uint32_t(samples.size() / channels), padding, 16, channels, bits, &out),
-              1);
+    EXPECT_EQ(EncodeFlashAdpcm(pcm.data(), uint32_t(samples.size() / channels), padding, 16, channels, bits, &out), 1);
     return Bytes(out.mgetstartpointer(), out.mgetstartpointer() + out.size);
 }
 
@@ -37,20 +36,23 @@ private:
     const Bytes& bytes;
 };
 
-const int kSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-                        25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-                        88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-                        307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-                        1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-                        3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+const int kSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                        25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                        88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                        307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                        1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                        3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
                         12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 // A decoder of the format: what a player reconstructs.
 std::vector<int16_t> Decode(const Bytes& stream, uint32_t frames, uint32_t channels)
 {
-    static const std::vector<std::vector<int>> adjust = {
-        {}, {}, {-1, 2}, {-1, -1, 2, 4}, {-1, -1, -1, -1, 2, 4, 6, 8},
-        {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
+    static const std::vector<std::vector<int>> adjust = {{},
+                                                         {},
+                                                         {-1, 2},
+                                                         {-1, -1, 2, 4},
+                                                         {-1, -1, -1, -1, 2, 4, 6, 8},
+                                                         {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
     BitReader in(stream);
     const int bits = int(in.Get(2)) + 2;
     const int sign = 1 << (bits - 1);

@@ -105,8 +105,8 @@ TEST(FlashCharacters, MorphShapesPairTheirStyles)
     const Bytes endRecords = end.Take();
     body.U32(uint32_t(styles.b.size() + start.size())).Raw(styles.b).Raw(start).Raw(endRecords);
     ImportedMovie m;
-    ASSERT_EQ(m.Import(Movie({Tag(46, body), Tag(46, Body().U16(3).Rect(0, 1, 0, 1).Rect(0, 1, 0, 1).U32(0).U8(1)
-                                                 .U8(0x20))}),
+    ASSERT_EQ(m.Import(Movie({Tag(46, body),
+                              Tag(46, Body().U16(3).Rect(0, 1, 0, 1).Rect(0, 1, 0, 1).U32(0).U8(1).U8(0x20))}),
                        kIncludeFlagsLoad),
               1);
     EXPECT_EQ(m.Messages(), "3 Error loading morph shape\n");
@@ -151,8 +151,7 @@ TEST(FlashCharacters, ButtonsRecordsActionsColourTransformsAndSounds)
     for (int32_t v : {10, 20, 30}) tint.PutSigned(v, 8);
     const Bytes buttonCxform = Tag(23, Body().U16(3).Raw(tint.Take()));
     ImportedMovie m;
-    ASSERT_EQ(m.Import(Movie({shape, Tag(7, v1), Tag(34, v2), sound, buttonSound, buttonCxform}, 6),
-                       kIncludeFlagsLoad),
+    ASSERT_EQ(m.Import(Movie({shape, Tag(7, v1), Tag(34, v2), sound, buttonSound, buttonCxform}, 6), kIncludeFlagsLoad),
               1)
         << m.Messages();
     ButtonClass* first = m.Object<ButtonClass>(3, OBJECT_BUTTON);
@@ -184,10 +183,10 @@ TEST(FlashCharacters, FontsWithNamesCodesAndLayout)
 {
     // Version 5, ANSI: the byte 0x80 is the euro sign; three glyphs coded
     // '?' stay apart.
-    const Body font = FontBody(2, 0x10, "DejaVu Sans",
-                            {{'A', SquareRecords(500, 1)}, {0x80, kEmptyGlyph}, {'?', kEmptyGlyph},
-                             {'?', kEmptyGlyph}, {'?', kEmptyGlyph}},
-                            true);
+    const Body font = FontBody(
+        2, 0x10, "DejaVu Sans",
+        {{'A', SquareRecords(500, 1)}, {0x80, kEmptyGlyph}, {'?', kEmptyGlyph}, {'?', kEmptyGlyph}, {'?', kEmptyGlyph}},
+        true);
     ImportedMovie m;
     ASSERT_EQ(m.Import(Movie({Tag(48, font)}, 5), kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Messages(), "");
@@ -254,9 +253,9 @@ TEST(FlashCharacters, FontInfosNameTheGlyphsOfDefineFont)
 {
     ImportedMovie m;
     m.env.data.SetVarString(u"who", u"AB");
-    const Bytes movie = Movie({Font1(2, 3), FontInfo(2, "DejaVu Sans", {'A', 'B', '{'}, 0x02),
-                               StaticText(3, 2, {0, 1, 0}), Font1(4, 2), FontInfo(4, "DejaVu Sans", {'x', 'y', 'z'}),
-                               StaticText(5, 4, {0}), Font1(6, 1), StaticText(7, 6, {0})});
+    const Bytes movie =
+        Movie({Font1(2, 3), FontInfo(2, "DejaVu Sans", {'A', 'B', '{'}, 0x02), StaticText(3, 2, {0, 1, 0}), Font1(4, 2),
+               FontInfo(4, "DejaVu Sans", {'x', 'y', 'z'}), StaticText(5, 4, {0}), Font1(6, 1), StaticText(7, 6, {0})});
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     FontClass* font = m.Object<FontClass>(2, OBJECT_FONT);
     ASSERT_NE(font, nullptr);
@@ -292,10 +291,16 @@ TEST(FlashCharacters, StaticTextsWithReferencesShowTheVariables)
     m.env.data.SetVarString(u"who", u"BA");
     // The glyphs of "{who}" and the letters A and B.
     const Body font = FontBody(2, 0x04, "DejaVu Sans",
-                            {{'{', kEmptyGlyph}, {'w', kEmptyGlyph}, {'h', kEmptyGlyph}, {'o', kEmptyGlyph},
-                             {'}', kEmptyGlyph}, {'A', SquareRecords(400, 1)}, {'B', SquareRecords(600, 1)}},
-                            true);
-    ASSERT_EQ(m.Import(Movie({Tag(48, font), StaticText(3, 2, {0, 1, 2, 3, 4})}), kIncludeFlagsLoad), 1) << m.Messages();
+                               {{'{', kEmptyGlyph},
+                                {'w', kEmptyGlyph},
+                                {'h', kEmptyGlyph},
+                                {'o', kEmptyGlyph},
+                                {'}', kEmptyGlyph},
+                                {'A', SquareRecords(400, 1)},
+                                {'B', SquareRecords(600, 1)}},
+                               true);
+    ASSERT_EQ(m.Import(Movie({Tag(48, font), StaticText(3, 2, {0, 1, 2, 3, 4})}), kIncludeFlagsLoad), 1)
+        << m.Messages();
     TextClass* text = m.Object<TextClass>(3, OBJECT_TEXT);
     ASSERT_NE(text, nullptr);
     const TextCommand* run = nullptr;
@@ -324,15 +329,29 @@ TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
         const char* written;  // the tags written, in this order
     };
     const Case cases[] = {
-        {"a static text before DefineFont2", {StaticText(3, 2, {0}), Place(3, 1), font2}, OBJECT_TEXT, "",
+        {"a static text before DefineFont2",
+         {StaticText(3, 2, {0}), Place(3, 1), font2},
+         OBJECT_TEXT,
+         "",
          "DefineFont2 DefineText PlaceObject"},
-        {"a text field before DefineFont2", {EditText(3, 0, "A"), Place(3, 1), font2}, OBJECT_TEXTFIELD, "",
+        {"a text field before DefineFont2",
+         {EditText(3, 0, "A"), Place(3, 1), font2},
+         OBJECT_TEXTFIELD,
+         "",
          "DefineFont2 DefineEditText PlaceObject"},
-        {"a static text before DefineFont3", {StaticText(3, 2, {0}), Place(3, 1), font3}, OBJECT_NATIVE, "",
+        {"a static text before DefineFont3",
+         {StaticText(3, 2, {0}), Place(3, 1), font3},
+         OBJECT_NATIVE,
+         "",
          "Tag75 DefineText PlaceObject"},
-        {"a text field before DefineFont3", {EditText(3, 0, "A"), Place(3, 1), font3}, OBJECT_TEXTFIELD, "",
+        {"a text field before DefineFont3",
+         {EditText(3, 0, "A"), Place(3, 1), font3},
+         OBJECT_TEXTFIELD,
+         "",
          "Tag75 DefineEditText PlaceObject"},
-        {"a static text whose font never comes", {StaticText(3, 9, {0}), Place(3, 1), font2}, OBJECT_NATIVE,
+        {"a static text whose font never comes",
+         {StaticText(3, 9, {0}), Place(3, 1), font2},
+         OBJECT_NATIVE,
          "12 Static text 3 of 'test.swf' has no font 9: it is left out\n",
          "Tag2 PlaceObject DefineFont2"},
     };
@@ -381,7 +400,8 @@ TEST(FlashCharacters, TextsAndFontsThatCannotBeReadAreReported)
     };
     const Case cases[] = {
         {"DefineFont", {Tag(10, cutFont1)}, "4 Font 2 of 'test.swf' has glyphs that cannot be read: it is left out\n"},
-        {"DefineFont2", {Tag(48, cutFont2)},
+        {"DefineFont2",
+         {Tag(48, cutFont2)},
          "4 Font 2 of 'test.swf' has glyphs that cannot be read: they are left out\n"},
         {"DefineText",
          {Tag(48, FontBody(2, 0x04, "DejaVu Sans", {{'A', kEmptyGlyph}}, false)), Tag(11, shortText)},
@@ -419,7 +439,8 @@ TEST(FlashCharacters, EditTextsPlainHtmlAndMarkup)
         if (c.required) m.env.data.SetVarString(u"system.mmltagrequired", c.required);
         if (c.allowed) m.env.data.SetVarString(kImportTextMarkupVariable, c.allowed);
         ASSERT_EQ(m.Import(Movie({Tag(48, font), EditText(3, c.flags, c.text), Place(3, 1)}, 6), kIncludeFlagsLoad), 1)
-            << c.what << "\n" << m.Messages();
+            << c.what << "\n"
+            << m.Messages();
         const int32_t placed = int32_t(m.Root()->RecordAt(m.Root()->records.count - 1)->place.id);
         MovieObjectClass* object = m.dictionary.GetObject(placed, 0);
         ASSERT_NE(object, nullptr) << c.what;
@@ -483,9 +504,9 @@ TEST(FlashCharacters, BitmapsKeepTheirEncodedData)
     EXPECT_EQ(two->nativeType, uint32_t(BITMAP_NATIVE_JPEG));
     EXPECT_EQ(two->width, 8u);
     EXPECT_EQ(two->settings.encodeFlags, uint32_t(IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE));
-    EXPECT_EQ(N(two->sourceName), "jpeg://test.swf#" + std::to_string(movie.size() - 2 - jpeg2.size() -
-                                                                       jpegTables.size() - jpeg1.size() -
-                                                                       lossless.size()));
+    EXPECT_EQ(N(two->sourceName),
+              "jpeg://test.swf#" +
+                  std::to_string(movie.size() - 2 - jpeg2.size() - jpegTables.size() - jpeg1.size() - lossless.size()));
     BitmapClass* one = m.Object<BitmapClass>(3, OBJECT_BITMAP);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->jpegTablesExternal, 1u);  // the file's tables, kept as they are

@@ -18,10 +18,7 @@ using namespace flashtest;
 // Tags of the fixtures.
 Bytes ShowFrame() { return Tag(1, Bytes{}); }
 Bytes Shape(uint32_t id, int32_t size = 400, uint32_t rgb = 0xff0000) { return Tag(22, SquareShape(id, size, rgb)); }
-Bytes Place(uint32_t id, uint32_t depth, int32_t tx = 0)
-{
-    return Tag(4, Body().U16(id).U16(depth).Matrix(tx, 0));
-}
+Bytes Place(uint32_t id, uint32_t depth, int32_t tx = 0) { return Tag(4, Body().U16(id).U16(depth).Matrix(tx, 0)); }
 Bytes Sprite(uint32_t id, const std::vector<Bytes>& tags, uint32_t frames = 1)
 {
     Body body;
@@ -207,8 +204,8 @@ TEST(FlashImport, PlacementsMovesAndRemovals)
                                    .U16(777)
                                    .Str("thing")
                                    .U16(9));
-    const Bytes movie = Movie({Shape(2), Place(2, 3), ShowFrame(), move, ShowFrame(), Tag(5, Body().U16(2).U16(3)),
-                               Tag(28, Body().U16(4))});
+    const Bytes movie = Movie(
+        {Shape(2), Place(2, 3), ShowFrame(), move, ShowFrame(), Tag(5, Body().U16(2).U16(3)), Tag(28, Body().U16(4))});
     ImportedMovie m;
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Timeline(), "X2 P2@3 | M@3 | R@3 R@4");
@@ -216,8 +213,8 @@ TEST(FlashImport, PlacementsMovesAndRemovals)
     EXPECT_EQ(first.flags, uint32_t(PLACE_ID | PLACE_MATRIX));
     EXPECT_NE(first.object, nullptr);
     const PlaceRecord& moved = m.Root()->RecordAt(3)->place;
-    EXPECT_EQ(moved.flags, uint32_t(PLACE_MOVE | PLACE_MATRIX | PLACE_CXFORM | PLACE_RATIO | PLACE_NAME |
-                                    PLACE_CLIP_DEPTH));
+    EXPECT_EQ(moved.flags,
+              uint32_t(PLACE_MOVE | PLACE_MATRIX | PLACE_CXFORM | PLACE_RATIO | PLACE_NAME | PLACE_CLIP_DEPTH));
     EXPECT_EQ(moved.matrix.tx, 100);
     EXPECT_EQ(moved.matrix.ty, 200);
     EXPECT_EQ(moved.cxform.flags, uint32_t(COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ALPHA));
@@ -367,9 +364,9 @@ TEST(FlashImport, RawTagsKeepTheirPlaceAndTheirIdsAreRenumbered)
     const Bytes sound = Tag(14, Body().U16(2).U8(0x02).U32(4).U32(0));
     const Bytes start = Tag(15, Body().U16(2).U8(0));
     const Bytes unknown = Tag(200, Body().U8(1).U8(2));
-    const Bytes movie = Movie({sound, Sprite(3, {start, unknown, Tag(18, Body().U8(0).U8(0).U16(0)), ShowFrame()}),
-                               Export(3, "noisy"), unknown, Tag(87, Body().U16(4).U32(0).U8(9)),
-                               Tag(78, Body().U16(4).Rect(0, 1, 0, 1))});
+    const Bytes movie =
+        Movie({sound, Sprite(3, {start, unknown, Tag(18, Body().U8(0).U8(0).U16(0)), ShowFrame()}), Export(3, "noisy"),
+               unknown, Tag(87, Body().U16(4).U32(0).U8(9)), Tag(78, Body().U16(4).Rect(0, 1, 0, 1))});
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     const int32_t soundId = m.Root()->RecordAt(0)->ref.id;
     MovieClipClass* sprite = static_cast<MovieClipClass*>(m.dictionary.FindByExportName("noisy")->object);
@@ -403,10 +400,10 @@ TEST(FlashImport, RawTagsKeepTheirPlaceAndTheirIdsAreRenumbered)
 
 TEST(FlashImport, AnIncludedSpriteStartsItsSoundAndVideoFramesOfTheTimelineAreSkipped)
 {
-    const Bytes movie = Movie({Tag(14, Body().U16(2).U8(0x02).U32(4).U32(0)),
-                               Sprite(3, {Tag(15, Body().U16(2).U8(0)), ShowFrame()}), Export(3, "noisy"),
-                               Tag(60, Body().U16(4).U16(1).U16(8).U16(8).U8(0).U8(2)),
-                               Tag(61, Body().U16(4).U16(0).U8(1)), Tag(15, Body().U16(2).U8(0))});
+    const Bytes movie =
+        Movie({Tag(14, Body().U16(2).U8(0x02).U32(4).U32(0)), Sprite(3, {Tag(15, Body().U16(2).U8(0)), ShowFrame()}),
+               Export(3, "noisy"), Tag(60, Body().U16(4).U16(1).U16(8).U16(8).U8(0).U8(2)),
+               Tag(61, Body().U16(4).U16(0).U8(1)), Tag(15, Body().U16(2).U8(0))});
     ImportedMovie m;
     ASSERT_EQ(m.Import(movie, kIncludeFlagsTagInclude), 1) << m.Messages();
     const std::string listing = Listing(m.Write());
@@ -491,8 +488,7 @@ TEST(FlashImport, ASpriteWithoutEndEndsWhereItsTagEnds)
         ImportedMovie m;
         const Bytes movie = Movie({Shape(2), SpriteWithoutEnd(3, c.inner), Place(3, 1), Label("after"), ShowFrame()});
         if (&c == cases) SaveSeed("sprite_without_end", movie);
-        ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
-            << c.what << "\n" << m.Messages();
+        ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << c.what << "\n" << m.Messages();
         EXPECT_EQ(m.Messages(), "") << c.what;
         EXPECT_EQ(m.Timeline(), "X2 X3 P3@1 L:after") << c.what;
         MovieClipClass* sprite = m.Object<MovieClipClass>(3, OBJECT_MOVIECLIP);
@@ -518,7 +514,8 @@ TEST(FlashImport, ANameTheFileExportsTwiceBelongsToTheLaterCharacter)
     const Bytes two = Sprite(2, {ShowFrame()}), three = Sprite(3, {Label("three"), ShowFrame()});
     const Case cases[] = {
         {"two clips", {two, Export(2, "logo"), three, Export(3, "LOGO"), Place(3, 1)}, {"3:LOGO"}},
-        {"the later with a name of its own", {two, Export(2, "logo"), three, Export(3, "own"), Export(3, "logo")},
+        {"the later with a name of its own",
+         {two, Export(2, "logo"), three, Export(3, "own"), Export(3, "logo")},
          {"3:own", "3:logo"}},
         {"the same clip again", {two, Export(2, "logo"), Export(2, "logo")}, {"2:logo"}},
     };
@@ -546,14 +543,19 @@ TEST(FlashImport, NamesKeepTheCharactersTheFileGivesThem)
     // what Windows-1252 holds of them.
     struct Case {
         const char* what;
-        std::string utf8;     // in the file (version 6)
+        std::string utf8;      // in the file (version 6)
         std::string written5;  // written for version 5
         const char16_t* wide;  // what a template names it by
     };
     const Case cases[] = {
         {"ASCII", "plain", "plain", u"plain"},
         {"Latin", "caf\xc3\xa9", "caf\xe9", u"caf\u00e9"},
-        {"the euro sign", "\xe2\x82\xac" "5", "\x80" "5", u"\u20ac5"},
+        {"the euro sign",
+         "\xe2\x82\xac"
+         "5",
+         "\x80"
+         "5",
+         u"\u20ac5"},
         {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac", "??", u"\u65e5\u672c"},
         {"a control character of the 0x80 row", "\xc2\x81x", "\x81x", u"\u0081x"},
     };
@@ -636,7 +638,8 @@ TEST(FlashImport, PlacementsOfCharactersLeftOutGetAnEmptyShape)
         {"an empty shape", {empty, Place(4, 1)}, ""},
         {"a shape that cannot be read", {cut, Place(4, 1)}, "2 Error loading shape\n"},
         {"an edit text without its font", {editText, Place(4, 1)}, "12 Could not load required font\n"},
-        {"a static text without its font", {Tag(11, staticText), Place(4, 1)},
+        {"a static text without its font",
+         {Tag(11, staticText), Place(4, 1)},
          "12 Static text 4 of 'test.swf' has no font 9: it is left out\n"},
         {"never defined", {Place(4, 1)}, ""},
         {"in a sprite", {empty, Sprite(3, {Place(4, 1), ShowFrame()}), Place(3, 1)}, ""},
@@ -685,8 +688,7 @@ TEST(FlashImport, LaterTagsThatNameCharactersAreRenumbered)
     const Bytes assets2 = Tag(71, Body().Str("lib.swf").U8(1).U8(0).U16(1).U16(4).Str("thing"));
     const Bytes movie = Movie({Shape(2), place3, font4, fontName, symbols, assets2, Place(4, 2)}, 9);
     SaveSeed("later_tags_with_ids", movie);
-    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
-        << m.Messages();
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     const Bytes written = m.Write();
     const std::vector<Bytes> shapes = BodiesOf(written, 22), places = BodiesOf(written, 70),
                              fonts = BodiesOf(written, 91), names = BodiesOf(written, 88),
@@ -730,7 +732,7 @@ class FlashMarkupRoad : public FlashEngineTest {};
 TEST_F(FlashMarkupRoad, AClipMergedFromAMovieWhoseSpriteHasNoEnd)
 {
     const std::string path = Save("noend.swf", Movie({Shape(2), SpriteWithoutEnd(3, {Place(2, 1), ShowFrame()}),
-                                                       Place(3, 1), Label("after"), ShowFrame()}));
+                                                      Place(3, 1), Label("after"), ShowFrame()}));
     auto engine = NewEngine();
     const std::u16string clip = u"<mml><MovieClip src='" + W(path) + u"' flags='merge'/></mml>";
     ASSERT_EQ(engine->ParseMML(clip.c_str(), nullptr), 1) << LogText(*engine);
@@ -750,8 +752,10 @@ TEST_F(FlashMarkupRoad, AMovieAsTemplateAsIncludeAndAsClip)
     EXPECT_NE(Listing(asTemplate).find("DoAction"), std::string::npos);
 
     // Included by a template, its exported clip placed by name.
-    const std::u16string included = u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='100' height='50'/>"
-                                    u"<Include src='" + W(library) + u"'/><Place id='clip' depth='7'/></mml>";
+    const std::u16string included =
+        u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='100' height='50'/>"
+        u"<Include src='" +
+        W(library) + u"'/><Place id='clip' depth='7'/></mml>";
     auto engine = NewEngine();
     ASSERT_EQ(engine->ParseMML(included.c_str(), nullptr), 1) << LogText(*engine);
     const std::string listing = Listing(Generated(*engine));

@@ -60,8 +60,7 @@ TEST(FlashLaterTags, DefineShape4AndDefineMorphShape2KeepTheirBytesWithTheirBitm
     m.TakeIds(9);
     const Bytes movie = Movie({Lossless(7), Tag(83, shape4), Tag(84, morph2), Place(2, 1), Place(3, 2)}, 8);
     SaveSeed("define_shape4", movie);
-    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
-        << m.Messages();
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Messages(), "");
     const int32_t shape = PlacedAt(m, 1), morph = PlacedAt(m, 2);
     EXPECT_EQ(NativeTag(m, shape), 83u);
@@ -105,11 +104,11 @@ TEST(FlashLaterTags, DefineFont3StaysWithItsZonesNameTextsAndFields)
     // and one of HTML) and a static text in it, with the text's settings.
     ImportedMovie m;
     m.TakeIds(9);
-    const Bytes movie = Movie({Font3(2), Zones(2), Tag(88, Body().U16(2).Str("Square").Str("")),
-                               EditText(3, 0x0100, "AB"), Place(3, 1), StaticText(4, 2, {0, 1}),
-                               Tag(74, Body().U16(4).U8(0x48).U32(0).U32(0).U8(0)), Place(4, 2),
-                               EditText(5, 0x0200, "<p>A<b>B</b></p>"), Place(5, 3)},
-                              8);
+    const Bytes movie =
+        Movie({Font3(2), Zones(2), Tag(88, Body().U16(2).Str("Square").Str("")), EditText(3, 0x0100, "AB"), Place(3, 1),
+               StaticText(4, 2, {0, 1}), Tag(74, Body().U16(4).U8(0x48).U32(0).U32(0).U8(0)), Place(4, 2),
+               EditText(5, 0x0200, "<p>A<b>B</b></p>"), Place(5, 3)},
+              8);
     SaveSeed("define_font3_texts", movie);
     ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Messages(), "");
@@ -191,8 +190,7 @@ TEST(FlashLaterTags, ButtonsWithFiltersAndBlendModesKeepTheirBytes)
     m.TakeIds(9);
     const Bytes movie = Movie({Tag(22, SquareShape(2, 200)), sound, Tag(34, button), buttonSound, Place(3, 1)}, 8);
     SaveSeed("filtered_button", movie);
-    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1)
-        << m.Messages();
+    ASSERT_EQ(m.Import(movie, kIncludeFlagsLoad), 1) << m.Messages();
     EXPECT_EQ(m.Messages(), "");
     const int32_t id = PlacedAt(m, 1);
     EXPECT_EQ(NativeTag(m, id), 34u);

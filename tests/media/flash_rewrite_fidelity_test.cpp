@@ -56,9 +56,9 @@ Bytes Rewritten(const Bytes& movie)
 
 struct SpriteCase {
     const char* name;
-    uint32_t frames;             // declared
-    std::vector<Bytes> tags;     // as the file has them
-    std::vector<uint32_t> codes; // their codes, as they must be written again
+    uint32_t frames;              // declared
+    std::vector<Bytes> tags;      // as the file has them
+    std::vector<uint32_t> codes;  // their codes, as they must be written again
 };
 
 TEST_F(FlashRewriteFidelity, SpritesKeepTheirDeclaredFramesAndTheirTagsAsTheFileHasThem)
@@ -168,7 +168,8 @@ TEST_F(FlashRewriteFidelity, TheRootKeepsTheFrameCountItsHeaderDeclares)
     // EXPORT record for a shape, a REF for a clip.
     const Bytes showFrame = Tag(1, Bytes{}), end = Tag(0, Bytes{});
     const std::vector<Bytes> exported[] = {{Tag(22, SquareShape(1, 200)), Tag(56, Body().U16(1).U16(1).Str("square"))},
-                                           {SpriteOf(1, 1, {showFrame, end}), Tag(56, Body().U16(1).U16(1).Str("clip"))}};
+                                           {SpriteOf(1, 1, {showFrame, end}),
+                                            Tag(56, Body().U16(1).U16(1).Str("clip"))}};
     for (const std::vector<Bytes>& tags : exported) {
         ImportedMovie library;
         ASSERT_EQ(library.Import(movie, kIncludeFlagsLoad), 1);
@@ -183,7 +184,7 @@ std::map<uint32_t, uint32_t> AllEventsByDepth(const Bytes& movie, int wide)
     std::map<uint32_t, uint32_t> out;
     for (const Bytes& b : BodiesOf(movie, 26)) {
         if (b.size() < 3 || !(b[0] & 0x80) || (b[0] & 0x7c)) continue;  // clip actions, an id at most
-        size_t at = 3 + ((b[0] & 0x02) ? 2 : 0) + 2;                      // past the reserved field
+        size_t at = 3 + ((b[0] & 0x02) ? 2 : 0) + 2;                    // past the reserved field
         out[U16At(b, 1)] = wide ? (U16At(b, at) | U16At(b, at + 2) << 16) : U16At(b, at);
     }
     return out;
@@ -220,8 +221,7 @@ TEST_F(FlashRewriteFidelity, ClipActionsTheMarkupMakesGetTheOrOfTheirEvents)
     MovieClipClass source, copy;
     list.allEventsKept = 1;
     list.allEvents = 0x40;
-    ASSERT_EQ(source.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, &list),
-              1);
+    ASSERT_EQ(source.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, &list), 1);
     ASSERT_EQ(copy.AddRecordCopy(source.RecordAt(0)), 1);
     ASSERT_NE(copy.RecordAt(0)->place.clipActions, nullptr);
     EXPECT_EQ(copy.RecordAt(0)->place.clipActions->allEventsKept, 1u);
@@ -245,9 +245,9 @@ TEST_F(FlashRewriteFidelity, StaticTextsWithoutGlyphsAreWrittenForThePlacementsT
     for (uint32_t code : {11u, 33u}) {
         SCOPED_TRACE(code);
         // Two of them, of other bounds: not one shared character.
-        const Bytes movie = Movie({EmptyText(code, 1, 1000), EmptyText(code, 2, 2000),
-                                   Tag(26, Body().U8(0x22).U16(1).U16(1).Str("t")),
-                                   Tag(26, Body().U8(0x22).U16(2).U16(2).Str("u"))});
+        const Bytes movie =
+            Movie({EmptyText(code, 1, 1000), EmptyText(code, 2, 2000), Tag(26, Body().U8(0x22).U16(1).U16(1).Str("t")),
+                   Tag(26, Body().U8(0x22).U16(2).U16(2).Str("u"))});
         const Bytes written = Rewritten(movie);
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(IdsOf(written).Dangling(), "") << Listing(written);
@@ -284,16 +284,23 @@ Bytes Morph(uint32_t id)
     Body styles;
     styles.U8(1).U8(0x00).U8(0xff).U8(0).U8(0).U8(0xff).U8(0).U8(0).U8(0xff).U8(0xff).U8(0);
     const Bytes start = SquareRecords(100, 1), finish = SquareRecords(200, 1);
-    return Tag(46, Body().U16(id).Rect(0, 100, 0, 100).Rect(0, 200, 0, 200)
-                       .U32(uint32_t(styles.b.size() + start.size())).Raw(styles.b).Raw(start).Raw(finish));
+    return Tag(46, Body()
+                       .U16(id)
+                       .Rect(0, 100, 0, 100)
+                       .Rect(0, 200, 0, 200)
+                       .U32(uint32_t(styles.b.size() + start.size()))
+                       .Raw(styles.b)
+                       .Raw(start)
+                       .Raw(finish));
 }
 
 TEST_F(FlashRewriteFidelity, EveryKindOfCharacterKeepsItsExportName)
 {
     const Bytes font = Tag(48, FontBody(4, 0x04, "DejaVu Sans", {{'A', SquareRecords(400, 1)}}, true));
     Body exports;
-    const std::vector<std::pair<uint32_t, std::string>> names = {
-        {1, "shape"}, {2, "bitmap"}, {3, "morph"}, {5, "text"}, {6, "empty text"}, {7, "clip"}, {4, "font"}};
+    const std::vector<std::pair<uint32_t, std::string>> names = {{1, "shape"}, {2, "bitmap"},     {3, "morph"},
+                                                                 {5, "text"},  {6, "empty text"}, {7, "clip"},
+                                                                 {4, "font"}};
     exports.U16(uint32_t(names.size()));
     for (const auto& n : names) exports.U16(n.first).Str(n.second);
     const Bytes movie = Movie({Tag(22, SquareShape(1, 200)), Lossless(2), Morph(3), font, StaticText(5, 4, {0}),
@@ -314,9 +321,8 @@ TEST_F(FlashRewriteFidelity, EveryKindOfCharacterKeepsItsExportName)
         EXPECT_EQ(exported.count(name), 0u) << name << " twice";
         exported[name] = codeOfId.count(U16At(b, 2)) ? codeOfId[U16At(b, 2)] : 0;
     }
-    const std::map<std::string, uint32_t> expected = {{"shape", 22}, {"bitmap", 36}, {"morph", 46},
-                                                      {"text", 11},  {"empty text", 11}, {"clip", 39},
-                                                      {"font", 48}};
+    const std::map<std::string, uint32_t> expected = {{"shape", 22},      {"bitmap", 36}, {"morph", 46}, {"text", 11},
+                                                      {"empty text", 11}, {"clip", 39},   {"font", 48}};
     EXPECT_EQ(exported, expected) << m.Messages() << Listing(written);
 }
 

@@ -85,14 +85,12 @@ TEST_F(FlashRoundTrip, TemplatesOfEveryKind)
          Stage(u"<Button pos='10,10'><State type='up,over,down,hit'><Shape><FillColor color='#00aa00'/>"
                u"<Rect pos='0,0' size='50,20'/></Shape></State>"
                u"<Script type='release'>getURL(\"http://example.com/\", \"_blank\");</Script></Button>")},
-        {"texts",
-         Stage(u"<Text font='DejaVu Sans' size='24' color='#cc0000' pos='10,10'>Hello, round trip</Text>"
-               u"<Text font='DejaVu Sans' size='12' style='bold' pos='10,60'>Bold words</Text>")},
-        {"markup_font",
-         Stage(u"<Font font='Blocks' ascent='1024' descent='0'>"
-               u"<Glyph char='A' advance='1024'><LineClear/><FillColor color='#000000'/>"
-               u"<Rect pos='0,-1024' size='1024,1024'/></Glyph></Font>"
-               u"<Text font='Blocks' size='40' color='#00aa00' pos='20,10'>AA</Text>")},
+        {"texts", Stage(u"<Text font='DejaVu Sans' size='24' color='#cc0000' pos='10,10'>Hello, round trip</Text>"
+                        u"<Text font='DejaVu Sans' size='12' style='bold' pos='10,60'>Bold words</Text>")},
+        {"markup_font", Stage(u"<Font font='Blocks' ascent='1024' descent='0'>"
+                              u"<Glyph char='A' advance='1024'><LineClear/><FillColor color='#000000'/>"
+                              u"<Rect pos='0,-1024' size='1024,1024'/></Glyph></Font>"
+                              u"<Text font='Blocks' size='40' color='#00aa00' pos='20,10'>AA</Text>")},
         {"text_field",
          Stage(u"<TextField font='DejaVu Sans' size='14' pos='10,10' width='200' height='40' variable='answer'"
                u" color='#112233' flags='border,multiline'>Type here</TextField>")},
@@ -104,17 +102,21 @@ TEST_F(FlashRoundTrip, TemplatesOfEveryKind)
                u"<Place id='holder' depth='5' pos='50,50'><Script type='load'>this._x = 60;</Script>"
                u"<Script type='enterFrame'>if (this._x > 100) { this._x = 0; } else { this._x += 1; }</Script>"
                u"</Place>")},
-        {"version4",
-         Stage(u"<Shape><LineStyle color='#123456' width='1'/><FillColor color='#abcdef'/>"
-               u"<Rect pos='5,5' size='100,50'/></Shape><Label name='only'/>", u"4")},
-        {"sounds",
-         Stage(u"<Sound src='" + chime + u"chime.wav' type='stream' encoding='adpcm'/></Frame></Frame>"
-               u"<MovieClip id='noisy'><Sound src='" + chime + u"click.wav' fx='loop(3)'/></Frame>"
-               u"<Sound src='" + chime + u"click.wav' type='stop'/></MovieClip>"
-               u"<Place id='noisy' depth='4'/><Sound src='" + chime + u"click.wav' encoding='raw'/>")},
-        {"export",
-         Stage(u"<MovieClip id='part'><Shape><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/>"
-               u"</Shape></MovieClip><Place id='part' depth='2' export='exported_part'/>")},
+        {"version4", Stage(u"<Shape><LineStyle color='#123456' width='1'/><FillColor color='#abcdef'/>"
+                           u"<Rect pos='5,5' size='100,50'/></Shape><Label name='only'/>",
+                           u"4")},
+        {"sounds", Stage(u"<Sound src='" + chime +
+                         u"chime.wav' type='stream' encoding='adpcm'/></Frame></Frame>"
+                         u"<MovieClip id='noisy'><Sound src='" +
+                         chime +
+                         u"click.wav' fx='loop(3)'/></Frame>"
+                         u"<Sound src='" +
+                         chime +
+                         u"click.wav' type='stop'/></MovieClip>"
+                         u"<Place id='noisy' depth='4'/><Sound src='" +
+                         chime + u"click.wav' encoding='raw'/>")},
+        {"export", Stage(u"<MovieClip id='part'><Shape><FillColor color='#0000ff'/><Rect pos='0,0' size='10,10'/>"
+                         u"</Shape></MovieClip><Place id='part' depth='2' export='exported_part'/>")},
     };
     for (const Template& t : cases) {
         const Bytes movie = RenderTemplate(t.text);
@@ -179,7 +181,8 @@ void ExpectCodeRoundTrip(const char* name, CodeMovie& built)
     EXPECT_EQ(again.Messages(), "") << name;
     const Bytes written = again.Write();
     EXPECT_TRUE(written == movie) << name << ": " << FirstDifference(movie, written) << "\nfirst\n"
-                                  << Listing(movie) << "again\n" << Listing(written);
+                                  << Listing(movie) << "again\n"
+                                  << Listing(written);
 }
 
 TEST(FlashRoundTripInCode, MorphShapesGradientsCurvesInitScriptsButtonsAndRawTags)

@@ -100,8 +100,8 @@ inline std::vector<TagView> TagsOf(const Bytes& movie)
             at += 4;
         }
         if (length > ends.back() - at) break;
-        tags.push_back(TagView{header >> 6, Bytes(file.begin() + long(at), file.begin() + long(at + length)),
-                               ends.size() > 1});
+        tags.push_back(
+            TagView{header >> 6, Bytes(file.begin() + long(at), file.begin() + long(at + length)), ends.size() > 1});
         if (header >> 6 == 39 && length >= 4) {  // the sprite's own tags follow
             ends.push_back(at + length);
             at += 4;
@@ -228,8 +228,8 @@ protected:
     std::string Save(const std::string& name, const Bytes& bytes)
     {
         const std::string path = dir.file(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
     // The first error of the engine's last operation, or "".
@@ -259,8 +259,8 @@ struct ImportedMovie {
     }
     int Import(const Bytes& movie, uint32_t flags, DictionaryEntry* target = nullptr, uint32_t frame = 0)
     {
-        return ParseMemoryMedia(movie.data(), uint32_t(movie.size()), u"*/test.swf", flags, nullptr, 20.0,
-                                frame, target, &dictionary, &env);
+        return ParseMemoryMedia(movie.data(), uint32_t(movie.size()), u"*/test.swf", flags, nullptr, 20.0, frame,
+                                target, &dictionary, &env);
     }
     MovieClipClass* Root() { return dictionary.Root(); }
     // The clip's records: P<id>@<depth> placement, M[<id>]@<depth> move,
@@ -280,9 +280,7 @@ struct ImportedMovie {
                 if (r->place.flags & PLACE_ID) out += std::to_string(r->place.id);
                 out += "@" + std::to_string(r->place.depth);
                 break;
-            case CONTROL_REMOVE:
-                out += "R@" + std::to_string(r->remove.depth);
-                break;
+            case CONTROL_REMOVE: out += "R@" + std::to_string(r->remove.depth); break;
             case CONTROL_REF: {
                 MovieObjectClass* object = dictionary.GetObject(int32_t(r->ref.id), 0);
                 if (object && object->kind == OBJECT_SCRIPT)
@@ -293,18 +291,12 @@ struct ImportedMovie {
                     out += "X" + std::to_string(r->ref.id);
                 break;
             }
-            case CONTROL_SHOW_FRAME:
-                out += "|";
-                break;
-            case CONTROL_LABEL:
-                out += std::string("L:") + r->label.label;
-                break;
+            case CONTROL_SHOW_FRAME: out += "|"; break;
+            case CONTROL_LABEL: out += std::string("L:") + r->label.label; break;
             case CONTROL_EXPORT:
                 out += "E" + std::to_string(r->exportAsset.id) + ":" + r->exportAsset.exportName;
                 break;
-            default:
-                out += "?";
-                break;
+            default: out += "?"; break;
             }
         }
         return out;
@@ -340,8 +332,8 @@ struct ImportedMovie {
     {
         FlashOutputClass output;
         output.SetDictionary(&dictionary);
-        if (!output.SetEnvironment(dictionary.RootEntry()) || !output.ReadSettings(&env) ||
-            !output.WriteAllFrames() || !output.Finish())
+        if (!output.SetEnvironment(dictionary.RootEntry()) || !output.ReadSettings(&env) || !output.WriteAllFrames() ||
+            !output.Finish())
             return {};
         uint32_t size = 0;
         const uint8_t* data = output.GetData(&size);

@@ -138,7 +138,8 @@ TEST_F(GifTest, CodeSizeElevenFilesRead)
     f.codeSize = 11;
     BitmapClass b;
     ASSERT_EQ(b.Load(Write(BuildGif(4, 1, kPalette, {f})).c_str(), 1), MEDIA_READ_OK);
-    EXPECT_EQ(StoredPixels(b), (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255), Opaque(0, 0, 0)}));
+    EXPECT_EQ(StoredPixels(b),
+              (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255), Opaque(0, 0, 0)}));
 }
 
 TEST_F(GifTest, ScanRecordsFramesTimesAndLoop)
@@ -222,7 +223,10 @@ TEST_F(GifTest, FirstFrameAsAnImage)
     EXPECT_EQ(b.paletteHasAlpha, 1u);
     ASSERT_EQ(b.EnsurePixels(), MEDIA_READ_OK);
     for (uint32_t row = 0; row < 10; ++row) {
-        const Rgb expected = row % 4 == 1 ? Rgb{255, 0, 0} : row % 4 == 2 ? Rgb{0, 255, 0} : row % 4 == 3 ? Rgb{0, 0, 255} : Rgb{0, 0, 0};
+        const Rgb expected = row % 4 == 1   ? Rgb{255, 0, 0}
+                             : row % 4 == 2 ? Rgb{0, 255, 0}
+                             : row % 4 == 3 ? Rgb{0, 0, 255}
+                                            : Rgb{0, 0, 0};
         EXPECT_EQ(PixelOf(b, 1, row), expected) << row;
         EXPECT_EQ(AlphaOf(b, 0, row), row % 4 == 3 ? 0 : 255) << row;
     }
@@ -276,7 +280,7 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
     GifFrame holes = Frame(0, 0, 2, 2, {1, 2, 1, 2});
     holes.delay = 0;
     holes.transparent = 1;
-    GifFrame over = Frame(1, 0, 1, 1, {1});  // opaque, though its index is the first block's transparent one
+    GifFrame over = Frame(1, 0, 1, 1, {1});          // opaque, though its index is the first block's transparent one
     GifFrame next = Frame(0, 0, 4, 2, Bytes(8, 3));  // the next frame: not part of the picture
     next.delay = 10;
     struct Case {
@@ -290,8 +294,16 @@ TEST_F(GifTest, TheFirstFrameOnItsLogicalScreen)
         {"offset, a background named", kPalette, {offset}, {k, k, k, k, k, R, B, k}, true},
         {"offset, transparent colour", kPalette, {transparent}, {k, k, k, k, k, R, k, k}, true},
         {"offset, no global table", {}, {local}, {k, k, k, k, k, R, B, k}, true},
-        {"offset, its own colours", kPalette, {ownColours}, {k, k, k, k, k, Opaque(255, 255, 255), Opaque(10, 20, 30), k}, true},
-        {"offset, 256 colours of its own", {}, {manyColours}, {k, k, k, k, k, Opaque(0, 7, 7), Opaque(200, 7, 7), k}, false},
+        {"offset, its own colours",
+         kPalette,
+         {ownColours},
+         {k, k, k, k, k, Opaque(255, 255, 255), Opaque(10, 20, 30), k},
+         true},
+        {"offset, 256 colours of its own",
+         {},
+         {manyColours},
+         {k, k, k, k, k, Opaque(0, 7, 7), Opaque(200, 7, 7), k},
+         false},
         {"two blocks", kPalette, {left, rightBlock, next}, {R, R, k, k, R, R, B, B}, false},
         {"two blocks over a transparent colour", kPalette, {holes, over, next}, {k, R, k, k, k, G, k, k}, false},
     };
@@ -468,7 +480,8 @@ TEST_F(GifTest, FramesStartWhereTheFileSays)
         ASSERT_EQ(video.Open(path.c_str()), 1) << c.name;
         EXPECT_EQ(video.frameCount, c.frames) << c.name;
         EXPECT_EQ(video.duration, c.duration) << c.name;
-        for (const Shown& shown : c.video) EXPECT_EQ(VideoPixels(video, shown.ms), shown.pixels) << c.name << " " << shown.ms;
+        for (const Shown& shown : c.video)
+            EXPECT_EQ(VideoPixels(video, shown.ms), shown.pixels) << c.name << " " << shown.ms;
     }
 }
 
@@ -504,7 +517,9 @@ TEST_F(GifTest, BlocksWithoutPixelsOrDataLeaveTheScreen)
         {"zero size", BuildGif(3, 1, kPalette, {Frame(0, 0, 0, 0, {})}, -1, 2), {k, k, k}, {{k, k, k}}},
         {"no data, the file ends", withoutData(false), {k, k, k}, {{k, k, k}}},
         {"no data, the trailer", withoutData(true), {k, k, k}, {{k, k, k}}},
-        {"a later frame of no pixels", BuildGif(3, 1, kPalette, {first, empty}, -1, 2), {R, G, B},
+        {"a later frame of no pixels",
+         BuildGif(3, 1, kPalette, {first, empty}, -1, 2),
+         {R, G, B},
          {{R, G, B}, {R, G, B}}},
     };
     for (const Case& c : cases) {
@@ -574,7 +589,8 @@ TEST_F(GifTest, FilesWithoutAColourTable)
     for (bool global : {false, true}) {
         GifVideoSourceClass video;
         ASSERT_EQ(video.Open(Write(BuildGif(3, 1, global ? globalTable : Bytes{}, {own, later})).c_str()), 1) << global;
-        EXPECT_EQ(VideoPixels(video, 50), (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255)}))
+        EXPECT_EQ(VideoPixels(video, 50),
+                  (std::vector<Stored>{Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255)}))
             << global;
         EXPECT_EQ(VideoPixels(video, 150), global ? (std::vector<Stored>{gray(60), gray(50), gray(40)})
                                                   : (std::vector<Stored>{gray(3), gray(2), gray(1)}))
@@ -787,9 +803,12 @@ TEST_F(GifTest, PilAnimationsRead)
         "a = Image.new(\"P\", (20, 18)); a.putpalette([0, 0, 0, 250, 10, 10, 10, 250, 10])\n"
         "a.putdata([1 if y < 9 else 2 for y in range(18) for x in range(20)])\n"
         "b = a.copy(); b.putdata([2 if x < 10 else 0 for y in range(18) for x in range(20)])\n"
-        "a.save(\"" + dir.file("anim.gif") + "\", save_all=True, append_images=[b], duration=[70, 120], loop=0,"
+        "a.save(\"" +
+        dir.file("anim.gif") +
+        "\", save_all=True, append_images=[b], duration=[70, 120], loop=0,"
         " transparency=0, disposal=1, optimize=False)\n"
-        "a.save(\"" + dir.file("still.gif") + "\")\n";
+        "a.save(\"" +
+        dir.file("still.gif") + "\")\n";
     WriteFile(dir.file("make.py"), Bytes(script.begin(), script.end()));
     ASSERT_TRUE(RunTool("/usr/bin/python3", dir.file("make.py")));
     GifReaderClass reader;
@@ -814,5 +833,6 @@ TEST_F(GifTest, PilAnimationsRead)
     BitmapClass image;
     ASSERT_EQ(image.Load(dir.wide("still.gif").c_str(), 1), MEDIA_READ_OK);
     ASSERT_EQ(image.EnsurePixels(), MEDIA_READ_OK);
-    for (uint32_t y = 0; y < 18; ++y) EXPECT_EQ(PixelOf(image, 19, y), y < 9 ? (Rgb{250, 10, 10}) : (Rgb{10, 250, 10})) << y;
+    for (uint32_t y = 0; y < 18; ++y)
+        EXPECT_EQ(PixelOf(image, 19, y), y < 9 ? (Rgb{250, 10, 10}) : (Rgb{10, 250, 10})) << y;
 }

@@ -34,7 +34,7 @@ inline Bytes Deflate(const Bytes& raw)
 
 struct Bmp {
     int32_t width = 1;
-    int32_t height = 1;        // negative: top-down
+    int32_t height = 1;  // negative: top-down
     uint32_t bits = 24;
     uint32_t compression = 0;  // 1 RLE8, 2 RLE4, 3 bit fields
     uint32_t colorsUsed = 0;
@@ -174,14 +174,14 @@ inline Bytes SubBlocks(const Bytes& data)
 
 struct GifFrame {
     uint16_t left = 0, top = 0, width = 1, height = 1;
-    Bytes indices;           // width x height, top row first (in storage order)
-    Bytes localPalette;      // R, G, B entries (a power of two of them), or none
+    Bytes indices;       // width x height, top row first (in storage order)
+    Bytes localPalette;  // R, G, B entries (a power of two of them), or none
     bool interlaced = false;
-    int delay = -1;          // -1: no graphic control extension
+    int delay = -1;  // -1: no graphic control extension
     int transparent = -1;
     int disposal = 0;
     int codeSize = 2;
-    bool comment = false;    // a comment extension between the control and the image
+    bool comment = false;  // a comment extension between the control and the image
 };
 
 inline Bytes BuildGif(uint16_t w, uint16_t h, const Bytes& globalPalette, const std::vector<GifFrame>& frames,
@@ -234,7 +234,7 @@ inline Bytes BuildGif(uint16_t w, uint16_t h, const Bytes& globalPalette, const 
 struct Tiff {
     uint32_t width = 1;
     uint32_t height = 1;
-    uint16_t photometric = 2;     // 1 gray (black is 0), 2 RGB
+    uint16_t photometric = 2;  // 1 gray (black is 0), 2 RGB
     uint16_t samples = 3;
     uint16_t bits = 8;
     std::vector<uint16_t> extra;  // the ExtraSamples types: 0 unspecified, 1 associated, 2 unassociated alpha
@@ -286,7 +286,8 @@ inline Bytes BuildTiff(const Tiff& t)
     };
     if (t.orientation) entries.insert(entries.begin() + 6, {274, 3, 1, shorts({t.orientation})});
     if (!t.extra.empty())
-        entries.push_back({338, 3, uint32_t(t.extra.size()), shorts(std::vector<uint32_t>(t.extra.begin(), t.extra.end()))});
+        entries.push_back(
+            {338, 3, uint32_t(t.extra.size()), shorts(std::vector<uint32_t>(t.extra.begin(), t.extra.end()))});
     const uint32_t ifd = 8;
     const uint32_t afterIfd = ifd + 2 + 12 * uint32_t(entries.size()) + 4;
     // The values that do not fit an entry, then the pixels.
@@ -364,7 +365,8 @@ inline Bytes DamagedBag(bool damaged = true)
 {
     Bytes raw;
     for (uint8_t y = 0; y < 4; ++y) {
-        for (uint8_t x = 0; x < 4; ++x) raw.insert(raw.end(), {uint8_t((x + y) * 10), uint8_t((x + y) * 20), uint8_t((x + y) * 30)});
+        for (uint8_t x = 0; x < 4; ++x)
+            raw.insert(raw.end(), {uint8_t((x + y) * 10), uint8_t((x + y) * 20), uint8_t((x + y) * 30)});
     }
     Bytes out = BagHeader();
     Append(out, BagChunk(4, 4, raw));

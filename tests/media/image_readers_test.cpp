@@ -133,21 +133,73 @@ TEST_F(ReaderTest, BmpBitFieldsAndAlpha)
     };
     const Stored clear{0, 0, 0, 0};
     const std::vector<Case> cases = {
-        {"5-5-5 without masks", 16, 0, 40, {}, {0x7C00, 0x4210, 0x0001}, {Opaque(255, 0, 0), Opaque(132, 132, 132), Opaque(0, 0, 8)}, false},
-        {"5-6-5", 16, 3, 40, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x0020}, {Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 4, 0)}, false},
-        {"4-4-4-4, V5", 16, 3, 124, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xF0F0, 0x8F00, 0x0FFF},
-         {Opaque(0, 255, 0), Stored{137, 135, 0, 0}, clear}, true},
-        {"5-5-5-1, V4", 16, 3, 108, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x7C00}, {Opaque(255, 0, 0), clear}, true},
+        {"5-5-5 without masks",
+         16,
+         0,
+         40,
+         {},
+         {0x7C00, 0x4210, 0x0001},
+         {Opaque(255, 0, 0), Opaque(132, 132, 132), Opaque(0, 0, 8)},
+         false},
+        {"5-6-5",
+         16,
+         3,
+         40,
+         {0xF800, 0x07E0, 0x001F},
+         {0xF800, 0x07E0, 0x0020},
+         {Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 4, 0)},
+         false},
+        {"4-4-4-4, V5",
+         16,
+         3,
+         124,
+         {0x0F00, 0x00F0, 0x000F, 0xF000},
+         {0xF0F0, 0x8F00, 0x0FFF},
+         {Opaque(0, 255, 0), Stored{137, 135, 0, 0}, clear},
+         true},
+        {"5-5-5-1, V4",
+         16,
+         3,
+         108,
+         {0x7C00, 0x03E0, 0x001F, 0x8000},
+         {0xFC00, 0x7C00},
+         {Opaque(255, 0, 0), clear},
+         true},
         {"2-3-1", 16, 3, 40, {0x30, 0x0E, 0x01}, {0x1B, 0x30}, {Opaque(85, 182, 255), Opaque(255, 0, 0)}, false},
         {"1-1-1", 16, 3, 40, {0x4, 0x2, 0x1}, {0x5, 0x2}, {Opaque(255, 0, 255), Opaque(0, 255, 0)}, false},
-        {"8-8-8-8, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x800A141E, 0xFFFF0000},
-         {Stored{129, 5, 10, 15}, Opaque(255, 0, 0)}, true},
+        {"8-8-8-8, V5",
+         32,
+         3,
+         124,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {0x800A141E, 0xFFFF0000},
+         {Stored{129, 5, 10, 15}, Opaque(255, 0, 0)},
+         true},
         {"alpha mask 0, V5", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0}, {0x550A141E}, {Opaque(10, 20, 30)}, false},
-        {"10-10-10-2, V3", 32, 3, 56, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
-         {0xFFF80000, 0x40400401}, {Opaque(255, 128, 0), Stored{86, 0, 0, 0}}, true},
-        {"7-18-7", 32, 3, 40, {0xFE000000, 0x01FFFF80, 0x7F}, {0xFFFFFF80, 0x81000001}, {Opaque(255, 255, 0), Opaque(129, 128, 2)}, false},
-        {"no bit fields, V5 with an alpha mask", 32, 0, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x000A141E},
-         {Opaque(10, 20, 30)}, false},
+        {"10-10-10-2, V3",
+         32,
+         3,
+         56,
+         {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+         {0xFFF80000, 0x40400401},
+         {Opaque(255, 128, 0), Stored{86, 0, 0, 0}},
+         true},
+        {"7-18-7",
+         32,
+         3,
+         40,
+         {0xFE000000, 0x01FFFF80, 0x7F},
+         {0xFFFFFF80, 0x81000001},
+         {Opaque(255, 255, 0), Opaque(129, 128, 2)},
+         false},
+        {"no bit fields, V5 with an alpha mask",
+         32,
+         0,
+         124,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {0x000A141E},
+         {Opaque(10, 20, 30)},
+         false},
     };
     for (const Case& c : cases) {
         Bmp bmp;
@@ -253,7 +305,9 @@ TEST_F(ReaderTest, PaletteIndicesBeyondAShortPalette)
         Bytes file;
         Rgb last;  // the palette's last entry
     } files[] = {{"short.bmp", BuildBmp(bmp), {40, 50, 60}},
-                 {"short.gif", fixtures::BuildGif(3, 1, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}, {frame}), {4, 5, 6}}};
+                 {"short.gif",
+                  fixtures::BuildGif(3, 1, {10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}, {frame}),
+                  {4, 5, 6}}};
     for (const auto& f : files) {
         BitmapClass b;
         ASSERT_EQ(b.Load(Write(f.name, f.file).c_str(), 1), MEDIA_READ_OK) << f.name;
@@ -384,15 +438,19 @@ TEST_F(ReaderTest, BmpRefusals)
 
 TEST_F(ReaderTest, BmpFromPilAgrees)
 {
-    const std::string script = "from PIL import Image\n"
-                               "im = Image.new(\"RGB\", (5, 3))\n"
-                               "im.putdata([(x * 50, y * 80, 7) for y in range(3) for x in range(5)])\n"
-                               "im.save(\"" + dir.file("pil24.bmp") + "\")\n"
-                               "p = Image.new(\"P\", (5, 3))\n"
-                               "colours = list(im.getdata())\n"
-                               "p.putpalette([c for rgb in colours for c in rgb])\n"
-                               "p.putdata(list(range(15)))\n"
-                               "p.save(\"" + dir.file("pil8.bmp") + "\")\n";
+    const std::string script =
+        "from PIL import Image\n"
+        "im = Image.new(\"RGB\", (5, 3))\n"
+        "im.putdata([(x * 50, y * 80, 7) for y in range(3) for x in range(5)])\n"
+        "im.save(\"" +
+        dir.file("pil24.bmp") +
+        "\")\n"
+        "p = Image.new(\"P\", (5, 3))\n"
+        "colours = list(im.getdata())\n"
+        "p.putpalette([c for rgb in colours for c in rgb])\n"
+        "p.putdata(list(range(15)))\n"
+        "p.save(\"" +
+        dir.file("pil8.bmp") + "\")\n";
     WriteFile(dir.file("make.py"), Bytes(script.begin(), script.end()));
     ASSERT_TRUE(RunTool("/usr/bin/python3", dir.file("make.py")));
     for (const char* name : {"pil24.bmp", "pil8.bmp"}) {
@@ -410,15 +468,19 @@ TEST_F(ReaderTest, PngColourTypes)
 {
     const std::string script =
         "from PIL import Image\n"
-        "d = \"" + dir.path() + "/\"\n"
-        "rgb = Image.new(\"RGB\", (3, 2)); rgb.putdata([(10 + x * 100, 20 + y * 100, 30 + x + y) for y in range(2) for x in range(3)])\n"
+        "d = \"" +
+        dir.path() +
+        "/\"\n"
+        "rgb = Image.new(\"RGB\", (3, 2)); rgb.putdata([(10 + x * 100, 20 + y * 100, 30 + x + y) for y in range(2) for "
+        "x in range(3)])\n"
         "rgb.save(d + \"rgb.png\")\n"
         "rgb.save(d + \"rgbt.png\", transparency=(110, 20, 31))\n"
         "a = rgb.convert(\"RGBA\"); a.putalpha(Image.new(\"L\", (3, 2), 100)); a.save(d + \"rgba.png\")\n"
         "g = Image.new(\"L\", (3, 2)); g.putdata([0, 50, 100, 150, 200, 250]); g.save(d + \"gray.png\")\n"
         "la = Image.merge(\"LA\", (g, Image.new(\"L\", (3, 2), 9))); la.save(d + \"la.png\")\n"
         "w = Image.new(\"I;16\", (2, 1)); w.putdata([0x1234, 0xFFFF]); w.save(d + \"gray16.png\")\n"
-        "p = Image.new(\"P\", (4, 1)); p.putpalette([v for j in range(16) for v in (j * 16, 255 - j, 7)]); p.putdata([0, 1, 2, 15])\n"
+        "p = Image.new(\"P\", (4, 1)); p.putpalette([v for j in range(16) for v in (j * 16, 255 - j, 7)]); "
+        "p.putdata([0, 1, 2, 15])\n"
         "p.save(d + \"pal.png\", transparency=bytes([0, 128]), bits=4)\n";
     WriteFile(dir.file("make.py"), Bytes(script.begin(), script.end()));
     ASSERT_TRUE(RunTool("/usr/bin/python3", dir.file("make.py")));
@@ -520,18 +582,38 @@ TEST_F(ReaderTest, PngTransparencyAtEveryDepth)
         {"gray 2", 2, 0, {0x1B}, {}, {0, 2}, {Opaque(0, 0, 0), Opaque(85, 85, 85), clear, Opaque(255, 255, 255)}},
         {"gray 4", 4, 0, {0x34, 0xF0}, {}, {0, 3}, {clear, Opaque(68, 68, 68), Opaque(255, 255, 255)}},
         {"gray 8", 8, 0, {100, 101, 99}, {}, {0, 100}, {clear, Opaque(101, 101, 101), Opaque(99, 99, 99)}},
-        {"gray 16", 16, 0, row16({0x1234, 0x1235, 0x12FF, 0xFFFF}), {}, {0x12, 0x34},
+        {"gray 16",
+         16,
+         0,
+         row16({0x1234, 0x1235, 0x12FF, 0xFFFF}),
+         {},
+         {0x12, 0x34},
          {clear, Opaque(0x12, 0x12, 0x12), Opaque(0x12, 0x12, 0x12), Opaque(255, 255, 255)}},
         {"rgb 8", 8, 2, {10, 20, 30, 10, 20, 31}, {}, {0, 10, 0, 20, 0, 30}, {clear, Opaque(10, 20, 31)}},
-        {"rgb 16", 16, 2, row16({0x0102, 0x0304, 0x0506, 0x0102, 0x0304, 0x0507}), {}, {1, 2, 3, 4, 5, 6},
+        {"rgb 16",
+         16,
+         2,
+         row16({0x0102, 0x0304, 0x0506, 0x0102, 0x0304, 0x0507}),
+         {},
+         {1, 2, 3, 4, 5, 6},
          {clear, Opaque(1, 3, 5)}},
         // Palettes: tRNS shorter than the palette, the rest opaque; a
         // half-transparent entry stored premultiplied.
         {"palette 1", 1, 3, {0x40}, Bytes(plte.begin(), plte.begin() + 6), {0}, {clear, Opaque(40, 50, 60), clear}},
-        {"palette 2", 2, 3, {0x1B}, plte, {255, 128}, {Opaque(10, 20, 30), Stored{129, 20, 25, 30}, Opaque(70, 80, 90),
-                                                        Opaque(100, 110, 120)}},
-        {"palette 4", 4, 3, {0x32, 0x10}, plte, {255, 255, 0}, {Opaque(100, 110, 120), clear, Opaque(40, 50, 60),
-                                                               Opaque(10, 20, 30)}},
+        {"palette 2",
+         2,
+         3,
+         {0x1B},
+         plte,
+         {255, 128},
+         {Opaque(10, 20, 30), Stored{129, 20, 25, 30}, Opaque(70, 80, 90), Opaque(100, 110, 120)}},
+        {"palette 4",
+         4,
+         3,
+         {0x32, 0x10},
+         plte,
+         {255, 255, 0},
+         {Opaque(100, 110, 120), clear, Opaque(40, 50, 60), Opaque(10, 20, 30)}},
         {"palette 8", 8, 3, {3, 1}, plte, {255, 0, 255, 0}, {clear, clear}},
     };
     for (const Case& c : cases) {
@@ -636,8 +718,11 @@ TEST_F(ReaderTest, TiffThroughTheRgbaInterface)
 {
     const std::string script =
         "from PIL import Image\n"
-        "d = \"" + dir.path() + "/\"\n"
-        "rgb = Image.new(\"RGB\", (3, 2)); rgb.putdata([(10 + x * 100, 20 + y * 100, 30 + x + y) for y in range(2) for x in range(3)])\n"
+        "d = \"" +
+        dir.path() +
+        "/\"\n"
+        "rgb = Image.new(\"RGB\", (3, 2)); rgb.putdata([(10 + x * 100, 20 + y * 100, 30 + x + y) for y in range(2) for "
+        "x in range(3)])\n"
         "rgb.save(d + \"rgb.tif\")\n"
         "rgb.save(d + \"lzw.tif\", compression=\"tiff_lzw\")\n"
         "a = rgb.convert(\"RGBA\"); a.putalpha(Image.new(\"L\", (3, 2), 100)); a.save(d + \"rgba.tif\")\n"
@@ -700,8 +785,10 @@ TEST_F(ReaderTest, CmykAndYcckJpegsReadAsTheirColours)
         };
         const Rgb red = PixelOf(b, 2, 2), gray = PixelOf(b, 13, 2), cyan = PixelOf(b, 3, 7);
         EXPECT_TRUE(near(red, Rgb{255, 0, 0})) << c.name << " " << int(red.r) << "," << int(red.g) << "," << int(red.b);
-        EXPECT_TRUE(near(gray, Rgb{127, 127, 127})) << c.name << " " << int(gray.r) << "," << int(gray.g) << "," << int(gray.b);
-        EXPECT_TRUE(near(cyan, Rgb{0, 255, 255})) << c.name << " " << int(cyan.r) << "," << int(cyan.g) << "," << int(cyan.b);
+        EXPECT_TRUE(near(gray, Rgb{127, 127, 127}))
+            << c.name << " " << int(gray.r) << "," << int(gray.g) << "," << int(gray.b);
+        EXPECT_TRUE(near(cyan, Rgb{0, 255, 255}))
+            << c.name << " " << int(cyan.r) << "," << int(cyan.g) << "," << int(cyan.b);
     }
 }
 
@@ -718,13 +805,23 @@ TEST_F(ReaderTest, TiffOrientationsAllShowThePictureUpright)
     };
     const Case cases[] = {
         {1, false, [](uint32_t c, uint32_t r, uint32_t, uint32_t, uint32_t* x, uint32_t* y) { *x = c, *y = r; }},
-        {2, false, [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = w - 1 - c, *y = r; }},
-        {3, false, [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) { *x = w - 1 - c, *y = h - 1 - r; }},
-        {4, false, [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = c, *y = h - 1 - r; }},
+        {2, false,
+         [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = w - 1 - c, *y = r; }},
+        {3, false,
+         [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) {
+             *x = w - 1 - c, *y = h - 1 - r;
+         }},
+        {4, false,
+         [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = c, *y = h - 1 - r; }},
         {5, true, [](uint32_t c, uint32_t r, uint32_t, uint32_t, uint32_t* x, uint32_t* y) { *x = r, *y = c; }},
-        {6, true, [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = h - 1 - r, *y = c; }},
-        {7, true, [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) { *x = h - 1 - r, *y = w - 1 - c; }},
-        {8, true, [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = r, *y = w - 1 - c; }},
+        {6, true,
+         [](uint32_t c, uint32_t r, uint32_t, uint32_t h, uint32_t* x, uint32_t* y) { *x = h - 1 - r, *y = c; }},
+        {7, true,
+         [](uint32_t c, uint32_t r, uint32_t w, uint32_t h, uint32_t* x, uint32_t* y) {
+             *x = h - 1 - r, *y = w - 1 - c;
+         }},
+        {8, true,
+         [](uint32_t c, uint32_t r, uint32_t w, uint32_t, uint32_t* x, uint32_t* y) { *x = r, *y = w - 1 - c; }},
     };
     for (const Case& c : cases) {
         fixtures::Tiff t;
@@ -771,12 +868,40 @@ TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
         {"RGBA 8, associated", 2, 4, 8, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
         {"RGBA 16, unassociated", 2, 4, 16, 1, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
         {"RGBA 16, associated", 2, 4, 16, 1, {1}, {100, 50, 25, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
-        {"RGBA 8 in planes, unassociated", 2, 4, 8, 2, {2}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
+        {"RGBA 8 in planes, unassociated",
+         2,
+         4,
+         8,
+         2,
+         {2},
+         {200, 100, 50, 128, 10, 20, 30, 255},
+         {half, Opaque(10, 20, 30)}},
         {"RGBA 8 in planes, associated", 2, 4, 8, 2, {1}, {100, 50, 25, 128, 0, 0, 0, 0}, {half, Stored{0, 0, 0, 0}}},
-        {"gray and alpha, unassociated", 1, 2, 8, 1, {2}, {100, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
+        {"gray and alpha, unassociated",
+         1,
+         2,
+         8,
+         1,
+         {2},
+         {100, 128, 7, 255},
+         {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
         {"gray and alpha, associated", 1, 2, 8, 1, {1}, {50, 128, 7, 255}, {Stored{129, 50, 50, 50}, Opaque(7, 7, 7)}},
-        {"RGB and an unspecified sample", 2, 4, 8, 1, {0}, {200, 100, 50, 128, 10, 20, 30, 255}, {half, Opaque(10, 20, 30)}},
-        {"gray and an unspecified sample", 1, 2, 8, 1, {0}, {100, 128, 7, 255}, {Opaque(100, 100, 100), Opaque(7, 7, 7)}},
+        {"RGB and an unspecified sample",
+         2,
+         4,
+         8,
+         1,
+         {0},
+         {200, 100, 50, 128, 10, 20, 30, 255},
+         {half, Opaque(10, 20, 30)}},
+        {"gray and an unspecified sample",
+         1,
+         2,
+         8,
+         1,
+         {0},
+         {100, 128, 7, 255},
+         {Opaque(100, 100, 100), Opaque(7, 7, 7)}},
     };
     for (const Case& c : cases) {
         fixtures::Tiff t;
@@ -791,8 +916,10 @@ TEST_F(ReaderTest, TiffAlphaAssociatedAndNot)
             for (size_t i = 0; i < c.samplesOfPixels.size(); ++i) {
                 if (c.planar == 2 && i % c.samples != plane) continue;
                 const uint32_t v = c.samplesOfPixels[i];
-                if (c.bits == 16) fixtures::Put16(t.pixels, v * 257);
-                else t.pixels.push_back(uint8_t(v));
+                if (c.bits == 16)
+                    fixtures::Put16(t.pixels, v * 257);
+                else
+                    t.pixels.push_back(uint8_t(v));
             }
         BitmapClass b;
         ASSERT_EQ(Load(b, Write("a.tif", fixtures::BuildTiff(t))), MEDIA_READ_OK) << c.name;

@@ -61,7 +61,8 @@ inline Bytes ReadFile(const std::string& path)
 }
 inline void WriteFile(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A binary PPM (P6) of the picture.
@@ -101,10 +102,7 @@ inline bool RunTool(const std::string& tool, const std::string& arguments)
 }
 
 // Debian's Python with PIL (the python3 first on PATH may lack it).
-inline bool RunPil(const std::string& script)
-{
-    return RunTool("/usr/bin/python3", "-c '" + script + "'");
-}
+inline bool RunPil(const std::string& script) { return RunTool("/usr/bin/python3", "-c '" + script + "'"); }
 
 // A JPEG made by cjpeg from the picture: options such as "-quality 75",
 // "-progressive", "-arithmetic", "-grayscale".
@@ -139,7 +137,8 @@ inline std::vector<Stored> StoredPixels(BitmapClass& bitmap, uint32_t* format = 
 {
     bitmap.settings.encodeFlags |= IMAGE_ENCODE_NATIVE;
     const int alpha = bitmap.hasAlphaPlane;
-    const int pass = bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, alpha) || bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, alpha);
+    const int pass =
+        bitmap.CanPassNative(BITMAP_NATIVE_BITMAP8, alpha) || bitmap.CanPassNative(BITMAP_NATIVE_ZLIB, alpha);
     MFileClass data(1024, 4096, 2.0f);
     uint32_t kind = 0, paletteSize = 0;
     const int encoded = alpha ? bitmap.EncodeLosslessAlphaImage(&data, 6, &kind, &paletteSize, pass)

@@ -14,20 +14,17 @@ namespace {
 struct EncodeCase {
     const char* label;
     uint32_t rate, channels, bits;
-    uint32_t kbits;    // the bit rate the sound is encoded at
-    double snr;        // at least, dB, of the decoded sound against the source
+    uint32_t kbits;  // the bit rate the sound is encoded at
+    double snr;      // at least, dB, of the decoded sound against the source
 };
 
 // The SNR is of the whole waveform (every error counts: the coder's noise
 // and any shift in time); each case measures about 26 dB (24 from 8-bit
 // samples), and a shift by a single sample costs several dB.
 const EncodeCase kEncodes[] = {
-    {"stereo44100", 44100, 2, 16, 128, 22},
-    {"mono44100", 44100, 1, 16, 64, 22},
-    {"stereo22050", 22050, 2, 16, 64, 22},
-    {"mono22050", 22050, 1, 16, 32, 22},
-    {"mono11025", 11025, 1, 16, 16, 22},
-    {"stereo11025eightBit", 11025, 2, 8, 32, 20},
+    {"stereo44100", 44100, 2, 16, 128, 22}, {"mono44100", 44100, 1, 16, 64, 22},
+    {"stereo22050", 22050, 2, 16, 64, 22},  {"mono22050", 22050, 1, 16, 32, 22},
+    {"mono11025", 11025, 1, 16, 16, 22},    {"stereo11025eightBit", 11025, 2, 8, 32, 20},
 };
 
 class Mp3Encoding : public ::testing::TestWithParam<EncodeCase> {
@@ -47,8 +44,8 @@ Bytes SourcePcm(const EncodeCase& c, uint32_t frames)
 
 // SNR in dB of decoded 16-bit samples (from frame `from` on) against the
 // source samples, over frames [first, end).
-double Snr(const Bytes& decoded, uint32_t from, const Bytes& source, uint32_t bits, uint32_t channels,
-           uint32_t first, uint32_t end)
+double Snr(const Bytes& decoded, uint32_t from, const Bytes& source, uint32_t bits, uint32_t channels, uint32_t first,
+           uint32_t end)
 {
     double signal = 0, error = 0;
     for (uint32_t k = first; k < end; ++k)

@@ -101,8 +101,14 @@ std::vector<ImageCase> ImageCases()
              return fixtures::BuildGif(4, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}, {f});
          }},
         {"bmp_24", [](const TempDir&) { return Bmp(4, 2, 24, 0, {}, {}, Bytes(4 * 3 * 2, 0x40)); }},
-        {"bmp_8", [](const TempDir&) { return Bmp(4, 2, 8, 0, kTwoColours, {}, {0, 1, 0, 1, 1, 0, 1, 0}); }},
-        {"bmp_rle8", [](const TempDir&) { return Bmp(4, 2, 8, 1, kTwoColours, {}, {4, 1, 0, 0, 4, 0, 0, 1}); }},
+        {"bmp_8",
+         [](const TempDir&) {
+             return Bmp(4, 2, 8, 0, kTwoColours, {}, {0, 1, 0, 1, 1, 0, 1, 0});
+         }},
+        {"bmp_rle8",
+         [](const TempDir&) {
+             return Bmp(4, 2, 8, 1, kTwoColours, {}, {4, 1, 0, 0, 4, 0, 0, 1});
+         }},
         {"bmp_32_masks",
          [](const TempDir&) {
              return Bmp(2, 2, 32, 3, {}, {0, 0, 0xff, 0, 0, 0xff, 0, 0, 0xff, 0, 0, 0}, Bytes(16, 0x7f));
@@ -168,23 +174,28 @@ TEST_F(PixelTimeLimit, EffectsAndEncodersStopOnceThePagesTimeIsUp)
         {"resize quadratic up", [](BitmapClass& b) { return b.Resize(40, 30, RESIZE_QUADRATIC); }},
         {"resize cubic up", [](BitmapClass& b) { return b.Resize(40, 30, RESIZE_CUBIC); }},
         {"smooth", [](BitmapClass& b) { return b.Smooth(50); }},
-        {"lossless", [](BitmapClass& b) {
+        {"lossless",
+         [](BitmapClass& b) {
              MFileClass out;
              return b.EncodeLossless(&out, 0, 0, int32_t(b.width), int32_t(b.height), 6);
          }},
-        {"lossless with alpha", [](BitmapClass& b) {
+        {"lossless with alpha",
+         [](BitmapClass& b) {
              MFileClass out;
              return b.EncodeLosslessAlpha(&out, 0, 0, int32_t(b.width), int32_t(b.height), 6);
          }},
-        {"jpeg", [](BitmapClass& b) {
+        {"jpeg",
+         [](BitmapClass& b) {
              MFileClass tables, image;
              return b.EncodeJpegImage(&tables, &image, 80, 0);
          }},
-        {"jpeg alpha", [](BitmapClass& b) {
+        {"jpeg alpha",
+         [](BitmapClass& b) {
              MFileClass out;
              return b.EncodeJpegAlphaImage(&out, 6, 0);
          }},
-        {"palette", [](BitmapClass& b) {
+        {"palette",
+         [](BitmapClass& b) {
              MFileClass out;
              uint32_t size = 256;
              return b.EncodePalette(&out, 0, 0, int32_t(b.width), int32_t(b.height), 6, 0, &size, 256, 0);

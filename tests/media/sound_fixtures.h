@@ -124,8 +124,7 @@ inline uint32_t Mp3Length(const Mp3Spec& s)
 inline Bytes Mp3Frame(const Mp3Spec& s = Mp3Spec())
 {
     Bytes b = {0xff, uint8_t(0xe0 | (s.version << 3) | (s.layer << 1) | 1),
-               uint8_t((s.bitIndex << 4) | (s.rateIndex << 2) | (s.padding << 1)),
-               uint8_t(s.mono ? 0xc0 : 0x00)};
+               uint8_t((s.bitIndex << 4) | (s.rateIndex << 2) | (s.padding << 1)), uint8_t(s.mono ? 0xc0 : 0x00)};
     b.resize(Mp3Length(s), 0);
     return b;
 }
@@ -226,12 +225,12 @@ inline ::testing::AssertionResult RunTool(const std::string& command)
 }
 
 // A WAV file of the test signal made by Python's wave module.
-inline ::testing::AssertionResult PythonWav(const std::string& path, uint32_t rate, uint32_t bits,
-                                            uint32_t channels, uint32_t frames)
+inline ::testing::AssertionResult PythonWav(const std::string& path, uint32_t rate, uint32_t bits, uint32_t channels,
+                                            uint32_t frames)
 {
-    return RunTool("python3 " + std::string(KORVANIX_SOURCE_DIR) + "/tests/media/data/make_wav.py '" + path +
-                   "' " + std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels) +
-                   " " + std::to_string(frames));
+    return RunTool("python3 " + std::string(KORVANIX_SOURCE_DIR) + "/tests/media/data/make_wav.py '" + path + "' " +
+                   std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels) + " " +
+                   std::to_string(frames));
 }
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -45,8 +45,8 @@ TEST(JpegStream, QualityOfTheStandardTablesAtEveryScale)
     TempDir dir;
     WriteFile(dir.file("in.ppm"), Ppm(16, 16, Photo));
     ASSERT_TRUE(RunTool("cjpeg", "-version"));
-    ASSERT_TRUE(RunTool("sh", "-c 'for q in $(seq 20 100); do cjpeg -quality $q -outfile " + dir.file("q") +
-                                  "$q.jpg " + dir.file("in.ppm") + " || exit 1; done'"));
+    ASSERT_TRUE(RunTool("sh", "-c 'for q in $(seq 20 100); do cjpeg -quality $q -outfile " + dir.file("q") + "$q.jpg " +
+                                  dir.file("in.ppm") + " || exit 1; done'"));
     for (int q = 20; q <= 100; ++q) {
         const Bytes jpeg = ReadFile(dir.file("q" + std::to_string(q) + ".jpg"));
         ASSERT_FALSE(jpeg.empty());
@@ -87,10 +87,12 @@ TEST(JpegStream, FrameHeaderProcessAndTheEndOfTheFirstImage)
 
     const Bytes progressive = Cjpeg(dir, 8, 8, "-progressive");
     ASSERT_EQ(ParseJpegStream(progressive.data(), uint32_t(progressive.size()), nullptr, nullptr, nullptr, nullptr,
-                              nullptr, &process), 1);
+                              nullptr, &process),
+              1);
     EXPECT_EQ(process, 2u);
     const Bytes arithmetic = Cjpeg(dir, 8, 8, "-arithmetic");
-    ParseJpegStream(arithmetic.data(), uint32_t(arithmetic.size()), nullptr, nullptr, nullptr, nullptr, nullptr, &process);
+    ParseJpegStream(arithmetic.data(), uint32_t(arithmetic.size()), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    &process);
     EXPECT_EQ(process, 9u);
 
     // A second image after the first one's end (as some cameras append) is
@@ -156,7 +158,8 @@ TEST(StoredJpeg, CombinedStreamIsSplitAndDecodes)
     TempDir dir;
     const Bytes jpeg = Cjpeg(dir, 30, 12, "-quality 60");
     BitmapClass b;
-    ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr, 0),
+    ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr,
+                              0),
               MEDIA_READ_OK);
     EXPECT_EQ(b.nativeType, uint32_t(BITMAP_NATIVE_JPEG));
     EXPECT_EQ(b.width, 30u);

@@ -52,7 +52,11 @@ private:
 // Little-endian bytes of a tag body or a whole movie.
 struct Body {
     Bytes b;
-    Body& U8(uint32_t v) { b.push_back(uint8_t(v)); return *this; }
+    Body& U8(uint32_t v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
     Body& U16(uint32_t v)
     {
         Put16(b, v);
@@ -63,8 +67,16 @@ struct Body {
         Put32(b, v);
         return *this;
     }
-    Body& Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
-    Body& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return U8(0); }
+    Body& Raw(const Bytes& bytes)
+    {
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    Body& Str(const std::string& s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return U8(0);
+    }
     // A RECT of four values with the given field size.
     Body& Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int bits = 16)
     {
@@ -117,8 +129,8 @@ inline Bytes Movie(const std::vector<Bytes>& tags, int version = 6, int width = 
 inline void PutSquareEdges(BitPacker& p, int32_t size)
 {
     for (int k = 0; k < 4; ++k) {
-        p.Put(1, 1);      // edge
-        p.Put(1, 1);      // straight
+        p.Put(1, 1);  // edge
+        p.Put(1, 1);  // straight
         p.Put(16 - 2, 4);
         p.Put(0, 1);      // not general
         p.Put(k % 2, 1);  // vertical for odd edges
@@ -132,7 +144,7 @@ inline Body SquareShape(uint32_t id, int32_t size, uint32_t rgb = 0xff0000)
     Body body;
     body.U16(id).Rect(0, size, 0, size);
     body.U8(1).U8(0x00).U8(rgb >> 16).U8(rgb >> 8).U8(rgb);  // one solid fill
-    body.U8(0);                                             // no line styles
+    body.U8(0);                                              // no line styles
     BitPacker p;
     p.Put(1, 4);  // fill index bits
     p.Put(0, 4);  // line index bits
@@ -187,8 +199,10 @@ inline Body FontBody(uint32_t id, uint32_t flags, const std::string& name,
     body.U16(offset);
     for (const auto& g : glyphs) body.Raw(g.second);
     for (const auto& g : glyphs) {
-        if (flags & 0x04) body.U16(g.first);
-        else body.U8(g.first);
+        if (flags & 0x04)
+            body.U16(g.first);
+        else
+            body.U8(g.first);
     }
     if (layout) {
         body.U16(metrics.ascent).U16(metrics.descent).U16(metrics.leading);
@@ -232,7 +246,7 @@ inline Bytes Trace(const std::string& name, const std::string& member = "")
     Body code;
     code.U8(0x96).U16(uint32_t(name.size() + 2)).U8(0).Str(name);
     if (!member.empty()) {
-        code.U8(0x1c);  // GetVariable
+        code.U8(0x1c);                                                              // GetVariable
         code.U8(0x96).U16(uint32_t(member.size() + 2)).U8(0).Str(member).U8(0x4e);  // GetMember
     }
     return code.U8(0x26).b;  // Trace
@@ -300,8 +314,7 @@ inline Bytes EventMaskMovie()
         }
         return Tag(26, body.U32(0));
     };
-    return Movie({SpriteOf(1, 1, {showFrame, end}),
-                  placed(1, 0x01, {{0x01, "shown load"}, {0x02, "shown enter"}}),
+    return Movie({SpriteOf(1, 1, {showFrame, end}), placed(1, 0x01, {{0x01, "shown load"}, {0x02, "shown enter"}}),
                   placed(2, 0, {{0x01, "hidden load"}}), showFrame});
 }
 
@@ -349,8 +362,8 @@ inline Bytes LaterFormatMovie()
     return Movie({Tag(69, Body().U32(0)), Tag(9, Body().U8(0xff).U8(0xff).U8(0xff)), font, Tag(73, zones),
                   Tag(88, Body().U16(1).Str("Squares").Str("")), Tag(37, field), Tag(83, shape4), Tag(39, clip),
                   Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(1).U16(2).Matrix(400, 400).Str("field")),
-                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(2).U16(4).Matrix(4800, 400).Str("clip")),
-                  Tag(12, actions), Tag(1, Bytes{})},
+                  Tag(26, Body().U8(0x02 | 0x04 | 0x20).U16(2).U16(4).Matrix(4800, 400).Str("clip")), Tag(12, actions),
+                  Tag(1, Bytes{})},
                  8, 320, 100);
 }
 

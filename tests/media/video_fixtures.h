@@ -25,7 +25,7 @@ struct Rgb {
 };
 
 // Colours of the seconds of a test video: second s shows kSecondColors[s % 6].
-constexpr Rgb kSecondColors[6] = {{230, 30, 30}, {30, 200, 40}, {40, 60, 220},
+constexpr Rgb kSecondColors[6] = {{230, 30, 30},  {30, 200, 40},  {40, 60, 220},
                                   {240, 220, 20}, {20, 210, 220}, {220, 40, 200}};
 
 inline void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }

@@ -35,9 +35,9 @@ Rgb PixelOf(BitmapClass* b, uint32_t x, uint32_t y)
 {
     auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
-        return ::testing::AssertionFailure() << "pixel " << int(got.r) << "," << int(got.g) << "," << int(got.b)
-                                             << ", expected " << int(want.r) << "," << int(want.g) << ","
-                                             << int(want.b);
+        return ::testing::AssertionFailure()
+               << "pixel " << int(got.r) << "," << int(got.g) << "," << int(got.b) << ", expected " << int(want.r)
+               << "," << int(want.g) << "," << int(want.b);
     return ::testing::AssertionSuccess();
 }
 
@@ -50,8 +50,7 @@ protected:
     }
     // A raw AVI of the pictures, recoded by ffmpeg into the named file.
     std::u16string Recoded(const std::vector<Picture>& pictures, uint32_t fps, const std::string& name,
-                           const std::string& options, const std::string& audio = "", double tone = 0,
-                           double delay = 0)
+                           const std::string& options, const std::string& audio = "", double tone = 0, double delay = 0)
     {
         Save("raw-" + name + ".avi", RawAvi(pictures, fps));
         if (!Recode(dir.file("raw-" + name + ".avi"), dir.file(name), options, audio, tone, delay))

@@ -13,8 +13,7 @@ TEST(ButtonParse, States)
     const struct {
         const char16_t* text;
         int32_t states;
-    } cases[] = {{u"up,over", 3}, {u"DOWN", 4}, {u"hit", 8}, {u"up over down hit", 15},
-                 {u"", 0},        {u"none", 0}};
+    } cases[] = {{u"up,over", 3}, {u"DOWN", 4}, {u"hit", 8}, {u"up over down hit", 15}, {u"", 0}, {u"none", 0}};
     for (const auto& c : cases) EXPECT_EQ(ParseButtonStates(c.text), c.states);
 }
 
@@ -24,10 +23,9 @@ TEST(ButtonParse, Events)
         const char16_t* text;
         int32_t events;
     } cases[] = {
-        {u"press,release", 3},     {u"keyPress", 0},          {u"releaseOutside", 4},
-        {u"release releaseOutside", 6}, {u"KEYPRESS press", 1}, {u"rollOver", 8},
-        {u"rollOut", 0x10},        {u"dragOver", 0x20},       {u"dragOut", 0x40},
-        {u"PRESS", 1},             {u"click", 0},
+        {u"press,release", 3},  {u"keyPress", 0}, {u"releaseOutside", 4}, {u"release releaseOutside", 6},
+        {u"KEYPRESS press", 1}, {u"rollOver", 8}, {u"rollOut", 0x10},     {u"dragOver", 0x20},
+        {u"dragOut", 0x40},     {u"PRESS", 1},    {u"click", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseButtonEvents(c.text), c.events);
 }
@@ -38,19 +36,35 @@ TEST(ButtonParse, KeyPress)
         const char16_t* text;
         int32_t key;
     } cases[] = {
-        {u"keypress <Left>", 1}, {u"keyPress(a)", 97},  {u"keypress 'x'", 120},
-        {u"keypress Escape", 19}, {u"keypress PageDown", 17}, {u"keypress PageUp", 16},
-        {u"keypress", 0},         {u"keypress   ", 0},    {u"press", 0},
-        {u"keypress <Enter>", 13}, {u"keypress new", 13}, {u"keypress Backspace", 8},
-        {u"keypress Tab", 18},    {u"keypress <Up>", 14}, {u"keypress Down", 15},
-        {u"keypress Home", 3},    {u"keypress End", 4},   {u"keypress Insert", 5},
-        {u"keypress Delete", 6},  {u"keypress Right", 2}, {u"keypress F1", 0},
-        {u"keypress ' '", 32},    {u"keypress(~)", 126},
+        {u"keypress <Left>", 1},
+        {u"keyPress(a)", 97},
+        {u"keypress 'x'", 120},
+        {u"keypress Escape", 19},
+        {u"keypress PageDown", 17},
+        {u"keypress PageUp", 16},
+        {u"keypress", 0},
+        {u"keypress   ", 0},
+        {u"press", 0},
+        {u"keypress <Enter>", 13},
+        {u"keypress new", 13},
+        {u"keypress Backspace", 8},
+        {u"keypress Tab", 18},
+        {u"keypress <Up>", 14},
+        {u"keypress Down", 15},
+        {u"keypress Home", 3},
+        {u"keypress End", 4},
+        {u"keypress Insert", 5},
+        {u"keypress Delete", 6},
+        {u"keypress Right", 2},
+        {u"keypress F1", 0},
+        {u"keypress ' '", 32},
+        {u"keypress(~)", 126},
         // Only keys that fit the 7-bit key field.
-        {u"keypress(\u00e9)", 0}, {u"keypress(\u3042)", 0}, {u"keypress(\x7f)", 0},
+        {u"keypress(\u00e9)", 0},
+        {u"keypress(\u3042)", 0},
+        {u"keypress(\x7f)", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseKeyPress(c.text), c.key) << std::u16string(c.text).size();
+    for (const auto& c : cases) EXPECT_EQ(ParseKeyPress(c.text), c.key) << std::u16string(c.text).size();
 }
 
 TEST(Button, DepthsAfterReset)
@@ -68,8 +82,7 @@ TEST(Button, RecordsKeepOnlyTransformsThatChangeSomething)
 {
     ButtonClass button;
     EXPECT_EQ(button.AddRecord(0, 1, nullptr, 1, nullptr, nullptr), 0);
-    ColorTransform neutral{COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD,
-                           {256, 0}, {256, 0}, {256, 0}, {128, 5}};
+    ColorTransform neutral{COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD, {256, 0}, {256, 0}, {256, 0}, {128, 5}};
     ASSERT_EQ(button.AddRecord(BUTTON_STATE_UP, 1, nullptr, 1, nullptr, &neutral), 1);
     EXPECT_EQ(button.hasCXForm, 0);
     EXPECT_EQ(button.records[0].cxform.flags, 0u);

@@ -28,8 +28,7 @@ TEST(ParseClipEventFlags, EventWords)
         {u"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParseClipEventFlags(c.text), c.flags)
-            << std::u16string(c.text).size() << " chars, flags " << c.flags;
+        EXPECT_EQ(ParseClipEventFlags(c.text), c.flags) << std::u16string(c.text).size() << " chars, flags " << c.flags;
     EXPECT_EQ(ParseClipEventFlags(nullptr), 0u);
 }
 

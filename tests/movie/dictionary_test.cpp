@@ -23,8 +23,7 @@ ShapeClass* NewSquare(int32_t size)
     return shape;
 }
 
-int32_t AddObject(DictionaryClass& dict, MovieObjectClass* object, int32_t requested = -1,
-                  int reuse = 0)
+int32_t AddObject(DictionaryClass& dict, MovieObjectClass* object, int32_t requested = -1, int reuse = 0)
 {
     int32_t id = requested;
     int result = dict.Add(object, reuse, &id, nullptr, nullptr, 1, nullptr);
@@ -43,9 +42,7 @@ std::vector<int32_t> Dependencies(DictionaryClass& dict, int32_t id)
 
 void Place(MovieClipClass* clip, uint32_t id, MovieObjectClass* object)
 {
-    ASSERT_EQ(clip->AddPlace(PLACE_ID, clip->NextDepth(), id, object, nullptr, nullptr, nullptr, 0,
-                             0, nullptr),
-              1);
+    ASSERT_EQ(clip->AddPlace(PLACE_ID, clip->NextDepth(), id, object, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
 }
 
 // Walking the list backwards (the writer's order) meets each id after the

@@ -32,8 +32,7 @@ TEST(HeldScripts, ClipActionsAreDeletedOnceWithTheirRecord)
     ClipActionListInit(&actions);
     ASSERT_EQ(ClipActionListAdd(&actions, CLIP_EVENT_LOAD, 0, NewScript(0x06)), 1);
     ASSERT_EQ(ClipActionListAdd(&actions, CLIP_EVENT_KEY_PRESS, 'k', NewScript(0x07)), 1);
-    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 3, nullptr, nullptr, nullptr,
-                            nullptr, 0, 0, &actions),
+    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 3, nullptr, nullptr, nullptr, nullptr, 0, 0, &actions),
               1);
     FreeClipActions(&actions);  // emptied by the record: deletes nothing
     ASSERT_EQ(clip.AddRecordCopy(clip.LastRecord()), 1);
@@ -46,8 +45,7 @@ TEST(HeldScripts, ClipActionsAreDeletedOnceWithTheirRecord)
         << dump;
     EXPECT_NE(dump.find("--->1: event=131072 keyCode=107\n"), std::string::npos);
     // The copy holds scripts of its own with the same code.
-    EXPECT_NE(dump.find("  1 PLACE depth=1 flags=101 id=3 hasExtra: flash - 2 records:\n"),
-              std::string::npos);
+    EXPECT_NE(dump.find("  1 PLACE depth=1 flags=101 id=3 hasExtra: flash - 2 records:\n"), std::string::npos);
     ScriptClass* a = clip.records[0].place.clipActions->items[1].action;
     ScriptClass* b = clip.records[1].place.clipActions->items[1].action;
     ASSERT_NE(b, nullptr);
@@ -71,8 +69,7 @@ TEST(HeldScripts, InitScriptIsReplacedAndDeleted)
     ASSERT_NE(clip.GetInitScript(&order), nullptr);
     EXPECT_EQ(order, 0x10u);
     std::string dump = CaptureDump([&](FILE* f) { clip.Dump(f, 0); });
-    EXPECT_NE(dump.find("Has InitScript, order=16 (0x10):\n    Version=5\n"), std::string::npos)
-        << dump;
+    EXPECT_NE(dump.find("Has InitScript, order=16 (0x10):\n    Version=5\n"), std::string::npos) << dump;
 }
 
 TEST(HeldScripts, ButtonOwnsItsEventScripts)

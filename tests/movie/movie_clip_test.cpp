@@ -140,11 +140,7 @@ TEST(MovieClip, InsertRefsInOnePassEqualsInsertingOneByOne)
         std::vector<uint32_t> positions;
         uint32_t cursor, wantCursor;
     } cases[] = {
-        {{0}, 5, 6},
-        {{0, 0, 2, 3, 3, 5, 9}, 5, 12},
-        {{1, 4}, 3, 4},
-        {{3, 4, 5}, 3, 4},
-        {{2, 2}, 0, 0},
+        {{0}, 5, 6}, {{0, 0, 2, 3, 3, 5, 9}, 5, 12}, {{1, 4}, 3, 4}, {{3, 4, 5}, 3, 4}, {{2, 2}, 0, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> ids;
@@ -178,8 +174,8 @@ TEST(MovieClip, GotoFrameAddingCreatesMissingFrames)
     Place(clip, 1);
     EXPECT_EQ(clip.GotoFrameAdding(3, 0), 4);
     EXPECT_EQ(clip.GetNumFrames(), 4u);
-    EXPECT_EQ(Types(clip), (std::vector<uint32_t>{CONTROL_PLACE, CONTROL_SHOW_FRAME,
-                                                  CONTROL_SHOW_FRAME, CONTROL_SHOW_FRAME}));
+    EXPECT_EQ(Types(clip),
+              (std::vector<uint32_t>{CONTROL_PLACE, CONTROL_SHOW_FRAME, CONTROL_SHOW_FRAME, CONTROL_SHOW_FRAME}));
     EXPECT_EQ(clip.cursor, 4u);
 
     // From inside a closed frame the frames are added at the end of the clip.
@@ -348,9 +344,8 @@ TEST(MovieClip, AddPlaceStoresOnlyFlaggedFields)
     EXPECT_EQ(p.ratio, 0u);
     EXPECT_EQ(p.clipDepth, 0u);
 
-    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_MATRIX | PLACE_CXFORM | PLACE_NAME | PLACE_RATIO |
-                                PLACE_CLIP_DEPTH,
-                            2, 3, nullptr, &m, &cx, "name", 50, 60, nullptr),
+    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_MATRIX | PLACE_CXFORM | PLACE_NAME | PLACE_RATIO | PLACE_CLIP_DEPTH, 2, 3,
+                            nullptr, &m, &cx, "name", 50, 60, nullptr),
               1);
     const PlaceRecord& q = clip.records[1].place;
     EXPECT_EQ(llMatrixEqual(&q.matrix, &m), 1);
@@ -360,8 +355,8 @@ TEST(MovieClip, AddPlaceStoresOnlyFlaggedFields)
     EXPECT_EQ(q.clipDepth, 60u);
 
     // A flag without its data is dropped.
-    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_CLIP_ACTIONS, 3, 4, nullptr, nullptr,
-                            nullptr, nullptr, 0, 0, nullptr),
+    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_CLIP_ACTIONS, 3, 4, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                            nullptr),
               1);
     EXPECT_EQ(clip.records[2].place.flags, static_cast<uint32_t>(PLACE_ID));
 }
@@ -373,8 +368,8 @@ TEST(MovieClip, RecordsOwnTheirPartsOnce)
     ClipActionListInit(&actions);
     ASSERT_EQ(ClipActionListAdd(&actions, CLIP_EVENT_LOAD, 0, nullptr), 1);
     ASSERT_EQ(ClipActionListAdd(&actions, CLIP_EVENT_KEY_PRESS, 'a', nullptr), 1);
-    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_CLIP_ACTIONS, 1, 5, nullptr, nullptr,
-                            nullptr, "one", 0, 0, &actions),
+    ASSERT_EQ(clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_CLIP_ACTIONS, 1, 5, nullptr, nullptr, nullptr, "one", 0, 0,
+                            &actions),
               1);
     // The record took the items; the caller's list is empty.
     EXPECT_EQ(actions.items, nullptr);
@@ -394,7 +389,6 @@ TEST(MovieClip, RecordsOwnTheirPartsOnce)
     EXPECT_NE(copy.clipActions->items, first.clipActions->items);
     EXPECT_EQ(copy.clipActions->items[1].keyCode, static_cast<uint32_t>('a'));
     EXPECT_EQ(copy.clipActions->items[1].eventFlags, static_cast<uint32_t>(CLIP_EVENT_KEY_PRESS));
-
 
     // Sound envelopes are copied, so the caller may free its own.
     EnvelopePoint* points = static_cast<EnvelopePoint*>(llMemAlloc(2 * sizeof(EnvelopePoint)));
@@ -432,21 +426,15 @@ TEST(MovieClip, DumpText)
     MovieClipClass clip;
     ShapeClass shape;
     Matrix m{0x10000, 0, 0, 0x8000, 20, 40};
-    ColorTransform cx{COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD,
-                      {128, 10},
-                      {256, 0},
-                      {256, 0},
-                      {256, 0}};
-    clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_MATRIX, 1, 5, &shape, &m, nullptr, "hero", 0, 0,
-                  nullptr);
-    clip.AddPlace(PLACE_MOVE | PLACE_CXFORM | PLACE_RATIO | PLACE_CLIP_DEPTH, 1, 0, nullptr,
-                  nullptr, &cx, nullptr, 3, 9, nullptr);
+    ColorTransform cx{COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD, {128, 10}, {256, 0}, {256, 0}, {256, 0}};
+    clip.AddPlace(PLACE_ID | PLACE_NAME | PLACE_MATRIX, 1, 5, &shape, &m, nullptr, "hero", 0, 0, nullptr);
+    clip.AddPlace(PLACE_MOVE | PLACE_CXFORM | PLACE_RATIO | PLACE_CLIP_DEPTH, 1, 0, nullptr, nullptr, &cx, nullptr, 3,
+                  9, nullptr);
     ClipActionList actions;
     ClipActionListInit(&actions);
     ClipActionListAdd(&actions, CLIP_EVENT_KEY_PRESS | CLIP_EVENT_LOAD, 65, nullptr);
     ClipActionListAdd(&actions, CLIP_EVENT_LOAD, 66, nullptr);
-    clip.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 2, 6, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                  &actions);
+    clip.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 2, 6, nullptr, nullptr, nullptr, nullptr, 0, 0, &actions);
     clip.AddRemove(3, 1, 5);
     clip.AddRemove(4, 0, 0);
     clip.AddLabel("intro", -1);
@@ -513,8 +501,7 @@ TEST(MovieClip, CopyOfABorrowedListStaysBorrowed)
     ClipActionList actions;
     ClipActionListInit(&actions);
     ClipActionListAdd(&actions, CLIP_EVENT_LOAD, 0, nullptr);
-    owner.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 5, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                   &actions);
+    owner.AddPlace(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 5, nullptr, nullptr, nullptr, nullptr, 0, 0, &actions);
     ClipActionList* owned = owner.records[0].place.clipActions;
     ClipActionList borrowed{1, owned->items, owned->count, 0, 0, 0};
     ControlRecord source = owner.records[0];

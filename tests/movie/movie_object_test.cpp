@@ -10,10 +10,9 @@ TEST(ObjectKindName, NamesEveryKindAndUnknown)
     const struct {
         int32_t kind;
         const char* name;
-    } cases[] = {{0, "none"},        {1, "bitmap"},     {2, "shape"},   {3, "morph shape"},
-                 {4, "font"},        {5, "text"},       {6, "textfield"}, {7, "movieclip"},
-                 {8, "script"},      {9, "button"},     {16, "audio"},  {64, "native"},
-                 {10, "unknown type"}, {-1, "unknown type"}};
+    } cases[] = {{0, "none"},   {1, "bitmap"},    {2, "shape"},         {3, "morph shape"},  {4, "font"},
+                 {5, "text"},   {6, "textfield"}, {7, "movieclip"},     {8, "script"},       {9, "button"},
+                 {16, "audio"}, {64, "native"},   {10, "unknown type"}, {-1, "unknown type"}};
     for (const auto& c : cases) EXPECT_STREQ(ObjectKindName(c.kind), c.name) << c.kind;
 }
 

@@ -55,14 +55,14 @@ TEST(NativeObject, ClaimedIdsAreNeverHandedOutAgain)
     ASSERT_EQ(dictionary.CreateRoot(), 1);
     EXPECT_EQ(dictionary.NextId(), 1);
     EXPECT_EQ(dictionary.ClaimId(3), 1);
-    EXPECT_EQ(dictionary.ClaimId(3), 0);   // claimed already
-    EXPECT_EQ(dictionary.ClaimId(1), 0);   // handed out
+    EXPECT_EQ(dictionary.ClaimId(3), 0);  // claimed already
+    EXPECT_EQ(dictionary.ClaimId(1), 0);  // handed out
     EXPECT_EQ(dictionary.ClaimId(65001), 0);
     EXPECT_EQ(dictionary.NextId(), 2);
     EXPECT_EQ(dictionary.NextId(), 4);
     int32_t given = 9;
     ASSERT_EQ(dictionary.Add(new NativeObjectClass(), 0, &given, nullptr, nullptr, 0, nullptr), DICT_ADDED);
-    EXPECT_EQ(dictionary.ClaimId(9), 0);   // used
+    EXPECT_EQ(dictionary.ClaimId(9), 0);  // used
 }
 
 }  // namespace

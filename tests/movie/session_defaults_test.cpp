@@ -18,8 +18,8 @@ TEST(SessionDefaults, SystemDefaultsOfAnEmptyStore)
     EnvStoreClass env;
     ASSERT_EQ(SetSystemDefaults(&env, nullptr), 1);
     const DefaultCase cases[] = {
-        {u"system.imageencodeflags", "7"},   {u"system.imageencodequality", "80"},
-        {u"system.imagepixelresample", "0"}, {u"system.imagesmooth", "0"},
+        {u"system.imageencodeflags", "7"},    {u"system.imageencodequality", "80"},
+        {u"system.imagepixelresample", "0"},  {u"system.imagesmooth", "0"},
         {u"system.imageresamplemethod", "2"}, {u"system.fontname", "Arial"},
         {u"system.fontsize", "320"},          {u"system.fontstyle", ""},
         {u"system.fontcolor", "#ff000000"},   {u"system.fontcharset", "-1"},
@@ -89,9 +89,9 @@ TEST(SessionDefaults, MediaDefaults)
     DataStoreClass store;
     ASSERT_EQ(SetMediaDefaults(&store), 1);
     const DefaultCase cases[] = {
-        {u"media.flash.version", "4"}, {u"media.width", "3520"}, {u"media.height", "4160"},
+        {u"media.flash.version", "4"}, {u"media.width", "3520"},    {u"media.height", "4160"},
         {u"media.framerate", "12"},    {u"media.color", "#ffffff"}, {u"media.debug", "0"},
-        {u"media.protect", "0"},       {u"media.compress", "0"},  {u"media.flash.codepage", "ansi"},
+        {u"media.protect", "0"},       {u"media.compress", "0"},    {u"media.flash.codepage", "ansi"},
     };
     for (const DefaultCase& c : cases) EXPECT_EQ(U8(store.GetVarString(c.name)), c.value) << U8(c.name);
 }

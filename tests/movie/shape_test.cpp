@@ -34,9 +34,7 @@ std::string Points(const ShapeClass& shape)
     std::string out;
     for (uint32_t i = 0; i < shape.CommandCount(); ++i) {
         const ShapeCommand& c = shape.CommandAt(i);
-        if (c.type != ShapeCommand::MOVE && c.type != ShapeCommand::LINE &&
-            c.type != ShapeCommand::CURVE2)
-            continue;
+        if (c.type != ShapeCommand::MOVE && c.type != ShapeCommand::LINE && c.type != ShapeCommand::CURVE2) continue;
         int n = c.type == ShapeCommand::CURVE2 ? 4 : 2;
         out += c.type == ShapeCommand::MOVE ? "M" : c.type == ShapeCommand::LINE ? "L" : "C";
         for (int k = 0; k < n; ++k) out += " " + std::to_string(c.v[k]);
@@ -93,8 +91,8 @@ TEST(Shape, ForceFlagRecordsZeroLengthCommands)
     shape.LineTo(0, 0);
     shape.CurveTo(0, 0, 0, 0);  // control on the anchor: a zero-length line
     shape.CubicTo(0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(Types(shape), (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::LINE,
-                                                  ShapeCommand::LINE, ShapeCommand::CURVE3}));
+    EXPECT_EQ(Types(shape),
+              (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::LINE, ShapeCommand::LINE, ShapeCommand::CURVE3}));
 }
 
 TEST(Shape, PointsAreClampedToTheCanvas)
@@ -258,8 +256,8 @@ TEST(Shape, ListsKeepEveryElementAsTheyOutgrowTheirFirstRoom)
             ASSERT_EQ(shape.NewPalette(), 1);
             draw(shape, c.edges, c.styles);
         }
-        const std::string what = std::to_string(c.edges) + " edges, " + std::to_string(c.styles) +
-                                 " styles, " + std::to_string(c.palettes) + " palettes";
+        const std::string what = std::to_string(c.edges) + " edges, " + std::to_string(c.styles) + " styles, " +
+                                 std::to_string(c.palettes) + " palettes";
         ASSERT_EQ(shape.palettes.count, uint32_t(c.palettes)) << what;
         for (uint32_t p = 0; p < shape.palettes.count; ++p) {
             ASSERT_EQ(shape.UsePalette(p), 1) << what;
@@ -512,8 +510,8 @@ TEST(ShapePrimitives, ArcSegmentCounts)
         uint32_t segments;
         bool increasing;
     } cases[] = {
-        {0, 360, 8, true},  {0, 90, 2, true},  {90, 0, 2, false}, {10, 10, 1, true},
-        {720, 0, 8, true},  {-90, 0, 2, true}, {0, 1000, 8, true}, {45, 44.99f, 1, false},
+        {0, 360, 8, true}, {0, 90, 2, true},  {90, 0, 2, false},  {10, 10, 1, true},
+        {720, 0, 8, true}, {-90, 0, 2, true}, {0, 1000, 8, true}, {45, 44.99f, 1, false},
     };
     for (const auto& c : cases) {
         ShapeClass shape;
@@ -548,15 +546,12 @@ TEST(ShapePrimitives, SliceWithAndWithoutPie)
 {
     ShapeClass pie;
     ASSERT_EQ(pie.Slice(100, 100, 1000, 1000, 0, 90, 1), 1);
-    EXPECT_EQ(Types(pie), (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::LINE,
-                                                ShapeCommand::CURVE2, ShapeCommand::CURVE2,
-                                                ShapeCommand::LINE}));
-    EXPECT_EQ(Points(pie),
-              "M 100 100;L 1100 100;C 1100 514 807 807;C 514 1100 100 1099;L 100 100;");
+    EXPECT_EQ(Types(pie), (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::LINE, ShapeCommand::CURVE2,
+                                                ShapeCommand::CURVE2, ShapeCommand::LINE}));
+    EXPECT_EQ(Points(pie), "M 100 100;L 1100 100;C 1100 514 807 807;C 514 1100 100 1099;L 100 100;");
     ShapeClass open;
     open.Slice(0, 0, 1000, 1000, 90, 180, 0);
-    EXPECT_EQ(Types(open), (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::CURVE2,
-                                                 ShapeCommand::CURVE2}));
+    EXPECT_EQ(Types(open), (std::vector<int32_t>{ShapeCommand::MOVE, ShapeCommand::CURVE2, ShapeCommand::CURVE2}));
     EXPECT_EQ(open.CommandAt(0).v[0], 0);
     EXPECT_EQ(open.CommandAt(0).v[1], 999);
 }

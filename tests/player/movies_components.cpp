@@ -27,12 +27,20 @@ int main(int argc, char** argv)
 {
     if (!HasOutputFolder(argc, argv)) return 2;
     const std::vector<TemplateMovie> movies = {
-        {"component-parameters", u"", u"",
-         std::u16string(kButton) + u"<Place component='PushButton'><Param name='Label' value='Say &quot;hi&quot;'/></Place>",
+        {"component-parameters",
+         u"",
+         u"",
+         std::u16string(kButton) +
+             u"<Place component='PushButton'><Param name='Label' value='Say &quot;hi&quot;'/></Place>",
          {"label=Say \"hi\"", "handler="}},
-        {"component-defaults", u"", u"", std::u16string(kButton) + u"<Place component='pushbutton'/>",
+        {"component-defaults",
+         u"",
+         u"",
+         std::u16string(kButton) + u"<Place component='pushbutton'/>",
          {"label=Push Button", "handler="}},
-        {"component-inject", u"", u"",
+        {"component-inject",
+         u"",
+         u"",
          u"<MovieClip id='FListBoxSymbol' flags='define'></MovieClip><Place id='FListBoxSymbol' name='list'/>"
          u"<Script>list.removeAll = function () { trace(\"cleared\"); };"
          u"list.addItem = function (label, data) { trace(label + \":\" + data); };</Script>"
@@ -41,6 +49,6 @@ int main(int argc, char** argv)
     };
     return WriteTemplateMovies(argv[1], movies, 6, 1500, kLogError | kLogWarning, "", kRegistryHostKind,
                                [](KorvaneClass& engine, size_t) {
-        engine.CreateDataSetFromString(u"fruit", u"<name,code>\napple,1\npear,2\n");
-    });
+                                   engine.CreateDataSetFromString(u"fruit", u"<name,code>\napple,1\npear,2\n");
+                               });
 }

@@ -35,8 +35,11 @@ const std::map<std::string, Expected> kExpected = {
     // The first dot's left edge sits on the layout cursor (30, 30): its
     // centre is at (40, 30). The panel is white inside an orange frame
     // 2 pixels wide on x = 300; the gradient runs from #1a237e to #64b5f6.
-    {"banner", {468, 60, 12, {{"40,30", "ffeb3b"}, {"375,30", "ffffff"}, {"300,30", "ff9800"},
-                              {"2,30", "1a237e"}, {"466,55", "64b5f6"}}}},
+    {"banner",
+     {468,
+      60,
+      12,
+      {{"40,30", "ffeb3b"}, {"375,30", "ffffff"}, {"300,30", "ff9800"}, {"2,30", "1a237e"}, {"466,55", "64b5f6"}}}},
     // The movie loops between its two frames, so only what both frames show
     // is checked: the background around the square and the circle.
     {"animation", {200, 100, 2, {{"10,10", "f0f0f0"}, {"190,90", "f0f0f0"}, {"100,90", "f0f0f0"}}}},
@@ -46,16 +49,23 @@ const std::map<std::string, Expected> kExpected = {
     // the PNG's orange disc on the light panel, the GIF's diamond with the
     // stage showing through its transparent corner, and two cells of the
     // tiled fill (each tile cell 8 pixels, from (90, 110)).
-    {"gallery", {320, 200, 12, {{"20,20", "87ceeb"}, {"110,20", "bcbcbc"}, {"250,50", "ff9800"}, {"195,15", "eceff1"},
-                                {"42,142", "e53935"}, {"12,112", "263238"}, {"94,114", "009688"},
-                                {"102,114", "ffc107"}}}},
+    {"gallery",
+     {320,
+      200,
+      12,
+      {{"20,20", "87ceeb"},
+       {"110,20", "bcbcbc"},
+       {"250,50", "ff9800"},
+       {"195,15", "eceff1"},
+       {"42,142", "e53935"},
+       {"12,112", "263238"},
+       {"94,114", "009688"},
+       {"102,114", "ffc107"}}}},
     // The up state's fill, the white arrow above the button, the background.
     // The white panel inside its orange frame (2 pixels on x = 10), on the
     // cream stage; the greeting's text sits at (30, 28).
-    {"greeting", {320, 80, 12, {{"5,5", "fff8e1"}, {"10,40", "ff9800"}, {"300,60", "ffffff"},
-                                {"316,76", "fff8e1"}}}},
-    {"button", {160, 80, 12, {{"50,40", "66bb6a"}, {"75,40", "ffffff"}, {"5,5", "ffffff"},
-                              {"150,70", "ffffff"}}}},
+    {"greeting", {320, 80, 12, {{"5,5", "fff8e1"}, {"10,40", "ff9800"}, {"300,60", "ffffff"}, {"316,76", "fff8e1"}}}},
+    {"button", {160, 80, 12, {{"50,40", "66bb6a"}, {"75,40", "ffffff"}, {"5,5", "ffffff"}, {"150,70", "ffffff"}}}},
     // The button's up state on the dark stage (the movie also plays a chime).
     {"sound", {160, 80, 12, {{"80,40", "ffca28"}, {"5,5", "263238"}}}},
     // The video plays and loops, so only the stage around it is checked

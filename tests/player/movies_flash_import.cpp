@@ -74,9 +74,10 @@ int main(int argc, char** argv)
     const fs::path out = argv[1];
     // The library: a green badge clip, exported by its id, on a grey stage.
     const std::string library =
-        Page("", u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#dddddd'/>"
-                 u"<MovieClip id='badge' pos='0,0'><Shape><LineClear/><FillColor color='#2e7d32'/>"
-                 u"<Rect pos='0,0' size='40,40'/></Shape></MovieClip></mml>");
+        Page("",
+             u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#dddddd'/>"
+             u"<MovieClip id='badge' pos='0,0'><Shape><LineClear/><FillColor color='#2e7d32'/>"
+             u"<Rect pos='0,0' size='40,40'/></Shape></MovieClip></mml>");
     if (library.empty()) {
         std::fprintf(stderr, "the library movie could not be made\n");
         return 1;
@@ -87,8 +88,8 @@ int main(int argc, char** argv)
     // Built tag by tag, saved, and read back as the base of a page.
     auto saved = [&out](const char* name, const Bytes& movie) {
         const std::string path = (out / (std::string(name) + ".swf")).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
-                                                    std::streamsize(movie.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
         return path;
     };
     const Bytes later = LaterFormatMovie();
@@ -121,14 +122,17 @@ int main(int argc, char** argv)
         // Included: only the definitions come in; the page places the clip
         // it exports on its own white stage.
         {"include_exported_clip",
-         Page("", u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#ffffff'/>"
-                  u"<Include src='" + Wide(libraryPath) + u"'/><Place id='badge' pos='120,40'/></mml>"),
+         Page("",
+              u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='100' color='#ffffff'/>"
+              u"<Include src='" +
+                  Wide(libraryPath) + u"'/><Place id='badge' pos='120,40'/></mml>"),
          {{"140,60", "2e7d32"}, {"20,20", "ffffff"}, {"190,90", "ffffff"}}},
         // The base of a page: its stage, colour and placements, and a red
         // square the page adds.
         {"base_movie_extended",
-         Page(libraryPath, u"<mml><Shape pos='150,40'><LineClear/><FillColor color='#c62828'/>"
-                           u"<Rect pos='0,0' size='30,30'/></Shape></mml>"),
+         Page(libraryPath,
+              u"<mml><Shape pos='150,40'><LineClear/><FillColor color='#c62828'/>"
+              u"<Rect pos='0,0' size='30,30'/></Shape></mml>"),
          {{"20,20", "2e7d32"}, {"165,55", "c62828"}, {"100,80", "dddddd"}}},
     };
     std::ostringstream manifest;

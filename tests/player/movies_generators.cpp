@@ -24,9 +24,9 @@ namespace {
 
 struct Case {
     std::string name;
-    std::string bin;        // "bin" or "examples/charts", under the repository
-    std::string file;       // a template file under the repository, or empty
-    std::u16string text;    // else the template itself
+    std::string bin;      // "bin" or "examples/charts", under the repository
+    std::string file;     // a template file under the repository, or empty
+    std::u16string text;  // else the template itself
     int width, height;
     std::vector<std::pair<const char*, const char*>> pixels;  // "x,y", "rrggbb"
     std::vector<std::string> traces;
@@ -76,49 +76,94 @@ int main(int argc, char** argv)
     const std::vector<Case> cases = {
         // Six rows in lines of three, 40 pixels apart, the clip at (20, 30);
         // each row's price is set on its instance by the generated script.
-        {"automedia-grid", "bin", "",
+        {"automedia-grid",
+         "bin",
+         "",
          u"<mml><Var>\nmedia.flashversion=6\n</Var><Media width='200' height='150' color='#ffffff'/>" +
              std::u16string(kSquares) +
-             u"<DataSet dataset='cells'>\n&lt;_id, price&gt;\nred,5\ngreen,6\nblue,7\nblue,8\nred,9\ngreen,a 'b' &lt;c&gt; &amp; d\n"
+             u"<DataSet dataset='cells'>\n&lt;_id, price&gt;\nred,5\ngreen,6\nblue,7\nblue,8\nred,9\ngreen,a 'b' "
+             u"&lt;c&gt; &amp; d\n"
              u"</DataSet>"
              u"<AutoMedia dataset='cells' defaulttag='place' defaultdx='40' defaultdy='40' cols='3' pos='20,30'"
              u" instance='grid'/></Frame>"
-             u"<Script>trace(grid.cells_0.price); trace(grid.cells_4.price); trace(grid.cells_5.price); stop();</Script>"
+             u"<Script>trace(grid.cells_0.price); trace(grid.cells_4.price); trace(grid.cells_5.price); "
+             u"stop();</Script>"
              u"</mml>",
-         200, 150,
-         {{"35,45", "ff0000"}, {"75,45", "00ff00"}, {"115,45", "0000ff"}, {"35,85", "0000ff"}, {"75,85", "ff0000"},
-          {"115,85", "00ff00"}, {"150,130", "ffffff"}, {"55,45", "ffffff"}},
+         200,
+         150,
+         {{"35,45", "ff0000"},
+          {"75,45", "00ff00"},
+          {"115,45", "0000ff"},
+          {"35,85", "0000ff"},
+          {"75,85", "ff0000"},
+          {"115,85", "00ff00"},
+          {"150,130", "ffffff"},
+          {"55,45", "ffffff"}},
          {"5", "9", "a 'b' <c> & d"}},
         // Placements scaled and faded by the rows: red twice its size, blue
         // three times as high at half alpha, 80 pixels to the right.
-        {"autoimage-scaled", "bin", "",
+        {"autoimage-scaled",
+         "bin",
+         "",
          u"<mml><Media width='200' height='120' color='#ffffff'/>" + std::u16string(kSquares) +
              u"<DataSet dataset='im'>\n&lt;_id, _scalex, _scaley, _alpha&gt;\nred,2,2,\nblue,1,3,50\n</DataSet>"
              u"<AutoImage dataset='im' defaultdx='80' pos='10,10'/></mml>",
-         200, 120, {{"65,65", "ff0000"}, {"72,40", "ffffff"}, {"105,90", "7f7fff"}, {"105,105", "ffffff"}}, {}},
+         200,
+         120,
+         {{"65,65", "ff0000"}, {"72,40", "ffffff"}, {"105,90", "7f7fff"}, {"105,105", "ffffff"}},
+         {}},
         // Image files per row: red as it is (20 x 10) at (10, 10), blue
         // fitted into 30 x 30 at (60, 10).
-        {"autoimage-files", "bin", "",
+        {"autoimage-files",
+         "bin",
+         "",
          Wide("<mml><Media width='120' height='60' color='#ffffff'/><DataSet dataset='pics'>\n"
-              "&lt;_imagesrc, _width, _height&gt;\n" + red + ",,\n" + blue + ",30,30\n</DataSet>"
+              "&lt;_imagesrc, _width, _height&gt;\n" +
+              red + ",,\n" + blue +
+              ",30,30\n</DataSet>"
               "<AutoImage dataset='pics' defaultdx='50' pos='10,10'/></mml>"),
-         120, 60, {{"20,15", "ff0000"}, {"35,15", "ffffff"}, {"75,25", "0000ff"}, {"95,25", "ffffff"}, {"75,45", "ffffff"}},
+         120,
+         60,
+         {{"20,15", "ff0000"}, {"35,15", "ffffff"}, {"75,25", "0000ff"}, {"95,25", "ffffff"}, {"75,45", "ffffff"}},
          {}},
         // The example column chart: 300 x 200 at (60, 50), 0 to 200, so a
         // value is its height in pixels above the axis at y 250; five slots
         // of 60 with the front face in their middle 42 pixels. Inside each
         // column just under its top, and above its 3-D top (7 pixels).
-        {"chart-columns", "examples/charts", "examples/charts/column_chart.mml", u"", 400, 300,
-         {{"90,133", "1e88e5"},  {"90,117", "f3f5f8"},  {"150,163", "1e88e5"}, {"150,147", "f3f5f8"},
-          {"210,103", "43a047"}, {"210,87", "f3f5f8"},  {"270,193", "e53935"}, {"270,177", "f3f5f8"},
-          {"330,73", "43a047"},  {"330,57", "f3f5f8"},  {"90,247", "1e88e5"}},
+        {"chart-columns",
+         "examples/charts",
+         "examples/charts/column_chart.mml",
+         u"",
+         400,
+         300,
+         {{"90,133", "1e88e5"},
+          {"90,117", "f3f5f8"},
+          {"150,163", "1e88e5"},
+          {"150,147", "f3f5f8"},
+          {"210,103", "43a047"},
+          {"210,87", "f3f5f8"},
+          {"270,193", "e53935"},
+          {"270,177", "f3f5f8"},
+          {"330,73", "43a047"},
+          {"330,57", "f3f5f8"},
+          {"90,247", "1e88e5"}},
          {}},
         // The example bar chart: 290 x 180 at (95, 60), 0 to 60, three slots
         // of 60 pixels down the frame; a bar of value v is 290 * v / 60
         // pixels long: 169.2, 241.7 and 72.5.
-        {"chart-bars", "examples/charts", "examples/charts/bar_chart.mml", u"", 400, 300,
-         {{"260,90", "fb8c00"}, {"269,90", "f7f4ef"}, {"332,150", "fb8c00"}, {"341,150", "f7f4ef"},
-          {"163,210", "fb8c00"}, {"172,210", "f7f4ef"}, {"100,75", "fb8c00"}},
+        {"chart-bars",
+         "examples/charts",
+         "examples/charts/bar_chart.mml",
+         u"",
+         400,
+         300,
+         {{"260,90", "fb8c00"},
+          {"269,90", "f7f4ef"},
+          {"332,150", "fb8c00"},
+          {"341,150", "f7f4ef"},
+          {"163,210", "fb8c00"},
+          {"172,210", "f7f4ef"},
+          {"100,75", "fb8c00"}},
          {}},
     };
 
@@ -147,7 +192,8 @@ int main(int argc, char** argv)
         // The movies are checked for what the data draw: no message at all.
         if (ReportLogRecords(engine, c.name, kLogError | kLogWarning)) status = 1;
         const std::string swf = c.name + ".swf";
-        std::ofstream(dir + "/" + swf, std::ios::binary).write(reinterpret_cast<const char*>(movie), std::streamsize(size));
+        std::ofstream(dir + "/" + swf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(movie), std::streamsize(size));
 
         manifest << (first ? "" : ",\n") << "  {\"name\": " << JsonString(c.name) << ", \"swf\": " << JsonString(swf)
                  << ", \"width\": " << c.width << ", \"height\": " << c.height << ", \"ms\": 2500, \"pixels\": {";

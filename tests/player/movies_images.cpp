@@ -32,7 +32,8 @@ using Painter = std::function<Rgba(uint32_t, uint32_t)>;
 
 void Save(const fs::path& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 Bytes Png(uint32_t w, uint32_t h, bool alpha, const Painter& paint)
@@ -73,8 +74,8 @@ Bytes Jpeg(const fs::path& folder, uint32_t w, uint32_t h, int quality, const Pa
             ppm += char(c.b);
         }
     std::ofstream(folder / "in.ppm", std::ios::binary) << ppm;
-    const std::string command = "cjpeg -quality " + std::to_string(quality) + " -outfile '" + (folder / "out.jpg").string() +
-                                "' '" + (folder / "in.ppm").string() + "'";
+    const std::string command = "cjpeg -quality " + std::to_string(quality) + " -outfile '" +
+                                (folder / "out.jpg").string() + "' '" + (folder / "in.ppm").string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(folder / "out.jpg", std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -187,61 +188,99 @@ int main(int argc, char** argv)
 
     const auto src = [&](const char* name) { return Wide((media / name).string()); };
     const std::vector<Case> cases = {
-        {"png", u"<Image src='" + src("halves.png") + u"' encoding='zlib' pos='20,20'/>", u"#ffffff",
+        {"png",
+         u"<Image src='" + src("halves.png") + u"' encoding='zlib' pos='20,20'/>",
+         u"#ffffff",
          {{"30,40", "ff0000"}, {"50,40", "0000ff"}, {"150,80", "ffffff"}}},
         // The JPEG's own bytes (its quality asked for), shared tables.
-        {"jpeg", u"<Image src='" + src("green.jpg") + u"' encoding='jpeg,nat' encodingQuality='90' pos='20,20'/>",
-         u"#ffffff", {{"40,40", "00c800"}, {"150,80", "ffffff"}}},
-        {"gif", u"<Image src='" + src("cutout.gif") + u"' pos='20,20'/>", u"#0000ff",
+        {"jpeg",
+         u"<Image src='" + src("green.jpg") + u"' encoding='jpeg,nat' encodingQuality='90' pos='20,20'/>",
+         u"#ffffff",
+         {{"40,40", "00c800"}, {"150,80", "ffffff"}}},
+        {"gif",
+         u"<Image src='" + src("cutout.gif") + u"' pos='20,20'/>",
+         u"#0000ff",
          {{"30,40", "ff0000"}, {"50,40", "0000ff"}}},
         // The offset frames: the stage around the square (and in the
         // second's transparent top rows).
-        {"gif-offset", u"<Image src='" + src("inset.gif") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
-                           src("inset-clear.gif") + u"' encoding='zlib' pos='120,20'/>",
+        {"gif-offset",
+         u"<Image src='" + src("inset.gif") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
+             src("inset-clear.gif") + u"' encoding='zlib' pos='120,20'/>",
          u"#0000ff",
-         {{"25,25", "0000ff"}, {"40,45", "ff0000"}, {"55,55", "0000ff"}, {"40,32", "ffff00"}, {"125,25", "0000ff"},
-          {"140,45", "ff0000"}, {"140,32", "0000ff"}, {"155,55", "0000ff"}, {"90,80", "0000ff"}}},
+         {{"25,25", "0000ff"},
+          {"40,45", "ff0000"},
+          {"55,55", "0000ff"},
+          {"40,32", "ffff00"},
+          {"125,25", "0000ff"},
+          {"140,45", "ff0000"},
+          {"140,32", "0000ff"},
+          {"155,55", "0000ff"},
+          {"90,80", "0000ff"}}},
         // The first frame of a GIF whose second block follows a delayed
         // image: red all over, never the green block.
-        {"gif-delayed", u"<Image src='" + src("delayed.gif") + u"' encoding='zlib' pos='20,20'/>", u"#0000ff",
+        {"gif-delayed",
+         u"<Image src='" + src("delayed.gif") + u"' encoding='zlib' pos='20,20'/>",
+         u"#0000ff",
          {{"30,40", "ff0000"}, {"50,40", "ff0000"}, {"55,25", "ff0000"}, {"90,40", "0000ff"}}},
         // The 4000-pixel picture placed so that columns 3100 to 3300 lie on
         // the stage: it shows up to the canvas's edge, the stage beyond;
         // placed at (20, 60), nothing of it left of its corner.
-        {"wide-image", u"<Image src='" + src("wide.png") + u"' encoding='zlib' pos='-3100,10'/><Image src='" +
-                           src("wide.png") + u"' encoding='zlib' pos='20,60'/>",
+        {"wide-image",
+         u"<Image src='" + src("wide.png") + u"' encoding='zlib' pos='-3100,10'/><Image src='" + src("wide.png") +
+             u"' encoding='zlib' pos='20,60'/>",
          u"#ffffff",
-         {{"10,30", "ff0000"}, {"90,30", "ff0000"}, {"150,30", "0000ff"}, {"172,30", "0000ff"}, {"185,30", "ffffff"},
-          {"10,80", "ffffff"}, {"30,80", "ff0000"}, {"190,80", "ff0000"}, {"100,55", "ffffff"}}},
-        {"tiff", u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>", u"#ffffff",
+         {{"10,30", "ff0000"},
+          {"90,30", "ff0000"},
+          {"150,30", "0000ff"},
+          {"172,30", "0000ff"},
+          {"185,30", "ffffff"},
+          {"10,80", "ffffff"},
+          {"30,80", "ff0000"},
+          {"190,80", "ff0000"},
+          {"100,55", "ffffff"}}},
+        {"tiff",
+         u"<Image src='" + src("yellow.tif") + u"' pos='20,20'/>",
+         u"#ffffff",
          {{"40,40", "ffff00"}, {"150,80", "ffffff"}}},
         // Stored on its side, shown upright: 40 wide, 20 high.
-        {"tiff-turned", u"<Image src='" + src("turned.tif") + u"' encoding='zlib' pos='20,20'/>", u"#ffffff",
+        {"tiff-turned",
+         u"<Image src='" + src("turned.tif") + u"' encoding='zlib' pos='20,20'/>",
+         u"#ffffff",
          {{"30,30", "ff0000"}, {"50,30", "0000ff"}, {"30,50", "ffffff"}, {"50,50", "ffffff"}}},
         // CMYK and YCCK, converted and written as new JPEG data (the
         // file's own data asked for where it could be kept).
-        {"jpeg-cmyk", u"<Image src='" + src("cmyk.jpg") + u"' encoding='jpeg,nat' encodingQuality='90' pos='20,20'/>" +
-                          u"<Image src='" + src("ycck.jpg") + u"' encoding='jpeg' encodingQuality='90' pos='120,20'/>",
-         u"#ffffff", {{"30,40", "ff0000"}, {"50,40", "0000ff"}, {"130,40", "ff0000"}, {"150,40", "0000ff"}, {"90,40", "ffffff"}}},
+        {"jpeg-cmyk",
+         u"<Image src='" + src("cmyk.jpg") + u"' encoding='jpeg,nat' encodingQuality='90' pos='20,20'/>" +
+             u"<Image src='" + src("ycck.jpg") + u"' encoding='jpeg' encodingQuality='90' pos='120,20'/>",
+         u"#ffffff",
+         {{"30,40", "ff0000"}, {"50,40", "0000ff"}, {"130,40", "ff0000"}, {"150,40", "0000ff"}, {"90,40", "ffffff"}}},
         // White at half alpha over blue, as lossless data and as JPEG with
         // alpha.
-        {"alpha", u"<Image src='" + src("veil.png") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
-                      src("veil.png") + u"' encoding='jpeg' pos='120,20'/>",
-         u"#0000ff", {{"40,40", "8080ff"}, {"140,40", "8080ff"}, {"90,40", "0000ff"}}},
+        {"alpha",
+         u"<Image src='" + src("veil.png") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" + src("veil.png") +
+             u"' encoding='jpeg' pos='120,20'/>",
+         u"#0000ff",
+         {{"40,40", "8080ff"}, {"140,40", "8080ff"}, {"90,40", "0000ff"}}},
         // The BMP's alpha, as lossless data and as JPEG with alpha.
-        {"bmp-alpha", u"<Image src='" + src("veil.bmp") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" +
-                          src("veil.bmp") + u"' encoding='jpeg' pos='120,20'/>",
-         u"#0000ff", {{"30,40", "ff0000"}, {"50,40", "8080ff"}, {"130,40", "ff0000"}, {"150,40", "8080ff"}, {"90,40", "0000ff"}}},
+        {"bmp-alpha",
+         u"<Image src='" + src("veil.bmp") + u"' encoding='zlib' pos='20,20'/>" + u"<Image src='" + src("veil.bmp") +
+             u"' encoding='jpeg' pos='120,20'/>",
+         u"#0000ff",
+         {{"30,40", "ff0000"}, {"50,40", "8080ff"}, {"130,40", "ff0000"}, {"150,40", "8080ff"}, {"90,40", "0000ff"}}},
         // A rectangle tiled with a 20 x 20 picture, red and green halves.
-        {"fill", u"<Shape pos='20,20'><LineClear/><FillBitmap src='" + src("tile.png") + u"' encoding='zlib'/>"
-                 u"<Rect pos='0,0' size='80,40'/></Shape>",
-         u"#ffffff", {{"25,30", "ff0000"}, {"35,30", "00c800"}, {"45,30", "ff0000"}, {"95,50", "00c800"}, {"150,80", "ffffff"}}},
+        {"fill",
+         u"<Shape pos='20,20'><LineClear/><FillBitmap src='" + src("tile.png") +
+             u"' encoding='zlib'/>"
+             u"<Rect pos='0,0' size='80,40'/></Shape>",
+         u"#ffffff",
+         {{"25,30", "ff0000"}, {"35,30", "00c800"}, {"45,30", "ff0000"}, {"95,50", "00c800"}, {"150,80", "ffffff"}}},
     };
 
     std::vector<PixelMovie> movies;
     for (const Case& c : cases)
-        movies.push_back({c.name, u"<mml><Media width='200' height='100' color='" + c.stageColor + u"'/>" + c.markup + u"</mml>",
-                          c.pixels});
+        movies.push_back(
+            {c.name, u"<mml><Media width='200' height='100' color='" + c.stageColor + u"'/>" + c.markup + u"</mml>",
+             c.pixels});
     PixelMovieSet set;
     set.group = "images";
     set.fields = ", \"width\": 200, \"height\": 100, \"ms\": 2500";

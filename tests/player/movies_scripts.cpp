@@ -29,49 +29,66 @@ int main(int argc, char** argv)
     for (char16_t c : tricky) codes += std::to_string(unsigned(c)) + ",";
 
     const std::vector<Case> cases = {
-        {"script-arithmetic", u"", u"",
+        {"script-arithmetic",
+         u"",
+         u"",
          Script(u"trace(1 + 2 * 3); trace(7 % 3); trace(10 / 4); trace(2 - 5); trace((1 + 2) * 4);"
                 u"var x = 5; x += 3; x *= 2; trace(x); x--; trace(x); trace(-x + 1); trace(0x10 + 1);"),
          {"7", "1", "2.5", "-3", "12", "16", "15", "-14", "17"}},
-        {"script-strings", u"", u"",
+        {"script-strings",
+         u"",
+         u"",
          Script(u"var s = \"ab\"; trace(s + \"cd\"); trace(length(s)); trace(\"Hello\".toUpperCase());"
                 u"trace(\"a\\tb\" == \"a\" + String.fromCharCode(9) + \"b\"); trace(\"x\" + 1 + 2); trace('q\"uote');"
                 u"trace(\"abcdef\".substr(2, 3)); var parts = \"a,b,c\".split(\",\"); trace(parts[2]);"),
          {"abcd", "2", "HELLO", "true", "x12", "q\"uote", "cde", "c"}},
-        {"script-loops", u"", u"",
+        {"script-loops",
+         u"",
+         u"",
          Script(u"for (var i = 0; i &lt; 3; i++) trace(i); var n = 0; while (n &lt; 10) { n += 4; } trace(n);"
                 u"do { n--; } while (n > 10); trace(n); var t = 0;"
                 u"for (var j = 0; j &lt; 10; j++) { if (j == 2) continue; if (j == 5) break; t += j; } trace(t);"),
          {"0", "1", "2", "12", "10", "8"}},
-        {"script-switch", u"", u"",
+        {"script-switch",
+         u"",
+         u"",
          Script(u"function f(x) { switch (x) { case 1: return \"one\"; case 2: case 3: return \"two-three\";"
                 u"default: return \"many\"; } } trace(f(1)); trace(f(3)); trace(f(9));"
                 u"var k = \"b\"; var out = \"\"; switch (k) { case \"a\": out += \"A\"; case \"b\": out += \"B\";"
                 u"case \"c\": out += \"C\"; break; case \"d\": out += \"D\"; } trace(out);"),
          {"one", "two-three", "many", "BC"}},
-        {"script-functions", u"", u"",
+        {"script-functions",
+         u"",
+         u"",
          Script(u"trace(early()); function early() { return \"hoisted\"; }"
                 u"function add(a, b) { return a + b; } trace(add(2, 3));"
                 u"function fact(n) { if (n &lt;= 1) return 1; return n * fact(n - 1); } trace(fact(5));"
                 u"var sq = function (v) { return v * v; }; trace(sq(7));"
-                u"function count() { for (var k in {p: 1, q: 2}) { for (var m in {r: 3}) { return length(k) + length(m); } } }"
+                u"function count() { for (var k in {p: 1, q: 2}) { for (var m in {r: 3}) { return length(k) + "
+                u"length(m); } } }"
                 u"trace(count());"),
          {"hoisted", "5", "120", "49", "2"}},
-        {"script-for-in", u"", u"",
+        {"script-for-in",
+         u"",
+         u"",
          Script(u"var o = {a: 1}; for (var k in o) trace(k + \"=\" + o[k]); var arr = [\"z\"];"
                 u"for (var i in arr) trace(i + \":\" + arr[i]); var c = 0; for (var p in {x: 1, y: 2, z: 3}) c++;"
                 u"trace(c);"),
          {"a=1", "0:z", "3"}},
         // A return without a value leaves the caller's stack alone: a for-in
         // around it sees every name.
-        {"script-bare-return", u"", u"",
+        {"script-bare-return",
+         u"",
+         u"",
          Script(u"function f() { return; } var n = 0; for (var k in {a: 1, b: 2, c: 3}) { f(); n++; } trace(n);"
                 u"trace(typeof f()); var s = \"\"; for (var p in {x: 1, y: 2}) s += length(p) + f(); trace(s);"
                 u"function g(o) { for (var q in o) { if (q == \"halt\") return; } trace(\"no halt\"); }"
                 u"var m = 0; for (var r in {u: 1, v: 2}) { g({halt: 1}); g({go: 1}); m++; } trace(m);"),
          {"3", "undefined", "11", "no halt", "no halt", "2"}},
         // A switch value with side effects is computed once.
-        {"script-switch-once", u"", u"",
+        {"script-switch-once",
+         u"",
+         u"",
          Script(u"var i = 0; switch (i++) { case 5: trace(\"five\"); break; case 0: trace(\"zero\");"
                 u"case 2: trace(\"two\"); break; default: trace(\"other\"); } trace(i);"
                 u"var n = 0; function v() { n++; return 2; } switch (v()) { case 1: trace(\"one\"); break;"
@@ -80,7 +97,9 @@ int main(int argc, char** argv)
          {"zero", "two", "1", "two", "1", "d11", "m4"}},
         // Compound assignments, ++ and -- compute their target's object and
         // index once.
-        {"script-targets-once", u"", u"",
+        {"script-targets-once",
+         u"",
+         u"",
          Script(u"var arr = [1, 2, 3]; var i = 0; arr[i++] += 10; trace(arr + \" \" + i);"
                 u"var n = 0; function f() { n++; return \"p\"; } var o = {p: 5}; o[f()] += 1; trace(o.p + \" \" + n);"
                 u"var a = [1, 2]; var j = 0; a[j++]++; trace(a + \" \" + j);"
@@ -92,15 +111,20 @@ int main(int argc, char** argv)
         // Characters above U+FFFF: a surrogate pair in the source, an escaped
         // pair and a published value are each one character of two units; an
         // escaped half alone is U+FFFD.
-        {"script-astral-characters", u"face", u"\xD83D\xDE00",
+        {"script-astral-characters",
+         u"face",
+         u"\xD83D\xDE00",
          u"<PublishVar name='face'/>" +
              Script(u"var s = \"\xD83D\xDE00\"; trace(s.length); trace(s.charCodeAt(0) + \",\" + s.charCodeAt(1));"
                     u"trace(s); trace(\"\\uD83D\\uDE00\" == s); trace(face == s);"
                     u"trace(\"a\\uD800b\".charCodeAt(1) + \" \" + \"a\\uD800b\".length);"),
          {"2", "55357,56832", "\xF0\x9F\x98\x80", "true", "true", "65533 3"}},
-        {"script-published-value", u"msg", tricky,
+        {"script-published-value",
+         u"msg",
+         tricky,
          u"<PublishVar name='msg'/><PublishVar name='msg' namedarray='box'/>" +
-             Script(u"trace(length(msg)); var s = \"\"; for (var i = 0; i &lt; length(msg); i++) s += msg.charCodeAt(i) + \",\";"
+             Script(u"trace(length(msg)); var s = \"\"; for (var i = 0; i &lt; length(msg); i++) s += "
+                    u"msg.charCodeAt(i) + \",\";"
                     u"trace(s); trace(box[\"msg\"] == msg);"),
          {std::to_string(tricky.size()), codes, "true"}},
     };

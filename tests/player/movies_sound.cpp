@@ -57,9 +57,10 @@ bool WriteTone(const std::string& path, uint32_t rate, uint32_t bits, uint32_t c
 
 bool MakeMp3(const std::string& path, uint32_t rate, uint32_t channels, double seconds)
 {
-    const std::string command = "ffmpeg -y -loglevel error -f lavfi -i sine=frequency=523:sample_rate=" +
-                                std::to_string(rate) + ":duration=" + std::to_string(seconds) +
-                                " -ac " + std::to_string(channels) + " -c:a libmp3lame -b:a 64k '" + path + "'";
+    const std::string command =
+        "ffmpeg -y -loglevel error -f lavfi -i sine=frequency=523:sample_rate=" + std::to_string(rate) +
+        ":duration=" + std::to_string(seconds) + " -ac " + std::to_string(channels) + " -c:a libmp3lame -b:a 64k '" +
+        path + "'";
     return std::system(command.c_str()) == 0;
 }
 
@@ -95,21 +96,23 @@ int main(int argc, char** argv)
         {"sound-event-adpcm", Box(u"#ff0000") + u"<Sound " + src(tone) + u"/>" + trace, {"started"}},
         {"sound-event-raw-looped", u"<Sound " + src(low) + u" encoding='raw' fx='loop(3)'/>" + trace, {"started"}},
         {"sound-event-mp3-and-stop",
-         u"<Sound id='m' " + src(mp3) + u"/></Frame>" + trace + u"<Sound id='m' type='stop'/>", {"started"}},
-        {"sound-stream-adpcm", u"<Sound " + src(tone) + u" type='stream' encoding='adpcm(low)'/>" + trace,
+         u"<Sound id='m' " + src(mp3) + u"/></Frame>" + trace + u"<Sound id='m' type='stop'/>",
          {"started"}},
+        {"sound-stream-adpcm", u"<Sound " + src(tone) + u" type='stream' encoding='adpcm(low)'/>" + trace, {"started"}},
         {"sound-stream-raw", u"<Sound " + src(low) + u" type='stream' encoding='raw'/>" + trace, {"started"}},
         {"sound-stream-mp3", u"<Sound " + src(mp3) + u" type='stream' fx='loop(0)'/>" + trace, {"started"}},
         {"sound-stream-mp3-mono", u"<Sound " + src(mono) + u" type='stream'/>" + trace, {"started"}},
         {"sound-event-mp3-encoded", u"<Sound " + src(tone) + u" encoding='mp3'/>" + trace, {"started"}},
-        {"sound-stream-mp3-encoded", u"<Sound " + src(low) + u" type='stream' encoding='mp3'/>" + trace,
+        {"sound-stream-mp3-encoded", u"<Sound " + src(low) + u" type='stream' encoding='mp3'/>" + trace, {"started"}},
+        {"sound-stream-mp3-encoded-44k",
+         u"<Sound " + src(high) + u" type='stream' encoding='mp3'/>" + trace,
          {"started"}},
-        {"sound-stream-mp3-encoded-44k", u"<Sound " + src(high) + u" type='stream' encoding='mp3'/>" + trace,
-         {"started"}},
-        {"sound-event-resampled", u"<Sound " + src(high) + u"/><Sound " + src(phone) + u" encoding='raw'/>" + trace,
+        {"sound-event-resampled",
+         u"<Sound " + src(high) + u"/><Sound " + src(phone) + u" encoding='raw'/>" + trace,
          {"started"}},
         {"sound-stream-in-clip",
-         u"<MovieClip instance='c'><Sound " + src(tone) + u" type='stream'/></MovieClip>" + trace, {"started"}},
+         u"<MovieClip instance='c'><Sound " + src(tone) + u" type='stream'/></MovieClip>" + trace,
+         {"started"}},
         {"sound-button",
          u"<Button><State type='up,over,down,hit'>" + Box(u"#00aa00") + u"</State><Sound " + src(tone) +
              u" event='over,out'/><Sound " + src(mono) + u" event='press'/></Button>" + trace,
@@ -118,8 +121,8 @@ int main(int argc, char** argv)
 
     std::vector<TemplateMovie> movies;
     for (const Case& c : cases)
-        movies.push_back({c.name, u"", u"",
-                          u"<Media width='100' height='100' color='#336699' framerate='12'/>" + c.body, c.traces});
+        movies.push_back(
+            {c.name, u"", u"", u"<Media width='100' height='100' color='#336699' framerate='12'/>" + c.body, c.traces});
     // Every sound must load (a dropped one would only show as silence), and
     // the player must not complain about the sound data.
     return WriteTemplateMovies(dir, movies, 6, 2000, kLogError | kLogWarning,

@@ -27,7 +27,7 @@ struct Pixel {
 
 struct Case {
     std::string name;
-    int width;   // pixels
+    int width;  // pixels
     int height;
     int fps;
     int version;
@@ -36,10 +36,7 @@ struct Case {
 
 constexpr int kTwips = 20;
 
-std::u16string Wide(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // One movie under construction: its dictionary and settings.
 struct MovieBuilder {
@@ -80,15 +77,15 @@ struct MovieBuilder {
         llMatrixIdentity(&m);
         m.tx = dx * kTwips;
         m.ty = dy * kTwips;
-        clip->AddPlace(PLACE_ID | PLACE_MATRIX, depth, uint32_t(id), dict.GetObject(id, 0), &m,
-                       nullptr, nullptr, 0, 0, nullptr);
+        clip->AddPlace(PLACE_ID | PLACE_MATRIX, depth, uint32_t(id), dict.GetObject(id, 0), &m, nullptr, nullptr, 0, 0,
+                       nullptr);
     }
     bool Write(const std::string& path)
     {
         FlashOutputClass* out = new FlashOutputClass();
         out->SetDictionary(&dict);
-        bool ok = out->SetEnvironment(dict.RootEntry()) && out->ReadSettings(&env) &&
-                  out->WriteAllFrames() && out->Finish();
+        bool ok =
+            out->SetEnvironment(dict.RootEntry()) && out->ReadSettings(&env) && out->WriteAllFrames() && out->Finish();
         uint32_t size = 0;
         uint8_t* data = ok ? out->GetDataAndSize(&size) : nullptr;
         out->Delete(1);
@@ -127,8 +124,7 @@ void BuildGrid(MovieBuilder& b)
     // Fifty squares: enough repetition for compression to pay.
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 10; ++col)
-            b.Place(b.dict.Root(), b.Square(0x3366cc, col * 20 + 2, row * 20 + 2, 16),
-                    uint32_t(row * 10 + col + 1));
+            b.Place(b.dict.Root(), b.Square(0x3366cc, col * 20 + 2, row * 20 + 2, 16), uint32_t(row * 10 + col + 1));
 }
 
 void BuildSprite(MovieBuilder& b)
@@ -177,8 +173,8 @@ void BuildMorphShape(MovieBuilder& b, uint32_t ratio)
     morph->endShape.SetSolidFill(0x00ccff, SHAPE_SIDE_LEFT, 0);
     morph->endShape.Rectangle(40 * kTwips, 10 * kTwips, 90 * kTwips, 60 * kTwips, 1);
     const int32_t id = b.Add(morph);
-    b.dict.Root()->AddPlace(PLACE_ID | PLACE_RATIO, 1, uint32_t(id), morph, nullptr, nullptr,
-                            nullptr, ratio, 0, nullptr);
+    b.dict.Root()->AddPlace(PLACE_ID | PLACE_RATIO, 1, uint32_t(id), morph, nullptr, nullptr, nullptr, ratio, 0,
+                            nullptr);
 }
 
 void BuildMorphStart(MovieBuilder& b) { BuildMorphShape(b, 0); }
@@ -188,8 +184,8 @@ void BuildButton(MovieBuilder& b)
 {
     const int32_t square = b.Square(0x993399, 10, 10, 50);
     ButtonClass* button = new ButtonClass();
-    button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_OVER | BUTTON_STATE_DOWN | BUTTON_STATE_HIT,
-                      square, b.dict.GetObject(square, 0), 1, nullptr, nullptr);
+    button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_OVER | BUTTON_STATE_DOWN | BUTTON_STATE_HIT, square,
+                      b.dict.GetObject(square, 0), 1, nullptr, nullptr);
     b.Place(b.dict.Root(), b.Add(button), 1);
 }
 
@@ -246,33 +242,63 @@ int main(int argc, char** argv)
     if (!HasOutputFolder(argc, argv)) return 2;
     const std::string dir = argv[1];
     const std::vector<Spec> specs = {
-        {{"empty-root", 200, 100, 12, 6, {{10, 10, "336699"}, {190, 90, "336699"}}}, "#336699",
-         false, BuildEmpty},
-        {{"shape-two-frames", 200, 100, 12, 6,
+        {{"empty-root", 200, 100, 12, 6, {{10, 10, "336699"}, {190, 90, "336699"}}}, "#336699", false, BuildEmpty},
+        {{"shape-two-frames",
+          200,
+          100,
+          12,
+          6,
           {{50, 50, "ff0000"}, {150, 50, "ff0000"}, {10, 10, "ffffff"}, {100, 50, "ffffff"}}},
-         "#ffffff", false, BuildShapeInTwoFrames},
-        {{"grid-compressed", 200, 100, 12, 6,
+         "#ffffff",
+         false,
+         BuildShapeInTwoFrames},
+        {{"grid-compressed",
+          200,
+          100,
+          12,
+          6,
           {{10, 10, "3366cc"}, {190, 90, "3366cc"}, {1, 1, "ffffff"}, {20, 50, "ffffff"}}},
-         "#ffffff", true, BuildGrid},
+         "#ffffff",
+         true,
+         BuildGrid},
         {{"sprite", 160, 120, 24, 6, {{50, 50, "0000ff"}, {140, 50, "ffffff"}, {10, 10, "ffffff"}}},
-         "#ffffff", false, BuildSprite},
-        {{"gradient", 200, 100, 12, 8, {{2, 50, "fd0002"}, {100, 50, "7f0080"}, {197, 50, "0300fc"}}}, "#000000", true,
+         "#ffffff",
+         false,
+         BuildSprite},
+        {{"gradient", 200, 100, 12, 8, {{2, 50, "fd0002"}, {100, 50, "7f0080"}, {197, 50, "0300fc"}}},
+         "#000000",
+         true,
          BuildGradient},
-        {{"cubic-circle", 120, 120, 12, 5, {{60, 60, "00aa00"}, {30, 60, "00aa00"},
-                                            {60, 95, "00aa00"}, {5, 5, "eeeeee"}}},
-         "#eeeeee", false, BuildCircle},
-        {{"morph-start", 100, 80, 12, 6, {{20, 30, "ffcc00"}, {80, 30, "ffffff"}}}, "#ffffff",
-         false, BuildMorphStart},
-        {{"morph-end", 100, 80, 12, 6, {{80, 30, "00ccff"}, {20, 30, "ffffff"}}}, "#ffffff",
-         false, BuildMorphEnd},
-        {{"palette-back-to-first", 200, 60, 12, 6,
+        {{"cubic-circle",
+          120,
+          120,
+          12,
+          5,
+          {{60, 60, "00aa00"}, {30, 60, "00aa00"}, {60, 95, "00aa00"}, {5, 5, "eeeeee"}}},
+         "#eeeeee",
+         false,
+         BuildCircle},
+        {{"morph-start", 100, 80, 12, 6, {{20, 30, "ffcc00"}, {80, 30, "ffffff"}}}, "#ffffff", false, BuildMorphStart},
+        {{"morph-end", 100, 80, 12, 6, {{80, 30, "00ccff"}, {20, 30, "ffffff"}}}, "#ffffff", false, BuildMorphEnd},
+        {{"palette-back-to-first",
+          200,
+          60,
+          12,
+          6,
           {{30, 30, "ff0000"}, {80, 30, "120202"}, {130, 30, "ffffff"}, {175, 25, "ff0000"}}},
-         "#ffffff", false, BuildPaletteBackToFirst},
-        {{"palette-new-after-several", 110, 60, 12, 6,
+         "#ffffff",
+         false,
+         BuildPaletteBackToFirst},
+        {{"palette-new-after-several",
+          110,
+          60,
+          12,
+          6,
           {{30, 30, "0000ff"}, {10, 30, "ff00ff"}, {80, 30, "ffcc00"}, {105, 55, "ffffff"}}},
-         "#ffffff", false, BuildPaletteNewAfterSeveral},
-        {{"button-up", 100, 80, 12, 6, {{30, 30, "993399"}, {80, 70, "ffffff"}}}, "#ffffff",
-         false, BuildButton},
+         "#ffffff",
+         false,
+         BuildPaletteNewAfterSeveral},
+        {{"button-up", 100, 80, 12, 6, {{30, 30, "993399"}, {80, 70, "ffffff"}}}, "#ffffff", false, BuildButton},
     };
     std::vector<std::string> entries;
     int failures = 0;
@@ -291,16 +317,14 @@ int main(int argc, char** argv)
             if (!pixels.empty()) pixels += ", ";
             pixels += JsonString(std::to_string(p.x) + "," + std::to_string(p.y)) + ": " + JsonString(p.rgb);
         }
-        entries.push_back("  {\"name\": " + JsonString(s.info.name) + ", \"swf\": " + JsonString(file) +
-                          ", \"width\": " + std::to_string(s.info.width) +
-                          ", \"height\": " + std::to_string(s.info.height) +
-                          ", \"fps\": " + std::to_string(s.info.fps) +
-                          ", \"version\": " + std::to_string(s.info.version) + ", \"ms\": 2500, \"pixels\": {" +
-                          pixels + "}}");
+        entries.push_back(
+            "  {\"name\": " + JsonString(s.info.name) + ", \"swf\": " + JsonString(file) +
+            ", \"width\": " + std::to_string(s.info.width) + ", \"height\": " + std::to_string(s.info.height) +
+            ", \"fps\": " + std::to_string(s.info.fps) + ", \"version\": " + std::to_string(s.info.version) +
+            ", \"ms\": 2500, \"pixels\": {" + pixels + "}}");
     }
     std::string manifest = "[\n";
-    for (size_t i = 0; i < entries.size(); ++i)
-        manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < entries.size(); ++i) manifest += entries[i] + (i + 1 < entries.size() ? ",\n" : "\n");
     manifest += "]\n";
     FILE* f = std::fopen((dir + "/manifest.json").c_str(), "w");
     if (!f) return 1;

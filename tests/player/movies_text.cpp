@@ -40,7 +40,8 @@ const std::vector<PixelMovie> kCases = {
     // A template saved as UTF-8 without a byte-order mark, as Linux editors
     // save it: the block, the accent and the Cyrillic are one character
     // each. Read one byte a character, the block would be "\u00E2\u2013\u02C6".
-    {"bare_utf8_template", u"",
+    {"bare_utf8_template",
+     u"",
      {{"25,15", "cc0000"}, {"50,60", "cc0000"}, {"190,95", "ffffff"}},
      u"none",
      {"caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},

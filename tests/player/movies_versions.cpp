@@ -79,23 +79,38 @@ int main(int argc, char** argv)
              u"<Place id='box' pos='150,30' instance='spinner' scale='0.5'><Script type='enterFrame'>"
              u"if (this._rotation &lt; 30) { this._rotation += 10; trace(\"rot \" + this._rotation); }"
              u"</Script></Place></mml>",
-         5, 'F', {"rot 10", "rot 20", "rot 30"}},
-        {"param-with-version-6", u"<mml><Media width='100' height='50' version='6'/>" + std::u16string(kGauge) + u"</mml>",
-         6, 'F', {"3 fuel"}},
-        {"param-raises-to-5", u"<mml><Media width='100' height='50'/>" + std::u16string(kGauge) + u"</mml>", 5, 'F',
+         5,
+         'F',
+         {"rot 10", "rot 20", "rot 30"}},
+        {"param-with-version-6",
+         u"<mml><Media width='100' height='50' version='6'/>" + std::u16string(kGauge) + u"</mml>",
+         6,
+         'F',
+         {"3 fuel"}},
+        {"param-raises-to-5",
+         u"<mml><Media width='100' height='50'/>" + std::u16string(kGauge) + u"</mml>",
+         5,
+         'F',
          {"3 fuel"}},
         {"compressed-version-6",
-         u"<mml><Media width='100' height='50' version='6' compress='9'/>" + LongTrace(u"compressed ") + u"</mml>", 6,
-         'C', {"compressed 400"}},
+         u"<mml><Media width='100' height='50' version='6' compress='9'/>" + LongTrace(u"compressed ") + u"</mml>",
+         6,
+         'C',
+         {"compressed 400"}},
         {"compression-asked-below-6",
-         u"<mml><Media width='100' height='50' compress='9'/>" + LongTrace(u"plain ") + u"</mml>", 4, 'F',
+         u"<mml><Media width='100' height='50' compress='9'/>" + LongTrace(u"plain ") + u"</mml>",
+         4,
+         'F',
          {"plain 400"}},
         // Clip members are Flash 5: the script moves the clip and reads it.
         {"clip-members-raise-to-5",
          u"<mml><Media width='200' height='100' color='#ffffff'/>" + std::u16string(kMover) +
              u"<Place id='mover' instance='mover' pos='0,30'/>"
              u"<Script>mover._x = 50; trace(\"F \" + mover._x); trace(\"T \" + _root._totalframes);</Script></mml>",
-         5, 'F', {"F 50", "T 1"}, {{"60,40", "3366cc"}, {"10,40", "ffffff"}}},
+         5,
+         'F',
+         {"F 50", "T 1"},
+         {{"60,40", "3366cc"}, {"10,40", "ffffff"}}},
         // Only Flash 6 players call onEnterFrame: the square walks to x 100.
         {"on-enter-frame-raises-to-6",
          u"<mml><Media width='200' height='100' color='#ffffff'/>" + std::u16string(kMover) +
@@ -103,14 +118,20 @@ int main(int argc, char** argv)
              u"<Script>walker.onEnterFrame = function () {\n"
              u"  if (this._x &lt; 100) { this._x += 20; if (this._x == 100) trace(\"arrived \" + this._x); }\n"
              u"};</Script></mml>",
-         6, 'F', {"arrived 100"}, {{"110,40", "3366cc"}, {"10,40", "ffffff"}}},
+         6,
+         'F',
+         {"arrived 100"},
+         {{"110,40", "3366cc"}, {"10,40", "ffffff"}}},
         // A generator's member script sets each row's cell on its instance.
         {"member-script-raises-to-5",
          u"<mml><Media width='200' height='100' color='#ffffff'/>" + std::u16string(kMover) +
              u"<DataSet dataset='row'>\n&lt;_id, label&gt;\nmover,hello\nmover,world\n</DataSet>"
              u"<AutoImage dataset='row' defaultdx='40' pos='10,10' instance='grid'/></Frame>"
              u"<Script>trace(grid.row_0.label + \" \" + grid.row_1.label); stop();</Script></mml>",
-         5, 'F', {"hello world"}, {{"15,15", "3366cc"}, {"55,15", "3366cc"}}},
+         5,
+         'F',
+         {"hello world"},
+         {{"15,15", "3366cc"}, {"55,15", "3366cc"}}},
     };
     const std::u16string bin = PlayerBinDirectory() + u"/";
     std::vector<std::string> entries;
@@ -128,8 +149,8 @@ int main(int argc, char** argv)
                          c.signature);
             status = 1;
         }
-        entries.push_back("  {\"name\": " + JsonString("versions/" + c.name) + ", \"swf\": " +
-                          JsonString(c.name + ".swf") + ", \"version\": " + std::to_string(c.version) +
+        entries.push_back("  {\"name\": " + JsonString("versions/" + c.name) +
+                          ", \"swf\": " + JsonString(c.name + ".swf") + ", \"version\": " + std::to_string(c.version) +
                           ", \"ms\": 1200, \"traces\": " + JsonStringList(c.traces) + Pixels(c.pixels) + "}");
     }
     return WriteManifest(dir, entries) ? status : 1;

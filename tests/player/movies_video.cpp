@@ -27,17 +27,17 @@ namespace {
 
 struct Case {
     std::string name;
-    std::u16string markup;  // after the stage
+    std::u16string markup;                                    // after the stage
     std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
-    std::vector<std::string> traces = {};                      // checked when given
+    std::vector<std::string> traces = {};                     // checked when given
 };
 
 namespace gf = fixtures;
 
 // A 40 x 40 GIF frame: the indices from the colour function, a delay in
 // hundredths and the disposal; index 0 is transparent when `transparent`.
-gf::GifFrame GifFrame(uint16_t left, uint16_t top, uint16_t w, uint16_t h, int delay, int disposal,
-                      uint8_t index, bool transparent = false)
+gf::GifFrame GifFrame(uint16_t left, uint16_t top, uint16_t w, uint16_t h, int delay, int disposal, uint8_t index,
+                      bool transparent = false)
 {
     gf::GifFrame f;
     f.left = left;
@@ -80,20 +80,23 @@ int main(int argc, char** argv)
     const gf::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     const std::string longLast = (media / "long-last.gif").string(), restoring = (media / "restoring.gif").string();
     // 10 ms of red, then 100 s of blue: 1,201 movie frames at 12 a second.
-    gf::Bytes gif = gf::BuildGif(40, 40, palette, {GifFrame(0, 0, 40, 40, 1, 0, 1), GifFrame(0, 0, 40, 40, 10000, 0, 3)});
+    gf::Bytes gif =
+        gf::BuildGif(40, 40, palette, {GifFrame(0, 0, 40, 40, 1, 0, 1), GifFrame(0, 0, 40, 40, 10000, 0, 3)});
     // Every frame restores: the left half red over a transparent screen;
     // blue over columns 10 to 29 (frame 0's red at 10 to 19 under it); a
     // green square at 30,30, after which columns 10 to 29 are empty again.
     gf::GifFrame left = GifFrame(0, 0, 40, 40, 100, 3, 0, true);
     for (size_t y = 0; y < 40; ++y)
         for (size_t x = 0; x < 20; ++x) left.indices[y * 40 + x] = 1;
-    gf::Bytes restore = gf::BuildGif(40, 40, palette, {left, GifFrame(10, 0, 20, 40, 100, 3, 3), GifFrame(30, 30, 10, 10, 100, 3, 2)});
+    gf::Bytes restore =
+        gf::BuildGif(40, 40, palette, {left, GifFrame(10, 0, 20, 40, 100, 3, 3), GifFrame(30, 30, 10, 10, 100, 3, 2)});
     if (!vf::SaveBytes(longLast, gif) || !vf::SaveBytes(restoring, restore)) {
         std::fprintf(stderr, "the GIFs could not be written\n");
         return 1;
     }
     const std::u16string version = u"<Var>\nmedia.flashversion=6\n</Var>";
-    const std::u16string video = u"<Video src='" + Wide(seconds) + u"' pos='20,20' encoding='noaudio,video(lossless)'/>";
+    const std::u16string video =
+        u"<Video src='" + Wide(seconds) + u"' pos='20,20' encoding='noaudio,video(lossless)'/>";
     // Movie frame 120 (Flash frame 121) shows second 10 of the video.
     const std::string first = Hex(vf::kSecondColors[0]), tenth = Hex(vf::kSecondColors[10 % 6]);
     const std::vector<Case> cases = {
@@ -102,7 +105,8 @@ int main(int argc, char** argv)
         {"in-a-clip",
          u"<MovieClip instance='v'>" + video + u"<Script>gotoAndStop(121);</Script></MovieClip>",
          {{"40,40", tenth}}},
-        {"jpeg-with-sound", u"<Video src='" + Wide(sound) + u"' pos='20,20'/><Script>stop();</Script>",
+        {"jpeg-with-sound",
+         u"<Video src='" + Wide(sound) + u"' pos='20,20'/><Script>stop();</Script>",
          {{"40,40", first}}},
         // The blue picture lasts to the last frame (Flash frame 1201).
         {"gif-last-frame-lasts",
@@ -113,15 +117,16 @@ int main(int argc, char** argv)
         // The third picture (movie frame 24, Flash frame 25): the green
         // square alone, the stage where frame 0's red was restored wrongly.
         {"gif-restore-previous",
-         u"<Video src='" + Wide(restoring) + u"' pos='20,20' encoding='video(lossless)'/><Script>gotoAndStop(25);</Script>",
+         u"<Video src='" + Wide(restoring) +
+             u"' pos='20,20' encoding='video(lossless)'/><Script>gotoAndStop(25);</Script>",
          {{"55,55", "00ff00"}, {"35,30", "ffffff"}, {"25,30", "ffffff"}, {"45,30", "ffffff"}}},
     };
 
     std::vector<PixelMovie> movies;
     for (const Case& c : cases)
-        movies.push_back({c.name,
-                          u"<mml><Media width='200' height='100' color='#ffffff' framerate='12'/>" + c.markup + u"</mml>",
-                          c.pixels, u"none", c.traces});
+        movies.push_back(
+            {c.name, u"<mml><Media width='200' height='100' color='#ffffff' framerate='12'/>" + c.markup + u"</mml>",
+             c.pixels, u"none", c.traces});
     // Every log record fails a case: a frame or its sound dropped would
     // only show as a wrong colour or silence.
     PixelMovieSet set;

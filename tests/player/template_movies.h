@@ -17,7 +17,7 @@ struct TemplateMovie {
     std::string name;
     std::u16string variable;  // set by the page before the template, or empty
     std::u16string value;
-    std::u16string body;      // markup after the version <Var>
+    std::u16string body;  // markup after the version <Var>
     std::vector<std::string> traces;
 };
 
@@ -70,8 +70,8 @@ inline int ReportLogRecords(KorvaneClass& engine, const std::string& name, int l
 // kLogWarning bits; kEveryLogRecord: any record) on standard error. With a
 // template file, the file is loaded instead of the markup.
 inline PlayerMovieResult RenderPlayerMovie(KorvaneClass& engine, const std::string& dir, const std::string& name,
-                             const std::u16string& markup, int failingLevels,
-                             const std::u16string& templateFile = std::u16string())
+                                           const std::u16string& markup, int failingLevels,
+                                           const std::u16string& templateFile = std::u16string())
 {
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
@@ -116,9 +116,8 @@ inline int WriteManifest(const std::string& dir, const std::vector<std::string>&
 // sound would only show as missing traces or silence. Each case has an
 // engine of its own, of the host kind; prepare, when given, runs on it
 // before the template. 0 when every case was written, else 1.
-inline int WriteTemplateMovies(const std::string& dir, const std::vector<TemplateMovie>& cases, int version,
-                               int ms, int failingLevels, const std::string& extra,
-                               int hostKind = kHostKindWebComponent,
+inline int WriteTemplateMovies(const std::string& dir, const std::vector<TemplateMovie>& cases, int version, int ms,
+                               int failingLevels, const std::string& extra, int hostKind = kHostKindWebComponent,
                                const std::function<void(KorvaneClass&, size_t)>& prepare = nullptr)
 {
     const std::u16string bin = PlayerBinDirectory();
@@ -146,10 +145,10 @@ inline int WriteTemplateMovies(const std::string& dir, const std::vector<Templat
 // A movie checked by the colours of its pixels.
 struct PixelMovie {
     std::string name;
-    std::u16string markup;  // the whole template
+    std::u16string markup;                                    // the whole template
     std::vector<std::pair<std::string, std::string>> pixels;  // "x,y", "rrggbb"
-    std::u16string logto = u"none";                            // system.logto
-    std::vector<std::string> traces = {};                      // checked when given
+    std::u16string logto = u"none";                           // system.logto
+    std::vector<std::string> traces = {};                     // checked when given
     // When given, the template file's bytes: written as NAME.mml into the
     // output folder and loaded from there, in place of the markup.
     std::string templateBytes = {};
@@ -186,8 +185,8 @@ inline int WritePixelMovies(const std::string& dir, const std::vector<PixelMovie
         if (!c.templateBytes.empty()) {
             const std::string path = dir + "/" + c.name + ".mml";
             FILE* f = std::fopen(path.c_str(), "wb");
-            const bool saved = f && std::fwrite(c.templateBytes.data(), 1, c.templateBytes.size(), f) ==
-                                        c.templateBytes.size();
+            const bool saved =
+                f && std::fwrite(c.templateBytes.data(), 1, c.templateBytes.size(), f) == c.templateBytes.size();
             if (f) std::fclose(f);
             if (!saved) return 1;
             templateFile = WideText(path);
@@ -197,8 +196,8 @@ inline int WritePixelMovies(const std::string& dir, const std::vector<PixelMovie
         if (rendered == kMovieUnwritable) return 1;
         if (rendered != kMovieWritten) status = 1;
         if (rendered == kMovieNotRendered) continue;
-        entries.push_back("  {\"name\": " + JsonString(set.group + "/" + c.name) + ", \"swf\": " +
-                          JsonString(c.name + ".swf") + set.fields + PixelsField(c.pixels) +
+        entries.push_back("  {\"name\": " + JsonString(set.group + "/" + c.name) +
+                          ", \"swf\": " + JsonString(c.name + ".swf") + set.fields + PixelsField(c.pixels) +
                           (c.traces.empty() ? "" : ", \"traces\": " + JsonStringList(c.traces)) + "}");
     }
     return WriteManifest(dir, entries) ? status : 1;

@@ -85,7 +85,9 @@ TEST(CodeGeneration, StringEscapes)
         {"x = \"\\uD800\";", SetX(Str("\xEF\xBF\xBD")) + Act(END)},
         {"x = \"\\uD83Dx\";", SetX(Str("\xEF\xBF\xBDx")) + Act(END)},
         {"x = \"\\uDE00\\uD83D\";", SetX(Str("\xEF\xBF\xBD\xEF\xBF\xBD")) + Act(END)},
-        {"x = \"\\uD83D\\u0041\";", SetX(Str("\xEF\xBF\xBD" "A")) + Act(END)},
+        {"x = \"\\uD83D\\u0041\";", SetX(Str("\xEF\xBF\xBD"
+                                             "A")) +
+                                        Act(END)},
         {"x = \"\\uD83D\\uDE0\";", SetX(Str("\xEF\xBF\xBD\xE0\xB7\xA0")) + Act(END)},
         {"x = \"a\\tb\\n\\r\\b\\f\\v\";", SetX(Str("a\tb\n\r\b\f\v")) + Act(END)},
         {"x = '\\'\\\"\\\\';", SetX(Str("'\"\\")) + Act(END)},
@@ -97,8 +99,8 @@ TEST(CodeGeneration, StringEscapes)
 TEST(CodeGeneration, AssignmentsAndCalls)
 {
     CheckTable({
-        {"y = x = 5;", Str("y") + Str("x") + Int(5) + Store0() + Act(SETVARIABLE) + Reg0() + Act(SETVARIABLE) +
-                           Act(END)},
+        {"y = x = 5;",
+         Str("y") + Str("x") + Int(5) + Store0() + Act(SETVARIABLE) + Reg0() + Act(SETVARIABLE) + Act(END)},
         {"f(1, 2);", Int(2) + Int(1) + Int(2) + Str("f") + Act(CALLFUNCTION) + Act(POP) + Act(END)},
         {"o.m();", Int(0) + V("o") + Str("m") + Act(CALLMETHOD) + Act(POP) + Act(END)},
         {"o.p = 1;", V("o") + Str("p") + Int(1) + Act(SETMEMBER) + Act(END)},
@@ -106,21 +108,22 @@ TEST(CodeGeneration, AssignmentsAndCalls)
         {"x = o.p.q;", SetX(V("o") + Str("p") + Act(GETMEMBER) + Str("q") + Act(GETMEMBER)) + Act(END)},
         {"x = f()();", SetX(Int(0) + Int(0) + Str("f") + Act(CALLFUNCTION) + Undef() + Act(CALLMETHOD)) + Act(END)},
         {"x = f().p;", SetX(Int(0) + Str("f") + Act(CALLFUNCTION) + Str("p") + Act(GETMEMBER)) + Act(END)},
-        {"f().m(1);", Int(1) + Int(1) + Int(0) + Str("f") + Act(CALLFUNCTION) + Str("m") + Act(CALLMETHOD) +
-                          Act(POP) + Act(END)},
+        {"f().m(1);",
+         Int(1) + Int(1) + Int(0) + Str("f") + Act(CALLFUNCTION) + Str("m") + Act(CALLMETHOD) + Act(POP) + Act(END)},
         {"x = new Foo(1);", SetX(Int(1) + Int(1) + Str("Foo") + Act(NEWOBJECT)) + Act(END)},
         {"x = new Foo;", SetX(Int(0) + Str("Foo") + Act(NEWOBJECT)) + Act(END)},
         {"x = new a.B();", SetX(Int(0) + V("a") + Str("B") + Act(NEWMETHOD)) + Act(END)},
         {"x = function.apply;", SetX(Str("function") + Act(GETVARIABLE) + Str("apply") + Act(GETMEMBER)) + Act(END)},
         {"obj.startDrag();", Int(0) + V("obj") + Str("startdrag") + Act(CALLMETHOD) + Act(POP) + Act(END)},
-        {"x = o.length + o.mbSubString;", SetX(V("o") + Str("length") + Act(GETMEMBER) + V("o") +
-                                               Str("mbsubstring") + Act(GETMEMBER) + Act(ADD2)) + Act(END)},
+        {"x = o.length + o.mbSubString;",
+         SetX(V("o") + Str("length") + Act(GETMEMBER) + V("o") + Str("mbsubstring") + Act(GETMEMBER) + Act(ADD2)) +
+             Act(END)},
         {"x = [1, 2];", SetX(Int(2) + Int(1) + Int(2) + Act(INITARRAY)) + Act(END)},
         {"x = [];", SetX(Int(0) + Act(INITARRAY)) + Act(END)},
         {"x = {a: 1, b: 2};", SetX(Str("a") + Int(1) + Str("b") + Int(2) + Int(2) + Act(INITOBJECT)) + Act(END)},
         {"x = (1, 2);", SetX(Int(1) + Act(POP) + Int(2)) + Act(END)},
-        {"f(x = 1);", Str("x") + Int(1) + Store0() + Act(SETVARIABLE) + Reg0() + Int(1) + Str("f") +
-                          Act(CALLFUNCTION) + Act(POP) + Act(END)},
+        {"f(x = 1);", Str("x") + Int(1) + Store0() + Act(SETVARIABLE) + Reg0() + Int(1) + Str("f") + Act(CALLFUNCTION) +
+                          Act(POP) + Act(END)},
         {"delete o.p;", V("o") + Str("p") + Act(DELETE) + Act(POP) + Act(END)},
         {"delete x;", Str("x") + Act(DELETE2) + Act(POP) + Act(END)},
         {"var a;", Str("a") + Act(DEFINELOCAL2) + Act(END)},
@@ -134,9 +137,9 @@ TEST(CodeGeneration, CompoundAssignments)
         const char* op;
         uint8_t action;
     };
-    const Op ops[] = {{"+=", ADD2}, {"-=", SUBTRACT}, {"*=", MULTIPLY}, {"/=", DIVIDE}, {"%=", MODULO},
-                      {"<<=", BITLSHIFT}, {">>=", BITRSHIFT}, {">>>=", BITURSHIFT}, {"&=", BITAND},
-                      {"|=", BITOR}, {"^=", BITXOR}};
+    const Op ops[] = {{"+=", ADD2},   {"-=", SUBTRACT},   {"*=", MULTIPLY},   {"/=", DIVIDE},
+                      {"%=", MODULO}, {"<<=", BITLSHIFT}, {">>=", BITRSHIFT}, {">>>=", BITURSHIFT},
+                      {"&=", BITAND}, {"|=", BITOR},      {"^=", BITXOR}};
     for (const Op& o : ops) {
         std::string source = std::string("x ") + o.op + " 2;";
         EXPECT_EQ(CompileBytes(source), Str("x") + V("x") + Int(2) + Act(o.action) + Act(SETVARIABLE) + Act(END))
@@ -159,12 +162,24 @@ TEST(CodeGeneration, Operators)
         bool swapped;
     };
     const Op ops[] = {
-        {"instanceof", Act(INSTANCEOF), false}, {"*", Act(MULTIPLY), false}, {"/", Act(DIVIDE), false},
-        {"%", Act(MODULO), false}, {"+", Act(ADD2), false}, {"-", Act(SUBTRACT), false},
-        {"<<", Act(BITLSHIFT), false}, {">>", Act(BITRSHIFT), false}, {">>>", Act(BITURSHIFT), false},
-        {"<", Act(LESS2), false}, {">", Act(LESS2), true}, {"<=", Act(LESS2) + Act(NOT), true},
-        {">=", Act(LESS2) + Act(NOT), false}, {"==", Act(EQUALS2), false}, {"!=", Act(EQUALS2) + Act(NOT), false},
-        {"===", Act(STRICTEQUALS), false}, {"&", Act(BITAND), false}, {"^", Act(BITXOR), false},
+        {"instanceof", Act(INSTANCEOF), false},
+        {"*", Act(MULTIPLY), false},
+        {"/", Act(DIVIDE), false},
+        {"%", Act(MODULO), false},
+        {"+", Act(ADD2), false},
+        {"-", Act(SUBTRACT), false},
+        {"<<", Act(BITLSHIFT), false},
+        {">>", Act(BITRSHIFT), false},
+        {">>>", Act(BITURSHIFT), false},
+        {"<", Act(LESS2), false},
+        {">", Act(LESS2), true},
+        {"<=", Act(LESS2) + Act(NOT), true},
+        {">=", Act(LESS2) + Act(NOT), false},
+        {"==", Act(EQUALS2), false},
+        {"!=", Act(EQUALS2) + Act(NOT), false},
+        {"===", Act(STRICTEQUALS), false},
+        {"&", Act(BITAND), false},
+        {"^", Act(BITXOR), false},
         {"|", Act(BITOR), false},
     };
     for (const Op& o : ops) {
@@ -195,8 +210,8 @@ TEST(CodeGeneration, IncrementAndDecrement)
         {"x++;", V("x") + Str("x") + V("x") + Act(INCREMENT) + Act(SETVARIABLE) + Act(POP) + Act(END)},
         {"x--;", V("x") + Str("x") + V("x") + Act(DECREMENT) + Act(SETVARIABLE) + Act(POP) + Act(END)},
         {"++x;", Str("x") + V("x") + Act(INCREMENT) + Store0() + Act(SETVARIABLE) + Reg0() + Act(POP) + Act(END)},
-        {"--o.p;", V("o") + Str("p") + V("o") + Str("p") + Act(GETMEMBER) + Act(DECREMENT) + Store0() +
-                       Act(SETMEMBER) + Reg0() + Act(POP) + Act(END)},
+        {"--o.p;", V("o") + Str("p") + V("o") + Str("p") + Act(GETMEMBER) + Act(DECREMENT) + Store0() + Act(SETMEMBER) +
+                       Reg0() + Act(POP) + Act(END)},
         {"y = o.p++;", Str("y") + V("o") + Str("p") + Act(GETMEMBER) + V("o") + Str("p") + V("o") + Str("p") +
                            Act(GETMEMBER) + Act(INCREMENT) + Act(SETMEMBER) + Act(SETVARIABLE) + Act(END)},
     });
@@ -218,19 +233,19 @@ TEST(CodeGeneration, TargetsWithSideEffectsRunOnce)
         {"arr[i++] += 10;", arr + keep + keptRead + Int(10) + Act(ADD2) + Act(SETMEMBER) + Act(END)},
         {"o[f()] -= 1;", byCall + keep + keptRead + Int(1) + Act(SUBTRACT) + Act(SETMEMBER) + Act(END)},
         {"g().p *= 2;", ofCall + keep + keptRead + Int(2) + Act(MULTIPLY) + Act(SETMEMBER) + Act(END)},
-        {"y = arr[i++] |= 1;", Str("y") + arr + keep + keptRead + Int(1) + Act(BITOR) + Store0() +
-                                    Act(SETMEMBER) + Reg0() + Act(SETVARIABLE) + Act(END)},
+        {"y = arr[i++] |= 1;", Str("y") + arr + keep + keptRead + Int(1) + Act(BITOR) + Store0() + Act(SETMEMBER) +
+                                   Reg0() + Act(SETVARIABLE) + Act(END)},
         {"arr[i++]++;", arr + keep + oldUnder + keptRead + Act(INCREMENT) + Act(SETMEMBER) + Act(POP) + Act(END)},
         {"g().p--;", ofCall + keep + oldUnder + keptRead + Act(DECREMENT) + Act(SETMEMBER) + Act(POP) + Act(END)},
-        {"++arr[i++];", arr + keep + keptRead + Act(INCREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) +
-                            Act(END)},
-        {"--o[f()];", byCall + keep + keptRead + Act(DECREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) +
-                          Act(END)},
+        {"++arr[i++];",
+         arr + keep + keptRead + Act(INCREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) + Act(END)},
+        {"--o[f()];",
+         byCall + keep + keptRead + Act(DECREMENT) + Store0() + Act(SETMEMBER) + Reg0() + Act(POP) + Act(END)},
         // Targets that only read are written twice, as before.
-        {"a[i] += 1;", V("a") + V("i") + V("a") + V("i") + Act(GETMEMBER) + Int(1) + Act(ADD2) + Act(SETMEMBER) +
-                           Act(END)},
-        {"a.b[c.d]++;", path + Act(GETMEMBER) + path + path + Act(GETMEMBER) + Act(INCREMENT) + Act(SETMEMBER) +
-                            Act(POP) + Act(END)},
+        {"a[i] += 1;",
+         V("a") + V("i") + V("a") + V("i") + Act(GETMEMBER) + Int(1) + Act(ADD2) + Act(SETMEMBER) + Act(END)},
+        {"a.b[c.d]++;",
+         path + Act(GETMEMBER) + path + path + Act(GETMEMBER) + Act(INCREMENT) + Act(SETMEMBER) + Act(POP) + Act(END)},
     });
 }
 
@@ -247,8 +262,8 @@ TEST(CodeGeneration, Conditionals)
         // The else belongs to the inner if.
         {"if (a) if (b) x(); else y();", V("a") + Act(NOT) + If(Size(inner)) + inner + Act(END)},
         {"if (a) ;", V("a") + Act(NOT) + If(0) + Act(END)},
-        {"with (o) { b(); }", V("o") + WithPayload(0x94, Bytes{static_cast<uint8_t>(Size(callB)), 0}) + callB +
-                                  Act(END)},
+        {"with (o) { b(); }",
+         V("o") + WithPayload(0x94, Bytes{static_cast<uint8_t>(Size(callB)), 0}) + callB + Act(END)},
         {"{ b(); c(); }", callB + callC + Act(END)},
         {"{}", Act(END)},
         {";;", Act(END)},
@@ -258,12 +273,12 @@ TEST(CodeGeneration, Conditionals)
 TEST(CodeGeneration, WhileWithBreakAndContinue)
 {
     // while (a) { if (b) break; continue; }
-    Bytes c = V("a");                                        // 0..7
-    Bytes test = V("b") + Act(NOT) + If(5);                  // 13..26
-    int bodySize = Size(test) + 5 + 5;                       // break, continue
-    int breakEnd = Size(c) + 1 + 5 + Size(test) + 5;         // 31
-    int continueEnd = breakEnd + 5;                          // 36
-    int total = continueEnd + 5;                             // 41
+    Bytes c = V("a");                                 // 0..7
+    Bytes test = V("b") + Act(NOT) + If(5);           // 13..26
+    int bodySize = Size(test) + 5 + 5;                // break, continue
+    int breakEnd = Size(c) + 1 + 5 + Size(test) + 5;  // 31
+    int continueEnd = breakEnd + 5;                   // 36
+    int total = continueEnd + 5;                      // 41
     Bytes expected = c + Act(NOT) + If(bodySize + 5) + test + Jump(total - breakEnd) + Jump(0 - continueEnd) +
                      Jump(-total) + Act(END);
     EXPECT_EQ(CompileBytes("while (a) { if (b) break; continue; }"), expected);
@@ -324,9 +339,9 @@ TEST(CodeGeneration, ForIn)
     Bytes cleanup = Null() + Act(EQUALS2) + Act(NOT) + If(-11);
     int breakEnd = loopStart + Size(test) + 5 + Size(assign) + 5;
     int jumpEnd3 = breakEnd + 5;
-    EXPECT_EQ(CompileBytes("for (k in o) break;"),
-              object + test + If(Size(assign) + 5 + 5 + 11) + assign + Jump(jumpEnd3 - breakEnd) +
-                  Jump(loopStart - jumpEnd3) + cleanup + Act(END));
+    EXPECT_EQ(CompileBytes("for (k in o) break;"), object + test + If(Size(assign) + 5 + 5 + 11) + assign +
+                                                       Jump(jumpEnd3 - breakEnd) + Jump(loopStart - jumpEnd3) +
+                                                       cleanup + Act(END));
 }
 
 TEST(CodeGeneration, ReturnInsideForInPopsTheEnumeration)
@@ -409,8 +424,8 @@ TEST(CodeGeneration, SwitchWithSideEffectsKeepsItsValue)
     Bytes test1 = test(Int(1), Size(test2) + 6);
     CheckTable({
         {"switch (i++) { case 1: a(); break; case 2: b(); default: c(); }",
-         next + test1 + test2 + Act(POP) + Jump(body1 + Size(callB)) + callA + Jump(Size(callB) + Size(callC)) +
-             callB + callC + Act(END)},
+         next + test1 + test2 + Act(POP) + Jump(body1 + Size(callB)) + callA + Jump(Size(callB) + Size(callC)) + callB +
+             callC + Act(END)},
         {"switch (x) { case f(): }", V("x") + test(f, 6) + Act(POP) + Jump(0) + Act(END)},
         {"switch (i++) { default: c(); }", next + Act(POP) + Jump(0) + callC + Act(END)},
     });
@@ -424,8 +439,8 @@ TEST(CodeGeneration, ContinueInsideSwitchReachesTheLoop)
     int switchStart = Size(c) + 1 + 5;
     int continueEnd = switchStart + Size(test) + 5 + 5;
     int total = continueEnd + 5;
-    Bytes expected = c + Act(NOT) + If(Size(test) + 5 + 5 + 5) + test + Jump(5) + Jump(0 - continueEnd) +
-                     Jump(-total) + Act(END);
+    Bytes expected =
+        c + Act(NOT) + If(Size(test) + 5 + 5 + 5) + test + Jump(5) + Jump(0 - continueEnd) + Jump(-total) + Act(END);
     EXPECT_EQ(CompileBytes("while (a) { switch (x) { case 1: continue; } }"), expected);
 }
 

@@ -88,7 +88,8 @@ TEST(ParserMessages, LineNumbers)
     Harness h;
     h.script.SetContext(&h.env, 10, nullptr);
     h.Compile("x = 1;\nx x;");
-    EXPECT_EQ(h.Messages(), std::vector<std::string>{"Line 12: syntax error, unexpected \"identifier\", expecting ';'"});
+    EXPECT_EQ(h.Messages(),
+              std::vector<std::string>{"Line 12: syntax error, unexpected \"identifier\", expecting ';'"});
 
     Harness f;
     f.script.SetContext(&f.env, 10, u"lib/code.as");
@@ -108,7 +109,8 @@ TEST(ParserMessages, LineNumbers)
     Harness s;
     s.script.SetContext(&s.env, 100, nullptr);
     s.Compile("#line 5 \"/\"\n\n#line 7\nx x;");
-    EXPECT_EQ(s.Messages(), std::vector<std::string>{"Line 107: syntax error, unexpected \"identifier\", expecting ';'"});
+    EXPECT_EQ(s.Messages(),
+              std::vector<std::string>{"Line 107: syntax error, unexpected \"identifier\", expecting ';'"});
 
     // A block comment over three lines keeps the lines of the text as written.
     Harness c;
@@ -148,17 +150,16 @@ TEST(ParserMessages, ContinueOutsideALoop)
 
 TEST(ParserMessages, SixteenBitLimits)
 {
-    const std::string kMessage =
-        "code too large: a jump, length or size exceeds the 16-bit limit of Flash actions";
+    const std::string kMessage = "code too large: a jump, length or size exceeds the 16-bit limit of Flash actions";
     std::string many;
     for (int i = 0; i < 2300; ++i) many += "x = 1;\n";  // 15 bytes each
     const std::string sources[] = {
         "x = \"" + std::string(70000, 'a') + "\";",  // a Push longer than 65,535 bytes
         "if (a) {\n" + many + "}",                   // an If offset beyond 32,767
-        "function f() {\n" + many + many + "}",       // a body beyond 65,535 bytes
-        "with (o) {\n" + many + many + "}",           // a With size beyond 65,535
-        "while (a) {\n" + many + "}",                  // a jump back beyond -32,768
-        "break;\n" + many,                            // a top-level break beyond 32,767
+        "function f() {\n" + many + many + "}",      // a body beyond 65,535 bytes
+        "with (o) {\n" + many + many + "}",          // a With size beyond 65,535
+        "while (a) {\n" + many + "}",                // a jump back beyond -32,768
+        "break;\n" + many,                           // a top-level break beyond 32,767
     };
     for (const std::string& source : sources) {
         Harness h;

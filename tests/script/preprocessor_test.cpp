@@ -67,7 +67,8 @@ TEST(Preprocessor, UnterminatedStringsAndComments)
 {
     Harness h;
     EXPECT_EQ(h.Compile("x = 1;\ny = 'abc\n\nz"), -2);
-    EXPECT_EQ(h.Messages(), std::vector<std::string>{"Line 2: A string starting on this or on a previous line was not terminated"});
+    EXPECT_EQ(h.Messages(),
+              std::vector<std::string>{"Line 2: A string starting on this or on a previous line was not terminated"});
     EXPECT_EQ(h.Codes(), std::vector<int>{25});
     EXPECT_EQ(h.script.GetByteCode(nullptr), nullptr);
 
@@ -85,7 +86,8 @@ TEST(Preprocessor, Includes)
     Harness h;
     std::string source = "x = 1;\n#include \"" + lib + "\"\ny = 3;";
     EXPECT_EQ(h.Compile(source), 0);
-    EXPECT_EQ(std::string(h.script.text), "x = 1;\n#line 1 \"" + lib + "\"\nfunction f() { }\nz = 2;\n#line 3 \"/\"\ny = 3;\n");
+    EXPECT_EQ(std::string(h.script.text),
+              "x = 1;\n#line 1 \"" + lib + "\"\nfunction f() { }\nz = 2;\n#line 3 \"/\"\ny = 3;\n");
     Bytes f = WithPayload(0x9B, Bytes{'f', 0, 0, 0, 0, 0});
     EXPECT_EQ(h.Code(), f + Str("x") + Int(1) + Act(SETVARIABLE) + Str("z") + Int(2) + Act(SETVARIABLE) + Str("y") +
                             Int(3) + Act(SETVARIABLE) + Act(END));
@@ -95,13 +97,16 @@ TEST(Preprocessor, Includes)
     std::string bad = files.Add("bad.as", "a = 1;\nb b;\n");
     Harness e;
     e.Compile("#include \"" + bad + "\"");
-    EXPECT_EQ(e.Messages(), std::vector<std::string>{bad + " - Line 2: syntax error, unexpected \"identifier\", expecting ';'"});
+    EXPECT_EQ(e.Messages(),
+              std::vector<std::string>{bad + " - Line 2: syntax error, unexpected \"identifier\", expecting ';'"});
     Harness after;
     after.Compile("#include \"" + lib + "\"   \r\n\n\nq q;");
-    EXPECT_EQ(after.Messages(), std::vector<std::string>{"Line 4: syntax error, unexpected \"identifier\", expecting ';'"});
+    EXPECT_EQ(after.Messages(),
+              std::vector<std::string>{"Line 4: syntax error, unexpected \"identifier\", expecting ';'"});
     Harness same;
     same.Compile("#include \"" + lib + "\" q q;");
-    EXPECT_EQ(same.Messages(), std::vector<std::string>{"Line 1: syntax error, unexpected \"identifier\", expecting ';'"});
+    EXPECT_EQ(same.Messages(),
+              std::vector<std::string>{"Line 1: syntax error, unexpected \"identifier\", expecting ';'"});
 }
 
 TEST(Preprocessor, IncludeFailures)
@@ -128,7 +133,8 @@ TEST(Preprocessor, IncludeDepth)
     IncludeFiles files;
     // level1.as includes level2.as ... level15.as holds code.
     for (int i = 1; i <= 16; ++i) {
-        std::string body = i < 15 ? "#include \"" + files.dir + "/level" + std::to_string(i + 1) + ".as\"\n" : "x = 1;\n";
+        std::string body =
+            i < 15 ? "#include \"" + files.dir + "/level" + std::to_string(i + 1) + ".as\"\n" : "x = 1;\n";
         if (i == 16) body = "y = 1;\n";
         files.Add("level" + std::to_string(i) + ".as", body);
     }

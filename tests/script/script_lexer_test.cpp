@@ -90,12 +90,12 @@ TEST(ScriptLexer, Numbers)
 TEST(ScriptLexer, OperatorsLongestMatch)
 {
     EXPECT_EQ(Codes(">>>= >>> >>= << <= === == !== != ++ --"),
-              (std::vector<int>{TOK_USHR_ASSIGN, TOK_USHR, TOK_SHR_ASSIGN, TOK_SHL, TOK_LE, TOK_STRICT_EQ, TOK_EQ, TOK_NE,
-                                '=', TOK_NE, TOK_INC, TOK_DEC}));
+              (std::vector<int>{TOK_USHR_ASSIGN, TOK_USHR, TOK_SHR_ASSIGN, TOK_SHL, TOK_LE, TOK_STRICT_EQ, TOK_EQ,
+                                TOK_NE, '=', TOK_NE, TOK_INC, TOK_DEC}));
     EXPECT_EQ(Codes("a+++b"), (std::vector<int>{TOK_IDENTIFIER, TOK_INC, '+', TOK_IDENTIFIER}));
     EXPECT_EQ(Codes(";<>=+-&|^*/%!()[]{},.?:~"),
-              (std::vector<int>{';', '<', TOK_GE, '+', '-', '&', '|', '^', '*', '/', '%', '!', '(', ')', '[', ']', '{',
-                                '}', ',', '.', '?', ':', '~'}));
+              (std::vector<int>{';', '<', TOK_GE, '+', '-', '&', '|', '^', '*', '/', '%', '!',
+                                '(', ')', '[',    ']', '{', '}', ',', '.', '?', ':', '~'}));
 }
 
 TEST(ScriptLexer, SkippedCharactersAndBrokenStrings)

@@ -33,7 +33,7 @@ TEST(ScriptVersion, CompiledScriptsRaiseTheMovie)
         const char16_t* before;  // media.flash.version before, or null
         const char16_t* page;    // media.flashversion, or null
         const char* after;
-        const char* member;      // the member an information record names, or null
+        const char* member;  // the member an information record names, or null
         int line;
     };
     const Case cases[] = {
@@ -65,8 +65,8 @@ TEST(ScriptVersion, CompiledScriptsRaiseTheMovie)
         {"box.onenterframe = f;", nullptr, nullptr, "6", "onEnterFrame", 1},
         {"_root.list.onChanged = f;", u"5", nullptr, "6", "onChanged", 1},
         // The first assignment is named, on the line where it names the member.
-        {"var n = 0;\n\nbox.onRollOver =\n  function () {\n    n++;\n  };\nbox.onRollOut = f;", nullptr, nullptr,
-         "6", "onRollOver", 3},
+        {"var n = 0;\n\nbox.onRollOver =\n  function () {\n    n++;\n  };\nbox.onRollOut = f;", nullptr, nullptr, "6",
+         "onRollOver", 3},
         {"a.onLoad = function () {\n  b.onData = null;\n};", nullptr, nullptr, "6", "onData", 2},
         // A version asked for stays; a movie already at 6 gets no record.
         {"box.onEnterFrame = f;", u"7", nullptr, "7", nullptr, 0},

@@ -44,7 +44,8 @@ Bytes InflateFrom(const std::vector<uint8_t>& body, size_t at)
 void StoredJpeg(BitmapClass& b, const TempDir& dir, const std::string& options)
 {
     const Bytes jpeg = mediatest::Cjpeg(dir, 16, 16, options);
-    ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr, 0),
+    ASSERT_EQ(b.SetNativeJpeg(jpeg.data(), uint32_t(jpeg.size()), 255, 0, jpeg.data(), uint32_t(jpeg.size()), nullptr,
+                              0),
               MEDIA_READ_OK);
     b.settings.encodeFlags = IMAGE_ENCODE_JPEG | IMAGE_ENCODE_NATIVE;
     b.settings.encodeQuality = b.jpegTablesQuality;
@@ -64,7 +65,8 @@ TEST(BitmapTags, SharedTablesForTheSharedQualityOnly)
     ASSERT_EQ(w.DefineBitmapJpeg(1, 80, &a), 1);
     ASSERT_EQ(w.DefineBitmapJpeg(2, 80, &b), 1);
     ASSERT_EQ(w.DefineBitmapJpeg(3, 60, &c), 1);
-    EXPECT_EQ(Codes(w), (std::vector<uint32_t>{SWF_JPEG_TABLES, SWF_DEFINE_BITS, SWF_DEFINE_BITS, SWF_DEFINE_BITS_JPEG2}));
+    EXPECT_EQ(Codes(w),
+              (std::vector<uint32_t>{SWF_JPEG_TABLES, SWF_DEFINE_BITS, SWF_DEFINE_BITS, SWF_DEFINE_BITS_JPEG2}));
     const std::vector<swftest::Tag> tags = swftest::SplitTags(swftest::Bytes(w));
     EXPECT_EQ(tags[0].body.size(), 574u);
     EXPECT_EQ(U16At(tags[1].body, 0), 1u);
@@ -120,14 +122,13 @@ TEST(BitmapTags, ThinBitmapsArePadded)
     const std::vector<uint8_t> body = swftest::Body(w);
     ASSERT_FALSE(body.empty());
     EXPECT_EQ(U16At(body, 0), 4u);
-    EXPECT_EQ(body[2], 5);              // format 5
-    EXPECT_EQ(U16At(body, 3), 2u);      // width
-    EXPECT_EQ(U16At(body, 5), 5u);      // height
+    EXPECT_EQ(body[2], 5);          // format 5
+    EXPECT_EQ(U16At(body, 3), 2u);  // width
+    EXPECT_EQ(U16At(body, 5), 5u);  // height
     const Bytes pixels = InflateFrom(body, 7);
     ASSERT_EQ(pixels.size(), 2u * 5 * 4);
     for (uint32_t y = 0; y < 5; ++y)
-        for (uint32_t x = 0; x < 2; ++x)
-            EXPECT_EQ(pixels[(y * 2 + x) * 4 + 1], uint8_t(y * 40)) << x << "," << y;
+        for (uint32_t x = 0; x < 2; ++x) EXPECT_EQ(pixels[(y * 2 + x) * 4 + 1], uint8_t(y * 40)) << x << "," << y;
     EXPECT_EQ(column.width, 1u);  // the bitmap itself is left as it was
 
     // One pixel becomes 2 x 2, alpha kept.
@@ -297,9 +298,9 @@ TEST_F(BitmapMovieTest, TheTagFollowsFlagsAndAlpha)
     AddBitmap(IMAGE_ENCODE_JPEG, 80, true);
     AddBitmap(0, 80, true);
     AddBitmap(IMAGE_ENCODE_ZLIB, 80, true);
-    EXPECT_EQ(Generate(), (std::vector<uint32_t>{SWF_JPEG_TABLES, SWF_DEFINE_BITS, SWF_DEFINE_BITS,
-                                                 SWF_DEFINE_BITS_LOSSLESS, SWF_DEFINE_BITS_JPEG3, SWF_DEFINE_BITS_JPEG3,
-                                                 SWF_DEFINE_BITS_LOSSLESS2}));
+    EXPECT_EQ(Generate(),
+              (std::vector<uint32_t>{SWF_JPEG_TABLES, SWF_DEFINE_BITS, SWF_DEFINE_BITS, SWF_DEFINE_BITS_LOSSLESS,
+                                     SWF_DEFINE_BITS_JPEG3, SWF_DEFINE_BITS_JPEG3, SWF_DEFINE_BITS_LOSSLESS2}));
     // Written bitmaps made of pixels keep them (they cannot be made again).
     BitmapClass* first = static_cast<BitmapClass*>(dict.GetObject(1, OBJECT_BITMAP));
     ASSERT_NE(first, nullptr);

@@ -90,8 +90,9 @@ protected:
     }
     void Place(MovieClipClass* clip, uint32_t id, uint32_t depth)
     {
-        ASSERT_EQ(clip->AddPlace(PLACE_ID, depth, id, dict.GetObject(int32_t(id), 0), nullptr,
-                                 nullptr, nullptr, 0, 0, nullptr), 1);
+        ASSERT_EQ(clip->AddPlace(PLACE_ID, depth, id, dict.GetObject(int32_t(id), 0), nullptr, nullptr, nullptr, 0, 0,
+                                 nullptr),
+                  1);
     }
 
     DictionaryClass dict;
@@ -105,10 +106,10 @@ TEST_F(FlashOutputTest, EmptyRootIsOneFrame)
     Movie m = Generate(dict, env);
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(Hex(m.bytes),
-              "46 57 53 05 1c 00 00 00 "            // FWS, version 5, 28 bytes
-              "58 00 4b 00 00 c8 00 "                // RECT 0 600 0 400 (11 bits)
-              "00 0c 01 00 "                         // 12.0 fps, 1 frame
-              "43 02 ee ee ee 40 00 00 00");         // background, ShowFrame, End
+              "46 57 53 05 1c 00 00 00 "      // FWS, version 5, 28 bytes
+              "58 00 4b 00 00 c8 00 "         // RECT 0 600 0 400 (11 bits)
+              "00 0c 01 00 "                  // 12.0 fps, 1 frame
+              "43 02 ee ee ee 40 00 00 00");  // background, ShowFrame, End
 }
 
 TEST_F(FlashOutputTest, FramesCountTheOpenFrame)
@@ -121,9 +122,8 @@ TEST_F(FlashOutputTest, FramesCountTheOpenFrame)
     Set(u"media.framerate", u"24");
     Movie m = Generate(dict, env);
     ASSERT_TRUE(m.ok);
-    EXPECT_EQ(m.dump.substr(0, m.dump.find('\n')),
-              "FWS version=5 length=" + std::to_string(m.bytes.size()) +
-                  " frame=(0 11000 0 8000) rate=6144/256 frames=3");
+    EXPECT_EQ(m.dump.substr(0, m.dump.find('\n')), "FWS version=5 length=" + std::to_string(m.bytes.size()) +
+                                                       " frame=(0 11000 0 8000) rate=6144/256 frames=3");
     EXPECT_EQ(m.names, "SetBackgroundColor\nShowFrame\nShowFrame\nShowFrame\nEnd\n");
     EXPECT_NE(m.dump.find("SetBackgroundColor"), std::string::npos);
 }
@@ -220,10 +220,9 @@ TEST_F(FlashOutputTest, CompressionSettings)
         char signature;
         bool noted;  // the information record
     } cases[] = {
-        {u"6", u"0", 'F', false},     {u"6", u"9", 'C', false},  {u"6", u"no", 'F', false},
-        {u"6", u"yes", 'C', false},   {u"6", nullptr, 'C', false}, {u"7", u"1", 'C', false},
-        {u"5", u"9", 'F', true},      {u"5", u"yes", 'F', true}, {u"5", u"no", 'F', false},
-        {u"4", u"6", 'F', true},      {u"4", u"0", 'F', false},  {nullptr, u"9", 'F', true},
+        {u"6", u"0", 'F', false},    {u"6", u"9", 'C', false}, {u"6", u"no", 'F', false}, {u"6", u"yes", 'C', false},
+        {u"6", nullptr, 'C', false}, {u"7", u"1", 'C', false}, {u"5", u"9", 'F', true},   {u"5", u"yes", 'F', true},
+        {u"5", u"no", 'F', false},   {u"4", u"6", 'F', true},  {u"4", u"0", 'F', false},  {nullptr, u"9", 'F', true},
     };
     std::vector<uint8_t> plain;
     for (const Case& c : cases) {
@@ -286,11 +285,8 @@ TEST_F(FlashOutputTest, VersionAndFrameRateAreSanitised)
         int expectedVersion;
         uint32_t expectedRate;
     } cases[] = {
-        {u"7", u"12.5", 7, 3200},
-        {u"300", u"0", 5, 3072},
-        {u"0", u"-4", 5, 3072},
-        {u"-1", u"1000", 5, 0xffff},
-        {u"x", u"nan", 5, 3072},
+        {u"7", u"12.5", 7, 3200},    {u"300", u"0", 5, 3072}, {u"0", u"-4", 5, 3072},
+        {u"-1", u"1000", 5, 0xffff}, {u"x", u"nan", 5, 3072},
     };
     for (const Case& c : cases) {
         Set(u"media.flashversion", c.version);
@@ -306,8 +302,9 @@ TEST_F(FlashOutputTest, ButtonAfterItsShape)
 {
     const int32_t square = AddSquare(0xff0000, 100);
     ButtonClass* button = new ButtonClass();
-    ASSERT_EQ(button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_HIT, square,
-                                dict.GetObject(square, 0), 1, nullptr, nullptr), 1);
+    ASSERT_EQ(button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_HIT, square, dict.GetObject(square, 0), 1, nullptr,
+                                nullptr),
+              1);
     const int32_t buttonId = Add(button);
     Place(Root(), uint32_t(buttonId), 1);
     Movie m = Generate(dict, env);
@@ -346,8 +343,7 @@ TEST_F(FlashOutputTest, KindsWithoutEncoderFailTheMovie)
         ASSERT_EQ(d.CreateRoot(), 1);
         int32_t id = -1;
         ASSERT_EQ(d.Add(new PendingKind(kind), 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
-        d.Root()->AddPlace(PLACE_ID, 1, uint32_t(id), nullptr, nullptr, nullptr, nullptr, 0, 0,
-                           nullptr);
+        d.Root()->AddPlace(PLACE_ID, 1, uint32_t(id), nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
         const uint32_t before = env.GetLogCount();
         Movie m = Generate(d, env);
         EXPECT_FALSE(m.ok) << kind;
@@ -358,14 +354,14 @@ TEST_F(FlashOutputTest, KindsWithoutEncoderFailTheMovie)
 
 TEST_F(FlashOutputTest, FailuresOfShapesAndSounds)
 {
-    {   // A shape without commands.
+    {  // A shape without commands.
         const int32_t empty = Add(new ShapeClass());
         Place(Root(), uint32_t(empty), 1);
         Movie m = Generate(dict, env);
         EXPECT_FALSE(m.ok);
         EXPECT_EQ(m.failure, kFlashErrorGenerate);
     }
-    {   // An event sound the dictionary does not know.
+    {  // An event sound the dictionary does not know.
         DictionaryClass d;
         ASSERT_EQ(d.CreateRoot(), 1);
         SoundInfo info;
@@ -395,7 +391,8 @@ TEST_F(FlashOutputTest, SoundsWithoutSamplesAreNeverNamed)
     const int32_t square = AddSquare(0xff0000, 100);
     ButtonClass* button = new ButtonClass();
     ASSERT_EQ(button->AddRecord(BUTTON_STATE_UP | BUTTON_STATE_HIT, square, dict.GetObject(square, 0), 1, nullptr,
-                                nullptr), 1);
+                                nullptr),
+              1);
     ASSERT_EQ(button->SetSound(2, sound, &info), 1);
     const int32_t buttonId = Add(button);
     Place(Root(), uint32_t(buttonId), 1);
@@ -469,8 +466,7 @@ TEST(SwfDumpListing, CompressedMoviesAndBadData)
         shape->Rectangle(0, 0, 100 + i, 100, 1);
         int32_t id = -1;
         ASSERT_EQ(dict.Add(shape, 0, &id, nullptr, nullptr, 0, nullptr), DICT_ADDED);
-        dict.Root()->AddPlace(PLACE_ID, uint32_t(i + 1), uint32_t(id), shape, nullptr, nullptr,
-                              nullptr, 0, 0, nullptr);
+        dict.Root()->AddPlace(PLACE_ID, uint32_t(i + 1), uint32_t(id), shape, nullptr, nullptr, nullptr, 0, 0, nullptr);
     }
     EnvStoreClass env;
     env.data.SetVarString(u"media.flashversion", u"6");  // compression needs version 6
@@ -480,9 +476,7 @@ TEST(SwfDumpListing, CompressedMoviesAndBadData)
     EXPECT_EQ(m.dump.substr(0, 4), "CWS ");
     EXPECT_EQ(swftest::CountLines(m.dump, 'D'), 20u);
     std::vector<uint8_t> cut(m.bytes.begin(), m.bytes.begin() + long(m.bytes.size() / 2));
-    std::string bad = CaptureDump([&](FILE* f) {
-        EXPECT_EQ(SwfDump(cut.data(), uint32_t(cut.size()), f), 0);
-    });
+    std::string bad = CaptureDump([&](FILE* f) { EXPECT_EQ(SwfDump(cut.data(), uint32_t(cut.size()), f), 0); });
     EXPECT_NE(bad.find("bad data"), std::string::npos);
     std::string none = CaptureDump([&](FILE* f) { EXPECT_EQ(SwfDump(nullptr, 0, f), 0); });
     EXPECT_EQ(none, "bad data\n");
@@ -526,19 +520,31 @@ TEST_F(FlashOutputTest, StageValuesOfNoFormOrOutOfRangeAreNamed)
         std::string warning;  // empty: none
     } cases[] = {
         {u"media.width", u"4000", {4000, 400, 12 * 256}, ""},
-        {u"media.width", u"abc", {600, 400, 12 * 256},
+        {u"media.width",
+         u"abc",
+         {600, 400, 12 * 256},
          "The stage side media.width 'abc' is no number of twips: taken as 600 twips (30 pixels)"},
-        {u"media.width", u"-5", {600, 400, 12 * 256},
+        {u"media.width",
+         u"-5",
+         {600, 400, 12 * 256},
          "The stage side media.width '-5' is negative: taken as 600 twips (30 pixels)"},
-        {u"media.height", u"99999999999", {600, 0x3fffffff, 12 * 256},
+        {u"media.height",
+         u"99999999999",
+         {600, 0x3fffffff, 12 * 256},
          "The stage side media.height '99999999999' is more than a movie's stage holds: taken as 1073741823 twips "
          "(53687091.15 pixels)"},
         {u"media.framerate", u"24", {600, 400, 24 * 256}, ""},
-        {u"media.framerate", u"1000000", {600, 400, 0xffff},
+        {u"media.framerate",
+         u"1000000",
+         {600, 400, 0xffff},
          "The frame rate media.framerate '1000000' is more than a movie plays: taken as 255.996 frames a second"},
-        {u"media.framerate", u"0", {600, 400, 12 * 256},
+        {u"media.framerate",
+         u"0",
+         {600, 400, 12 * 256},
          "The frame rate media.framerate '0' is not above 0: taken as 12.000 frames a second"},
-        {u"media.framerate", u"fast", {600, 400, 12 * 256},
+        {u"media.framerate",
+         u"fast",
+         {600, 400, 12 * 256},
          "The frame rate media.framerate 'fast' is no number: taken as 12.000 frames a second"},
     };
     for (const Case& c : cases) {

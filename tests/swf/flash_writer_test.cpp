@@ -36,7 +36,7 @@ TEST(FlashWriterBits, MostSignificantFirstAndByteAligned)
     w.BeginBits();
     w.WriteBits(1, 1);
     w.WriteBits(0, 2);
-    w.WriteBits(0x1f, 5);   // completes the first byte
+    w.WriteBits(0x1f, 5);  // completes the first byte
     w.WriteBits(0xabc, 12);
     w.WriteSignedBits(-1, 3);
     w.FlushBits();
@@ -100,14 +100,9 @@ TEST(FlashWriterTags, ShortAndLongHeaders)
         uint32_t bodyLength;
         bool longHeader;
     } cases[] = {
-        {SWF_PROTECT, 0, false},
-        {SWF_FRAME_LABEL, 11, false},
-        {SWF_DO_ACTION, 62, false},
-        {SWF_DO_ACTION, 63, true},
-        {SWF_DO_ACTION, 300, true},
-        {SWF_DEFINE_BITS, 20, true},
-        {SWF_SOUND_STREAM_BLOCK, 0, true},
-        {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
+        {SWF_PROTECT, 0, false},           {SWF_FRAME_LABEL, 11, false},         {SWF_DO_ACTION, 62, false},
+        {SWF_DO_ACTION, 63, true},         {SWF_DO_ACTION, 300, true},           {SWF_DEFINE_BITS, 20, true},
+        {SWF_SOUND_STREAM_BLOCK, 0, true}, {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
     };
     for (const Case& c : cases) {
         FlashWriterClass w;
@@ -243,11 +238,14 @@ TEST(FlashWriterRecords, CxformAlphaTermsAndClamping)
         // The same without alpha.
         {COLORTRANSFORM_MULTIPLY, {128, 256, 0, 10}, {0, 0, 0, 0}, 0, 10, {128, 256, 0}},
         // Add only, alpha flag: its add term.
-        {COLORTRANSFORM_ADD | COLORTRANSFORM_ALPHA, {0, 0, 0, 0}, {-255, 10, 0, 3}, 1, 9,
-         {-255, 10, 0, 3}},
+        {COLORTRANSFORM_ADD | COLORTRANSFORM_ALPHA, {0, 0, 0, 0}, {-255, 10, 0, 3}, 1, 9, {-255, 10, 0, 3}},
         // Terms beyond 15 bits are clamped.
-        {COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD, {20000, -20000, 0, 0}, {1, 2, 3, 0}, 0,
-         15, {16383, -16383, 0, 1, 2, 3}},
+        {COLORTRANSFORM_MULTIPLY | COLORTRANSFORM_ADD,
+         {20000, -20000, 0, 0},
+         {1, 2, 3, 0},
+         0,
+         15,
+         {16383, -16383, 0, 1, 2, 3}},
         // Neither flag.
         {0, {0, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, {}},
     };

@@ -23,10 +23,10 @@ TEST(DefineFont2Test, MarkupFontBytes)
     ASSERT_EQ(DefineFont2(&w, 1, &font), 1);
     uint32_t code = 0;
     EXPECT_EQ(Hex(Body(w, &code)),
-              "01 00 10 00 01 4d 01 00 "  // id, ANSI, language, name "M", one glyph
-              "04 00 0f 00 "              // glyph offset, CodeTableOffset
+              "01 00 10 00 01 4d 01 00 "           // id, ANSI, language, name "M", one glyph
+              "04 00 0f 00 "                       // glyph offset, CodeTableOffset
               "10 14 81 9c 84 c9 4c 8c c9 c0 00 "  // the square: select fill 1, move, 4 edges, end
-              "41");                                // code table
+              "41");                               // code table
     EXPECT_EQ(code, 48u);
 }
 
@@ -43,7 +43,7 @@ TEST(DefineFont2Test, FlagsCodesAndLayout)
     ASSERT_EQ(DefineFont2(&w, 70000, &font), 1);
     std::vector<uint8_t> b = Body(w);
     ASSERT_GT(b.size(), 10u);
-    EXPECT_EQ(b[0] | (b[1] << 8), 65000);         // ids are capped
+    EXPECT_EQ(b[0] | (b[1] << 8), 65000);        // ids are capped
     EXPECT_EQ(b[2], 0x80 | 0x20 | 0x02 | 0x01);  // layout, Unicode, no wide codes, italic, bold
     // Layout block at the end: ascent, descent, leading, two advances, two
     // empty rects, no kerning.

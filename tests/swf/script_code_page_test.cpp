@@ -47,8 +47,8 @@ TEST(ScriptCodePage, StringsFollowTheVersionAndTheCodePage)
         int version;
         int shiftJis;
         const char16_t* source;
-        std::string written;   // the pushed string's bytes
-        const char* warning;   // or null
+        std::string written;  // the pushed string's bytes
+        const char* warning;  // or null
     };
     const Case cases[] = {
         {"ASCII below 6", 4, 0, u"trace(\"plain\");", "plain", nullptr},

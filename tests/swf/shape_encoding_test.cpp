@@ -97,8 +97,7 @@ TEST(SwfShape, ExactBytesOfASmallShape)
     ASSERT_EQ(w.DefineShape(7, &shape), 1);
     // DefineShape2, id 7, bounds (0 20 0 20), one solid fill, no lines,
     // NumFillBits 1 / NumLineBits 0, style record f0=1, four short edges, end.
-    EXPECT_EQ(Hex(Bytes(w)),
-              "96 05 07 00 30 0a 00 a0 01 00 11 22 33 00 10 0b a0 a6 8a 9a 16 68 d8 00");
+    EXPECT_EQ(Hex(Bytes(w)), "96 05 07 00 30 0a 00 a0 01 00 11 22 33 00 10 0b a0 a6 8a 9a 16 68 d8 00");
 }
 
 TEST(SwfShape, MoveToThePenWritesNoRecord)
@@ -326,8 +325,7 @@ TEST(SwfCurves, CubicConversions)
     // Radius 2000: several curves, ending exactly at the end point.
     std::string many = Convert(QuarterCircle(2000), &edges);
     EXPECT_GT(edges, 2);
-    EXPECT_EQ(CountLines(many, 'C') + CountLines(many, 'G') + CountLines(many, 'H') +
-                  CountLines(many, 'V'),
+    EXPECT_EQ(CountLines(many, 'C') + CountLines(many, 'G') + CountLines(many, 'H') + CountLines(many, 'V'),
               size_t(edges));
 }
 
@@ -472,8 +470,7 @@ TEST(SwfMorphShape, CubicsSplitInLockstep)
     MorphTag t = DefineMorph(morph);
     ASSERT_TRUE(t.written);
     EXPECT_GT(EdgeCount(t.startEdges), 2u);
-    EXPECT_EQ(EdgeCount(t.startEdges), EdgeCount(t.endEdges)) << t.startEdges << "\n--\n"
-                                                               << t.endEdges;
+    EXPECT_EQ(EdgeCount(t.startEdges), EdgeCount(t.endEdges)) << t.startEdges << "\n--\n" << t.endEdges;
 }
 
 TEST(SwfMorphShape, GradientStopsArePaired)
@@ -499,14 +496,14 @@ TEST(SwfMorphShape, GradientStopsArePaired)
 
 TEST(SwfMorphShape, MismatchedPalettesFail)
 {
-    {   // The end shape has no fill.
+    {  // The end shape has no fill.
         MorphShapeClass morph;
         morph.startShape.SetSolidFill(0xff0000, SHAPE_SIDE_LEFT, 0);
         morph.startShape.Rectangle(0, 0, 10, 10, 1);
         morph.endShape.Rectangle(0, 0, 20, 20, 1);
         EXPECT_FALSE(DefineMorph(morph).written);
     }
-    {   // A solid fill against a gradient.
+    {  // A solid fill against a gradient.
         MorphShapeClass morph;
         GradientStop s[2] = {{0xffff0000, 0}, {0xff0000ff, 255}};
         Matrix m;
@@ -517,7 +514,7 @@ TEST(SwfMorphShape, MismatchedPalettesFail)
         morph.endShape.Rectangle(0, 0, 20, 20, 1);
         EXPECT_FALSE(DefineMorph(morph).written);
     }
-    {   // An empty end shape.
+    {  // An empty end shape.
         MorphShapeClass morph;
         morph.startShape.Rectangle(0, 0, 10, 10, 1);
         EXPECT_FALSE(DefineMorph(morph).written);

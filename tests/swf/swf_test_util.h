@@ -41,8 +41,7 @@ struct BitReader {
     const std::vector<uint8_t>& data;
     size_t bit = 0;
 
-    explicit BitReader(const std::vector<uint8_t>& d, size_t byteOffset = 0)
-        : data(d), bit(byteOffset * 8) {}
+    explicit BitReader(const std::vector<uint8_t>& d, size_t byteOffset = 0) : data(d), bit(byteOffset * 8) {}
 
     uint32_t U(int n)
     {
@@ -62,9 +61,22 @@ struct BitReader {
     }
     void Align() { bit = (bit + 7) & ~size_t(7); }
     size_t Byte() const { return bit >> 3; }
-    uint32_t U8() { Align(); return U(8); }
-    uint32_t U16() { Align(); uint32_t lo = U(8); return lo | (U(8) << 8); }
-    uint32_t U32() { uint32_t lo = U16(); return lo | (U16() << 16); }
+    uint32_t U8()
+    {
+        Align();
+        return U(8);
+    }
+    uint32_t U16()
+    {
+        Align();
+        uint32_t lo = U(8);
+        return lo | (U(8) << 8);
+    }
+    uint32_t U32()
+    {
+        uint32_t lo = U16();
+        return lo | (U16() << 16);
+    }
     bool AtEnd() const { return (bit >> 3) >= data.size(); }
 };
 
@@ -88,8 +100,7 @@ inline std::vector<Tag> SplitTags(const std::vector<uint8_t>& d, size_t offset =
         t.longHeader = length == 0x3f;
         if (t.longHeader) {
             if (p + 4 > d.size()) break;
-            length = d[p] | (uint32_t(d[p + 1]) << 8) | (uint32_t(d[p + 2]) << 16) |
-                     (uint32_t(d[p + 3]) << 24);
+            length = d[p] | (uint32_t(d[p + 1]) << 8) | (uint32_t(d[p + 2]) << 16) | (uint32_t(d[p + 3]) << 24);
             p += 4;
         }
         if (p + length > d.size()) break;
@@ -113,8 +124,16 @@ inline std::vector<uint8_t> Body(const FlashWriterClass& w, uint32_t* code = nul
 inline void SkipMatrix(BitReader& r)
 {
     r.Align();
-    if (r.U(1)) { int n = int(r.U(5)); r.U(n); r.U(n); }
-    if (r.U(1)) { int n = int(r.U(5)); r.U(n); r.U(n); }
+    if (r.U(1)) {
+        int n = int(r.U(5));
+        r.U(n);
+        r.U(n);
+    }
+    if (r.U(1)) {
+        int n = int(r.U(5));
+        r.U(n);
+        r.U(n);
+    }
     int n = int(r.U(5));
     r.U(n);
     r.U(n);
@@ -198,8 +217,8 @@ inline std::string DecodeShape(BitReader& r, bool alpha, bool* ok = nullptr)
         } else {
             int n = int(r.U(4)) + 2;
             int32_t a = r.S(n), b = r.S(n), c = r.S(n), d = r.S(n);
-            s += "C " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
-                 " " + std::to_string(d) + "\n";
+            s += "C " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                 std::to_string(d) + "\n";
         }
     }
     return s;

@@ -82,15 +82,12 @@ TEST(SwfPlaceTags, ChoiceOfPlaceObject)
         bool alphaCxform;
         const char* expected;
     } cases[] = {
-        {"translation only: PlaceObject", PLACE_ID | PLACE_MATRIX, false,
-         "07 01 01 00 01 00 0c a5 80"},
+        {"translation only: PlaceObject", PLACE_ID | PLACE_MATRIX, false, "07 01 01 00 01 00 0c a5 80"},
         {"with a name: PlaceObject2 0x26", PLACE_ID | PLACE_MATRIX | PLACE_NAME, false,
          "8a 06 26 01 00 01 00 0c a5 80 6e 00"},
-        {"move without id: PlaceObject2", PLACE_MOVE | PLACE_MATRIX, false,
-         "86 06 05 01 00 0c a5 80"},
+        {"move without id: PlaceObject2", PLACE_MOVE | PLACE_MATRIX, false, "86 06 05 01 00 0c a5 80"},
         {"no id, nothing else: PlaceObject2", PLACE_MATRIX, false, "86 06 04 01 00 0c a5 80"},
-        {"alpha transform: PlaceObject2", PLACE_ID | PLACE_CXFORM, true,
-         "8b 06 0a 01 00 01 00 69 00 40 10 02 00"},
+        {"alpha transform: PlaceObject2", PLACE_ID | PLACE_CXFORM, true, "8b 06 0a 01 00 01 00 69 00 40 10 02 00"},
     };
     for (const Case& c : cases) {
         PlaceRecord r = Placement(c.flags, 1, 1);
@@ -114,12 +111,16 @@ TEST(SwfPlaceTags, EightBitNamesAreUtf8FromVersion6)
     // below version 6, UTF-8 from 6 on. "größe" names a placement (without
     // its identity matrix); the euro sign (0x80), an e acute and the
     // undefined byte 0x81 a label and an export.
-    char name[] = "gr\xf6\xdf" "e";
+    char name[] =
+        "gr\xf6\xdf"
+        "e";
     const std::pair<int, const char*> versions[] = {
-        {5, "8b 06 22 01 00 01 00 67 72 f6 df 65 00 "
-            "c4 0a 80 e9 81 00 08 0e 01 00 02 00 80 e9 81 00"},
-        {6, "8d 06 22 01 00 01 00 67 72 c3 b6 c3 9f 65 00 "
-            "c8 0a e2 82 ac c3 a9 c2 81 00 0c 0e 01 00 02 00 e2 82 ac c3 a9 c2 81 00"},
+        {5,
+         "8b 06 22 01 00 01 00 67 72 f6 df 65 00 "
+         "c4 0a 80 e9 81 00 08 0e 01 00 02 00 80 e9 81 00"},
+        {6,
+         "8d 06 22 01 00 01 00 67 72 c3 b6 c3 9f 65 00 "
+         "c8 0a e2 82 ac c3 a9 c2 81 00 0c 0e 01 00 02 00 e2 82 ac c3 a9 c2 81 00"},
     };
     for (const auto& [version, expected] : versions) {
         PlaceRecord r = Placement(PLACE_ID | PLACE_MATRIX | PLACE_NAME, 1, 1);
@@ -166,13 +167,12 @@ TEST(SwfPlaceTags, ClipActionsByVersion)
 {
     ClipActionList list;
     ClipActionListInit(&list);
-    ASSERT_EQ(ClipActionListAdd(&list, CLIP_EVENT_KEY_PRESS, 'A',
-                                NewScript({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})), 1);
+    ASSERT_EQ(ClipActionListAdd(&list, CLIP_EVENT_KEY_PRESS, 'A', NewScript({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})), 1);
     ASSERT_EQ(ClipActionListAdd(&list, CLIP_EVENT_LOAD, 0, NewScript({7, 0})), 1);
     PlaceRecord r = Placement(PLACE_ID | PLACE_CLIP_ACTIONS, 1, 2);
     r.clipActions = &list;
 
-    {   // Version 6: 32-bit flags, keyPress with its key byte.
+    {  // Version 6: 32-bit flags, keyPress with its key byte.
         FlashWriterClass w;
         Ready(w, 6);
         w.Place(r);
@@ -184,7 +184,7 @@ TEST(SwfPlaceTags, ClipActionsByVersion)
                   "00 00 02 00 0b 00 00 00 41 01 02 03 04 05 06 07 08 09 00 "
                   "01 00 00 00 02 00 00 00 07 00 00 00 00 00");
     }
-    {   // Version 5: keyPress does not fit 16 bits: left out, with a warning.
+    {  // Version 5: keyPress does not fit 16 bits: left out, with a warning.
         EnvStoreClass env;
         FlashWriterClass w;
         Ready(w, 5);
@@ -343,8 +343,9 @@ TEST(SwfButtonTags, PlainButtonIsDefineButton)
     ButtonClass b;
     Matrix m;
     llMatrixIdentity(&m);
-    ASSERT_EQ(b.AddRecord(BUTTON_STATE_UP | BUTTON_STATE_OVER | BUTTON_STATE_DOWN |
-                              BUTTON_STATE_HIT, 1, nullptr, 1, &m, nullptr), 1);
+    ASSERT_EQ(b.AddRecord(BUTTON_STATE_UP | BUTTON_STATE_OVER | BUTTON_STATE_DOWN | BUTTON_STATE_HIT, 1, nullptr, 1, &m,
+                          nullptr),
+              1);
     FlashWriterClass w;
     Ready(w);
     EXPECT_EQ(w.DefineButton(2, &b), 1);
@@ -376,8 +377,7 @@ TEST(SwfButtonTags, SeveralConditionsKeyCodesMenusAndSounds)
     Matrix m;
     llMatrixIdentity(&m);
     ASSERT_EQ(b.AddRecord(BUTTON_STATE_HIT, 1, nullptr, 1, &m, nullptr), 1);
-    ASSERT_EQ(b.AddEventAction(BUTTON_EVENT_DRAG_OVER | BUTTON_EVENT_RELEASE_OUTSIDE, 0,
-                               NewScript({0x06})), 1);
+    ASSERT_EQ(b.AddEventAction(BUTTON_EVENT_DRAG_OVER | BUTTON_EVENT_RELEASE_OUTSIDE, 0, NewScript({0x06})), 1);
     ASSERT_EQ(b.AddEventAction(0, 'A', nullptr), 1);
     b.trackAsMenu = 1;
     SoundInfo info;
@@ -390,8 +390,8 @@ TEST(SwfButtonTags, SeveralConditionsKeyCodesMenusAndSounds)
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(Hex(tags[0].body),
               "02 00 01 0a 00 08 01 00 01 00 00 04 00 "
-              "06 00 80 00 06 00 "       // menu dragover 0x80; the 0 byte is added
-              "00 00 00 82 00");         // key 'A' << 9, no code: the 0 byte alone
+              "06 00 80 00 06 00 "  // menu dragover 0x80; the 0 byte is added
+              "00 00 00 82 00");    // key 'A' << 9, no code: the 0 byte alone
     EXPECT_EQ(tags[1].code, SWF_DEFINE_BUTTON_SOUND);
     EXPECT_EQ(Hex(tags[1].body), "02 00 00 00 00 00 09 00 00 00 00");
 }
@@ -445,7 +445,6 @@ TEST(SwfSpriteTags, FrameCountsAndHeaders)
         w.EndSprite();
         std::vector<uint8_t> b = Bytes(w);
         ASSERT_EQ(b.size(), 6u + 4u + 82u);
-        EXPECT_EQ(Hex(std::vector<uint8_t>(b.begin(), b.begin() + 10)),
-                  "ff 09 56 00 00 00 05 00 28 00");
+        EXPECT_EQ(Hex(std::vector<uint8_t>(b.begin(), b.begin() + 10)), "ff 09 56 00 00 00 05 00 28 00");
     }
 }

@@ -60,12 +60,11 @@ TEST_F(TextTagTest, MarkupTextBytes)
     uint32_t code = 0;
     Matrix identity;
     llMatrixIdentity(&identity);
-    EXPECT_EQ(Hex(Body(w, &code)),
-              "02 00 " + RectHex({-1, 1025, 287, 801}) + " " + MatrixHex(identity) +
-                  " 00 0b "              // GlyphBits 0, AdvanceBits 11
-                  "8e 01 00 ff 00 00 20 03 00 04 "  // font 1, red, y 800, height 1024
-                  "02 40 08 00 "         // two glyphs of advance 512
-                  "00");
+    EXPECT_EQ(Hex(Body(w, &code)), "02 00 " + RectHex({-1, 1025, 287, 801}) + " " + MatrixHex(identity) +
+                                       " 00 0b "                         // GlyphBits 0, AdvanceBits 11
+                                       "8e 01 00 ff 00 00 20 03 00 04 "  // font 1, red, y 800, height 1024
+                                       "02 40 08 00 "                    // two glyphs of advance 512
+                                       "00");
     EXPECT_EQ(code, 11u);
 
     // A colour with its own alpha makes DefineText2 with RGBA colours.

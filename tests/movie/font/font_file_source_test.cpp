@@ -157,10 +157,8 @@ TEST(Type1Metrics, ExtensionChangesKeepTheLetterCase)
         char16_t kind;
         const char16_t* result;
     } cases[] = {
-        {u"/f/Font.PFB", u'a', u"/f/Font.AFM"},
-        {u"/f/Font.PFB", u'p', u"/f/Font.PFM"},
-        {u"/f/font.pfa", u'a', u"/f/font.afm"},
-        {u"/f/x.pfb/y.PfB", u'a', u"/f/x.pfb/y.AfM"},
+        {u"/f/Font.PFB", u'a', u"/f/Font.AFM"},         {u"/f/Font.PFB", u'p', u"/f/Font.PFM"},
+        {u"/f/font.pfa", u'a', u"/f/font.afm"},         {u"/f/x.pfb/y.PfB", u'a', u"/f/x.pfb/y.AfM"},
         {u"/f/both.pfa.pfb", u'p', u"/f/both.pfa.pfm"},
     };
     for (const Case& c : cases) {

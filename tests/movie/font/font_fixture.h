@@ -37,10 +37,7 @@ inline bool CopyFile(const std::string& from, const std::string& to)
     return bool(out);
 }
 
-inline std::u16string Wide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
+inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // A temporary folder removed (with its files) at the end of the test.
 class FontFolder {
@@ -86,15 +83,11 @@ private:
 
 inline bool HaveVera()
 {
-    return FileExists(std::string(kVeraDir) + "Vera.ttf") &&
-           FileExists(std::string(kVeraDir) + "VeraBd.ttf") &&
+    return FileExists(std::string(kVeraDir) + "Vera.ttf") && FileExists(std::string(kVeraDir) + "VeraBd.ttf") &&
            FileExists(std::string(kVeraDir) + "VeraSe.ttf");
 }
 
-inline std::string Vera(const char* file)
-{
-    return std::string(kVeraDir) + file;
-}
+inline std::string Vera(const char* file) { return std::string(kVeraDir) + file; }
 
 }  // namespace fonttest
 

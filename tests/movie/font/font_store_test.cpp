@@ -351,8 +351,7 @@ TEST_F(FileStore, OpensAndReleasesAtOnceEachCount)
         threads.emplace_back([this, &failures, first]() {
             for (int round = 0; round < 500; ++round) {
                 FontInfo opened;
-                if (store.Open(u"Bitstream Vera Sans", 0, -1, &opened) != first || store.Release(first) < 1)
-                    failures++;
+                if (store.Open(u"Bitstream Vera Sans", 0, -1, &opened) != first || store.Release(first) < 1) failures++;
             }
         });
     }
@@ -385,8 +384,8 @@ TEST_F(FileStore, LookupsFromEightThreadsAgreeWithOne)
     std::thread opener([this, &measuring]() {
         for (int round = 0; round < 200 && measuring.load(); ++round) {
             FontInfo info;
-            const int32_t handle = store.Open(round & 1 ? u"Bitstream Vera Serif" : u"Bitstream Vera Sans",
-                                              2, -1, &info);
+            const int32_t handle =
+                store.Open(round & 1 ? u"Bitstream Vera Serif" : u"Bitstream Vera Sans", 2, -1, &info);
             if (handle >= 0) store.Release(handle);
         }
     });
@@ -483,8 +482,8 @@ TEST_F(DeferredStore, EachLookupDoesOnlyWhatItNeeds)
         {"font file", [](FontStore& s) { EXPECT_EQ(s.FontFileExists(u"Bitstream Vera Serif", 0, -1), 1); },
          FONT_SETUP_FAMILIES},
         {"rescan", [](FontStore& s) { EXPECT_EQ(s.ScanFontDirectory(), 1); }, FONT_SETUP_FAMILIES},
-        {"resolve", [](FontStore& s) { EXPECT_EQ(s.ResolveFace(u"Helvetica", 0, -1, nullptr, 0), FONT_RESOLVE_FAMILY); },
-         0},
+        {"resolve",
+         [](FontStore& s) { EXPECT_EQ(s.ResolveFace(u"Helvetica", 0, -1, nullptr, 0), FONT_RESOLVE_FAMILY); }, 0},
         {"open",
          [](FontStore& s) {
              FontInfo info;
@@ -519,8 +518,8 @@ TEST_F(DeferredStore, ResultsEqualThoseOfASetUpDoneAtOnce)
     const struct {
         const char16_t* face;
         int32_t style;
-    } faces[] = {{u"Bitstream Vera Sans", 0}, {u"serif", 0}, {u"mono", 1}, {u"Helvetica", 2},
-                 {u"Bitstream Vera Sans Mono", 1}};
+    } faces[] = {
+        {u"Bitstream Vera Sans", 0}, {u"serif", 0}, {u"mono", 1}, {u"Helvetica", 2}, {u"Bitstream Vera Sans Mono", 1}};
     for (const auto& list : lists) {
         FontStore eager, deferred;
         Eager(eager, list);

@@ -48,8 +48,8 @@ TEST(GlyphList, InsertKeepsTheExistingRecord)
 TEST(KerningList, InsertKeepsPairsOrderedByFirstThenSecond)
 {
     MVector<KerningPair> list(1024, 1024, 1.0f);
-    const KerningPair pairs[] = {Pair(86, 65, -1), Pair(65, 86, -2), Pair(65, 84, -3), Pair(90, 1, -4),
-                                 Pair(65, 90, -5), Pair(70, 70, -6)};
+    const KerningPair pairs[] = {Pair(86, 65, -1), Pair(65, 86, -2), Pair(65, 84, -3),
+                                 Pair(90, 1, -4),  Pair(65, 90, -5), Pair(70, 70, -6)};
     for (const KerningPair& p : pairs) ASSERT_GE(KerningInsert(&list, p), 0);
     ASSERT_EQ(list.count, 6u);
     const uint16_t order[][2] = {{65, 84}, {65, 86}, {65, 90}, {70, 70}, {86, 65}, {90, 1}};

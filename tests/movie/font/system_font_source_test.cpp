@@ -290,8 +290,7 @@ TEST(SystemOutline, ContoursOfTrueTypePoints)
 
 TEST(SystemFontsInstalled, DebianFacesAreFoundByTheirLegacyNames)
 {
-    REQUIRE_INSTALLED(fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                      "fonts-dejavu-core");
+    REQUIRE_INSTALLED(fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), "fonts-dejavu-core");
     REQUIRE_INSTALLED(fonttest::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"),
                       "fonts-dejavu-extra");
     SystemFontsUseDirectory(nullptr);

@@ -12,13 +12,13 @@
 namespace fonttest {
 
 struct TinyGlyph {
-    uint16_t code;     // character code (symbol fonts: as stored, e.g. 0xF041)
+    uint16_t code;  // character code (symbol fonts: as stored, e.g. 0xF041)
     uint16_t advance;
-    int16_t size;      // the square's side; 0 for an empty glyph
+    int16_t size;  // the square's side; 0 for an empty glyph
 };
 
 struct TinyKern {
-    uint16_t left;   // character codes
+    uint16_t left;  // character codes
     uint16_t right;
     int16_t value;
 };
@@ -117,9 +117,9 @@ public:
         os2.U16(5);
         os2.U16(0);
         for (int i = 0; i < 10; ++i) os2.S16(0);  // sub-, superscript, strikeout
-        os2.S16(0);                                // family class
-        for (int i = 0; i < 10; ++i) os2.U8(0);    // panose
-        for (int i = 0; i < 4; ++i) os2.U32(0);  // unicode ranges
+        os2.S16(0);                               // family class
+        for (int i = 0; i < 10; ++i) os2.U8(0);   // panose
+        for (int i = 0; i < 4; ++i) os2.U32(0);   // unicode ranges
         os2.U8('K');
         os2.U8('O');
         os2.U8('R');

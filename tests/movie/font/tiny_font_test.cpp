@@ -21,8 +21,7 @@ TinyFont Letters()
     TinyFont font;
     font.glyphs = {{u'A', 700, 600}, {u'T', 600, 500}, {u'V', 650, 600}, {u'o', 550, 400}};
     // Delivered out of order, with a pair twice.
-    font.kerning = {{u'V', u'A', -80}, {u'A', u'V', -90}, {u'T', u'o', -120}, {u'A', u'T', -40},
-                    {u'A', u'V', -7}};
+    font.kerning = {{u'V', u'A', -80}, {u'A', u'V', -90}, {u'T', u'o', -120}, {u'A', u'T', -40}, {u'A', u'V', -7}};
     return font;
 }
 

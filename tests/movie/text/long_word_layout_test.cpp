@@ -59,7 +59,7 @@ struct LongWordCase {
     int32_t size;
     int32_t spacing;
     int32_t align;
-    const char* expected;    // Signature of the layout
+    const char* expected;  // Signature of the layout
 };
 
 // Runs "count@x,y", then the marked codes and the checksum of the commands.
@@ -126,8 +126,8 @@ public:
         const Rect* area = width < 0 ? areas : &single;
         TextFormat format = {font, size, 0xff000000u, align, spacing, 30};
         TextClass text;
-        if (LayoutRichText(&reader, u"/text", &text, format, area, width < 0 ? 2 : 1, nullptr, 0, 0, 20.0,
-                           &dict, &env) != 1)
+        if (LayoutRichText(&reader, u"/text", &text, format, area, width < 0 ? 2 : 1, nullptr, 0, 0, 20.0, &dict,
+                           &env) != 1)
             return "failed";
         return Signature(text, *font);
     }
@@ -157,8 +157,7 @@ const LongWordCase kCases[] = {
     {"SmallSize", u"", 40, u"", 1000, 333, 0, 0,
      "5@0,260 5@0,615 5@0,970 6@0,1325 5@0,1680 5@0,2035 6@0,2390 3@0,2745 marks= AVWimx "
      "81fba72c"},
-    {"LetterSpacing", u"", 25, u"", 3000, 700, 45, 0,
-     "7@0,546 7@0,1258 7@0,1970 4@0,2682 marks= AVWimx 04bcedf8"},
+    {"LetterSpacing", u"", 25, u"", 3000, 700, 45, 0, "7@0,546 7@0,1258 7@0,1970 4@0,2682 marks= AVWimx 04bcedf8"},
     {"NegativeSpacing", u"", 25, u"", 2000, 1024, -90, 0,
      "3@0,800 4@0,1830 5@0,2860 3@0,3890 4@0,4920 5@0,5950 1@0,6980 marks= AVWimx 20b7ab78"},
     {"AfterWords", u"ab Vi ", 30, u"", 2600, 1024, 0, 0,

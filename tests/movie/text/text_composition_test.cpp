@@ -46,15 +46,14 @@ protected:
     }
 
     // Lays the markup out (the reader on its first element).
-    int Layout(const char16_t* markup, TextClass* text, const TextFormat& format, int32_t width,
-               int firstLine = 0, int html = 0, Rect* bounds = nullptr)
+    int Layout(const char16_t* markup, TextClass* text, const TextFormat& format, int32_t width, int firstLine = 0,
+               int html = 0, Rect* bounds = nullptr)
     {
         if (!reader.SetText(markup)) return -1;
         char16_t name[kXMLNameSize];
         if (!reader.NextChild(name, 1)) return -1;
         Rect area = {0, width, 0, 2147483647};
-        return LayoutRichText(&reader, u"/text", text, format, &area, 1, bounds, firstLine, html, 20.0,
-                              &dict, &env);
+        return LayoutRichText(&reader, u"/text", text, format, &area, 1, bounds, firstLine, html, 20.0, &dict, &env);
     }
 
     DictionaryClass dict;
@@ -256,9 +255,9 @@ TEST_F(CompositionTest, InlineFormats)
         if (c.type == TextCommand::FONT) fontIds.push_back(c.fontId);
         if (c.type == TextCommand::COLOR) colors.push_back(c.color);
     }
-    EXPECT_EQ(fontIds, (std::vector<uint32_t>{uint32_t(fonts[0]->id), uint32_t(fonts[1]->id),
-                                              uint32_t(fonts[3]->id), uint32_t(fonts[1]->id),
-                                              uint32_t(fonts[0]->id), uint32_t(otherFont->id)}));
+    EXPECT_EQ(fontIds,
+              (std::vector<uint32_t>{uint32_t(fonts[0]->id), uint32_t(fonts[1]->id), uint32_t(fonts[3]->id),
+                                     uint32_t(fonts[1]->id), uint32_t(fonts[0]->id), uint32_t(otherFont->id)}));
     EXPECT_EQ(colors, (std::vector<uint32_t>{0xff000000u, 0xff00ff00u, 0xff000000u}));
     // HTML size 3 is 16 pixels; +1 from there is size 4, 19 pixels.
     EXPECT_EQ(Heights(text), (std::vector<int32_t>{320, 380, 320}));  // size 3 = 320 appends nothing
@@ -269,8 +268,9 @@ TEST_F(CompositionTest, CollectHTMLFontsWholeTagNames)
 {
     TextFieldClass field;
     field.SetFont(uint32_t(fonts[0]->id), 240);
-    ASSERT_EQ(CollectHTMLFonts(&field, const_cast<char16_t*>(u"<br><B>x</b><blockquote>"
-                                                            u"<i>y<font face=\"Other\">z</font></i>"),
+    ASSERT_EQ(CollectHTMLFonts(&field,
+                               const_cast<char16_t*>(u"<br><B>x</b><blockquote>"
+                                                     u"<i>y<font face=\"Other\">z</font></i>"),
                                1, fonts[0], &dict, &env),
               1);
     // The base font, bold (the base face with style 1), italic, then Other
@@ -285,8 +285,7 @@ TEST_F(CompositionTest, CollectHTMLFontsWholeTagNames)
     // A closing tag pops only its own kind: after </font> the bold of the
     // outer <b> still holds, so the <i> inside is bold-italic.
     TextFieldClass nested;
-    ASSERT_EQ(CollectHTMLFonts(&nested, const_cast<char16_t*>(u"<b>a</font><i>b</i></b>"), 1, fonts[0],
-                               &dict, &env),
+    ASSERT_EQ(CollectHTMLFonts(&nested, const_cast<char16_t*>(u"<b>a</font><i>b</i></b>"), 1, fonts[0], &dict, &env),
               1);
     ASSERT_EQ(nested.FontCount(), 2u);
     EXPECT_EQ(nested.FontAt(0), uint32_t(fonts[1]->id));

@@ -64,8 +64,8 @@ TEST(TextFieldClassTest, AlignmentWords)
         const char16_t* text;
         int32_t align;
     } cases[] = {
-        {u"center", 2}, {u"justify", 3}, {u"Right", 1}, {u"left", 0}, {u"", 0},
-        {nullptr, 0},   {u"CENTRE", 2},  {u"upright center", 1},
+        {u"center", 2}, {u"justify", 3}, {u"Right", 1},  {u"left", 0},
+        {u"", 0},       {nullptr, 0},    {u"CENTRE", 2}, {u"upright center", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(llTextAlignFromStringW(c.text), c.align);
 }
