@@ -259,7 +259,9 @@ TEST(BitmapEncoders, LosslessDataOfStoredJpegRowByRowAsFromItsPixels)
         EXPECT_EQ(rows.pixels, nullptr);
         ASSERT_EQ(whole.EnsurePixels(), MEDIA_READ_OK);
         EXPECT_EQ(whole.EncodeLosslessImage(&byPixels, 6, &format, &paletteSize, 0, c.stopAbove), c.expected);
-        if (c.expected == 1) EXPECT_EQ(Of(byRows), Of(byPixels));
+        if (c.expected == 1) {
+            EXPECT_EQ(Of(byRows), Of(byPixels));
+        }
     }
 }
 
