@@ -5,6 +5,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
+#include "markup/tag_helpers.h"
 #include "movie/button.h"
 #include "movie/movie_clip.h"
 
@@ -34,14 +35,11 @@ int MMLMediaInputClass::ParseBaseDepth()
 
 int MMLMediaInputClass::ParseBaseDepthEnd()
 {
-    if (basedepthstack.size < sizeof(int32_t)) {
+    int32_t saved;
+    if (!MMLPopSaved(&basedepthstack, &saved, sizeof(saved))) {
         ReportError(MML_WARNING, kEndBaseDepthMismatchCode, u"Mismatched </BaseDepth> tag");
         return 1;
     }
-    const uint32_t at = basedepthstack.size - uint32_t(sizeof(int32_t));
-    int32_t saved;
-    llMemCopy(&saved, basedepthstack.mgetstartpointer() + at, sizeof(saved));
-    basedepthstack.mtruncate(at);
     int32_t& base = currentbutton ? currentbutton->baseDepth : targetclip->baseDepth;
     base = saved;
     return 1;

@@ -62,10 +62,7 @@ int MMLMediaInputClass::ParseButtonEnd()
         return 1;
     }
     int32_t saved[2];
-    if (originstack.size >= sizeof(saved)) {
-        const uint32_t at = originstack.size - uint32_t(sizeof(saved));
-        llMemCopy(saved, originstack.mgetstartpointer() + at, sizeof(saved));
-        originstack.mtruncate(at);
+    if (MMLPopSaved(&originstack, saved, sizeof(saved))) {
         originx = saved[0];
         originy = saved[1];
     }

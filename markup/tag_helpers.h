@@ -33,6 +33,18 @@ int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* 
 // tag named `closing` (such as u"/text"), or to the end of the document.
 uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
 
+// --- saved states and new shapes -------------------------------------------------
+
+// Takes the last `size` bytes a start tag saved on the stack (<Origin>,
+// <BaseDepth>, <Mask>, <Button>) into out; false, and nothing taken, when the
+// stack holds fewer (an end tag without its start).
+bool MMLPopSaved(MFileClass* stack, void* out, uint32_t size);
+// Adds a shape a tag made to the dictionary, which then owns it (or, when it
+// holds the same shape already, the shape is freed and the one held is
+// answered); the id and entry of the dictionary's shape. False when the
+// dictionary cannot take it (the shape freed).
+bool MMLAddShape(DictionaryClass* dictionary, ShapeClass* shape, int32_t* id, DictionaryEntry** entry);
+
 // --- characters by name ------------------------------------------------------------
 
 // The entry of the character exported under the name (case-insensitive),

@@ -254,13 +254,7 @@ int MMLMediaInputClass::ParseImageMaskRects(int32_t bitmapId, int32_t width, int
     }
     int32_t id = -1;
     DictionaryEntry* entry = nullptr;
-    const int added = dictionary->Add(shape, 1, &id, &entry, nullptr, 1, nullptr);
-    if (added == DICT_EXISTS) {
-        delete shape;
-    } else if (added != DICT_ADDED) {
-        delete shape;
-        return kImageShapeNoMemory;
-    }
+    if (!MMLAddShape(dictionary, shape, &id, &entry)) return kImageShapeNoMemory;
     if (outEntry) *outEntry = entry;
     return id;
 }

@@ -26,14 +26,11 @@ int MMLMediaInputClass::ParseMask()
 
 int MMLMediaInputClass::ParseMaskEnd()
 {
-    if (maskstack.size < sizeof(int32_t)) {
+    int32_t depth;
+    if (!MMLPopSaved(&maskstack, &depth, sizeof(depth))) {
         ReportError(MML_ERROR, kEndMaskMismatchCode, u"Unmatched </Mask>");
         return 1;
     }
-    const uint32_t at = maskstack.size - uint32_t(sizeof(int32_t));
-    int32_t depth;
-    llMemCopy(&depth, maskstack.mgetstartpointer() + at, sizeof(depth));
-    maskstack.mtruncate(at);
     const int32_t clipDepth = currentbutton ? currentbutton->LastDepth() : targetclip->LastDepth();
     // The saved <Mask> start tag becomes current for its attributes.
     if (!reader->SwapTop()) return 0;

@@ -7,6 +7,7 @@
 #include "markup/attribute_parsers.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
+#include "markup/tag_helpers.h"
 
 namespace {
 
@@ -46,13 +47,10 @@ int MMLMediaInputClass::ParseOrigin()
 int MMLMediaInputClass::ParseOriginEnd()
 {
     int32_t saved[2];
-    if (originstack.size < sizeof(saved)) {
+    if (!MMLPopSaved(&originstack, saved, sizeof(saved))) {
         ReportError(MML_WARNING, kEndOriginMismatchCode, u"Mismatched </Origin> tag");
         return 1;
     }
-    const uint32_t at = originstack.size - uint32_t(sizeof(saved));
-    llMemCopy(saved, originstack.mgetstartpointer() + at, sizeof(saved));
-    originstack.mtruncate(at);
     originx = saved[0];
     originy = saved[1];
     return 1;

@@ -150,6 +150,14 @@ int DrawElements(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
 
 }  // namespace
 
+bool MMLAddShape(DictionaryClass* dictionary, ShapeClass* shape, int32_t* id, DictionaryEntry** entry)
+{
+    const int added = dictionary->Add(shape, 1, id, entry, nullptr, 1, nullptr);
+    if (added == DICT_ADDED) return true;
+    delete shape;
+    return added == DICT_EXISTS;
+}
+
 int MMLMediaInputClass::ParseShape()
 {
     ShapeClass* shape = new (std::nothrow) ShapeClass();
@@ -217,13 +225,7 @@ int MMLMediaInputClass::ParseShape()
 
     int32_t id = -1;
     DictionaryEntry* entry = nullptr;
-    const int added = dictionary->Add(shape, 1, &id, &entry, nullptr, 1, nullptr);
-    if (added == DICT_EXISTS) {
-        delete shape;
-    } else if (added != DICT_ADDED) {
-        delete shape;
-        return 0;
-    }
+    if (!MMLAddShape(dictionary, shape, &id, &entry)) return 0;
     ParsePlace(*this, PlacePresetId(id));
     if (unclosed)
         ReaderToEnd();
