@@ -226,6 +226,17 @@ void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_
     listener->UnusableValue(name, message);
 }
 
+void MMLWarnBeyond(XMLReaderClass* reader, const char16_t* name, double edge, const char16_t* quantity,
+                   const char16_t* unit, const char16_t* done)
+{
+    char16_t expected[96], instead[96];
+    llStrFormatW(expected, sizeof(expected), u"beyond the %ls a movie holds (-%.2f to %.2f%ls)", quantity, edge, edge,
+                 unit);
+    llStrFormatW(instead, sizeof(instead), u"%ls %.2f (or -%.2f)%ls there", done, edge, edge, unit);
+    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
+    MMLWarnBadValue(reader, name, value ? value : u"", expected, instead);
+}
+
 const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
 {
     if (!reader) return nullptr;

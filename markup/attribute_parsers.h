@@ -53,6 +53,11 @@ constexpr int kMMLQuotedValueChars = 80;
 // given").
 void MMLWarnBadValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, const char16_t* expected,
                      const char16_t* instead);
+// The bad-value warning of a value past what a movie holds: "... is beyond
+// the <quantity> a movie holds (-edge to edge<unit>): <done> edge (or -edge)<unit>
+// there" ("coordinates", "", "placed at"; "scale", " times", "drawn at").
+void MMLWarnBeyond(XMLReaderClass* reader, const char16_t* name, double edge, const char16_t* quantity,
+                   const char16_t* unit, const char16_t* done);
 
 // The trimmed value of an attribute that names a file or URL, with the data
 // marks of a request's values kept (null when missing): ResolvePath confines

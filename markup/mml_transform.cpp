@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "foundation/color.h"
-#include "foundation/formatter.h"
 #include "foundation/geometry.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -53,23 +52,15 @@ bool MMLFactorBeyond(double factor) { return MMLMatrixFieldBeyond(llTruncToInt32
 
 void MMLWarnPositionBeyond(XMLReaderClass* reader, const char16_t* attribute, double scale)
 {
-    char16_t expected[96], instead[96];
     const double edge = double(kPlaceMatrixFieldMax) / (scale > 0 ? scale : 1.0);
-    llStrFormatW(expected, sizeof(expected), u"beyond the coordinates a movie holds (-%.2f to %.2f)", edge, edge);
-    llStrFormatW(instead, sizeof(instead), u"placed at %.2f (or -%.2f) there", edge, edge);
-    const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
-    MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+    MMLWarnBeyond(reader, attribute, edge, u"coordinates", u"", u"placed at");
 }
 
 void MMLWarnFactorBeyond(XMLReaderClass* reader, const char16_t* attribute)
 {
     // The largest factor, cut (not rounded) to the hundredths it is shown in.
-    char16_t expected[96], instead[96];
     const double edge = std::floor(double(kPlaceMatrixFieldMax) / 65536.0 * 100.0) / 100.0;
-    llStrFormatW(expected, sizeof(expected), u"beyond the scale a movie holds (-%.2f to %.2f times)", edge, edge);
-    llStrFormatW(instead, sizeof(instead), u"drawn at %.2f (or -%.2f) times there", edge, edge);
-    const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
-    MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+    MMLWarnBeyond(reader, attribute, edge, u"scale", u" times", u"drawn at");
 }
 
 int MMLMediaInputClass::ParseTransform(XMLReaderClass* in, FloatMatrix* matrix)

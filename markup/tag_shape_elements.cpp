@@ -63,12 +63,8 @@ private:
     {
         if (warned) return;
         warned = true;
-        char16_t expected[96], instead[96];
         const double edge = double(kShapeCoordinateMax) / (scale > 0 ? scale : 1.0);
-        llStrFormatW(expected, sizeof(expected), u"beyond the coordinates a movie holds (-%.2f to %.2f)", edge, edge);
-        llStrFormatW(instead, sizeof(instead), u"drawn to %.2f (or -%.2f) there", edge, edge);
-        const char16_t* value = reader ? reader->GetAttributeTrim(attribute) : nullptr;
-        MMLWarnBadValue(reader, attribute, value ? value : u"", expected, instead);
+        MMLWarnBeyond(reader, attribute, edge, u"coordinates", u"", u"drawn to");
     }
     XMLReaderClass* reader;
     const char16_t* attribute;
