@@ -7,6 +7,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_audit.h"
 #include "markup/attribute_parsers.h"
+#include "media/bitmap_settings.h"
 
 namespace {
 
@@ -145,6 +146,12 @@ static_assert(KEYED(kImage, MMLImageKey, src, u"src") && KEYED(kImage, MMLImageK
               KEYED(kImage, MMLImageKey, encodingquality, u"encodingquality") &&
               KEYED(kImage, MMLImageKey, fx, u"fx") && KEYED(kImage, MMLImageKey, maskrectex, u"maskrectex") &&
               KEYED(kImage, MMLImageKey, id, u"id"));
+// The entries of kImage that give a field of the bitmap settings as a whole
+// number (element_attributes.h).
+constexpr MMLImageSetting kImageSettings[] = {
+    {u"encodingquality", BitmapSettingsField::encodeQuality, 0, 100},
+    {nullptr, BitmapSettingsField(0), 0, 0},
+};
 constexpr MMLAttribute kAudio[] = {
     {u"src", T, NO_WORDS},
     {u"id", T, NO_WORDS},
@@ -373,6 +380,17 @@ static_assert(IMAGE_KEYED(kFillBitmap, src) && IMAGE_KEYED(kFillBitmap, resample
               IMAGE_KEYED(kFillBitmap, fx) && IMAGE_KEYED(kFillBitmap, id));
 static_assert(IMAGE_KEYED(kVideo, src) && IMAGE_KEYED(kVideo, resample) && IMAGE_KEYED(kVideo, maskrectex));
 #undef IMAGE_KEYED
+// Each whole number of the bitmap settings is a number of <Image> and of
+// <FillBitmap>.
+constexpr bool ImageSettingsListed()
+{
+    for (const MMLImageSetting* s = kImageSettings; s->name; ++s) {
+        const MMLAttribute number{s->name, N, NO_WORDS};
+        if (!HoldsLike(kImage, number) || !HoldsLike(kFillBitmap, number) || s->least > s->most) return false;
+    }
+    return true;
+}
+static_assert(ImageSettingsListed());
 
 // The children of a <Font> and of a <Place>.
 constexpr MMLAttribute kGlyph[] = {{u"unicode", N, NO_WORDS}, {u"char", T, NO_WORDS}, {u"advance", N, NO_WORDS}};
@@ -643,6 +661,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 const MMLElementAttributes& MMLPlacementAttributes() { return kPlacementTable; }
 const MMLElementAttributes& MMLTransformAttributes() { return kTransformTable; }
+const MMLImageSetting* MMLImageSettings() { return kImageSettings; }
 
 // The table of a keyed element (of a drawing element), found once.
 #define KEYED_TABLE_OF(Name, Find, element)                            \

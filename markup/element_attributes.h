@@ -146,6 +146,21 @@ enum class MMLDefaultTextKey : uint8_t {
 // well: their entries of those names are checked to be there.
 const MMLElementAttributes& MMLImageAttributes();
 enum class MMLImageKey : uint8_t { src, size, resample, encoding, encodingquality, fx, maskrectex, id };
+// The attributes of <Image> (and of <FillBitmap>, which takes the image
+// attributes) that each give one field of the bitmap settings
+// (media/bitmap_settings.h) as a whole number: the image part reads them in
+// one loop, each into its field, cut to least..most; a value that is no
+// whole number is taken as not given. The list ends with a row without a
+// name. The bitmap's attributes of other forms (fx, encoding, resample) are
+// read by hand.
+enum class BitmapSettingsField : uint8_t;
+struct MMLImageSetting {
+    const char16_t* name;  // as in <Image>'s table
+    BitmapSettingsField field;
+    uint32_t least;
+    uint32_t most;
+};
+const MMLImageSetting* MMLImageSettings();
 const MMLElementAttributes& MMLAudioAttributes();
 enum class MMLAudioKey : uint8_t { src, id, type, fx, encoding, event, exportName };
 const MMLElementAttributes& MMLVideoAttributes();

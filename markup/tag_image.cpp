@@ -9,6 +9,7 @@
 #include "engine/data_store.h"
 #include "engine/env_store.h"
 #include "engine/log_codes.h"
+#include "foundation/formatter.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -31,6 +32,33 @@ int32_t FloorTwips(double value) { return llTruncToInt32(llFloor(value)); }
 // The image part reads <FillBitmap>'s and <Video>'s attributes by <Image>'s
 // keys (element_attributes.h).
 using Key = MMLImageKey;
+
+static_assert(kBitmapSettingsFieldCount <= 64, "a bit for each field");
+
+// The whole numbers of the bitmap settings that the tag gives
+// (MMLImageSettings), each into its field; the fields given, bit i for
+// field i.
+uint64_t ReadImageSettings(XMLReaderClass* reader, BitmapSettings* settings)
+{
+    uint64_t given = 0;
+    for (const MMLImageSetting* s = MMLImageSettings(); s->name; ++s) {
+        const char16_t* text = reader->GetAttributeTrim(s->name);
+        if (!text) continue;
+        unsigned int value = 0;
+        if (!llStrToUIntW(text, &value)) {
+            char16_t expected[64];
+            llStrFormatW(expected, sizeof expected, u"no whole number (%u to %u)", unsigned(s->least),
+                         unsigned(s->most));
+            MMLWarnBadValue(reader, s->name, text, expected, u"taken as not given");
+            continue;
+        }
+        SetBitmapSetting(settings, s->field, value < s->least ? s->least : value > s->most ? s->most : value);
+        given |= uint64_t(1) << unsigned(s->field);
+    }
+    return given;
+}
+
+bool Given(uint64_t given, BitmapSettingsField field) { return (given >> unsigned(field)) & 1u; }
 
 }  // namespace
 
@@ -115,8 +143,11 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
             smooth = 0;
         }
     }
-    const int32_t hasKey = keyColor != 0xFFFFFFFFu ? int32_t(tolerance & 0x7FFFFFFFu) : -1;
-    const uint32_t key = keyColor != 0xFFFFFFFFu ? keyColor : 0;
+    settings.fxHasAlphaColor = keyColor != 0xFFFFFFFFu ? int32_t(tolerance & 0x7FFFFFFFu) : -1;
+    settings.fxAlphaColor = keyColor != 0xFFFFFFFFu ? keyColor : 0;
+    settings.fxBlackWhite = threshold;
+    settings.fxGrayScale = gray;
+    settings.fxSmooth = smooth;
 
     uint32_t flags;
     if (const char* encoding = attributes.TrimmedA(Key::encoding)) {
@@ -142,42 +173,29 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
         return 0;
     }
 
-    uint32_t quality = SystemImageQuality(env);
-    uint32_t asked = 0;
-    bool qualityAsked = false;
-    if (const char16_t* text = attributes.Text(Key::encodingquality)) {
-        if (llStrToUIntW(text, &asked)) {
-            quality = asked > 100 ? 100 : asked;
-            qualityAsked = true;
-        } else {
-            MMLWarnBadValue(reader, attributes.Name(Key::encodingquality), text, u"no whole number (0 to 100)",
-                            u"taken as not given");
-        }
-    }
+    // The whole numbers (encodingQuality and the like); the system's
+    // quality is taken as the variable holds it.
+    const uint64_t given = ReadImageSettings(reader, &settings);
+    const bool qualityAsked = Given(given, BitmapSettingsField::encodeQuality);
+    uint32_t quality = qualityAsked ? settings.encodeQuality : SystemImageQuality(env);
 
     uint32_t sw = w, sh = h;
     ParseImageResample(w, h, &sw, &sh);
-    const uint32_t resizeW = sw == w ? 0 : sw, resizeH = sh == h ? 0 : sh;
+    settings.fxResizeWidth = sw == w ? 0 : sw;
+    settings.fxResizeHeight = sh == h ? 0 : sh;
 
     // The file's own data keeps its own quality; where the tag asked for
     // it and it cannot pass, the log says why.
     const bool own = attributes.TrimmedA(Key::encoding) && (flags & IMAGE_ENCODE_NATIVE);
-    const bool effects = keyColor != 0xFFFFFFFFu || threshold || gray || smooth || resizeW || resizeH;
     char16_t why[192];
-    if (SettleOwnImageData(&flags, &quality, nativeType, fileQuality, own, qualityAsked, effects, why, sizeof why))
+    if (SettleOwnImageData(&flags, &quality, nativeType, fileQuality, own, qualityAsked, settings.HasEffect(), why,
+                           sizeof why))
         ReportError(MML_INFO, kImageCode, u"Image '%ls': %ls", path, why);
     uint32_t finalFlags = flags, finalQuality = quality;
     ResolveImageEncodeFlags(path, mediaType, flags, quality, nativeType, fileQuality, &finalFlags, &finalQuality);
 
     settings.encodeFlags = finalFlags;
     settings.encodeQuality = uint8_t(finalQuality);
-    settings.fxResizeWidth = resizeW;
-    settings.fxResizeHeight = resizeH;
-    settings.fxHasAlphaColor = hasKey;
-    settings.fxAlphaColor = key;
-    settings.fxBlackWhite = threshold;
-    settings.fxGrayScale = gray;
-    settings.fxSmooth = smooth;
     ObjectKey content{0, 0, 0};
     BitmapClass::MakeKey(&content, path, settings, w, h, alpha ? 1 : 0, space);
     DictionaryEntry* entry = dictionary->FindByKey(&content);

@@ -1,5 +1,6 @@
 // BitmapClass effects other than resizing: colour key, grayscale, black and
-// white, smoothing.
+// white, smoothing; and the table of the effects a bitmap's settings ask
+// for, which Prepare runs.
 #include <cmath>
 
 #include "foundation/memory.h"
@@ -135,4 +136,86 @@ int BitmapClass::Smooth(double strength)
         if (!(forward ? SmoothForward(t) : SmoothBackward(t))) return 0;
     }
     return 1;
+}
+
+namespace {
+
+// An effect a template may ask for: whether the settings ask for it, and
+// what it does to the bitmap: 1 it changed the pixels, 0 it left them as
+// they were (nothing to do, or a pass that could not be made), -1 it failed
+// (out of memory). Each one reads only its own fields.
+struct BitmapEffect {
+    bool (*asked)(const BitmapSettings& settings);
+    int (*apply)(BitmapClass& bitmap, const BitmapSettings& settings);
+};
+
+// fxHasAlphaColor, fxAlphaColor: the key colour gets the alpha, every
+// other colour is opaque.
+int KeyColour(BitmapClass& bitmap, const BitmapSettings& s)
+{
+    const uint32_t keyColor = s.fxAlphaColor & 0xffffff;
+    const uint8_t value = uint8_t(s.fxHasAlphaColor & 0xff);
+    return bitmap.ApplyColorKey(255, 1, &keyColor, &value) ? 1 : -1;
+}
+
+// fxResizeWidth, fxResizeHeight (0: that side as it is), fxResizeMethod.
+int ResizeTo(BitmapClass& bitmap, const BitmapSettings& s)
+{
+    const uint32_t w = s.fxResizeWidth ? s.fxResizeWidth : bitmap.width;
+    const uint32_t h = s.fxResizeHeight ? s.fxResizeHeight : bitmap.height;
+    const uint32_t oldWidth = bitmap.width, oldHeight = bitmap.height;
+    return bitmap.Resize(w, h, s.fxResizeMethod) && (bitmap.width != oldWidth || bitmap.height != oldHeight);
+}
+
+// fxGrayScale.
+int Gray(BitmapClass& bitmap, const BitmapSettings&) { return bitmap.SetRegionAll() && bitmap.Grayscale(); }
+
+// fxBlackWhite: the threshold.
+int Threshold(BitmapClass& bitmap, const BitmapSettings& s)
+{
+    return bitmap.SetRegionAll() && bitmap.BlackWhite(s.fxBlackWhite);
+}
+
+// fxSmooth: the strength.
+int Smoothing(BitmapClass& bitmap, const BitmapSettings& s) { return bitmap.Smooth(double(s.fxSmooth)); }
+
+// The effects, in the order they run.
+constexpr BitmapEffect kEffects[] = {
+    {[](const BitmapSettings& s) { return s.HasKey(); }, KeyColour},
+    {[](const BitmapSettings& s) { return s.fxResizeWidth || s.fxResizeHeight; }, ResizeTo},
+    {[](const BitmapSettings& s) { return s.fxGrayScale != 0; }, Gray},
+    {[](const BitmapSettings& s) { return s.fxBlackWhite != 0; }, Threshold},
+    {[](const BitmapSettings& s) { return s.fxSmooth != 0; }, Smoothing},
+};
+
+}  // namespace
+
+bool BitmapSettings::HasEffect() const
+{
+    for (const BitmapEffect& effect : kEffects)
+        if (effect.asked(*this)) return true;
+    return false;
+}
+
+int BitmapClass::Prepare()
+{
+    if (effectsApplied) return 0;
+    effectsApplied = 1;
+    if (!settings.HasEffect()) return 0;
+    // A file that cannot be read any more is the writer's to report (it
+    // makes the movie without the picture); only memory fails here.
+    const int made = EnsurePixels();
+    if (made != MEDIA_READ_OK) return made == MEDIA_READ_NO_MEMORY ? -1 : 0;
+    int changed = 0;
+    for (const BitmapEffect& effect : kEffects) {
+        if (!effect.asked(settings)) continue;
+        const int done = effect.apply(*this, settings);
+        if (done < 0) return -1;
+        if (done) {
+            // The stored data no longer matches the pixels.
+            FreeNative();
+            changed = 1;
+        }
+    }
+    return changed;
 }

@@ -1,5 +1,5 @@
-// BitmapClass: the content key, the one-time preparation (effects), the dump
-// and the encode flags an image file gets.
+// BitmapClass: the content key, the dump and the encode flags an image file
+// gets.
 #include "foundation/file_stream.h"
 #include "foundation/hashes.h"
 #include "foundation/memory.h"
@@ -54,45 +54,6 @@ int BitmapClass::MakeKey(ObjectKey* key, const char16_t* name, const BitmapSetti
 }
 
 int BitmapClass::ComputeKey() { return MakeKey(&key, sourceName, settings, width, height, hasAlphaPlane, colorSpace); }
-
-int BitmapClass::Prepare()
-{
-    if (effectsApplied) return 0;
-    effectsApplied = 1;
-    int changed = 0;
-    if (!settings.HasEffect()) return 0;
-    // A file that cannot be read any more is the writer's to report (it
-    // makes the movie without the picture); only memory fails here.
-    const int made = EnsurePixels();
-    if (made != MEDIA_READ_OK) return made == MEDIA_READ_NO_MEMORY ? -1 : 0;
-    const BitmapSettings& s = settings;
-    if (s.HasKey()) {
-        const uint32_t keyColor = s.fxAlphaColor & 0xffffff;
-        const uint8_t value = uint8_t(s.fxHasAlphaColor & 0xff);
-        if (!ApplyColorKey(255, 1, &keyColor, &value)) return -1;
-        FreeNative();
-        changed = 1;
-    }
-    if (s.fxResizeWidth || s.fxResizeHeight) {
-        const uint32_t w = s.fxResizeWidth ? s.fxResizeWidth : width;
-        const uint32_t h = s.fxResizeHeight ? s.fxResizeHeight : height;
-        const uint32_t oldWidth = width, oldHeight = height;
-        if (Resize(w, h, s.fxResizeMethod) && (width != oldWidth || height != oldHeight)) changed = 1;
-    }
-    if (s.fxGrayScale && SetRegionAll() && Grayscale()) {
-        FreeNative();
-        changed = 1;
-    }
-    if (s.fxBlackWhite && SetRegionAll() && BlackWhite(s.fxBlackWhite)) {
-        FreeNative();
-        changed = 1;
-    }
-    if (s.fxSmooth && Smooth(double(s.fxSmooth))) {
-        FreeNative();
-        changed = 1;
-    }
-    return changed;
-}
 
 void BitmapClass::Dump(FILE* stream, int level)
 {

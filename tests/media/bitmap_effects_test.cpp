@@ -130,6 +130,63 @@ TEST(BitmapEffects, OneSideOfTheResizeFollowsTheBitmap)
     EXPECT_EQ(b.height, 6u);  // the aspect ratio is not kept
 }
 
+TEST(BitmapPrepare, EachEffectAskedAloneChangesThePictureAndDropsItsStoredData)
+{
+    // A 4 x 4 palette picture (stored data of its own): each effect asked
+    // alone runs, and the stored bytes, which no longer match, are dropped.
+    struct Case {
+        const char* name;
+        void (*ask)(BitmapSettings&);
+        bool asked;
+        int prepared;
+        bool keepsStoredData;
+    };
+    const Case cases[] = {
+        {"nothing", [](BitmapSettings&) {}, false, 0, true},
+        {"key colour", [](BitmapSettings& s) { s.fxHasAlphaColor = 0, s.fxAlphaColor = 0xff0000; }, true, 1, false},
+        {"resize", [](BitmapSettings& s) { s.fxResizeWidth = 2; }, true, 1, false},
+        {"resize to its own size", [](BitmapSettings& s) { s.fxResizeHeight = 4; }, true, 0, true},
+        {"gray", [](BitmapSettings& s) { s.fxGrayScale = 1; }, true, 1, false},
+        {"black and white", [](BitmapSettings& s) { s.fxBlackWhite = 128; }, true, 1, false},
+        {"smoothing", [](BitmapSettings& s) { s.fxSmooth = 3; }, true, 1, false},
+    };
+    const uint8_t palette[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    const uint8_t indices[16] = {0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0};
+    for (const Case& c : cases) {
+        BitmapClass b;
+        ASSERT_EQ(b.SetNativeBitmap8(4, 4, indices, 1, 0, palette, 2, 0), 1);
+        c.ask(b.settings);
+        EXPECT_EQ(b.settings.HasEffect(), c.asked) << c.name;
+        EXPECT_EQ(b.Prepare(), c.prepared) << c.name;
+        EXPECT_EQ(b.nativeType == BITMAP_NATIVE_BITMAP8, c.keepsStoredData) << c.name;
+    }
+}
+
+TEST(BitmapPrepare, EffectsRunInTheirOrder)
+{
+    // The key colour is found before gray changes the colours; smoothing
+    // comes after black and white, so its edges stay soft.
+    BitmapClass keyed;
+    Paint(keyed, 2, 1, [](uint32_t x, uint32_t) { return x ? Rgb{0, 0, 255} : Rgb{255, 0, 0}; });
+    keyed.settings.fxHasAlphaColor = 0;
+    keyed.settings.fxAlphaColor = 0xff0000;
+    keyed.settings.fxGrayScale = 1;
+    ASSERT_EQ(keyed.Prepare(), 1);
+    EXPECT_EQ(AlphaOf(keyed, 0, 0), 0);
+    EXPECT_EQ(AlphaOf(keyed, 1, 0), 255);
+    EXPECT_EQ(PixelOf(keyed, 0, 0).r, PixelOf(keyed, 0, 0).g);
+
+    BitmapClass soft;
+    Paint(soft, 4, 4, [](uint32_t x, uint32_t) { return x < 2 ? Rgb{20, 20, 20} : Rgb{230, 230, 230}; });
+    soft.settings.fxBlackWhite = 128;
+    soft.settings.fxSmooth = 50;
+    ASSERT_EQ(soft.Prepare(), 1);
+    bool between = false;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) between |= PixelOf(soft, x, y).r != 0 && PixelOf(soft, x, y).r != 255;
+    EXPECT_TRUE(between);
+}
+
 TEST(BitmapEffects, GrayscaleKeepsEveryGrayLevel)
 {
     BitmapClass b;

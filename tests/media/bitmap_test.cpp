@@ -285,6 +285,49 @@ TEST(BitmapKey, EverySettingCountsInHashAndComparison)
     EXPECT_EQ(b.key.checksum, checksum(keyed));
 }
 
+TEST(BitmapKey, EachFieldOfTheListCountsInHashAndComparison)
+{
+    // Every field of the record's list, moved off its default alone, makes
+    // another record and another key; one that counts only with a key
+    // colour does so only with a key. Set by name, it holds the value as
+    // its type does.
+    struct Field {
+        const char* name;
+        BitmapSettingsField field;
+        int64_t initial;
+        bool onlyWithKey;
+    };
+#define FIELD_CASE(type, name, initial, line, show, counts) \
+    {#name, BitmapSettingsField::name, initial, BITMAP_COUNT_##counts == BITMAP_COUNT_WITH_KEY},
+    const Field fields[] = {BITMAP_SETTINGS_FIELDS(FIELD_CASE)};
+#undef FIELD_CASE
+    static_assert(sizeof fields / sizeof fields[0] == kBitmapSettingsFieldCount, "one case a field");
+    auto checksum = [](const BitmapSettings& s) {
+        ObjectKey k{0, 0, 0};
+        BitmapClass::MakeKey(&k, u"/img/a.png", s, 10, 10, 0, 1);
+        return k.checksum;
+    };
+    for (const bool keyed : {false, true}) {
+        BitmapSettings base;
+        if (keyed) base.fxHasAlphaColor = 40;
+        for (const Field& f : fields) {
+            BitmapSettings changed = base;
+            SetBitmapSetting(&changed, f.field, f.initial + 7);
+            const bool differs = !f.onlyWithKey || keyed;
+            EXPECT_EQ(changed != base, differs) << f.name << " keyed " << keyed;
+            EXPECT_EQ(checksum(changed) != checksum(base), differs) << f.name << " keyed " << keyed;
+            if (keyed) continue;
+            SetBitmapSetting(&changed, f.field, f.initial);
+            EXPECT_EQ(changed, base) << f.name;
+        }
+    }
+    BitmapSettings s;
+    SetBitmapSetting(&s, BitmapSettingsField::encodeQuality, 300);
+    EXPECT_EQ(s.encodeQuality, 44);  // an 8-bit field keeps the low byte
+    SetBitmapSetting(&s, BitmapSettingsField::fxHasAlphaColor, -1);
+    EXPECT_FALSE(s.HasKey());
+}
+
 TEST(BitmapKey, TheDictionarySharesEqualBitmaps)
 {
     DictionaryClass dictionary;
