@@ -135,10 +135,11 @@ void XMLReaderClass::FreeText()
     missedNext = 0;
     sections.count = 0;
     sectionsFound = 0;
-    indexFrom = indexTo = -1;
-    indexed.Clear();
-    indexed.document = nullptr;
-    indexValid = false;
+    for (IndexSlot& slot : indexes) {
+        slot.attributes.Clear();
+        slot.attributes.document = nullptr;
+        slot.made = false;
+    }
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy()
@@ -404,27 +405,27 @@ XMLAttributeSpan* XMLTagAttributes::Add()
     return &spans[count++];
 }
 
-int32_t XMLTagAttributes::Find(const char16_t* name, int32_t length) const
+int32_t XMLTagAttributes::Find(const char16_t* name, int32_t length, int32_t before) const
 {
-    if (!name || length <= 0 || !MayHold(llCharLowerW(name[0]))) return -1;
+    const int32_t end = before >= 0 && before < count ? before : count;
+    const int32_t none = before >= 0 && before < count ? before : -1;
+    if (!name || length <= 0 || !MayHold(llCharLowerW(name[0]))) return none;
     const char16_t first = llCharLowerW(name[0]);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < end; ++i) {
         const XMLAttributeSpan& span = spans[i];
         if (span.first == first && span.found && span.nameLength == length &&
             SameName(document + span.name, name, length)) {
             return i;
         }
     }
-    return -1;
+    return none;
 }
 
-void XMLReaderClass::IndexAttributes(int32_t from, int32_t to)
+void XMLReaderClass::IndexAttributes(XMLTagAttributes& index, int32_t from, int32_t to)
 {
-    indexFrom = from;
-    indexTo = to;
-    XMLTagAttributes& index = indexed;
     index.Clear();
     index.document = document;
+    index.to = to;
     const char16_t* doc = document;
     WalkAttributes(
         doc + from, doc + to, doc + length,
@@ -470,35 +471,48 @@ int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* a
     return 1;
 }
 
-void XMLReaderClass::IndexTag(const XMLElementFrame& frame)
+void XMLReaderClass::IndexTag(IndexSlot& slot, const XMLElementFrame& frame)
 {
-    indexNameEnd = frame.nameEnd;
-    indexTagStart = frame.tagStart;
-    indexTagLength = frame.tagLength;
-    indexValid = true;
+    slot.nameEnd = frame.nameEnd;
+    slot.tagStart = frame.tagStart;
+    slot.tagLength = frame.tagLength;
+    slot.content = frame.content != 0;
+    slot.made = true;
     const int32_t from = Clamp(frame.nameEnd, 0, length);
     // The search stops before the tag's '>'.
     const int32_t to = Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength - 1, 0, length);
     if (from < to) {
-        IndexAttributes(from, to);
+        IndexAttributes(slot.attributes, from, to);
         return;
     }
     // No attributes at all.
-    indexFrom = from;
-    indexTo = to;
-    indexed.Clear();
-    indexed.document = document;
+    slot.attributes.Clear();
+    slot.attributes.document = document;
+    slot.attributes.to = to;
 }
 
 const XMLTagAttributes& XMLReaderClass::AttributesOf(const XMLElementFrame& frame)
 {
-    // The index is kept for the tag it was made of: most lookups ask about
-    // the tag asked about last.
-    if (!indexValid || frame.nameEnd != indexNameEnd || frame.tagStart != indexTagStart ||
-        frame.tagLength != indexTagLength) {
-        IndexTag(frame);
+    // An index is kept for the tag it was made of: most lookups ask about
+    // the tag asked about last, or about the tag of the element whose
+    // children were read since.
+    ++askedCount;
+    for (IndexSlot& slot : indexes) {
+        if (slot.made && frame.nameEnd == slot.nameEnd && frame.tagStart == slot.tagStart &&
+            frame.tagLength == slot.tagLength) {
+            slot.asked = askedCount;
+            return slot.attributes;
+        }
     }
-    return indexed;
+    // The one asked about longer ago goes, unless it is the tag of an
+    // element with content and the other is not (the handler of an element
+    // reads its children's tags, then its own tag again).
+    IndexSlot* older = indexes[0].asked <= indexes[1].asked ? &indexes[0] : &indexes[1];
+    IndexSlot* newer = older == &indexes[0] ? &indexes[1] : &indexes[0];
+    IndexSlot* slot = !newer->made || (older->content && !newer->content) ? newer : older;
+    IndexTag(*slot, frame);
+    slot->asked = askedCount;
+    return slot->attributes;
 }
 
 int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName, int32_t* valueStart,
@@ -521,7 +535,7 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
     }
     // More attributes than the index holds: the walk goes on from where the
     // index stopped.
-    if (!index.complete) return WalkForAttribute(index.rest, indexTo, attributeName, valueStart, valueEnd);
+    if (!index.complete) return WalkForAttribute(index.rest, index.to, attributeName, valueStart, valueEnd);
     return 0;
 }
 

@@ -104,8 +104,10 @@ public:
     // attributes alike.
     bool Plain() const { return plain; }
     // The first attribute here that a lookup of the name (length characters
-    // at name, compared without regard to case) finds; -1 when none.
-    int32_t Find(const char16_t* name, int32_t length) const;
+    // at name, compared without regard to case) finds; -1 when none. With
+    // before, only the attributes before that one are compared and before
+    // is the answer when none of them has the name.
+    int32_t Find(const char16_t* name, int32_t length, int32_t before = -1) const;
     // A name's lowered first character is that of one attribute here that
     // lookups find (a bit test: no for most names asked).
     bool MayHold(char16_t first) const { return (firsts >> (first & 63)) & 1u; }
@@ -127,8 +129,10 @@ private:
     bool complete = true;
     bool plain = true;
     // Where the walk stopped when the index is not complete: the walk goes
-    // on from there (the start of the first name not held).
+    // on from there (the start of the first name not held) to the end of
+    // the tag's attributes, before its '>'.
     int32_t rest = 0;
+    int32_t to = 0;
 };
 
 // Told about every attribute name looked up on a tag of the reader (found
@@ -262,9 +266,7 @@ private:
     int InsideSection(int32_t offset);
     // Walks the attributes of the tag whose attributes lie in [from, to) into
     // the index.
-    void IndexAttributes(int32_t from, int32_t to);
-    // Makes the index that of the frame's tag.
-    void IndexTag(const XMLElementFrame& frame);
+    void IndexAttributes(XMLTagAttributes& index, int32_t from, int32_t to);
     int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
                          int32_t* valueEnd);
 
@@ -285,16 +287,23 @@ private:
     MissedSearch missed[kMissedSearches];
     int missedCount = 0;
     int missedNext = 0;
-    // The attributes of the tag the index was made of: [indexFrom, indexTo)
-    // of the document, -1 none; the frame fields it was made for (valid when
-    // indexValid).
-    XMLTagAttributes indexed;
-    int32_t indexFrom = -1;
-    int32_t indexTo = -1;
-    bool indexValid = false;
-    int32_t indexNameEnd = 0;
-    int32_t indexTagStart = 0;
-    int32_t indexTagLength = 0;
+    // The indexes of two tags asked about (an element's tag and the tags of
+    // its children, which its handler reads before it reads its own tag
+    // again), each with the frame fields it was made for (valid when made)
+    // and when it was last asked about.
+    struct IndexSlot {
+        XMLTagAttributes attributes;
+        bool made = false;
+        bool content = false;  // the tag's element has content
+        int32_t nameEnd = 0;
+        int32_t tagStart = 0;
+        int32_t tagLength = 0;
+        uint32_t asked = 0;
+    };
+    IndexSlot indexes[2];
+    uint32_t askedCount = 0;
+    // Makes the slot's index that of the frame's tag.
+    void IndexTag(IndexSlot& slot, const XMLElementFrame& frame);
     MVector<XMLSectionRange> sections;
     int sectionsFound = 0;            // 1 found, -1 memory failed (nothing is remembered), 0 not yet
     MVector<XMLElementFrame> frames;  // the position stack; top is current

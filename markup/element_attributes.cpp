@@ -532,18 +532,29 @@ bool ListHolds(const char16_t* list, const char16_t* name)
         while (*p == u' ') ++p;
         const char16_t* word = p;
         while (*p && *p != u' ') ++p;
-        if (p - word == length && length && llStrCmpPrefixInsensitiveW(word, name)) return true;
+        // Words whose lowered first characters differ are not compared.
+        if (p - word == length && length && llCharLowerW(word[0]) == llCharLowerW(name[0]) &&
+            llStrCmpPrefixInsensitiveW(word, name)) {
+            return true;
+        }
     }
     return false;
 }
 
+// Whether the names are equal without regard to case, as
+// llStrCmpInsensitiveW tells, inline: the check asks it for every
+// attribute of every tag.
+bool SameName(const char16_t* a, const char16_t* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (*a != *b && llCharLowerW(*a) != llCharLowerW(*b)) return false;
+    return *a == *b;
+}
+
 const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name)
 {
-    // Names whose lowered first characters differ are not compared.
-    const char16_t first = llCharLowerW(name[0]);
     for (size_t i = 0; i < count; i++)
-        if (llCharLowerW(attributes[i].name[0]) == first && llStrCmpInsensitiveW(attributes[i].name, name))
-            return &attributes[i];
+        if (SameName(attributes[i].name, name)) return &attributes[i];
     return nullptr;
 }
 
@@ -854,7 +865,10 @@ void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttribute
         if (i >= index.Count() || index[i].name >= farthest) break;
         char16_t name[kXMLNameSize];
         const int32_t length = CutName(document, index[i].name, index[i].nameLength, name);
-        const int32_t found = index.Find(name, length);
+        // An attribute lookups find, of a name not cut, is the one found
+        // unless one before it has the name.
+        const bool whole = index[i].found && length == index[i].nameLength;
+        const int32_t found = whole ? index.Find(name, length, i) : index.Find(name, length);
         if (found < i) break;
         CheckAttribute(reader, table, listener, tag, name);
         i = found + 1;
