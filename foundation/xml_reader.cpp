@@ -390,18 +390,16 @@ void XMLTagAttributes::Clear()
     rest = 0;
 }
 
-XMLAttributeSpan* XMLTagAttributes::Add()
+XMLAttributeSpan* XMLTagAttributes::Grow()
 {
-    if (count == capacity) {
-        if (capacity >= kXMLIndexedAttributes) return nullptr;
-        const int32_t grown = capacity * 4 < kXMLIndexedAttributes ? capacity * 4 : kXMLIndexedAttributes;
-        auto* block = static_cast<XMLAttributeSpan*>(llMemAlloc(size_t(grown) * sizeof(XMLAttributeSpan)));
-        if (!block) return nullptr;
-        llMemCopy(block, spans, size_t(count) * sizeof(XMLAttributeSpan));
-        if (spans != inlineSpans) llMemFree(spans);
-        spans = block;
-        capacity = grown;
-    }
+    if (capacity >= kXMLIndexedAttributes) return nullptr;
+    const int32_t grown = capacity * 4 < kXMLIndexedAttributes ? capacity * 4 : kXMLIndexedAttributes;
+    auto* block = static_cast<XMLAttributeSpan*>(llMemAlloc(size_t(grown) * sizeof(XMLAttributeSpan)));
+    if (!block) return nullptr;
+    llMemCopy(block, spans, size_t(count) * sizeof(XMLAttributeSpan));
+    if (spans != inlineSpans) llMemFree(spans);
+    spans = block;
+    capacity = grown;
     return &spans[count++];
 }
 

@@ -116,7 +116,8 @@ private:
     friend class XMLReaderClass;
     void Clear();
     // Room for one more span; null when the index holds no more.
-    XMLAttributeSpan* Add();
+    XMLAttributeSpan* Add() { return count < capacity ? &spans[count++] : Grow(); }
+    XMLAttributeSpan* Grow();
 
     static constexpr int32_t kInline = 32;
     XMLAttributeSpan inlineSpans[kInline];
