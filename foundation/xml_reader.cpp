@@ -135,10 +135,11 @@ void XMLReaderClass::FreeText()
     missedNext = 0;
     sections.count = 0;
     sectionsFound = 0;
-    indexFrom = indexTo = -1;
-    indexedCount = 0;
-    indexedFirsts = 0;
-    indexValid = false;
+    for (IndexSlot& slot : indexes) {
+        slot.attributes.Clear();
+        slot.attributes.document = nullptr;
+        slot.made = false;
+    }
 }
 
 char16_t* XMLReaderClass::GetDocumentCopy()
@@ -298,16 +299,23 @@ const char16_t* ValueEnd(const char16_t* value, const char16_t* documentEnd, con
     return stop;
 }
 
+// The blanks every reader of markup takes for blanks.
+inline bool IsCommonBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
 // The attributes are walked one after another, so that a name standing
 // inside another attribute's value (a title that reads "a size=3", or a
 // value that came from outside) is never taken for an attribute. Calls
 // visit(name, nameEnd, valueStart, valueEnd) for each name followed by '='
-// until it returns true; returns whether one did.
+// until it returns true; returns whether one did. *plain (when given) turns
+// false at a blank between names, or between a name and its '=', that is
+// not a common one.
 template <class Visit>
-bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* documentEnd, Visit visit)
+bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* documentEnd, Visit visit,
+                    bool* plain = nullptr)
 {
     while (p < end) {
         if (IsBlank(*p)) {
+            if (plain && !IsCommonBlank(*p)) *plain = false;
             ++p;
             continue;
         }
@@ -315,7 +323,10 @@ bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* docu
         while (p < end && !IsBlank(*p) && *p != u'=') ++p;
         const char16_t* nameEnd = p;
         const char16_t* q = p;
-        while (q < end && IsBlank(*q)) ++q;
+        while (q < end && IsBlank(*q)) {
+            if (plain && !IsCommonBlank(*q)) *plain = false;
+            ++q;
+        }
         if (q >= end || *q != u'=') continue;
         ++q;
         while (q < end && IsBlank(*q)) ++q;
@@ -334,7 +345,6 @@ bool WalkAttributes(const char16_t* p, const char16_t* end, const char16_t* docu
 // longer nor shorter), compared without regard to case.
 inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* attributeName)
 {
-    if (nameLength < 0) return false;
     for (int32_t i = 0; i < nameLength; ++i) {
         const char16_t b = attributeName[i];
         if (!b) return false;
@@ -342,6 +352,14 @@ inline bool NameIs(const char16_t* name, int32_t nameLength, const char16_t* att
         if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
     }
     return attributeName[nameLength] == 0;
+}
+
+// The same for a name of a known length (that holds no zero character).
+inline bool SameName(const char16_t* a, const char16_t* b, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        if (a[i] != b[i] && llCharLowerW(a[i]) != llCharLowerW(b[i])) return false;
+    return true;
 }
 
 // The bit of the attribute index's first-character set for a lowered
@@ -356,30 +374,77 @@ inline bool StandsAfterBlank(const char16_t* document, const char16_t* name)
 
 }  // namespace
 
-void XMLReaderClass::IndexAttributes(int32_t from, int32_t to)
+// ------------------------------------------------------ the index of a tag
+
+XMLTagAttributes::~XMLTagAttributes()
 {
-    indexFrom = from;
-    indexTo = to;
-    indexedCount = 0;
-    indexedFirsts = 0;
-    indexFull = false;
+    if (spans != inlineSpans) llMemFree(spans);
+}
+
+void XMLTagAttributes::Clear()
+{
+    count = 0;
+    firsts = 0;
+    complete = true;
+    plain = true;
+    rest = 0;
+}
+
+XMLAttributeSpan* XMLTagAttributes::Grow()
+{
+    if (capacity >= kXMLIndexedAttributes) return nullptr;
+    const int32_t grown = capacity * 4 < kXMLIndexedAttributes ? capacity * 4 : kXMLIndexedAttributes;
+    auto* block = static_cast<XMLAttributeSpan*>(llMemAlloc(size_t(grown) * sizeof(XMLAttributeSpan)));
+    if (!block) return nullptr;
+    llMemCopy(block, spans, size_t(count) * sizeof(XMLAttributeSpan));
+    if (spans != inlineSpans) llMemFree(spans);
+    spans = block;
+    capacity = grown;
+    return &spans[count++];
+}
+
+int32_t XMLTagAttributes::Find(const char16_t* name, int32_t length, int32_t before) const
+{
+    const int32_t end = before >= 0 && before < count ? before : count;
+    const int32_t none = before >= 0 && before < count ? before : -1;
+    if (!name || length <= 0 || !MayHold(llCharLowerW(name[0]))) return none;
+    const char16_t first = llCharLowerW(name[0]);
+    for (int32_t i = 0; i < end; ++i) {
+        const XMLAttributeSpan& span = spans[i];
+        if (span.first == first && span.found && span.nameLength == length &&
+            SameName(document + span.name, name, length)) {
+            return i;
+        }
+    }
+    return none;
+}
+
+void XMLReaderClass::IndexAttributes(XMLTagAttributes& index, int32_t from, int32_t to)
+{
+    index.Clear();
+    index.document = document;
+    index.to = to;
     const char16_t* doc = document;
-    WalkAttributes(doc + from, doc + to, doc + length,
-                   [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
-                       if (indexedCount == kIndexedAttributes) {
-                           indexFull = true;
-                           return true;
-                       }
-                       AttributeSpan& span = indexed[indexedCount++];
-                       span.name = static_cast<int32_t>(name - doc);
-                       // A name that cannot match keeps its place with no length.
-                       span.nameLength = StandsAfterBlank(doc, name) ? static_cast<int32_t>(nameEnd - name) : -1;
-                       span.valueStart = static_cast<int32_t>(start - doc);
-                       span.valueEnd = static_cast<int32_t>(stop - doc);
-                       span.first = llCharLowerW(*name);
-                       if (span.nameLength > 0) indexedFirsts |= FirstBit(span.first);
-                       return false;
-                   });
+    WalkAttributes(
+        doc + from, doc + to, doc + length,
+        [&](const char16_t* name, const char16_t* nameEnd, const char16_t* start, const char16_t* stop) {
+            XMLAttributeSpan* span = index.Add();
+            if (!span) {
+                index.complete = false;
+                index.rest = static_cast<int32_t>(name - doc);
+                return true;
+            }
+            span->name = static_cast<int32_t>(name - doc);
+            span->nameLength = static_cast<int32_t>(nameEnd - name);
+            span->valueStart = static_cast<int32_t>(start - doc);
+            span->valueEnd = static_cast<int32_t>(stop - doc);
+            span->first = llCharLowerW(*name);
+            span->found = span->nameLength > 0 && StandsAfterBlank(doc, name);
+            if (span->found) index.firsts |= FirstBit(span->first);
+            if (!span->nameLength) index.plain = false;
+            return false;
+        },
+        &index.plain);
 }
 
 int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
@@ -404,38 +469,48 @@ int XMLReaderClass::WalkForAttribute(int32_t from, int32_t to, const char16_t* a
     return 1;
 }
 
-void XMLReaderClass::IndexTag(const XMLElementFrame& frame)
+void XMLReaderClass::IndexTag(IndexSlot& slot, const XMLElementFrame& frame)
 {
-    indexNameEnd = frame.nameEnd;
-    indexTagStart = frame.tagStart;
-    indexTagLength = frame.tagLength;
-    indexValid = true;
+    slot.nameEnd = frame.nameEnd;
+    slot.tagStart = frame.tagStart;
+    slot.tagLength = frame.tagLength;
+    slot.content = frame.content != 0;
+    slot.made = true;
     const int32_t from = Clamp(frame.nameEnd, 0, length);
     // The search stops before the tag's '>'.
     const int32_t to = Clamp(static_cast<int64_t>(frame.tagStart) + frame.tagLength - 1, 0, length);
     if (from < to) {
-        IndexAttributes(from, to);
+        IndexAttributes(slot.attributes, from, to);
         return;
     }
     // No attributes at all.
-    indexFrom = from;
-    indexTo = to;
-    indexedCount = 0;
-    indexedFirsts = 0;
-    indexFull = false;
+    slot.attributes.Clear();
+    slot.attributes.document = document;
+    slot.attributes.to = to;
 }
 
-int XMLReaderClass::FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart,
-                                int32_t* valueEnd) const
+const XMLTagAttributes& XMLReaderClass::AttributesOf(const XMLElementFrame& frame)
 {
-    for (int32_t i = 0; i < indexedCount; ++i) {
-        const AttributeSpan& span = indexed[i];
-        if (span.first != first || !NameIs(document + span.name, span.nameLength, attributeName)) continue;
-        if (valueStart) *valueStart = span.valueStart;
-        if (valueEnd) *valueEnd = span.valueEnd;
-        return 1;
+    // An index is kept for the tag it was made of: most lookups ask about
+    // the tag asked about last, or about the tag of the element whose
+    // children were read since.
+    ++askedCount;
+    for (IndexSlot& slot : indexes) {
+        if (slot.made && frame.nameEnd == slot.nameEnd && frame.tagStart == slot.tagStart &&
+            frame.tagLength == slot.tagLength) {
+            slot.asked = askedCount;
+            return slot.attributes;
+        }
     }
-    return 0;
+    // The one asked about longer ago goes, unless it is the tag of an
+    // element with content and the other is not (the handler of an element
+    // reads its children's tags, then its own tag again).
+    IndexSlot* older = indexes[0].asked <= indexes[1].asked ? &indexes[0] : &indexes[1];
+    IndexSlot* newer = older == &indexes[0] ? &indexes[1] : &indexes[0];
+    IndexSlot* slot = !newer->made || (older->content && !newer->content) ? newer : older;
+    IndexTag(*slot, frame);
+    slot->asked = askedCount;
+    return slot->attributes;
 }
 
 int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName, int32_t* valueStart,
@@ -443,18 +518,29 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
 {
     if (!document || !frame || !attributeName || !attributeName[0]) return 0;
     if (lookuplistener) lookuplistener->AttributeAsked(*this, *frame, attributeName);
-    // The index is kept for the tag it was made of: most lookups ask about
-    // the tag asked about last.
-    if (!indexValid || frame->nameEnd != indexNameEnd || frame->tagStart != indexTagStart ||
-        frame->tagLength != indexTagLength) {
-        IndexTag(*frame);
-    }
-    // More attributes than the index holds: the tag is walked for this name.
-    if (indexFull) return WalkForAttribute(indexFrom, indexTo, attributeName, valueStart, valueEnd);
+    const XMLTagAttributes& index = AttributesOf(*frame);
     // A name matches only where the lowered first characters are equal.
     const char16_t first = llCharLowerW(attributeName[0]);
-    if (!(indexedFirsts & FirstBit(first))) return 0;
-    return FindIndexed(first, attributeName, valueStart, valueEnd);
+    if (index.MayHold(first)) {
+        for (int32_t i = 0; i < index.count; ++i) {
+            const XMLAttributeSpan& span = index.spans[i];
+            if (span.first != first || !span.found || !NameIs(document + span.name, span.nameLength, attributeName))
+                continue;
+            if (valueStart) *valueStart = span.valueStart;
+            if (valueEnd) *valueEnd = span.valueEnd;
+            return 1;
+        }
+    }
+    // More attributes than the index holds: the walk goes on from where the
+    // index stopped.
+    if (!index.complete) return WalkForAttribute(index.rest, index.to, attributeName, valueStart, valueEnd);
+    return 0;
+}
+
+char16_t* XMLReaderClass::AttributeValue(const XMLAttributeSpan& span, int trim)
+{
+    char16_t* value = CopyToScratch(span.valueStart, span.valueEnd, 1);
+    return value && trim ? llStrTrimW(value) : value;
 }
 
 // -------------------------------------------------------------------- texts

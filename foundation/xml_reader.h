@@ -10,9 +10,10 @@
 //    found by walking the tag's attributes in turn (a name that stands after
 //    a blank and is followed by '='), so that text inside a value is never
 //    taken for a name; the walk of the last tag asked about is kept as an
-//    index of its attributes, so that further names cost no walk, and a
-//    name whose lowered first character no attribute of the tag starts with
-//    no compare;
+//    index of its attributes (XMLTagAttributes: names, values, in the order
+//    written), so that further names cost no walk, and a name whose lowered
+//    first character no attribute of the tag starts with no compare; the
+//    markup reads the same index to screen and check a start tag;
 //  - processing instructions and declarations are elements with content;
 //  - CDATA sections and comments are skipped when looking for tags;
 //  - CR, LF, CR LF and LF CR each count as one line break.
@@ -62,6 +63,78 @@ protected:
 };
 
 class XMLReaderClass;
+
+// One attribute of a tag as the reader's walk finds it: a name followed by
+// '=' (blanks between) and the value after it. Offsets count characters of
+// the document.
+struct XMLAttributeSpan {
+    int32_t name;        // offset of the name
+    int32_t nameLength;  // characters of the name; 0 for a '=' with no name before it
+    int32_t valueStart;  // the value's text [valueStart, valueEnd), without its quotes
+    int32_t valueEnd;
+    char16_t first;  // the name's first character lowered (llCharLowerW)
+    // Lookups find it: it has a name, and a blank stands before the name
+    // (a name written right after a value's closing quote keeps its place
+    // in the order, but no lookup finds it).
+    bool found;
+};
+
+// Most attributes a tag's index holds; a tag of more keeps the first ones,
+// and lookups of a name not among them walk on through the rest of the tag.
+constexpr int32_t kXMLIndexedAttributes = 8192;
+
+// The attributes of one tag, walked once, in the order written: what the
+// reader's lookups answer from, and what the markup's screen of a tag and
+// its check of a start tag read instead of walking the tag again.
+class XMLTagAttributes {
+public:
+    XMLTagAttributes() = default;
+    ~XMLTagAttributes();
+    XMLTagAttributes(const XMLTagAttributes&) = delete;
+    XMLTagAttributes& operator=(const XMLTagAttributes&) = delete;
+
+    int32_t Count() const { return count; }
+    const XMLAttributeSpan& operator[](int32_t i) const { return spans[i]; }
+    // Every attribute of the tag is here (false past kXMLIndexedAttributes,
+    // or when memory for more ran out).
+    bool Complete() const { return complete; }
+    // Every blank the walk met between names, and between a name and its
+    // '=', is a space, a tab, a CR or a LF, and every '=' has a name before
+    // it: a reader that takes only those four for blanks walks the tag's
+    // attributes alike.
+    bool Plain() const { return plain; }
+    // The first attribute here that a lookup of the name (length characters
+    // at name, compared without regard to case) finds; -1 when none. With
+    // before, only the attributes before that one are compared and before
+    // is the answer when none of them has the name.
+    int32_t Find(const char16_t* name, int32_t length, int32_t before = -1) const;
+    // A name's lowered first character is that of one attribute here that
+    // lookups find (a bit test: no for most names asked).
+    bool MayHold(char16_t first) const { return (firsts >> (first & 63)) & 1u; }
+
+private:
+    friend class XMLReaderClass;
+    void Clear();
+    // Room for one more span; null when the index holds no more.
+    XMLAttributeSpan* Add() { return count < capacity ? &spans[count++] : Grow(); }
+    XMLAttributeSpan* Grow();
+
+    static constexpr int32_t kInline = 32;
+    XMLAttributeSpan inlineSpans[kInline];
+    XMLAttributeSpan* spans = inlineSpans;  // inlineSpans, or a block of capacity spans
+    int32_t capacity = kInline;
+    int32_t count = 0;
+    const char16_t* document = nullptr;  // whose offsets the spans hold
+    // Bit (c & 63) for the lowered first character c of every span lookups find.
+    uint64_t firsts = 0;
+    bool complete = true;
+    bool plain = true;
+    // Where the walk stopped when the index is not complete: the walk goes
+    // on from there (the start of the first name not held) to the end of
+    // the tag's attributes, before its '>'.
+    int32_t rest = 0;
+    int32_t to = 0;
+};
 
 // Told about every attribute name looked up on a tag of the reader (found
 // or not): a check that what readers ask for is what an element's
@@ -125,6 +198,14 @@ public:
     // Locates an attribute's value as document offsets [valueStart, valueEnd).
     int FindAttribute(const XMLElementFrame* frame, const char16_t* attributeName, int32_t* valueStart,
                       int32_t* valueEnd);
+    // The index of the frame's tag (made when it is not that of the frame):
+    // valid until the next call that asks about another tag or loads a
+    // document. No lookup listener hears of it.
+    const XMLTagAttributes& AttributesOf(const XMLElementFrame& frame);
+    // The decoded value of an attribute of the index, trimmed when asked, in
+    // the scratch as the getters return it; null when the scratch cannot
+    // hold it.
+    char16_t* AttributeValue(const XMLAttributeSpan& span, int trim);
     // The attribute's decoded value; with a null name the element's text up to
     // the next tag. Null when absent.
     char16_t* GetAttribute(const char16_t* attributeName);
@@ -185,14 +266,8 @@ private:
     void NoteMissing(const char16_t* pattern, int32_t offset);
     int InsideSection(int32_t offset);
     // Walks the attributes of the tag whose attributes lie in [from, to) into
-    // the index; indexFull when the tag has more attributes than the index
-    // holds (the lookups then walk the tag, WalkForAttribute).
-    void IndexAttributes(int32_t from, int32_t to);
-    // Makes the index that of the frame's tag.
-    void IndexTag(const XMLElementFrame& frame);
-    // The indexed attribute of the name, whose lowered first character is
-    // given: 1 with its value's offsets, else 0.
-    int FindIndexed(char16_t first, const char16_t* attributeName, int32_t* valueStart, int32_t* valueEnd) const;
+    // the index.
+    void IndexAttributes(XMLTagAttributes& index, int32_t from, int32_t to);
     int WalkForAttribute(int32_t from, int32_t to, const char16_t* attributeName, int32_t* valueStart,
                          int32_t* valueEnd);
 
@@ -213,34 +288,23 @@ private:
     MissedSearch missed[kMissedSearches];
     int missedCount = 0;
     int missedNext = 0;
-    // The attributes of one tag, in the order written: a name followed by
-    // '=' and the value that follows it (a name not standing after a blank is
-    // kept too, with a length of -1, so that the walk's order stays, but never
-    // matches).
-    struct AttributeSpan {
-        int32_t name;        // offset of the name
-        int32_t nameLength;  // characters of the name
-        int32_t valueStart;  // the value's text [valueStart, valueEnd)
-        int32_t valueEnd;
-        char16_t first;  // the name's first character lowered (llCharLowerW)
+    // The indexes of two tags asked about (an element's tag and the tags of
+    // its children, which its handler reads before it reads its own tag
+    // again), each with the frame fields it was made for (valid when made)
+    // and when it was last asked about.
+    struct IndexSlot {
+        XMLTagAttributes attributes;
+        bool made = false;
+        bool content = false;  // the tag's element has content
+        int32_t nameEnd = 0;
+        int32_t tagStart = 0;
+        int32_t tagLength = 0;
+        uint32_t asked = 0;
     };
-    static constexpr int kIndexedAttributes = 32;
-    AttributeSpan indexed[kIndexedAttributes];
-    int32_t indexedCount = 0;
-    // Bit (c & 63) for the lowered first character c of every name in the
-    // index that can match: most names asked are absent, and one test of a
-    // bit answers them without a compare.
-    uint64_t indexedFirsts = 0;
-    // The tag the index holds: [indexFrom, indexTo) of the document; -1 none.
-    // indexFull: the tag has more attributes than the index holds.
-    int32_t indexFrom = -1;
-    int32_t indexTo = -1;
-    bool indexFull = false;
-    // The frame fields the index was made for (valid when indexValid).
-    bool indexValid = false;
-    int32_t indexNameEnd = 0;
-    int32_t indexTagStart = 0;
-    int32_t indexTagLength = 0;
+    IndexSlot indexes[2];
+    uint32_t askedCount = 0;
+    // Makes the slot's index that of the frame's tag.
+    void IndexTag(IndexSlot& slot, const XMLElementFrame& frame);
     MVector<XMLSectionRange> sections;
     int sectionsFound = 0;            // 1 found, -1 memory failed (nothing is remembered), 0 not yet
     MVector<XMLElementFrame> frames;  // the position stack; top is current

@@ -1,5 +1,6 @@
-// Fuzzes XMLReaderClass: loading, every kind of walk, attribute lookup and
-// the text getters, plus the text helpers on their own.
+// Fuzzes XMLReaderClass: loading, every kind of walk, attribute lookup, the
+// index of a tag's attributes and the text getters, plus the text helpers on
+// their own.
 //
 // Input: the first byte chooses the form (bit 0: wide text from
 // little-endian byte pairs, else 8-bit Windows-1252 text; bits 1-7 seed the
@@ -43,6 +44,22 @@ void VisitCurrent(XMLReaderClass& reader, unsigned selector)
     if (reader.FindAttribute(top, attribute, &start, &end)) {
         Check(start >= 0 && start <= end && end <= reader.GetLength());
     }
+    // The index of the tag: spans in order, inside the document, and each
+    // found by a lookup of its own name unless one before it has the name.
+    const XMLTagAttributes& attributes = reader.AttributesOf(*top);
+    const char16_t* document = reader.GetDocument();
+    int32_t last = -1;
+    for (int32_t i = 0; i < attributes.Count() && i < 64; ++i) {
+        const XMLAttributeSpan& span = attributes[i];
+        Check(span.name > last && span.nameLength >= 0 && span.valueStart <= span.valueEnd);
+        Check(span.valueEnd <= reader.GetLength());
+        last = span.name;
+        if (span.found) {
+            const int32_t found = attributes.Find(document + span.name, span.nameLength);
+            Check(found >= 0 && found <= i);
+        }
+    }
+    if (attributes.Count() > 0) reader.AttributeValue(attributes[0], selector & 1);
     switch ((selector >> 3) % 8) {
     case 0: reader.GetAttribute(attribute); break;
     case 1: reader.GetAttributeTrim(attribute); break;

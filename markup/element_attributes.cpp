@@ -550,15 +550,29 @@ bool ListHolds(const char16_t* list, const char16_t* name)
         while (*p == u' ') ++p;
         const char16_t* word = p;
         while (*p && *p != u' ') ++p;
-        if (p - word == length && length && llStrCmpPrefixInsensitiveW(word, name)) return true;
+        // Words whose lowered first characters differ are not compared.
+        if (p - word == length && length && llCharLowerW(word[0]) == llCharLowerW(name[0]) &&
+            llStrCmpPrefixInsensitiveW(word, name)) {
+            return true;
+        }
     }
     return false;
+}
+
+// Whether the names are equal without regard to case, as
+// llStrCmpInsensitiveW tells, inline: the check asks it for every
+// attribute of every tag.
+bool SameName(const char16_t* a, const char16_t* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (*a != *b && llCharLowerW(*a) != llCharLowerW(*b)) return false;
+    return *a == *b;
 }
 
 const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name)
 {
     for (size_t i = 0; i < count; i++)
-        if (llStrCmpInsensitiveW(attributes[i].name, name)) return &attributes[i];
+        if (SameName(attributes[i].name, name)) return &attributes[i];
     return nullptr;
 }
 
@@ -775,23 +789,42 @@ const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, c
     return nullptr;
 }
 
-void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
+namespace {
+
+// One attribute the check looks at, by the name written at its place (cut
+// as the reader cuts names): the words of an attribute of the table, or a
+// message for a name outside it.
+void CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
+                    const XMLElementFrame& tag, const char16_t* name)
 {
-    MMLAuditElement(reader, table);
-    const MMLAuditPause ownLookups(reader);
-    XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
-    const XMLElementFrame* top = reader ? reader->Top() : nullptr;
-    const char16_t* document = reader ? reader->GetDocument() : nullptr;
-    if (!listener || !top || !document) return;
-    // The tag's attributes one after another: a name is taken where the
-    // reader finds that attribute's value right after it, and the walk goes
-    // on past the value the reader found, so that text inside a value is
-    // never taken for a name.
-    // The walk stops before the tag's '>'.
-    const int64_t tagEnd = int64_t(top->tagStart) + top->tagLength - 1;
-    const int32_t end = tagEnd < 0 ? 0 : tagEnd > reader->GetLength() ? reader->GetLength() : int32_t(tagEnd);
-    int32_t p = top->nameEnd;
-    const int64_t farthest = int64_t(top->tagStart) + kMMLAttributesCheckedChars;
+    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, name)) {
+        CheckWords(reader, *attribute);
+        return;
+    }
+    char16_t message[2 * kXMLNameSize + 40];
+    llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
+    listener->UnusableValue(name, message);
+}
+
+// The name of at most kXMLNameSize - 1 characters written at the offset.
+int32_t CutName(const char16_t* document, int32_t at, int32_t length, char16_t (&name)[kXMLNameSize])
+{
+    const int32_t cut = length < kXMLNameSize - 1 ? length : kXMLNameSize - 1;
+    for (int32_t i = 0; i < cut; i++) name[i] = document[at + i];
+    name[cut] = 0;
+    return cut;
+}
+
+// The check of a tag the reader's index does not hold whole, or one whose
+// blanks or names the index takes otherwise than the check (a control
+// character for a blank, a '=' with no name): the tag's text walked as the
+// check reads it, each name looked up where it stands.
+void CheckByWalking(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
+                    const XMLElementFrame& top, int32_t from, int32_t end)
+{
+    const char16_t* document = reader->GetDocument();
+    int32_t p = from;
+    const int64_t farthest = int64_t(top.tagStart) + kMMLAttributesCheckedChars;
     for (int seen = 0; p < end && p < farthest && seen < kMMLAttributesChecked;) {
         if (IsBlank(document[p])) {
             ++p;
@@ -806,22 +839,57 @@ void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttribute
             continue;
         }
         char16_t name[kXMLNameSize];
-        const int32_t length = p - nameStart < kXMLNameSize - 1 ? p - nameStart : kXMLNameSize - 1;
-        for (int32_t i = 0; i < length; i++) name[i] = document[nameStart + i];
-        name[length] = 0;
+        CutName(document, nameStart, p - nameStart, name);
         int32_t valueStart = 0, valueEnd = 0;
-        if (!reader->FindAttribute(top, name, &valueStart, &valueEnd) || valueStart <= q) break;
+        if (!reader->FindAttribute(&top, name, &valueStart, &valueEnd) || valueStart <= q) break;
         ++seen;
-        const MMLAttribute* attribute = MMLFindElementAttribute(table, name);
-        if (attribute) {
-            CheckWords(reader, *attribute);
-        } else {
-            char16_t message[2 * kXMLNameSize + 40];
-            llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", top->name, name);
-            listener->UnusableValue(name, message);
-        }
+        CheckAttribute(reader, table, listener, top, name);
         // Past the value and its closing quote.
         p = valueEnd + (document[valueStart - 1] == u'"' || document[valueStart - 1] == u'\'' ? 1 : 0);
         if (p <= q) p = q + 1;
+    }
+}
+
+}  // namespace
+
+void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
+{
+    MMLAuditElement(reader, table);
+    const MMLAuditPause ownLookups(reader);
+    XMLValueListener* listener = reader ? reader->ValueListener() : nullptr;
+    const XMLElementFrame* top = reader ? reader->Top() : nullptr;
+    const char16_t* document = reader ? reader->GetDocument() : nullptr;
+    if (!listener || !top || !document) return;
+    // The tag's attributes one after another, as the reader's index holds
+    // them: a name is taken where the reader finds that attribute's value
+    // right after it (a second attribute of a name ends the check), so that
+    // text inside a value is never taken for a name. A name the reader does
+    // not find at its place (one right after a value's closing quote, one cut
+    // at kXMLNameSize - 1 characters) is looked up: found further on, the
+    // check goes on after the attribute found; else it ends.
+    const XMLElementFrame tag = *top;
+    const XMLTagAttributes& attributes = reader->AttributesOf(tag);
+    if (!attributes.Complete() || !attributes.Plain()) {
+        // The walk stops before the tag's '>'.
+        const int64_t tagEnd = int64_t(tag.tagStart) + tag.tagLength - 1;
+        const int32_t end = tagEnd < 0 ? 0 : tagEnd > reader->GetLength() ? reader->GetLength() : int32_t(tagEnd);
+        CheckByWalking(reader, table, listener, tag, tag.nameEnd < 0 ? 0 : tag.nameEnd, end);
+        return;
+    }
+    const int64_t farthest = int64_t(tag.tagStart) + kMMLAttributesCheckedChars;
+    for (int32_t i = 0, seen = 0; seen < kMMLAttributesChecked; ++seen) {
+        // Asked again for each attribute: a listener told of the one before
+        // may have looked at another tag.
+        const XMLTagAttributes& index = reader->AttributesOf(tag);
+        if (i >= index.Count() || index[i].name >= farthest) break;
+        char16_t name[kXMLNameSize];
+        const int32_t length = CutName(document, index[i].name, index[i].nameLength, name);
+        // An attribute lookups find, of a name not cut, is the one found
+        // unless one before it has the name.
+        const bool whole = index[i].found && length == index[i].nameLength;
+        const int32_t found = whole ? index.Find(name, length, i) : index.Find(name, length);
+        if (found < i) break;
+        CheckAttribute(reader, table, listener, tag, name);
+        i = found + 1;
     }
 }

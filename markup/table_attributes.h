@@ -3,23 +3,24 @@
 // the name is written once, in the table, and the entry's kind says which
 // reader reads it (a number reader on a pair's entry is caught by the
 // attribute watch, attribute_audit.h). A handler that reads many optional
-// attributes screens the tag first (Screen): an entry the tag cannot hold
-// is then answered as missing without a lookup.
+// attributes screens the tag first (Screen): an entry the tag does not
+// write is then answered as missing without a lookup.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/color.h"
+#include "foundation/mfile.h"
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
 
 // The entries of the table that the reader's current tag may write, one bit
-// per key (bit i: entry i): each name of the tag that stands before a '='
-// (also inside a value, so that no attribute the reader finds is left out)
-// set against the table. Every bit when the tag is long, the table holds
-// more than 64 entries, or a lookup listener watches the reader (the
-// attribute watch then hears every name the handler asks for, as without
-// a screen).
+// per key (bit i: entry i): the names of the reader's index of the tag
+// (XMLTagAttributes) that its lookups find, set against the table, so that
+// a bit is set exactly for the entries a lookup finds. Every bit when the
+// index does not hold the whole tag, the table holds more than 64 entries,
+// or a lookup listener watches the reader (the attribute watch then hears
+// every name the handler asks for, as without a screen).
 uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes& table);
 
 class MMLTableAttributes {
@@ -133,20 +134,26 @@ public:
     }
     // Rectangles, as MMLGetAttrRects (into a list) and MMLDrawAttrRects
     // (drawn into a shape); image effects, as MMLGetAttrFx.
+    // Each answers as its reader does for a missing attribute when the
+    // screen says the tag does not write it (a list that already holds a
+    // rectangle: 1).
     template <class Key>
     int Rects(Key key, MFileClass* list, double factor) const
     {
-        return MMLGetAttrRects(reader, Name(key), list, factor);
+        if (May(key)) return MMLGetAttrRects(reader, Name(key), list, factor);
+        return list && list->size >= sizeof(Rect) ? 1 : 0;
     }
     template <class Key>
     int DrawRects(Key key, ShapeClass* shape, int direction, double originX, double originY, double scaleX,
                   double scaleY, double factor) const
     {
+        if (!May(key)) return 0;
         return MMLDrawAttrRects(reader, Name(key), shape, direction, originX, originY, scaleX, scaleY, factor);
     }
     template <class Key>
     int Fx(Key key, uint32_t* keyColor, uint32_t* tolerance, uint8_t* threshold, int* gray, uint32_t* smoothing) const
     {
+        if (!May(key)) return -1;
         return MMLGetAttrFx(reader, Name(key), keyColor, tolerance, threshold, gray, smoothing);
     }
 

@@ -91,6 +91,19 @@ inline std::string LongBadValue(const std::string& folder, uint64_t characters)
                      "\"/><Rect size=\"5,5\"/></Shape>\n");
 }
 
+// A placement of as many attributes before its alpha of no form: the
+// reader indexes the first ones, and finds the alpha past them.
+inline std::string AttributesPastIndex(const std::string& folder, uint64_t count)
+{
+    std::string attributes;
+    for (uint64_t i = 0; i < count; i++) attributes += " a" + std::to_string(i) + "=\"1\"";
+    return Write(folder, "many-attributes.mml",
+                 kStage +
+                     std::string("<Shape id=\"s\" flags=\"define\"><FillColor color=\"#ff0000\"/><Rect size=\"5,5\"/>"
+                                 "</Shape>\n<Place id=\"s\"") +
+                     attributes + " alpha=\"x\"/>\n");
+}
+
 // Shapes never closed, each inside the one before.
 inline std::string UnclosedShapes(const std::string& folder, uint64_t count)
 {
@@ -240,6 +253,16 @@ inline const std::vector<Case>& Cases()
          0,
          2.0,
          160},
+        {"attributes past the reader's index",
+         "attributes",
+         8200,
+         1000000,
+         AttributesPastIndex,
+         {},
+         "<Place> alpha 'x' is no number: taken as 0 at line 3",
+         0,
+         3.0,
+         128},
         {"unclosed <Shape>",
          "tags",
          2000,

@@ -1,5 +1,6 @@
-// The screen of a tag against an attribute table: it may answer "maybe" for
-// an attribute the tag does not write, never "no" for one the reader finds.
+// The screen of a tag against an attribute table: it answers "maybe" for
+// exactly the attributes the reader finds (every one when the reader's index
+// does not hold the whole tag), never "no" for one the reader finds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,10 +59,10 @@ const ScreenCase kCases[] = {
      u"<Place POS='1,2' Alpha='5' bAcKgRoUnD='#ff0000'/>",
      true,
      {MMLPlacementKey::pos, MMLPlacementKey::alpha, MMLPlacementKey::background}},
-    {"a name inside a value is only a maybe",
+    {"a name inside a value is none",
      u"<Place name='a size=3' pos=1,2>",
      true,
-     {MMLPlacementKey::name, MMLPlacementKey::size, MMLPlacementKey::pos}},
+     {MMLPlacementKey::name, MMLPlacementKey::pos}},
     {"longer and shorter names are others", u"<Place positions='1' po='2' ids='3' name2='4'/>", true, {}},
     {"names after the tag's end are not its", u"<Place id='s'/> angle='3'", true, {MMLPlacementKey::id}},
     {"an unquoted value and an empty one",
@@ -75,8 +76,12 @@ const ScreenCase kCases[] = {
      u"a27='1' a28='1' a29='1' a30='1' a31='1' a32='1' a33='1' tint='#ff0000:50'/>",
      true,
      {MMLPlacementKey::tint}},
-    {"a name standing after no blank", u"<Place x='1'pos='1,2' id='s'/>", false, {}},
-    {"a long tag", u"<Place id='s' matrix='" + std::u16string(6000, u'1') + u"' cxform='1'/>", false, {}},
+    {"a name standing after no blank", u"<Place x='1'pos='1,2' id='s'/>", true, {MMLPlacementKey::id}},
+    {"a long tag",
+     u"<Place id='s' matrix='" + std::u16string(6000, u'1') + u"' cxform='1'/>",
+     true,
+     {MMLPlacementKey::id, MMLPlacementKey::matrix, MMLPlacementKey::cxform}},
+    {"a second of a name", u"<Place id='s' ID='t'/>", true, {MMLPlacementKey::id}},
     {"names of other characters", u"<Place \u212Aey='1' p\u00d6s='1' \u0130d='1'/>", false, {}},
 };
 
@@ -110,10 +115,14 @@ TEST(AttributeScreen, AttributesNotWrittenAreScreenedOut)
         for (MMLPlacementKey key : c.maybe) expected |= uint64_t(1) << size_t(key);
         EXPECT_EQ(MMLScreenAttributes(&reader, MMLPlacementAttributes()), expected);
     }
-    // A long tag is not screened: every entry may be written.
+    // A tag of more attributes than the reader's index holds is not
+    // screened: every entry may be written.
     XMLReaderClass reader;
-    OnFirstTag(&reader, u"<Place id='s' matrix='" + std::u16string(6000, u'1') + u"'/>");
+    std::u16string many = u"<Place";
+    for (int32_t i = 0; i <= kXMLIndexedAttributes; i++) many += u" a='1'";
+    OnFirstTag(&reader, many + u" id='s'/>");
     EXPECT_EQ(MMLScreenAttributes(&reader, MMLPlacementAttributes()), ~uint64_t(0));
+    EXPECT_EQ(reader.FindAttribute(reader.Top(), u"id", nullptr, nullptr), 1);
 }
 
 // The screen compares names without regard to case on both sides: every
