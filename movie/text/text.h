@@ -118,7 +118,7 @@ public:
 
     // Bytes in the object for the blocks of the first runs of a short text
     // (a word or two, some nine characters), so that they take no
-    // allocation of their own. With it the object fills a 496-byte heap
+    // allocation of their own. With it the object fills a 384-byte heap
     // block to the last word.
     static constexpr uint32_t kRunRoom = 92;
 
@@ -139,7 +139,7 @@ private:
     int RunGlyphRoom(TextCommand* command, uint64_t before);
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
-    int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
+    int AppendRun(uint32_t count, int32_t* advances);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;
     // Adds the glyph's box scaled by the height and moved to (x, y).

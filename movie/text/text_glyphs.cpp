@@ -59,7 +59,7 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
         steps[i] = step;
         x = int32_t(int64_t(x) + step);
     }
-    if (!AppendRun(uint32_t(length), codes, steps)) {
+    if (!AppendRun(uint32_t(length), steps)) {
         bounds = saved;
         return 0;
     }
@@ -123,7 +123,7 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
                 step = ScaledAdvance(double(glyph->advance));
             steps[i - start] = step;
         }
-        if (!AppendRun(uint32_t(count), codes, steps)) {
+        if (!AppendRun(uint32_t(count), steps)) {
             bounds = saved;
             return 0;
         }

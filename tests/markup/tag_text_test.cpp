@@ -51,7 +51,7 @@ protected:
                 out += "H" + std::to_string(c.height) + " ";
             } else if (c.type == TextCommand::TEXT) {
                 for (uint32_t g = 0; g < c.count; ++g) {
-                    out += std::string(1, char(c.codes[g])) + "@" + std::to_string(x) + " ";
+                    out += std::string(1, char(c.Codes()[g])) + "@" + std::to_string(x) + " ";
                     x += c.advances[g];
                 }
             }
