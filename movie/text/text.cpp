@@ -11,18 +11,21 @@
 #include "foundation/mfile.h"
 #include "movie/font/font.h"
 
+static_assert(TextClass::kRunRoom <= 255, "runRoomUsed is a byte");
+static_assert(sizeof(TextClass) <= 360, "a short text fills a 368-byte heap block");
+
 TextClass::TextClass()
     : penX(0),
       penY(0),
       color(0),
       height(kTextDefaultHeight),
       lastFont(-1),
-      prepared(0),
       maxGlyphIndex(0),
       maxAdvance(0),
+      runChars(0),
+      prepared(0),
       hasAlpha(0),
       keptEmpty(0),
-      runChars(0),
       runRoomUsed(0)
 {
     kind = OBJECT_TEXT;
@@ -96,7 +99,7 @@ int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
     const size_t aligned = (bytes + 3) & ~size_t(3);  // the block holds 32-bit values
     if (withRoom && aligned <= kRunRoom - runRoomUsed) {
         block = reinterpret_cast<int32_t*>(runRoom + runRoomUsed);
-        runRoomUsed += uint32_t(aligned);
+        runRoomUsed = uint8_t(runRoomUsed + aligned);
     } else {
         block = static_cast<int32_t*>(llMemAlloc(bytes));
     }
@@ -144,7 +147,7 @@ int TextClass::AppendRun(uint32_t count, int32_t* advances)
         FreeRunBlock(advances);
         return 0;
     }
-    runChars += count;
+    runChars = count > UINT32_MAX - runChars ? UINT32_MAX : runChars + count;
     return 1;
 }
 
