@@ -70,7 +70,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
         if (bounds.ymax < INT32_MAX) bounds.ymax += 1;
     }
     writer->WriteRect(bounds);
-    Matrix matrix = text->matrix;
+    Matrix matrix = text->GetMatrix();
     if (scale.scaled) {
         matrix.a = llTruncToInt32(double(matrix.a) / scale.s);
         matrix.b = llTruncToInt32(double(matrix.b) / scale.s);

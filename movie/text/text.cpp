@@ -12,7 +12,7 @@
 #include "movie/font/font.h"
 
 static_assert(TextClass::kRunRoom <= 255, "runRoomUsed is a byte");
-static_assert(sizeof(TextClass) <= 360, "a short text fills a 368-byte heap block");
+static_assert(sizeof(TextClass) <= 344, "a short text fills a 352-byte heap block");
 
 TextClass::TextClass()
     : penX(0),
@@ -26,12 +26,38 @@ TextClass::TextClass()
       prepared(0),
       hasAlpha(0),
       keptEmpty(0),
-      runRoomUsed(0)
+      runRoomUsed(0),
+      ownMatrix(nullptr)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
-    llMatrixIdentity(&matrix);
     Reset();
+}
+
+namespace {
+
+bool IsIdentity(const Matrix& m)
+{
+    return m.a == 0x10000 && m.b == 0 && m.c == 0 && m.d == 0x10000 && m.tx == 0 && m.ty == 0;
+}
+
+const Matrix kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
+
+}  // namespace
+
+const Matrix& TextClass::GetMatrix() const { return ownMatrix ? *ownMatrix : kIdentity; }
+
+int TextClass::SetMatrix(const Matrix& given)
+{
+    if (IsIdentity(given)) {
+        llMemFree(ownMatrix);
+        ownMatrix = nullptr;
+        return 1;
+    }
+    if (!ownMatrix) ownMatrix = static_cast<Matrix*>(llMemAlloc(sizeof(Matrix)));
+    if (!ownMatrix) return 0;
+    *ownMatrix = given;
+    return 1;
 }
 
 TextClass::~TextClass() { Reset(); }
@@ -62,7 +88,8 @@ void TextClass::Reset()
     keptEmpty = 0;
     runChars = 0;
     missing.Clear();
-    llMatrixIdentity(&matrix);
+    llMemFree(ownMatrix);
+    ownMatrix = nullptr;
 }
 
 void TextClass::Clear()
@@ -232,6 +259,7 @@ int TextClass::ComputeKey()
         }
     }
     if (keptEmpty) {
+        const Matrix& matrix = GetMatrix();
         crc = llCRC32Word(crc, uint32_t(hasAlpha));
         for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c, matrix.d,
                           matrix.tx, matrix.ty})

@@ -89,6 +89,12 @@ public:
     // Slot 5.
     void Dump(FILE* stream, int level) override;
 
+    // The text's matrix (an imported text's own; the identity for others).
+    const Matrix& GetMatrix() const;
+    // Sets the matrix; held in a block of its own unless it is the
+    // identity. 1, 0 when memory runs out (the matrix is then as it was).
+    int SetMatrix(const Matrix& given);
+
     uint32_t CommandCount() const { return commands.count; }
     const TextCommand& CommandAt(uint32_t i) const { return commands[i]; }
 
@@ -101,7 +107,6 @@ public:
     int32_t lastFont;        // index of the last FONT command, -1 none
     uint32_t maxGlyphIndex;  // set by PrepareGlyphs
     uint32_t maxAdvance;     // largest advance magnitude, set by PrepareGlyphs
-    Matrix matrix;
     // Characters in the TEXT commands so far, held at UINT32_MAX (whether a
     // new run's block gets the room for its glyph indices at once).
     uint32_t runChars;
@@ -110,7 +115,7 @@ public:
     // one is missing.
     HeldMissingGlyphs missing;
     // The flags are bytes, beside the byte of runRoom's use, so that the
-    // object fills a 368-byte heap block.
+    // object fills a 352-byte heap block.
     uint8_t prepared;
     uint8_t hasAlpha;  // a colour came with its own alpha (DefineText2)
     // A text of an imported movie that lays no glyph: written all the same
@@ -120,7 +125,7 @@ public:
 
     // Bytes in the object for the blocks of the first runs of a short text
     // (a word or two, some nine characters), so that they take no
-    // allocation of their own. With it the object fills a 368-byte heap
+    // allocation of their own. With it the object fills a 352-byte heap
     // block to the last word.
     static constexpr uint32_t kRunRoom = 92;
 
@@ -151,6 +156,7 @@ private:
 
     uint8_t runRoomUsed;                         // bytes of runRoom given out since the last reset
     alignas(4) unsigned char runRoom[kRunRoom];  // blocks of 32-bit and 16-bit values
+    Matrix* ownMatrix;                           // owned; null for the identity
 };
 
 // The scale that brings a rectangle into [low, high]:

@@ -183,13 +183,37 @@ TEST(TextClassTest, KeyFollowsContentOnly)
     make(&b, u"Hello", 0);
     make(&c, u"Hellp", 0);
     make(&d, u"Hello", 0x10);
-    b.matrix.tx = 500;
+    Matrix moved = b.GetMatrix();
+    moved.tx = 500;
+    ASSERT_EQ(b.SetMatrix(moved), 1);
     b.bounds.xmax += 7;
     EXPECT_EQ(a.key.tag, 5u);
     EXPECT_EQ(a.key.count, 4u);
     EXPECT_EQ(a.key.checksum, b.key.checksum);
     EXPECT_NE(a.key.checksum, c.key.checksum);
     EXPECT_NE(a.key.checksum, d.key.checksum);
+}
+
+// A text's matrix is the identity until one is set; setting the identity
+// again, or a reset, gives the identity back.
+TEST(TextClassTest, MatrixIsTheIdentityUnlessSet)
+{
+    auto same = [](const Matrix& m, const Matrix& n) {
+        return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty;
+    };
+    Matrix identity;
+    llMatrixIdentity(&identity);
+    const Matrix scaled = {0x20000, 0, 0, 0x8000, 40, -60};
+    TextClass text;
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);
+    EXPECT_TRUE(same(text.GetMatrix(), scaled));
+    ASSERT_EQ(text.SetMatrix(identity), 1);
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);
+    text.Reset();
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);  // freed with the text
 }
 
 TEST(TextClassTest, PrepareMapsOutputGlyphs)
