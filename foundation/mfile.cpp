@@ -317,6 +317,20 @@ void MFileClass::mtruncate(uint32_t offset)
     size = position;
 }
 
+int MFileClass::mfit()
+{
+    if (!buffer || borrowed || capacity <= size || (size == 0 && capacity <= 1)) return 1;
+    const uint32_t fitted = size ? size : 1;
+    uint8_t* block = static_cast<uint8_t*>(llMemRealloc(buffer, fitted));
+    if (!block) return 0;
+    const bool moved = block != buffer;
+    buffer = block;
+    capacity = fitted;
+    if (position > capacity) position = capacity;
+    if (moved) mnotifyowner();
+    return 1;
+}
+
 void MFileClass::mseteof() { size = position; }
 
 uint32_t MFileClass::mread(void* destination, uint32_t n)

@@ -131,6 +131,11 @@ public:
     void mclear();
     // mseek(offset), then size = position.
     void mtruncate(uint32_t offset);
+    // Gives back the room past the high-water mark: the block shrinks to
+    // size bytes (at least 1); a later write grows it again by the growth
+    // rule. A borrowed block is left as it is. 0 only when the smaller
+    // block cannot be had (the file is then as it was).
+    int mfit();
     // Size = position.
     void mseteof();
     uint8_t* mgetstartpointer() { return buffer; }

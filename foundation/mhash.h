@@ -56,11 +56,13 @@ enum : int32_t {
 constexpr int32_t HASHENTRY_EMPTY = -2;  // an unused bucket head
 constexpr int32_t HASHENTRY_END = -1;    // the last entry of its chain
 
+// The value first, so that the entry holds no padding (16 bytes).
 struct hashentry {
-    uint32_t key;     // offset of the key's copy in the key store, or the integer key
     uintptr_t value;  // the value stored with the key
+    uint32_t key;     // offset of the key's copy in the key store, or the integer key
     int32_t next;     // HASHENTRY_EMPTY, HASHENTRY_END or the next entry's index
 };
+static_assert(sizeof(hashentry) <= 16, "a hash entry holds no padding");
 
 class MHashClass {
 public:

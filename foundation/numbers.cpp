@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-double llFloor(double x) { return std::floor(x); }
 float llFloorF(float x) { return std::floor(x); }
-double llRound(double x) { return std::floor(x + 0.5); }
 float llRoundF(float x) { return std::floor(x + 0.5f); }
 
 double llFmod(double x, double y) { return std::fmod(x, y); }
@@ -16,16 +14,6 @@ double llTan(double x) { return std::tan(x); }
 double llAcos(double x) { return std::acos(x); }
 double llAsin(double x) { return std::asin(x); }
 double llAtan(double x) { return std::atan(x); }
-
-int32_t llTruncToInt32(double x)
-{
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return INT32_MAX;
-    if (x <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
-int32_t llRoundToInt32(double x) { return llTruncToInt32(llRound(x)); }
 
 int llBitsNeeded(uint32_t value)
 {

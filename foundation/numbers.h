@@ -2,12 +2,15 @@
 // conversions to 32-bit integers, and the bit widths of packed fields.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-double llFloor(double x);
+// The rounding and the conversions are inline: a text or a shape calls them
+// for every coordinate.
+inline double llFloor(double x) { return std::floor(x); }
 float llFloorF(float x);
 // floor(x + 0.5): halves round up (-2.5 gives -2).
-double llRound(double x);
+inline double llRound(double x) { return std::floor(x + 0.5); }
 float llRoundF(float x);
 
 double llFmod(double x, double y);
@@ -22,9 +25,15 @@ double llAtan(double x);
 
 // Truncation toward zero into 32 bits without undefined behaviour: values
 // beyond the range saturate at its limits, NaN gives 0.
-int32_t llTruncToInt32(double x);
+inline int32_t llTruncToInt32(double x)
+{
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
 // llRound, then llTruncToInt32.
-int32_t llRoundToInt32(double x);
+inline int32_t llRoundToInt32(double x) { return llTruncToInt32(llRound(x)); }
 
 // Number of significant bits: 0 for 0, 1 for 1, 8 for 255, 9 for 256.
 int llBitsNeeded(uint32_t value);

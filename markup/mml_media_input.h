@@ -17,10 +17,13 @@
 
 #include "foundation/mfile.h"
 #include "foundation/xml_reader.h"
+#include "movie/font/font_records.h"
 #include "movie/markup_element_host.h"
 #include "movie/media_input.h"
 
 class ButtonClass;
+class DictionaryClass;
+class FontClass;
 class MissingGlyphs;
 class MMLMediaInputClass;
 class ShapeClass;
@@ -85,6 +88,19 @@ struct MMLInstanceRecord {
 // The values of attributes that the attribute readers cannot use, as
 // warnings of the input (markup/mml_value_warnings.cpp): each attribute of
 // an element once, however often its tag reads it.
+// The font the text tags found last for a request (MMLFindTextFont), so
+// that the texts after it that ask for the same face, style and character
+// set find it without making its key and looking it up again. Used only
+// while the dictionary still holds that font under that id.
+struct MMLTextFontMemo {
+    DictionaryClass* dictionary = nullptr;  // null: nothing remembered
+    char16_t face[kFontFaceChars + 1] = {};
+    int32_t style = 0;
+    int32_t charset = 0;
+    int32_t id = -1;
+    FontClass* font = nullptr;
+};
+
 class MMLValueWarnings : public XMLValueListener {
 public:
     explicit MMLValueWarnings(MMLMediaInputClass* owner) : input(owner) {}
@@ -379,6 +395,7 @@ public:
     uint32_t unhandleddeeper;   // more of them, beyond those the list holds
     XMLElementFrame buttontag;  // the start tag of the button being defined
     int unclosedreported;       // the unfinished button was reported
+    MMLTextFontMemo textfont;   // the text tags' last font
 
 protected:
     // Text that is not expanded yet (count characters and a terminator):

@@ -112,16 +112,56 @@ void WarnCutText(MMLMediaInputClass& input, const XMLElementFrame& start, uint32
 
 }  // namespace
 
+namespace {
+
+// The remembered font when the request is the one it was found for and the
+// dictionary still holds it under its id and key; else null.
+FontClass* RememberedTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style, int32_t charset)
+{
+    const MMLTextFontMemo& memo = input.textfont;
+    if (!memo.dictionary || memo.dictionary != input.dictionary || memo.style != style || memo.charset != charset ||
+        !llStrCmpW(memo.face, face))
+        return nullptr;
+    // The dictionary owns its fonts and gives ids out once: the font under
+    // the id is still the one the key found.
+    DictionaryEntry* entry = input.dictionary->FindById(memo.id);
+    if (!entry || entry->object != memo.font || memo.font->kind != OBJECT_FONT) return nullptr;
+    return memo.font;
+}
+
+// Remembers the font the dictionary found for the request (a face longer
+// than the key reads is not remembered).
+void RememberTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style, int32_t charset, FontClass* font)
+{
+    MMLTextFontMemo& memo = input.textfont;
+    memo.dictionary = nullptr;
+    if (llStrLenW(face) > kFontFaceChars || !font || font->id < 0) return;
+    llStrCopyNW(memo.face, face, int(sizeof memo.face));
+    memo.style = style;
+    memo.charset = charset;
+    memo.id = font->id;
+    memo.font = font;
+    memo.dictionary = input.dictionary;
+}
+
+}  // namespace
+
 FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int32_t style, int32_t charset, int* fatal)
 {
     *fatal = 0;
     if (!face) face = u"";
+    FontClass* font = RememberedTextFont(input, face, style, charset);
     ObjectKey key;
-    FontClass::MakeKey(&key, face, style, charset);
-    FontClass* font = nullptr;
-    MovieObjectClass* found = input.dictionary->FindObjectByKey(&key);
-    if (found && found->kind == OBJECT_FONT) {
+    MovieObjectClass* found = nullptr;
+    if (!font) {
+        FontClass::MakeKey(&key, face, style, charset);
+        found = input.dictionary->FindObjectByKey(&key);
+    }
+    if (font) {
+        // The font found for this request before.
+    } else if (found && found->kind == OBJECT_FONT) {
         font = static_cast<FontClass*>(found);
+        RememberTextFont(input, face, style, charset, font);
     } else {
         font = new (std::nothrow) FontClass(input.env ? input.env->fontstore : nullptr);
         if (!font) {

@@ -124,7 +124,13 @@ int FlashMediaInputClass::ImportText(int textVersion)
     file.ReadRect(&fileBounds);
     TextClass* text = new (std::nothrow) TextClass();
     if (!text) return 0;
-    file.ReadMatrix(&text->matrix);
+    Matrix matrix;
+    llMatrixIdentity(&matrix);
+    file.ReadMatrix(&matrix);
+    if (!text->SetMatrix(matrix)) {
+        delete text;
+        return 0;
+    }
     const int glyphBits = int(file.ReadU8());
     const int advanceBits = int(file.ReadU8());
     const int withAlpha = textVersion == 2;
@@ -212,9 +218,9 @@ int FlashMediaInputClass::ImportText(int textVersion)
             unsigned(oldId), sourcename);
         return 1;
     }
-    if (!llMatrixIsIdentity(&text->matrix) && !text->IsEmpty()) {
+    if (!llMatrixIsIdentity(&matrix) && !text->IsEmpty()) {
         Rect box = *text->GetBounds();
-        llMatrixTransformRect(&text->matrix, &box);
+        llMatrixTransformRect(&matrix, &box);
         text->SetBounds(box);
     }
     if (text->IsEmpty()) {

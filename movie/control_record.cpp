@@ -26,3 +26,5 @@ void FreeControlRecord(ControlRecord* record)
     default: break;
     }
 }
+
+static_assert(sizeof(PlaceRecord) <= 88, "a placement holds no padding");

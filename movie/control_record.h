@@ -38,17 +38,19 @@ enum AudioType : uint32_t {
     AUDIO_TYPE_STREAM_FRAME = 3,  // one frame's block of a streaming sound
 };
 
+// The fields in an order that leaves no padding (88 bytes: a movie may
+// place many thousands of characters).
 struct PlaceRecord {
     uint32_t flags;  // PlaceFlags
     uint32_t depth;
     uint32_t id;
-    MovieObjectClass* object;  // the placed character (not owned) or null
-    char* instanceName;        // owned 8-bit text or null
+    uint32_t ratio;
+    MovieObjectClass* object;     // the placed character (not owned) or null
+    char* instanceName;           // owned 8-bit text or null
+    ClipActionList* clipActions;  // owned header, or null
     Matrix matrix;
     ColorTransform cxform;
-    uint32_t ratio;
     uint32_t clipDepth;
-    ClipActionList* clipActions;  // owned header, or null
 };
 
 // The largest field (either sign) of a placement's matrix that a movie

@@ -150,6 +150,12 @@ ControlRecord* MovieClipClass::LastRecord()
     return &records[cursor - 1];
 }
 
+void MovieClipClass::FitRecords()
+{
+    // A block that cannot shrink stays as it was.
+    if (records.store) records.store->mfit();
+}
+
 ControlRecord* MovieClipClass::RecordAt(uint32_t index) { return index < records.count ? &records[index] : nullptr; }
 
 // --- record writers ------------------------------------------------------------

@@ -72,6 +72,10 @@ public:
     // script copied) are copied, so the source keeps what it owns. A
     // SHOW_FRAME record is added through ShowFrame.
     int AddRecordCopy(const ControlRecord* record);
+    // Gives back the room the record list grew by past its last record
+    // (a timeline that is complete, before its movie is written: some 50
+    // bytes a record of a long one); a later record grows it again.
+    void FitRecords();
 
     // A clip holds at most this many frames (a movie's frame counts are
     // 16-bit).

@@ -292,6 +292,9 @@ int FlashOutputClass::WriteRootRecord(ControlRecord* record, int* frameDone)
 int FlashOutputClass::WriteAllFrames()
 {
     if (!rootClip) return 0;
+    // The timeline is complete: the room its record list grew by goes back
+    // before the movie's bytes take memory beside it.
+    rootClip->FitRecords();
     const uint32_t frames = rootClip->GetNumFrames();
     for (uint32_t i = 0; i < frames; ++i)
         if (WriteFrame() < 0) return 0;

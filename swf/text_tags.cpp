@@ -51,7 +51,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
     for (uint32_t i = 0; i < text->CommandCount(); ++i) {
         const TextCommand& c = text->CommandAt(i);
         if (c.type == TextCommand::TEXT && c.count == 0) continue;
-        if (c.type == TextCommand::TEXT && !c.glyphs) return 0;  // not prepared
+        if (c.type == TextCommand::TEXT && !c.withGlyphs) return 0;  // not prepared
         order[orderCount++] = i;
     }
 
@@ -70,7 +70,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
         if (bounds.ymax < INT32_MAX) bounds.ymax += 1;
     }
     writer->WriteRect(bounds);
-    Matrix matrix = text->matrix;
+    Matrix matrix = text->GetMatrix();
     if (scale.scaled) {
         matrix.a = llTruncToInt32(double(matrix.a) / scale.s);
         matrix.b = llTruncToInt32(double(matrix.b) / scale.s);
@@ -149,6 +149,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             continue;
         }
         // A glyph run: records of at most 127 glyphs.
+        const uint32_t* glyphs = first.Glyphs();
         for (uint32_t g = 0; g < first.count; g += kMaxGlyphsPerRecord) {
             if (g > 0) writer->FlushByte(TEXT_RECORD_STYLE);  // a style record that changes nothing
             uint32_t n = first.count - g;
@@ -157,7 +158,7 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             writer->WriteBits(0, 1);
             writer->WriteBits(n, 7);
             for (uint32_t i = g; i < g + n; ++i) {
-                writer->WriteBits(first.glyphs[i], glyphBits);
+                writer->WriteBits(glyphs[i], glyphBits);
                 writer->WriteSignedBits(scale.Apply(first.advances[i]), advanceBits);
                 x = int32_t(int64_t(x) + first.advances[i]);
             }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/hashes.h"
+#include "foundation/memory.h"
 #include "foundation/mhash.h"
 #include "foundation/string_functions.h"
 #include "movie/font/font_store.h"
@@ -27,7 +28,8 @@ FontClass::FontClass(FontStore* fontStore)
       codePage(FONT_CODEPAGE_UNICODE),
       wideOutputCodes(0),
       genericFlags(0),
-      unkerned(nullptr)
+      unkerned(nullptr),
+      unkernedLatin(nullptr)
 {
     kind = OBJECT_FONT;
     std::memset(latinSlots, 0xff, sizeof latinSlots);
@@ -55,6 +57,8 @@ void FontClass::ClearLists()
     MVectorClear(&kerningIndex);
     delete unkerned;
     unkerned = nullptr;
+    llMemFree(unkernedLatin);
+    unkernedLatin = nullptr;
 }
 
 void FontClass::Clear()

@@ -113,8 +113,13 @@ public:
     int32_t genericFlags;     // FontGenericFlags
     // Pairs the store was asked for and has no kerning for, so that a text
     // asks the store once per pair rather than once per character (owned,
-    // made on the first such answer; keys first << 16 | second).
+    // made on the first such answer; keys first << 16 | second). Pairs of
+    // two codes below 256 are kept in unkernedLatin instead.
     MHashClass* unkerned;
+    // One bit per pair of codes below 256 (bit first << 8 | second) that the
+    // store has no kerning for: a text's every pair costs a bit test (owned
+    // 8 KiB, made on the first such answer).
+    uint8_t* unkernedLatin;
     // The last index found for each code below 256, checked against the
     // glyph's code before it is used (an insertion moves the glyphs after
     // it, and the list may change from outside).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/memory.h"
 #include "foundation/mhash.h"
 #include "movie/font/font_store.h"
 #include "movie/font/glyph_list.h"
@@ -149,8 +150,11 @@ int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
         return 1;
     }
     if (handle < 0 || !store) return 0;
+    const bool latin = first < 256 && second < 256;
+    const uint32_t bit = (first << 8) | second;
+    if (latin && unkernedLatin && (unkernedLatin[bit >> 3] & (1u << (bit & 7)))) return 0;
     const int32_t key = int32_t((first << 16) | second);
-    if (unkerned && unkerned->mfind(key, nullptr)) return 0;
+    if (!latin && unkerned && unkerned->mfind(key, nullptr)) return 0;
     int32_t value = 0;
     if (store->GetKerning(handle, first, second, &value)) {
         KerningPair pair;
@@ -163,6 +167,11 @@ int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
     }
     // Remembered so that the store is not asked again; past the bound (or
     // without memory) the store is simply asked again next time.
+    if (latin) {
+        if (!unkernedLatin) unkernedLatin = static_cast<uint8_t*>(llMemAllocZero(256 * 256 / 8));
+        if (unkernedLatin) unkernedLatin[bit >> 3] |= uint8_t(1u << (bit & 7));
+        return 0;
+    }
     constexpr uint32_t kMaxRemembered = 65536;
     if (unkerned && unkerned->mused() >= kMaxRemembered) return 0;
     if (!unkerned) {

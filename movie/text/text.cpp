@@ -11,24 +11,53 @@
 #include "foundation/mfile.h"
 #include "movie/font/font.h"
 
+static_assert(TextClass::kRunRoom <= 255, "runRoomUsed is a byte");
+static_assert(sizeof(TextClass) <= 344, "a short text fills a 352-byte heap block");
+
 TextClass::TextClass()
     : penX(0),
       penY(0),
       color(0),
       height(kTextDefaultHeight),
       lastFont(-1),
-      prepared(0),
       maxGlyphIndex(0),
       maxAdvance(0),
+      runChars(0),
+      prepared(0),
       hasAlpha(0),
       keptEmpty(0),
-      runChars(0),
-      runRoomUsed(0)
+      runRoomUsed(0),
+      ownMatrix(nullptr)
 {
     kind = OBJECT_TEXT;
     bounded = 1;
-    llMatrixIdentity(&matrix);
     Reset();
+}
+
+namespace {
+
+bool IsIdentity(const Matrix& m)
+{
+    return m.a == 0x10000 && m.b == 0 && m.c == 0 && m.d == 0x10000 && m.tx == 0 && m.ty == 0;
+}
+
+const Matrix kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
+
+}  // namespace
+
+const Matrix& TextClass::GetMatrix() const { return ownMatrix ? *ownMatrix : kIdentity; }
+
+int TextClass::SetMatrix(const Matrix& given)
+{
+    if (IsIdentity(given)) {
+        llMemFree(ownMatrix);
+        ownMatrix = nullptr;
+        return 1;
+    }
+    if (!ownMatrix) ownMatrix = static_cast<Matrix*>(llMemAlloc(sizeof(Matrix)));
+    if (!ownMatrix) return 0;
+    *ownMatrix = given;
+    return 1;
 }
 
 TextClass::~TextClass() { Reset(); }
@@ -37,9 +66,8 @@ void TextClass::FreeArrays(TextCommand* command)
 {
     if (command->type != TextCommand::TEXT) return;
     FreeRunBlock(command->advances);  // the block of all three
-    command->codes = nullptr;
     command->advances = nullptr;
-    command->glyphs = nullptr;
+    command->withGlyphs = 0;
 }
 
 void TextClass::Reset()
@@ -60,7 +88,8 @@ void TextClass::Reset()
     keptEmpty = 0;
     runChars = 0;
     missing.Clear();
-    llMatrixIdentity(&matrix);
+    llMemFree(ownMatrix);
+    ownMatrix = nullptr;
 }
 
 void TextClass::Clear()
@@ -80,12 +109,6 @@ namespace {
 // the words it is laid out from.
 constexpr uint64_t kTextWithRoom = 256;
 
-size_t RunCodesEnd(uint32_t count)
-{
-    const size_t n = count ? count : 1;
-    return n * sizeof(int32_t) + (n + (n & 1)) * sizeof(uint16_t);
-}
-
 // Whether a run of `count` characters after `before` characters of earlier
 // runs got its room when it was made.
 bool RunHasRoom(uint64_t before, uint32_t count) { return before + count <= kTextWithRoom; }
@@ -96,14 +119,14 @@ int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
 {
     const size_t n = count ? count : 1;
     const bool withRoom = RunHasRoom(runChars, count);
-    const size_t bytes = RunCodesEnd(count) + (withRoom ? n * sizeof(uint32_t) : 0);
+    const size_t bytes = TextRunCodesEnd(count) + (withRoom ? n * sizeof(uint32_t) : 0);
     int32_t* block;
     // Only a block with the room for its glyph indices goes into runRoom:
     // such a block is never grown.
     const size_t aligned = (bytes + 3) & ~size_t(3);  // the block holds 32-bit values
     if (withRoom && aligned <= kRunRoom - runRoomUsed) {
         block = reinterpret_cast<int32_t*>(runRoom + runRoomUsed);
-        runRoomUsed += uint32_t(aligned);
+        runRoomUsed = uint8_t(runRoomUsed + aligned);
     } else {
         block = static_cast<int32_t*>(llMemAlloc(bytes));
     }
@@ -125,36 +148,33 @@ void TextClass::FreeRunBlock(int32_t* block)
 
 int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
 {
-    if (c->glyphs) return 1;
+    if (c->withGlyphs) return 1;
     const size_t n = c->count ? c->count : 1;
-    const size_t codesEnd = RunCodesEnd(c->count);
+    const size_t codesEnd = TextRunCodesEnd(c->count);
     if (!c->advances) {
         // A command made without a block (an empty run): one of its own.
         c->advances = static_cast<int32_t*>(llMemAllocZero(codesEnd + n * sizeof(uint32_t)));
         if (!c->advances) return 0;
-        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
     } else if (!InRunRoom(c->advances) && !RunHasRoom(before, c->count)) {
         void* grown = llMemRealloc(c->advances, codesEnd + n * sizeof(uint32_t));
         if (!grown) return 0;
         c->advances = static_cast<int32_t*>(grown);
-        c->codes = reinterpret_cast<uint16_t*>(c->advances + n);
     }
-    c->glyphs = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(c->advances) + codesEnd);
+    c->withGlyphs = 1;
     return 1;
 }
 
-int TextClass::AppendRun(uint32_t count, uint16_t* codes, int32_t* advances)
+int TextClass::AppendRun(uint32_t count, int32_t* advances)
 {
     TextCommand c = {};
     c.type = TextCommand::TEXT;
     c.count = count;
-    c.codes = codes;
     c.advances = advances;
     if (!Append(c)) {
         FreeRunBlock(advances);
         return 0;
     }
-    runChars += count;
+    runChars = count > UINT32_MAX - runChars ? UINT32_MAX : runChars + count;
     return 1;
 }
 
@@ -229,15 +249,17 @@ int TextClass::ComputeKey()
         case TextCommand::HEIGHT: crc = llCRC32Word(crc, uint32_t(c.height)); break;
         case TextCommand::TEXT:
             crc = llCRC32Word(crc, c.count);
-            for (uint32_t g = 0; g < c.count; ++g) {
-                crc = llCRC32Word(crc, c.codes[g]);
-                crc = llCRC32Word(crc, uint32_t(c.advances[g]));
-            }
+            if (const uint16_t* codes = c.Codes())
+                for (uint32_t g = 0; g < c.count; ++g) {
+                    crc = llCRC32Word(crc, codes[g]);
+                    crc = llCRC32Word(crc, uint32_t(c.advances[g]));
+                }
             break;
         default: break;
         }
     }
     if (keptEmpty) {
+        const Matrix& matrix = GetMatrix();
         crc = llCRC32Word(crc, uint32_t(hasAlpha));
         for (int32_t v : {bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax, matrix.a, matrix.b, matrix.c, matrix.d,
                           matrix.tx, matrix.ty})
@@ -266,10 +288,12 @@ int TextClass::PrepareGlyphs()
         if (!font) return 0;
         if (!RunGlyphRoom(&c, before)) return 0;
         before += c.count;
+        const uint16_t* codes = c.Codes();
+        uint32_t* glyphs = c.Glyphs();
         for (uint32_t g = 0; g < c.count; ++g) {
-            int32_t index = font->FindOutputGlyph(c.codes[g], 1);
+            int32_t index = font->FindOutputGlyph(codes[g], 1);
             if (index < 0) return 0;
-            c.glyphs[g] = uint32_t(index);
+            glyphs[g] = uint32_t(index);
             if (uint32_t(index) > largestIndex) largestIndex = uint32_t(index);
             largestAdvance = llMaxAbs(c.advances[g], largestAdvance);
         }

@@ -89,6 +89,12 @@ public:
     // Slot 5.
     void Dump(FILE* stream, int level) override;
 
+    // The text's matrix (an imported text's own; the identity for others).
+    const Matrix& GetMatrix() const;
+    // Sets the matrix; held in a block of its own unless it is the
+    // identity. 1, 0 when memory runs out (the matrix is then as it was).
+    int SetMatrix(const Matrix& given);
+
     uint32_t CommandCount() const { return commands.count; }
     const TextCommand& CommandAt(uint32_t i) const { return commands[i]; }
 
@@ -96,29 +102,30 @@ public:
     TextCommandList commands;
     int32_t penX;
     int32_t penY;
-    uint32_t color;    // ARGB
-    int32_t height;    // twips
-    int32_t lastFont;  // index of the last FONT command, -1 none
-    int32_t prepared;
+    uint32_t color;          // ARGB
+    int32_t height;          // twips
+    int32_t lastFont;        // index of the last FONT command, -1 none
     uint32_t maxGlyphIndex;  // set by PrepareGlyphs
     uint32_t maxAdvance;     // largest advance magnitude, set by PrepareGlyphs
-    int32_t hasAlpha;        // a colour came with its own alpha (DefineText2)
-    Matrix matrix;
-    // A text of an imported movie that lays no glyph: written all the same
-    // (a text without records is a character, and placements name it),
-    // with the bounds it was given and no record. Part of the key.
-    int32_t keptEmpty;
+    // Characters in the TEXT commands so far, held at UINT32_MAX (whether a
+    // new run's block gets the room for its glyph indices at once).
+    uint32_t runChars;
     // The characters the runs asked of their fonts that a font lacks (its
     // default character drawn instead); not part of the key. Held only once
     // one is missing.
     HeldMissingGlyphs missing;
-    // Characters in the TEXT commands so far (whether a new run's block
-    // gets the room for its glyph indices at once).
-    uint64_t runChars;
+    // The flags are bytes, beside the byte of runRoom's use, so that the
+    // object fills a 352-byte heap block.
+    uint8_t prepared;
+    uint8_t hasAlpha;  // a colour came with its own alpha (DefineText2)
+    // A text of an imported movie that lays no glyph: written all the same
+    // (a text without records is a character, and placements name it),
+    // with the bounds it was given and no record. Part of the key.
+    uint8_t keptEmpty;
 
     // Bytes in the object for the blocks of the first runs of a short text
     // (a word or two, some nine characters), so that they take no
-    // allocation of their own. With it the object fills a 496-byte heap
+    // allocation of their own. With it the object fills a 352-byte heap
     // block to the last word.
     static constexpr uint32_t kRunRoom = 92;
 
@@ -139,7 +146,7 @@ private:
     int RunGlyphRoom(TextCommand* command, uint64_t before);
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
-    int AppendRun(uint32_t count, uint16_t* codes, int32_t* advances);
+    int AppendRun(uint32_t count, int32_t* advances);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;
     // Adds the glyph's box scaled by the height and moved to (x, y).
@@ -147,8 +154,9 @@ private:
     int32_t ScaledAdvance(double units) const;
     void FreeArrays(TextCommand* command);
 
+    uint8_t runRoomUsed;                         // bytes of runRoom given out since the last reset
     alignas(4) unsigned char runRoom[kRunRoom];  // blocks of 32-bit and 16-bit values
-    uint32_t runRoomUsed;                        // bytes of runRoom given out since the last reset
+    Matrix* ownMatrix;                           // owned; null for the identity
 };
 
 // The scale that brings a rectangle into [low, high]:

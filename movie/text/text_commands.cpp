@@ -6,7 +6,7 @@
 
 #include "foundation/memory.h"
 
-static_assert(sizeof(TextCommand) <= 32, "a text command holds only its own type's fields");
+static_assert(sizeof(TextCommand) <= 16, "a text command holds only its own type's fields");
 
 TextCommandList::~TextCommandList()
 {

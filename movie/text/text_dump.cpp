@@ -33,15 +33,16 @@ void TextClass::Dump(FILE* stream, int level)
             llFilePrintfA(stream, "TEXT len=%u\n", c.count);
             DumpIndent(stream, level + 2);
             for (uint32_t g = 0; g < c.count; ++g) {
-                if (c.codes[g] < 256)
-                    llFilePrintfA(stream, "%c", int(c.codes[g]));
+                const uint16_t code = c.Codes()[g];
+                if (code < 256)
+                    llFilePrintfA(stream, "%c", int(code));
                 else
-                    llFilePrintfA(stream, "&#x%x;", uint32_t(c.codes[g]));
+                    llFilePrintfA(stream, "&#x%x;", uint32_t(code));
             }
             llFilePrintfA(stream, "\n");
             DumpIndent(stream, level + 2);
-            if (c.glyphs) {
-                for (uint32_t g = 0; g < c.count; ++g) llFilePrintfA(stream, "%u,", c.glyphs[g]);
+            if (const uint32_t* glyphs = c.Glyphs()) {
+                for (uint32_t g = 0; g < c.count; ++g) llFilePrintfA(stream, "%u,", glyphs[g]);
             } else {
                 llFilePrintfA(stream, "text.glyph is NULL");
             }
@@ -49,7 +50,7 @@ void TextClass::Dump(FILE* stream, int level)
             DumpIndent(stream, level + 2);
             for (uint32_t g = 0; g < c.count; ++g) llFilePrintfA(stream, "%i,", c.advances[g]);
             break;
-        default: llFilePrintfA(stream, "type=%i", c.type); break;
+        default: llFilePrintfA(stream, "type=%i", int(c.type)); break;
         }
         llFilePrintfA(stream, "\n");
     }

@@ -2,6 +2,8 @@
 // positions (AddGlyphsAt).
 #include "movie/text/text.h"
 
+#include <initializer_list>
+
 #include "foundation/memory.h"
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
@@ -15,11 +17,25 @@ int32_t TextClass::ScaledAdvance(double units) const
 
 void TextClass::AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y)
 {
-    Rect box = glyphBounds;
-    float scale = float(height) / 1024.0f;
-    llRectScaleF(&box, scale, scale);
-    llRectTranslate(&box, x, y);
-    AddRect(box);
+    // llRectScaleF, llRectTranslate and AddRect in one step, with their
+    // arithmetic: the product in single precision truncated, the move
+    // wrapping, the bounds widened by both corners.
+    const float scale = float(height) / 1024.0f;
+    auto place = [scale](int32_t value, int32_t by) {
+        return int32_t(uint32_t(llTruncToInt32(float(value) * scale)) + uint32_t(by));
+    };
+    const int32_t xmin = place(glyphBounds.xmin, x);
+    const int32_t xmax = place(glyphBounds.xmax, x);
+    const int32_t ymin = place(glyphBounds.ymin, y);
+    const int32_t ymax = place(glyphBounds.ymax, y);
+    for (int32_t v : {xmin, xmax}) {
+        if (v < bounds.xmin) bounds.xmin = v;
+        if (v > bounds.xmax) bounds.xmax = v;
+    }
+    for (int32_t v : {ymin, ymax}) {
+        if (v < bounds.ymin) bounds.ymin = v;
+        if (v > bounds.ymax) bounds.ymax = v;
+    }
 }
 
 int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int fallback)
@@ -59,7 +75,7 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
         steps[i] = step;
         x = int32_t(int64_t(x) + step);
     }
-    if (!AppendRun(uint32_t(length), codes, steps)) {
+    if (!AppendRun(uint32_t(length), steps)) {
         bounds = saved;
         return 0;
     }
@@ -123,7 +139,7 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
                 step = ScaledAdvance(double(glyph->advance));
             steps[i - start] = step;
         }
-        if (!AppendRun(uint32_t(count), codes, steps)) {
+        if (!AppendRun(uint32_t(count), steps)) {
             bounds = saved;
             return 0;
         }

@@ -174,6 +174,49 @@ TEST(MFileTest, DetachHandsOverTheBlockAndKeepsTheCounts)
     EXPECT_EQ(f.size, 0u);
 }
 
+// mfit gives back the room past the size and keeps the bytes, the position
+// and the owner's pointer; the next write grows the block again. A file
+// without a block, or on a borrowed one, is left as it is.
+TEST(MFileTest, FitShrinksTheBlockToTheSize)
+{
+    struct Case {
+        const char* name;
+        std::string written;
+        uint32_t capacity;  // after mfit
+    };
+    const Case cases[] = {
+        {"a few bytes in a large block", "hello", 5},
+        {"an empty file keeps one byte", "", 1},
+        {"a file filled to its size", std::string(4096, 'x'), 4096},
+    };
+    for (const Case& c : cases) {
+        MFileClass f(4096);
+        uint8_t* owner = nullptr;
+        f.msetowner(&owner);
+        ASSERT_NE(f.mcreate(), nullptr) << c.name;
+        if (!c.written.empty()) put(f, c.written);
+        EXPECT_EQ(f.mfit(), 1) << c.name;
+        EXPECT_EQ(f.capacity, c.capacity) << c.name;
+        EXPECT_EQ(f.position, uint32_t(c.written.size())) << c.name;
+        EXPECT_EQ(owner, f.mgetstartpointer()) << c.name;
+        EXPECT_EQ(contents(f), c.written) << c.name;
+        put(f, "!");
+        EXPECT_EQ(contents(f), c.written + "!") << c.name;
+        EXPECT_EQ(owner, f.mgetstartpointer()) << c.name;
+        f.msetowner(nullptr);
+    }
+    MFileClass none(16);
+    EXPECT_EQ(none.mfit(), 1);
+    EXPECT_EQ(none.mgetstartpointer(), nullptr);
+    uint8_t room[8];
+    MFileClass borrowed(16);
+    borrowed.mborrow(room, sizeof room);
+    put(borrowed, "ab");
+    EXPECT_EQ(borrowed.mfit(), 1);
+    EXPECT_EQ(borrowed.mgetstartpointer(), room);
+    EXPECT_EQ(borrowed.capacity, 8u);
+}
+
 TEST(MFileTest, WritingAfterFreeStartsAfresh)
 {
     MFileClass f(16);

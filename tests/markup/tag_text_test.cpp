@@ -51,7 +51,7 @@ protected:
                 out += "H" + std::to_string(c.height) + " ";
             } else if (c.type == TextCommand::TEXT) {
                 for (uint32_t g = 0; g < c.count; ++g) {
-                    out += std::string(1, char(c.codes[g])) + "@" + std::to_string(x) + " ";
+                    out += std::string(1, char(c.Codes()[g])) + "@" + std::to_string(x) + " ";
                     x += c.advances[g];
                 }
             }
@@ -136,6 +136,38 @@ TEST_F(TextTags, IdenticalTextsShareOneCharacter)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_NE(PlacedText(2), first);
+}
+
+// Texts in a row that ask for the same font, another one, and the first
+// again (a font found once is remembered for the next text): every text
+// uses the font its own request names.
+TEST_F(TextTags, EachTextUsesTheFontItAsksFor)
+{
+    const char16_t* yours = u"<Font font='Yours'><Glyph char='A' advance='300'/><Glyph char='B' advance='300'/></Font>";
+    const char* faces[] = {"Mine", "Mine", "Yours", "Mine", "Yours", "Yours", "mine"};
+    std::u16string markup = std::u16string(kMine) + yours;
+    int i = 0;
+    for (const char* face : faces) {
+        const std::string text = "<Text font='" + std::string(face) + "' pos='" + std::to_string(i * 7) + ",0'>" +
+                                 (i % 2 ? "A" : "B") + "</Text>";
+        markup += std::u16string(text.begin(), text.end());
+        ++i;
+    }
+    ASSERT_EQ(Parse(markup), 1);
+    EXPECT_TRUE(Messages().empty());
+    FontClass* mine = FontNamed(u"Mine");
+    FontClass* theirs = FontNamed(u"Yours");
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    for (uint32_t t = 0; t < sizeof faces / sizeof faces[0]; ++t) {
+        const TextClass* text = PlacedText(t);
+        ASSERT_NE(text, nullptr) << t;
+        int32_t fontId = -1;
+        for (uint32_t c = 0; c < text->CommandCount(); ++c)
+            if (text->CommandAt(c).type == TextCommand::FONT) fontId = int32_t(text->CommandAt(c).fontId);
+        const FontClass* expected = faces[t][0] == 'Y' ? theirs : mine;
+        EXPECT_EQ(fontId, expected->id) << t << " " << faces[t];
+    }
 }
 
 TEST_F(TextTags, PositionsHtmlSizesAndDefaults)

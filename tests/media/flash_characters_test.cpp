@@ -270,8 +270,8 @@ TEST(FlashCharacters, FontInfosNameTheGlyphsOfDefineFont)
         if (text->CommandAt(i).type == TextCommand::TEXT) run = &text->CommandAt(i);
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->count, 3u);
-    EXPECT_EQ(run->codes[0], 'A');
-    EXPECT_EQ(run->codes[1], 'B');
+    EXPECT_EQ(run->Codes()[0], 'A');
+    EXPECT_EQ(run->Codes()[1], 'B');
     EXPECT_EQ(run->advances[2], 100);
     EXPECT_EQ(text->color, 0xffcc0000u);
     EXPECT_EQ(text->height, 240);
@@ -308,7 +308,7 @@ TEST(FlashCharacters, StaticTextsWithReferencesShowTheVariables)
         if (text->CommandAt(i).type == TextCommand::TEXT) run = &text->CommandAt(i);
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->count, 2u);
-    EXPECT_EQ(run->codes[0], 'B');
+    EXPECT_EQ(run->Codes()[0], 'B');
     // Laid out with the font's own advances (506 and 505 units at 240
     // twips), not the file's 100.
     EXPECT_EQ(run->advances[0], (506 * 240 + 512) / 1024);
@@ -365,7 +365,7 @@ TEST(FlashCharacters, TextsBeforeTheirFontsAreReadOnceTheWholeFileIs)
         EXPECT_EQ(placed->kind, c.kind) << c.what;
         if (c.kind == OBJECT_TEXT) {
             const TextClass* text = static_cast<TextClass*>(placed);
-            EXPECT_EQ(text->CommandAt(text->CommandCount() - 1).codes[0], 'A') << c.what;
+            EXPECT_EQ(text->CommandAt(text->CommandCount() - 1).Codes()[0], 'A') << c.what;
         }
         const Bytes written = m.Write();
         EXPECT_EQ(IdsOf(written).Dangling(), "") << c.what << "\n" << Listing(written);

@@ -84,7 +84,7 @@ std::string Signature(const TextClass& text, const FontClass& font)
         case TextCommand::TEXT:
             s += std::to_string(c.count) + "@" + std::to_string(x) + "," + std::to_string(y) + " ";
             for (uint32_t g = 0; g < c.count; ++g) {
-                crc = llCRC32Value(llCRC32Value(crc, c.codes[g]), uint32_t(c.advances[g]));
+                crc = llCRC32Value(llCRC32Value(crc, c.Codes()[g]), uint32_t(c.advances[g]));
                 x += c.advances[g];
             }
             break;

@@ -83,7 +83,7 @@ std::vector<Placed> Runs(const TextClass& text)
         } else if (c.type == TextCommand::TEXT) {
             Placed p = {x, y, std::string()};
             for (uint32_t g = 0; g < c.count; ++g) {
-                p.text += char(c.codes[g]);
+                p.text += char(c.Codes()[g]);
                 x += c.advances[g];
             }
             out.push_back(p);

@@ -183,13 +183,37 @@ TEST(TextClassTest, KeyFollowsContentOnly)
     make(&b, u"Hello", 0);
     make(&c, u"Hellp", 0);
     make(&d, u"Hello", 0x10);
-    b.matrix.tx = 500;
+    Matrix moved = b.GetMatrix();
+    moved.tx = 500;
+    ASSERT_EQ(b.SetMatrix(moved), 1);
     b.bounds.xmax += 7;
     EXPECT_EQ(a.key.tag, 5u);
     EXPECT_EQ(a.key.count, 4u);
     EXPECT_EQ(a.key.checksum, b.key.checksum);
     EXPECT_NE(a.key.checksum, c.key.checksum);
     EXPECT_NE(a.key.checksum, d.key.checksum);
+}
+
+// A text's matrix is the identity until one is set; setting the identity
+// again, or a reset, gives the identity back.
+TEST(TextClassTest, MatrixIsTheIdentityUnlessSet)
+{
+    auto same = [](const Matrix& m, const Matrix& n) {
+        return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty;
+    };
+    Matrix identity;
+    llMatrixIdentity(&identity);
+    const Matrix scaled = {0x20000, 0, 0, 0x8000, 40, -60};
+    TextClass text;
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);
+    EXPECT_TRUE(same(text.GetMatrix(), scaled));
+    ASSERT_EQ(text.SetMatrix(identity), 1);
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);
+    text.Reset();
+    EXPECT_TRUE(same(text.GetMatrix(), identity));
+    ASSERT_EQ(text.SetMatrix(scaled), 1);  // freed with the text
 }
 
 TEST(TextClassTest, PrepareMapsOutputGlyphs)
@@ -205,11 +229,11 @@ TEST(TextClassTest, PrepareMapsOutputGlyphs)
     ASSERT_EQ(text.AddString(u"cab", 1), 1);
     ASSERT_EQ(text.Prepare(), 1);
     const TextCommand& run = text.CommandAt(2);
-    ASSERT_NE(run.glyphs, nullptr);
+    ASSERT_NE(run.Glyphs(), nullptr);
     // Output glyphs in code order: a, b, c.
-    EXPECT_EQ(run.glyphs[0], 2u);
-    EXPECT_EQ(run.glyphs[1], 0u);
-    EXPECT_EQ(run.glyphs[2], 1u);
+    EXPECT_EQ(run.Glyphs()[0], 2u);
+    EXPECT_EQ(run.Glyphs()[1], 0u);
+    EXPECT_EQ(run.Glyphs()[2], 1u);
     EXPECT_EQ(text.maxGlyphIndex, 2u);
     EXPECT_EQ(text.maxAdvance, 500u);
     EXPECT_EQ(text.prepared, 1);
@@ -240,10 +264,10 @@ TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
         ASSERT_EQ(run.type, TextCommand::TEXT) << length;
         ASSERT_EQ(run.count, uint32_t(length));
         for (int i = 0; i < length; ++i) {
-            ASSERT_EQ(run.codes[i], word[size_t(i)]) << length << " at " << i;
+            ASSERT_EQ(run.Codes()[i], word[size_t(i)]) << length << " at " << i;
             ASSERT_EQ(run.advances[i], 500) << length << " at " << i;
             // Output glyphs in code order: a, b, c.
-            ASSERT_EQ(run.glyphs[i], uint32_t(i % 3)) << length << " at " << i;
+            ASSERT_EQ(run.Glyphs()[i], uint32_t(i % 3)) << length << " at " << i;
         }
     }
     // Runs before and past the text's first 256 characters.
@@ -261,8 +285,8 @@ TEST(TextClassTest, PrepareKeepsRunsOfEveryLength)
         const char16_t code = runs++ % 2 ? u'b' : u'a';
         ASSERT_EQ(run.count, 100u);
         for (uint32_t g = 0; g < run.count; ++g) {
-            ASSERT_EQ(run.codes[g], code) << runs << " at " << g;
-            ASSERT_EQ(run.glyphs[g], code == u'a' ? 0u : 1u) << runs << " at " << g;
+            ASSERT_EQ(run.Codes()[g], code) << runs << " at " << g;
+            ASSERT_EQ(run.Glyphs()[g], code == u'a' ? 0u : 1u) << runs << " at " << g;
         }
     }
     EXPECT_EQ(runs, 5);
@@ -320,12 +344,12 @@ TEST(TextClassTest, WordsInTheObjectAndBeyondIt)
             const TextCommand& run = text.CommandAt(uint32_t(4 + 2 * w));
             ASSERT_EQ(run.type, TextCommand::TEXT) << w;
             ASSERT_EQ(run.count, uint32_t(w % 5 + 1)) << w;
-            ASSERT_NE(run.glyphs, nullptr) << w;
+            ASSERT_NE(run.Glyphs(), nullptr) << w;
             for (uint32_t i = 0; i < run.count; ++i) {
                 const int letter = (w + int(i)) % 3;
-                ASSERT_EQ(run.codes[i], char16_t(u'a' + letter)) << w << " at " << i;
+                ASSERT_EQ(run.Codes()[i], char16_t(u'a' + letter)) << w << " at " << i;
                 ASSERT_EQ(run.advances[i], 500) << w << " at " << i;
-                ASSERT_EQ(run.glyphs[i], uint32_t(letter)) << w << " at " << i;
+                ASSERT_EQ(run.Glyphs()[i], uint32_t(letter)) << w << " at " << i;
             }
         }
     };
