@@ -243,11 +243,7 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
         if (fits) {
             while (a < b && IsTrimBlank(*a)) a++;
             while (b > a && IsTrimBlank(b[-1])) b--;
-            scratch.mclear();
-            uint32_t bytes = uint32_t(b - a) * 2;
-            if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-                !SetTextTo(cell, cellColumn, datasetrow, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
-                break;
+            if (!SetPieceTo(cell, cellColumn, datasetrow, a, b)) break;
             stored++;
         }
         if (!more) break;

@@ -129,11 +129,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
         cursor = next;
         char16_t cell[kMaxNameLength + 1];
         if (!MakeCellName(ownName, ownColumn, row, cell)) break;
-        scratch.mclear();
-        uint32_t bytes = uint32_t(b - a) * 2;
-        if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-            !SetTextTo(cell, cellColumn, row, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
-            break;
+        if (!SetPieceTo(cell, cellColumn, row, a, b)) break;
         row++;
         if (!more) break;
     }
