@@ -257,11 +257,7 @@ int DataStoreClass::AddDataSetRow(const char16_t* row)
     const char16_t* text = row ? row : u"";
     // A row read from the store itself must not move under the reading.
     char16_t* copy = nullptr;
-    if (HoldsText(text)) {
-        copy = llStrDupW(text);
-        if (!copy) return 0;
-        text = copy;
-    }
+    if (!KeepText(&text, &copy)) return 0;
     int result = AddRowText(text, text + llStrLenW(text));
     llMemFree(copy);
     return result;

@@ -341,6 +341,10 @@ private:
     int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
                        int markOutside = OUTSIDE_AS_SET);
     int HoldsText(const void* text) const;
+    // A text that lies in the store's own buffers, where the writes it leads
+    // to could move it, is replaced by a copy (in *copy, for the caller to
+    // free; null when none was needed). 0 when that copy fails.
+    int KeepText(const char16_t** text, char16_t** copy) const;
     int WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
     int EvalFunction(const char16_t* name, const char16_t** cursor, double* out, int depth);
     int ComputeTime(const char16_t* rest);
