@@ -182,10 +182,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
 
 int MMLMediaInputClass::ParseVideo()
 {
-    if (currentbutton) {
-        ReportError(MML_ERROR, kVideoInButtonCode, u"<Video> tag not allowed inside a button");
-        return 0;
-    }
+    if (RefusedInButton(MML_ERROR, kVideoInButtonCode, u"Video")) return 0;
     // An included document contributes definitions only; the frames of a
     // video are placements.
     if (flags & MEDIA_INCLUDE) return 1;
