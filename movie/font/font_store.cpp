@@ -27,7 +27,6 @@ FontStore::FontStore()
       faceMapping(nullptr),
       fileMapping(nullptr),
       sourceFlags(FONT_SOURCE_SYSTEM_FONTS | FONT_SOURCE_FONT_FILES | FONT_SOURCE_DEFAULT_FAMILIES),
-      references(1),
       clockFunction(nullptr),
       resolutionCount(0),
       entryLimit(kFontMaxEntries),
@@ -52,14 +51,14 @@ FontStore::~FontStore()
 
 FontStore* FontStore::Share()
 {
-    references.fetch_add(1, std::memory_order_relaxed);
+    references.Add();
     return this;
 }
 
 void FontStore::Unshare(FontStore* store)
 {
     if (!store) return;
-    if (store->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
+    if (store->references.Drop()) delete store;
 }
 
 int FontStore::IsValid() const { return entries.store && entries.data && faceMapping && fileMapping; }
