@@ -119,6 +119,22 @@ int FontStore::LeaveWrite()
     return 1;
 }
 
+int FontStore::EnterReadValid(int32_t handle)
+{
+    if (!EnterRead()) return 0;
+    if (ValidHandle(handle)) return 1;
+    LeaveRead();
+    return 0;
+}
+
+int FontStore::EnterWriteValid(int32_t handle)
+{
+    if (!EnterWrite()) return 0;
+    if (ValidHandle(handle)) return 1;
+    LeaveWrite();
+    return 0;
+}
+
 // --- clearing ------------------------------------------------------------------
 
 void FontStore::FreeEntry(FontCacheEntry* entry)
