@@ -115,9 +115,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
         input.ReportOutOfMemory(u"ParseVideo-Audio1");
         return 1;
     }
-    sound->SetSourceName(path);
-    int loaded = sound->LoadFile(path);
-    if (loaded >= 0 && sound->IsEmpty()) loaded = AUDIO_LOAD_NO_AUDIO;
+    const int loaded = sound->LoadSource(path);
     if (loaded < 0) {
         delete sound;
         if (loaded == AUDIO_LOAD_UNREADABLE || loaded == AUDIO_LOAD_NO_AUDIO)
