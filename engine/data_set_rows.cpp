@@ -129,12 +129,8 @@ int DataStoreClass::RegisterColumns(const char16_t* columns)
     int nameLength = llStrLenW(datasetname);
     const char16_t* p = columns ? columns : u"";
     for (;;) {
-        const char16_t* stop = p;
-        while (*stop && *stop != u',') stop++;
-        const char16_t* a = p;
-        const char16_t* b = stop;
-        while (a < b && IsTrimBlank(*a)) a++;
-        while (b > a && IsTrimBlank(b[-1])) b--;
+        const char16_t *a, *b;
+        const char16_t* stop = llCommaPieceW(p, &a, &b);
         int columnLength = int(b - a);
         char16_t* entry = nullptr;
         if (columnLength > 0 && nameLength + columnLength < kMaxDataSetColumnName) {
