@@ -23,6 +23,18 @@ int StoreText(DataStoreClass* store, const char16_t* name, const char* text)
     return store->SetVarString(name, wide);
 }
 
+// A field of the time: as digits under the name, or with two digits at
+// least (a leading zero) under the name that ends in '0'.
+int StoreNumber(DataStoreClass* store, const char16_t* name, const char16_t* name0, int twoDigits, int value)
+{
+    char text[64];
+    if (twoDigits)
+        llSPrintfA(text, sizeof(text), "%.2i", value);
+    else
+        llSPrintfA(text, sizeof(text), "%i", value);
+    return StoreText(store, twoDigits ? name0 : name, text);
+}
+
 // Case-insensitive test that text starts with the 8-bit word; the rest after
 // it through *rest.
 int StartsWith(const char16_t* text, const char16_t* word, const char16_t** rest)
@@ -59,56 +71,24 @@ int DataStoreClass::ComputeTime(const char16_t* rest)
         return StoreText(this, u"time.year", text);
     }
     if (llStrCmpInsensitiveW(rest, u"monthname")) return StoreText(this, u"time.monthname", kMonthNames[month0]);
-    if (StartsWith(rest, u"month", &after)) {
-        if (*after == u'0') {
-            llSPrintfA(text, sizeof(text), "%.2i", month);
-            return StoreText(this, u"time.month0", text);
-        }
-        llSPrintfA(text, sizeof(text), "%i", month);
-        return StoreText(this, u"time.month", text);
-    }
+    if (StartsWith(rest, u"month", &after))
+        return StoreNumber(this, u"time.month", u"time.month0", *after == u'0', month);
     if (llStrCmpInsensitiveW(rest, u"weekdayname")) return StoreText(this, u"time.weekdayname", kDayNames[weekday0]);
     if (llStrCmpInsensitiveW(rest, u"weekday")) {
         llSPrintfA(text, sizeof(text), "%.1i", weekday0 + 1);
         return StoreText(this, u"time.weekday", text);
     }
-    if (StartsWith(rest, u"day", &after)) {
-        if (*after == u'0') {
-            llSPrintfA(text, sizeof(text), "%.2i", day);
-            return StoreText(this, u"time.day0", text);
-        }
-        llSPrintfA(text, sizeof(text), "%i", day);
-        return StoreText(this, u"time.day", text);
-    }
+    if (StartsWith(rest, u"day", &after)) return StoreNumber(this, u"time.day", u"time.day0", *after == u'0', day);
     if (llStrCmpInsensitiveW(rest, u"hourampm")) {
         llSPrintfA(text, sizeof(text), "%.2i", hour % 12);
         return StoreText(this, u"time.hourampm", text);
     }
-    if (StartsWith(rest, u"hour", &after)) {
-        if (*after == u'0') {
-            llSPrintfA(text, sizeof(text), "%.2i", hour);
-            return StoreText(this, u"time.hour0", text);
-        }
-        llSPrintfA(text, sizeof(text), "%i", hour);
-        return StoreText(this, u"time.hour", text);
-    }
+    if (StartsWith(rest, u"hour", &after)) return StoreNumber(this, u"time.hour", u"time.hour0", *after == u'0', hour);
     if (llStrCmpInsensitiveW(rest, u"ampm")) return StoreText(this, u"time.ampm", hour < 12 ? "am" : "pm");
-    if (StartsWith(rest, u"minute", &after)) {
-        if (*after == u'0') {
-            llSPrintfA(text, sizeof(text), "%.2i", minute);
-            return StoreText(this, u"time.minute0", text);
-        }
-        llSPrintfA(text, sizeof(text), "%i", minute);
-        return StoreText(this, u"time.minute", text);
-    }
-    if (StartsWith(rest, u"second", &after)) {
-        if (*after == u'0') {
-            llSPrintfA(text, sizeof(text), "%.2i", second);
-            return StoreText(this, u"time.second0", text);
-        }
-        llSPrintfA(text, sizeof(text), "%i", second);
-        return StoreText(this, u"time.second", text);
-    }
+    if (StartsWith(rest, u"minute", &after))
+        return StoreNumber(this, u"time.minute", u"time.minute0", *after == u'0', minute);
+    if (StartsWith(rest, u"second", &after))
+        return StoreNumber(this, u"time.second", u"time.second0", *after == u'0', second);
     if (llStrCmpInsensitiveW(rest, u"canonic")) {
         llSPrintfA(text, sizeof(text), "%.4u%.2u%.2u%.2u%.2u%.2u", unsigned(year), unsigned(month), unsigned(day),
                    unsigned(hour), unsigned(minute), unsigned(second));

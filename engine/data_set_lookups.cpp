@@ -7,7 +7,6 @@
 
 namespace {
 
-int IsBlank(char16_t c) { return c <= 32; }
 int IsSeparator(char16_t c) { return c <= 32 || c == u','; }
 
 // The column at the position of the list, trimmed at both ends only (a
@@ -22,12 +21,7 @@ int FindColumn(const char16_t* list, int index, const char16_t** start, const ch
         if (!*p) return 0;
         p++;
     }
-    const char16_t* e = p;
-    while (*e && *e != u',') e++;
-    while (p < e && IsBlank(*p)) p++;
-    while (e > p && IsBlank(e[-1])) e--;
-    *start = p;
-    *stop = e;
+    llCommaPieceW(p, start, stop);
     return 1;
 }
 

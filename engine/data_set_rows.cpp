@@ -129,12 +129,8 @@ int DataStoreClass::RegisterColumns(const char16_t* columns)
     int nameLength = llStrLenW(datasetname);
     const char16_t* p = columns ? columns : u"";
     for (;;) {
-        const char16_t* stop = p;
-        while (*stop && *stop != u',') stop++;
-        const char16_t* a = p;
-        const char16_t* b = stop;
-        while (a < b && IsTrimBlank(*a)) a++;
-        while (b > a && IsTrimBlank(b[-1])) b--;
+        const char16_t *a, *b;
+        const char16_t* stop = llCommaPieceW(p, &a, &b);
         int columnLength = int(b - a);
         char16_t* entry = nullptr;
         if (columnLength > 0 && nameLength + columnLength < kMaxDataSetColumnName) {
@@ -243,11 +239,7 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
         if (fits) {
             while (a < b && IsTrimBlank(*a)) a++;
             while (b > a && IsTrimBlank(b[-1])) b--;
-            scratch.mclear();
-            uint32_t bytes = uint32_t(b - a) * 2;
-            if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-                !SetTextTo(cell, cellColumn, datasetrow, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
-                break;
+            if (!SetPieceTo(cell, cellColumn, datasetrow, a, b)) break;
             stored++;
         }
         if (!more) break;
@@ -261,11 +253,7 @@ int DataStoreClass::AddDataSetRow(const char16_t* row)
     const char16_t* text = row ? row : u"";
     // A row read from the store itself must not move under the reading.
     char16_t* copy = nullptr;
-    if (HoldsText(text)) {
-        copy = llStrDupW(text);
-        if (!copy) return 0;
-        text = copy;
-    }
+    if (!KeepText(&text, &copy)) return 0;
     int result = AddRowText(text, text + llStrLenW(text));
     llMemFree(copy);
     return result;

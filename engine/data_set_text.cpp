@@ -13,11 +13,7 @@ int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t
     const char16_t* source = text ? text : u"";
     // The text may be a value of this store, which rows and headers write to.
     char16_t* copy = nullptr;
-    if (HoldsText(source)) {
-        copy = llStrDupW(source);
-        if (!copy) return 0;
-        source = copy;
-    }
+    if (!KeepText(&source, &copy)) return 0;
     // The argument is copied too: it may point into the store as well.
     char16_t ownName[kMaxNameLength + 2];
     const char16_t* setName = nullptr;

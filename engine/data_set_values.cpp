@@ -88,11 +88,7 @@ int DataStoreClass::AddDataSetValue(const char16_t* name, const char16_t* column
     llStrCopyNW(ownName, name, int(sizeof(ownName)));
     llStrCopyNW(ownColumn, column, int(sizeof(ownColumn)));
     char16_t* copy = nullptr;
-    if (HoldsText(value)) {
-        copy = llStrDupW(value);
-        if (!copy) return 0;
-        value = copy;
-    }
+    if (!KeepText(&value, &copy)) return 0;
     int result = AddColumnToList(ownName, ownColumn) ? SetDataSetValue(ownName, ownColumn, row, value) : 0;
     llMemFree(copy);
     return result;
@@ -108,11 +104,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
     llStrCopyNW(ownColumn, column, int(sizeof(ownColumn)));
     const char16_t* text = values ? values : u"";
     char16_t* copy = nullptr;
-    if (HoldsText(text)) {
-        copy = llStrDupW(text);
-        if (!copy) return 0;
-        text = copy;
-    }
+    if (!KeepText(&text, &copy)) return 0;
     if (!AddColumnToList(ownName, ownColumn)) {
         llMemFree(copy);
         return 0;
@@ -129,11 +121,7 @@ int DataStoreClass::AddDataSetColumn(const char16_t* name, const char16_t* colum
         cursor = next;
         char16_t cell[kMaxNameLength + 1];
         if (!MakeCellName(ownName, ownColumn, row, cell)) break;
-        scratch.mclear();
-        uint32_t bytes = uint32_t(b - a) * 2;
-        if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0) ||
-            !SetTextTo(cell, cellColumn, row, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer())))
-            break;
+        if (!SetPieceTo(cell, cellColumn, row, a, b)) break;
         row++;
         if (!more) break;
     }

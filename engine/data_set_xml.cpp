@@ -59,12 +59,8 @@ int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag,
             } else if (rowFrame.content) {
                 const char16_t* p = specs;
                 for (;;) {
-                    const char16_t* stop = p;
-                    while (*stop && *stop != u',') stop++;
-                    const char16_t* a = p;
-                    const char16_t* b = stop;
-                    while (a < b && IsBlank(*a)) a++;
-                    while (b > a && IsBlank(b[-1])) b--;
+                    const char16_t *a, *b;
+                    const char16_t* stop = llCommaPieceW(p, &a, &b);
                     if (b > a && b - a <= kMaxColumnSpec) {
                         char16_t spec[kColumnSpecSize];
                         llMemCopy(spec, a, size_t(b - a) * 2);

@@ -316,6 +316,14 @@ int DataStoreClass::SetVarString(const char16_t* name, const char16_t* value)
     return SetTextTo(name, kByName, 0, value);
 }
 
+int DataStoreClass::SetPieceTo(const char16_t* name, int32_t column, int32_t row, const char16_t* a, const char16_t* b)
+{
+    scratch.mclear();
+    const uint32_t bytes = uint32_t(b - a) * 2;
+    if ((bytes && scratch.mwrite(a, bytes) != bytes) || !scratch.mputwc(0)) return 0;
+    return SetTextTo(name, column, row, reinterpret_cast<const char16_t*>(scratch.mgetstartpointer()));
+}
+
 int DataStoreClass::SetTextTo(const char16_t* name, int32_t column, int32_t row, const char16_t* value)
 {
     uint32_t length = uint32_t(llStrLenW(value));

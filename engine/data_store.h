@@ -302,6 +302,9 @@ private:
     uint8_t* StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length, uint32_t flags);
     // SetVarString into the cell when column is 0 or more, else by name.
     int SetTextTo(const char16_t* name, int32_t column, int32_t row, const char16_t* value);
+    // SetTextTo with the characters from a to b (no terminator), copied
+    // through the scratch buffer.
+    int SetPieceTo(const char16_t* name, int32_t column, int32_t row, const char16_t* a, const char16_t* b);
     // Registers name$column in the cell store; -1 when it cannot hold it.
     int32_t RegisterCellColumn(const char16_t* name, const char16_t* column);
     // Computes the deferred variable at the offset (its flag cleared first).
@@ -338,6 +341,10 @@ private:
     int WriteReference(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown,
                        int markOutside = OUTSIDE_AS_SET);
     int HoldsText(const void* text) const;
+    // A text that lies in the store's own buffers, where the writes it leads
+    // to could move it, is replaced by a copy (in *copy, for the caller to
+    // free; null when none was needed). 0 when that copy fails.
+    int KeepText(const char16_t** text, char16_t** copy) const;
     int WriteExpression(const char16_t* reference, uint32_t length, MFileClass* out, int dropUnknown);
     int EvalFunction(const char16_t* name, const char16_t** cursor, double* out, int depth);
     int ComputeTime(const char16_t* rest);

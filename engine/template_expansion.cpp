@@ -91,6 +91,16 @@ int DataStoreClass::HoldsText(const void* text) const
     return 0;
 }
 
+int DataStoreClass::KeepText(const char16_t** text, char16_t** copy) const
+{
+    *copy = nullptr;
+    if (!HoldsText(*text)) return 1;
+    *copy = llStrDupW(*text);
+    if (!*copy) return 0;
+    *text = *copy;
+    return 1;
+}
+
 int DataStoreClass::IsExpression(const char16_t* text)
 {
     if (!text) return 0;
@@ -126,13 +136,9 @@ int DataStoreClass::Substitute(const char16_t* text, MFileClass* out, int dropUn
     // A text held in this store's buffers may move or be overwritten while
     // computed variables are written: expand a copy of it.
     char16_t* copy = nullptr;
-    if (HoldsText(text)) {
-        copy = llStrDupW(text);
-        if (!copy) {
-            Terminate(out, keepTerminator);
-            return 1;
-        }
-        text = copy;
+    if (!KeepText(&text, &copy)) {
+        Terminate(out, keepTerminator);
+        return 1;
     }
     // The backslashes of escaped braces are removed from the text of the
     // template (also from references written back as they were), never from
@@ -255,10 +261,7 @@ int DataStoreClass::SubstituteReference(const char16_t* reference, MFileClass* o
 {
     if (!out) return 0;
     char16_t* copy = nullptr;
-    if (HoldsText(reference)) {
-        copy = llStrDupW(reference);
-        reference = copy;
-    }
+    if (!KeepText(&reference, &copy)) reference = nullptr;
     int result = 0;
     if (reference) result = WriteReference(reference, uint32_t(llStrLenW(reference)), out, dropUnknown);
     Terminate(out, keepTerminator);

@@ -244,6 +244,18 @@ uint32_t MFileClass::mwriteat(uint32_t offset, const void* bytes, uint32_t n)
     return n;
 }
 
+int MFileClass::mroomat(uint32_t offset, uint32_t n)
+{
+    const uint32_t saved = position;
+    position = offset < capacity ? offset : capacity;
+    if (n && !mroom(n)) {
+        position = saved;
+        return 0;
+    }
+    mraisesize(position);
+    return 1;
+}
+
 void MFileClass::mcopywithin(uint32_t destination, uint32_t source, uint32_t n)
 {
     mrevive();
@@ -252,14 +264,7 @@ void MFileClass::mcopywithin(uint32_t destination, uint32_t source, uint32_t n)
         n = 0;
     else if (n > size - source)
         n = size - source;
-    uint32_t saved = position;
-    position = destination < capacity ? destination : capacity;
-    if (n && !mroom(n)) {
-        position = saved;
-        return;
-    }
-    mraisesize(position);
-    if (n == 0) return;
+    if (!mroomat(destination, n) || n == 0) return;
     std::memmove(buffer + position, buffer + source, n);
     position += n;
     if (position > size) size = position;
@@ -268,14 +273,7 @@ void MFileClass::mcopywithin(uint32_t destination, uint32_t source, uint32_t n)
 void MFileClass::mfill(uint32_t offset, int value, uint32_t n)
 {
     mrevive();
-    uint32_t saved = position;
-    position = offset < capacity ? offset : capacity;
-    if (n && !mroom(n)) {
-        position = saved;
-        return;
-    }
-    mraisesize(position);
-    if (n == 0) return;
+    if (!mroomat(offset, n) || n == 0) return;
     std::memset(buffer + position, value & 0xff, n);
     position += n;
     if (position > size) size = position;

@@ -235,6 +235,10 @@ private:
     }
     // Raises the size to newsize, zeroing the bytes that were never written.
     void mraisesize(uint32_t newsize);
+    // The position at offset (at most the capacity) with room for n bytes
+    // behind it, the size raised to it; 0 when it cannot grow (the position
+    // is kept).
+    int mroomat(uint32_t offset, uint32_t n);
     // Moves the block to a new capacity; 1, 0 when memory runs out.
     int mresize(uint32_t newcapacity);
 

@@ -2,36 +2,21 @@
 
 #include <cstdint>
 
+#include "foundation/text_encoding.h"
+
 size_t llPlatformU8FromU16(const char16_t* text, size_t units, char* out)
 {
     size_t n = 0;
-    auto put = [&](uint32_t byte) {
-        if (out) out[n] = char(byte);
-        ++n;
-    };
     for (size_t i = 0; i < units; ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
         }
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
+        char bytes[4];
+        const int count = llCodePointToU8(c, bytes);
+        for (int k = 0; k < count; ++k, ++n)
+            if (out) out[n] = bytes[k];
     }
     return n;
 }

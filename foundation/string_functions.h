@@ -62,6 +62,10 @@ char16_t* llStrTrimW(char16_t* text);
 // Removes every trailing copy of trailing, then every leading copy of
 // leading (moving the rest to the start), in place; returns text.
 char16_t* llStrTrimCharsW(char16_t* text, char16_t leading, char16_t trailing);
+// The piece of a comma-separated list that starts at text, without the
+// characters with codes 0-32 at its ends, as [*start, *end); returns the
+// comma after it or the terminator.
+const char16_t* llCommaPieceW(const char16_t* text, const char16_t** start, const char16_t** end);
 // Pointer to the first character that is not a blank (the terminator, when
 // the text is all blanks).
 const char16_t* llStrSkipBlanksW(const char16_t* text);

@@ -36,6 +36,19 @@ char* llStrTrimA(char* text) { return trim(text); }
 
 char16_t* llStrTrimW(char16_t* text) { return trim(text); }
 
+const char16_t* llCommaPieceW(const char16_t* text, const char16_t** start, const char16_t** end)
+{
+    const char16_t* stop = text;
+    while (*stop && *stop != u',') stop++;
+    const char16_t* a = text;
+    const char16_t* b = stop;
+    while (a < b && *a <= 32) a++;
+    while (b > a && b[-1] <= 32) b--;
+    *start = a;
+    *end = b;
+    return stop;
+}
+
 char16_t* llStrTrimCharsW(char16_t* text, char16_t leading, char16_t trailing)
 {
     if (!text) return text;

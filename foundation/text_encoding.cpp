@@ -202,38 +202,42 @@ char16_t* llStrDupWA(const char* text)
 
 // ------------------------------------------------------------------ UTF-8
 
-int llCharToU8(char16_t c, char* out)
+int llCodePointToU8(uint32_t cp, char* out)
 {
-    if (c >= 0xD800 && c <= 0xDFFF) c = kReplacementCharacter;  // half a character
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacementCharacter;  // half a character
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
         return 1;
     }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
         return 2;
     }
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
+
+int llCharToU8(char16_t c, char* out) { return llCodePointToU8(c, out); }
 
 int llCharsToU8(const char16_t* text, char* out, int* units)
 {
     const char16_t c = text[0];
     if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-        const uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
-        out[0] = static_cast<char>(0xF0 | (v >> 18));
-        out[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (v & 0x3F));
         *units = 2;
-        return 4;
+        return llCodePointToU8(0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00), out);
     }
     *units = 1;
-    return llCharToU8(c, out);
+    return llCodePointToU8(c, out);
 }
 
 int llStrConvertU8W(char* destination, const char16_t* text, int n)

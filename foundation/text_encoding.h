@@ -32,6 +32,9 @@ char* llStrDupAW(const char16_t* text);
 char16_t* llStrDupWA(const char* text);
 
 // ------------------------------------------------------------------ UTF-8
+// 1 to 4 bytes of a code point (at most U+10FFFF) into out (room for 4);
+// returns the count. A surrogate is half a character: U+FFFD's 3 bytes.
+int llCodePointToU8(uint32_t cp, char* out);
 // 1, 2 or 3 bytes of one unit into out (room for 3); returns the count. A
 // surrogate unit alone is half a character: U+FFFD's 3 bytes.
 int llCharToU8(char16_t c, char* out);

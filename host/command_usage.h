@@ -12,7 +12,7 @@ namespace Korvane {
 
 struct UsageOption {
     const char* option;  // "--root DIR"
-    const char* text;    // what it does, and its default when it has one
+    std::string text;    // what it does, and its default when it has one
 };
 
 struct CommandUsage {

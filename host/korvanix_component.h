@@ -307,6 +307,9 @@ private:
     int ErrorCode() const;
     void LogConflict(const char16_t* message);
     bool FamilyConflict(int family) const;
+    // FamilyConflict, and when it is one the log's "The <command> command is
+    // trying to emit a different mediaType ..." error.
+    bool FamilyConflictLogged(int family, const char16_t* command);
     void WriteEmptyAnswer(int family);
     bool StoreTable(const DataTable& table, const std::vector<size_t>& rows, const std::u16string& dataSetName);
     bool PublishVarTo(const char16_t* varNames, const char16_t* toFormat, const char16_t* arrayName,

@@ -71,6 +71,18 @@ void Korvanix::LogConflict(const char16_t* message)
     env->Log(kLogError, -1, kIEConflictCode, u"%ls", message);
 }
 
+bool Korvanix::FamilyConflictLogged(int family, const char16_t* command)
+{
+    if (!FamilyConflict(family)) return false;
+    EnvStoreClass* env = m_korvane->GetEnvironment();
+    env->MarkLog();
+    env->Log(
+        kLogError, -1, kIEConflictCode,
+        u"The %ls command is trying to emit a different mediaType than the one specified on the IEOptimize command",
+        command);
+    return true;
+}
+
 void Korvanix::WriteEmptyAnswer(int family)
 {
     FlushMovie(family, nullptr, 0, kIEExpires);
@@ -81,12 +93,7 @@ bool Korvanix::Generate(const std::u16string& mediaType)
 {
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
-    if (FamilyConflict(family)) {
-        LogConflict(
-            u"The Generate command is trying to emit a different mediaType than the one "
-            u"specified on the IEOptimize command");
-        family = m_isIEForceFamilyType;
-    }
+    if (FamilyConflictLogged(family, u"Generate")) family = m_isIEForceFamilyType;
     if (m_isIE && m_isIESkipRequest) {
         WriteEmptyAnswer(family);
         return true;
@@ -132,12 +139,7 @@ bool Korvanix::Cache(const std::u16string& expires, const std::u16string& mediaT
 {
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
-    if (FamilyConflict(family)) {
-        LogConflict(
-            u"The Cache command is trying to emit a different mediaType than the one "
-            u"specified on the IEOptimize command");
-        return true;
-    }
+    if (FamilyConflictLogged(family, u"Cache")) return true;
     if (ServeCachedFile(nullptr, family)) HttpContext::Current()->Response()->End();
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
@@ -154,12 +156,7 @@ bool Korvanix::ServeCached(const std::u16string& reference, const std::u16string
 {
     if (!m_korvane) return false;
     int family = FamilyOf(mediaType);
-    if (FamilyConflict(family)) {
-        LogConflict(
-            u"The ServeCached command is trying to emit a different mediaType than the one "
-            u"specified on the IEOptimize command");
-        return false;
-    }
+    if (FamilyConflictLogged(family, u"ServeCached")) return false;
     if (ServeCachedFile(reference.c_str(), family)) return true;
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;

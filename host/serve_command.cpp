@@ -122,6 +122,21 @@ struct ServeOptions {
     RunningPages* runningPages = nullptr;     // stopped at the end of a shutdown's grace
 };
 
+// The server's settings before the arguments: the library's defaults, and
+// the least rate serve asks of a body or file on its way.
+HttpServerOptions ServeServerDefaults()
+{
+    HttpServerOptions server;
+    server.minRate = 1024;
+    return server;
+}
+
+// An option's text and "(default: value)".
+std::string WithDefault(const std::string& text, long long value)
+{
+    return text + " (default: " + std::to_string(value) + ")";
+}
+
 // Each thread's heap keeps the blocks a page freed for the next pages. The
 // C library gives the free top of a heap back to the system past 128 KiB
 // until it has freed a block that it mapped on its own, when it raises its
@@ -147,43 +162,6 @@ void KeepFreedBlocksForNextPages()
 // answer static files, stored movies and refusals themselves, so that these
 // never wait behind pages.
 constexpr int kMostWatchers = 8;
-
-// One line per option, in the order the usage shows them.
-const UsageOption kServeOptions[] = {
-    {"--root DIR", "the folder of pages and files (default: the current directory)"},
-    {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
-    {"--listen HOST:PORT", "the address to listen on; port 0 takes a free one (default: 127.0.0.1:8080)"},
-    {"--server-name NAME", "SERVER_NAME as pages see it (default: the address a request came to)"},
-    {"--threads N", "worker threads running pages, 1 to 256 (default: 8)"},
-    {"--html-first", "answers a page first with the plug-in page that embeds its movie"},
-    {"--cache EXPIRES",
-     "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
-     " +1000000 a day) or TIME (235959) (default: no cache)"},
-    {"--cache-memory BYTES",
-     "bytes of small stored movies (each at most 262144) held in memory to answer"
-     " them; 0 for none (default: 67108864)"},
-    {"--max-body BYTES", "largest request body (default: 8388608)"},
-    {"--max-header BYTES", "largest request line and header fields, at least 1024 (default: 16384)"},
-    {"--max-fields N", "variables one request may set (default: 1000)"},
-    {"--max-connections N", "connections open at once (default: 1000)"},
-    {"--max-connections-per-address N",
-     "connections one client address may hold at once; 0 for no cap, as behind"
-     " a proxy (default: a quarter of --max-connections)"},
-    {"--min-rate BYTES/S",
-     "bytes per second a request body and a file answer must move over each 10 s; 0 for"
-     " no least (default: 1024)"},
-    {"--max-buffered BYTES", "request bytes all connections hold at once (default: 268435456)"},
-    {"--max-answer-bytes BYTES", "answer bytes held in memory by all connections at once (default: 268435456)"},
-    {"--page-timeout S", "seconds one page may work before it is stopped and answered 500 (default: 30)"},
-    {"--header-timeout S", "seconds from a request's first byte to the end of its head (default: 10)"},
-    {"--body-timeout S", "seconds from the end of the head to the end of the body (default: 30)"},
-    {"--idle-timeout S", "seconds a kept-alive connection waits for its next request (default: 5)"},
-    {"--write-timeout S", "seconds a client may take to receive a whole answer (default: 30)"},
-    {"--shutdown-timeout S",
-     "seconds SIGTERM or SIGINT waits for the requests and answers under way before"
-     " their pages are stopped; a second signal ends at once (default: 10)"},
-    {"-h, --help", "prints this usage and exits"},
-};
 
 // An option that takes a whole number: its range, and where the number goes.
 struct NumberOption {
@@ -614,6 +592,54 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
 
 const CommandUsage& ServeUsage()
 {
+    // The defaults the usage names are read from the records that hold them.
+    const ServeOptions serve;
+    const HttpServerOptions server = ServeServerDefaults();
+    // One line per option, in the order the usage shows them.
+    static const UsageOption kServeOptions[] = {
+        {"--root DIR", "the folder of pages and files (default: the current directory)"},
+        {"--bin DIR", "the bin directory (default: KORVANIX_BIN_DIRECTORY, else the shipped bin/)"},
+        {"--listen HOST:PORT", "the address to listen on; port 0 takes a free one (default: " + server.host + ":" +
+                                   std::to_string(server.port) + ")"},
+        {"--server-name NAME", "SERVER_NAME as pages see it (default: the address a request came to)"},
+        {"--threads N", WithDefault("worker threads running pages, 1 to 256", server.threads)},
+        {"--html-first", "answers a page first with the plug-in page that embeds its movie"},
+        {"--cache EXPIRES",
+         "serves each page's stored movie per query until EXPIRES: +DURATION (+100 a minute,"
+         " +1000000 a day) or TIME (235959) (default: no cache)"},
+        {"--cache-memory BYTES",
+         WithDefault("bytes of small stored movies (each at most " + std::to_string(StoredMovieMemo::kMostHeldMovie) +
+                         ") held in memory to answer them; 0 for none",
+                     serve.cacheMemoryBytes)},
+        {"--max-body BYTES", WithDefault("largest request body", server.maxBodyBytes)},
+        {"--max-header BYTES",
+         WithDefault("largest request line and header fields, at least 1024", server.maxHeadBytes)},
+        {"--max-fields N", WithDefault("variables one request may set", serve.maxFields)},
+        {"--max-connections N", WithDefault("connections open at once", server.maxConnections)},
+        {"--max-connections-per-address N",
+         "connections one client address may hold at once; 0 for no cap, as behind"
+         " a proxy (default: a quarter of --max-connections)"},
+        {"--min-rate BYTES/S", WithDefault("bytes per second a request body and a file answer must move over each " +
+                                               std::to_string(server.rateWindowMs / 1000) + " s; 0 for no least",
+                                           server.minRate)},
+        {"--max-buffered BYTES", WithDefault("request bytes all connections hold at once", server.maxBufferedBytes)},
+        {"--max-answer-bytes BYTES",
+         WithDefault("answer bytes held in memory by all connections at once", server.maxAnswerBytes)},
+        {"--page-timeout S",
+         WithDefault("seconds one page may work before it is stopped and answered 500", serve.pageTimeoutSeconds)},
+        {"--header-timeout S",
+         WithDefault("seconds from a request's first byte to the end of its head", server.headerTimeoutSeconds)},
+        {"--body-timeout S",
+         WithDefault("seconds from the end of the head to the end of the body", server.bodyTimeoutSeconds)},
+        {"--idle-timeout S",
+         WithDefault("seconds a kept-alive connection waits for its next request", server.idleTimeoutSeconds)},
+        {"--write-timeout S",
+         WithDefault("seconds a client may take to receive a whole answer", server.writeTimeoutSeconds)},
+        {"--shutdown-timeout S", WithDefault("seconds SIGTERM or SIGINT waits for the requests and answers under way"
+                                             " before their pages are stopped; a second signal ends at once",
+                                             server.shutdownTimeoutSeconds)},
+        {"-h, --help", "prints this usage and exits"},
+    };
     static const CommandUsage usage{
         "serve", "[--root DIR] [--bin DIR] [--listen HOST:PORT] [OPTION]...",
         "Answers HTTP requests: every *.mml under the root is a page whose query and form\n"
@@ -629,8 +655,7 @@ int ServeCommand(const std::vector<std::string>& args, std::ostream& out, std::o
 {
     ServeOptions options;
     options.errors = &err;
-    HttpServerOptions server;
-    server.minRate = 1024;
+    HttpServerOptions server = ServeServerDefaults();
     int perAddress = -1;  // not given: a quarter of the connections
     std::optional<std::string> bin;
     const long long kMostBytes = 1ll << 31, kMostTotalBytes = 1ll << 40;

@@ -31,7 +31,7 @@ const ComponentParameter* ComponentEntry::Parameter(uint32_t i) const
     return reinterpret_cast<const ComponentParameter*>(parameters->mgetstartpointer()) + i;
 }
 
-ComponentRegistryClass::ComponentRegistryClass() : entries(768, 1536, 1.5f), count(0), index(nullptr), references(1)
+ComponentRegistryClass::ComponentRegistryClass() : entries(768, 1536, 1.5f), count(0), index(nullptr)
 {
     basedirectory[0] = 0;
     index = new (std::nothrow) MHashClass(kIndexBuckets, MHASH_KEY_TEXTW_INSENSITIVE, 0);
@@ -45,14 +45,14 @@ ComponentRegistryClass::~ComponentRegistryClass()
 
 ComponentRegistryClass* ComponentRegistryClass::Share()
 {
-    references.fetch_add(1, std::memory_order_relaxed);
+    references.Add();
     return this;
 }
 
 void ComponentRegistryClass::Unshare(ComponentRegistryClass* registry)
 {
     if (!registry) return;
-    if (registry->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete registry;
+    if (registry->references.Drop()) delete registry;
 }
 
 void ComponentRegistryClass::SetBaseDirectory(const char16_t* path)

@@ -19,10 +19,10 @@
 // system reset that replaces the registry never frees one in use.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "foundation/mfile.h"
+#include "foundation/shared_count.h"
 
 class MHashClass;
 class XMLReaderClass;
@@ -104,7 +104,7 @@ private:
     uint32_t count;
     MHashClass* index;  // name and id -> entry index
     char16_t basedirectory[kPathChars];
-    std::atomic<int32_t> references;
+    SharedCount references;
 };
 
 // The built-in registry text (8-bit XML, Windows-1252).

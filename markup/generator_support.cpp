@@ -88,12 +88,8 @@ int GeneratorData::Open(DataStoreClass* storeIn, const char16_t* range)
     // The list is read once: columns are the trimmed texts between commas;
     // an empty one, or one longer than a name, holds no cells.
     for (const char16_t* p = list;;) {
-        const char16_t* end = p;
-        while (*end && *end != u',') end++;
-        const char16_t* a = p;
-        const char16_t* b = end;
-        while (a < b && *a <= 32) a++;
-        while (b > a && b[-1] <= 32) b--;
+        const char16_t *a, *b;
+        const char16_t* end = llCommaPieceW(p, &a, &b);
         if (b > a && b - a < kGeneratorNameChars) {
             Name column;
             llMemCopy(column.text, a, size_t(b - a) * sizeof(char16_t));

@@ -186,6 +186,9 @@ public:
     // The error of memory that failed at the site (a format with its
     // arguments, engine/out_of_memory.h), logged as ReportError does.
     int ReportOutOfMemory(const char16_t* site, ...);
+    // Inside a button: the "<tag> tag not allowed inside a button" message
+    // at the level, and 1; else 0. tag is the name as written: "Use", "/Frame".
+    int RefusedInButton(int level, int code, const char16_t* tag);
     // The limits a tag meets (markup/markup_limits.cpp): 1 when it is within
     // them, else a message naming the current element and 0 (the caller
     // skips the tag). A depth must be at most kLastPlaceDepth (a warning);

@@ -5,6 +5,6 @@
 
 int MMLMediaInputClass::ParseQuit()
 {
-    if (currentbutton) ReportError(MML_WARNING, kQuitInButtonCode, u"<Quit/> tag not allowed inside a button");
+    RefusedInButton(MML_WARNING, kQuitInButtonCode, u"Quit/");
     return 1;
 }

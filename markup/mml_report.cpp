@@ -50,6 +50,13 @@ int MMLMediaInputClass::ReportOutOfMemory(const char16_t* site, ...)
     return ReportError(MML_ERROR, kOutOfMemoryCode, u"%ls", text);
 }
 
+int MMLMediaInputClass::RefusedInButton(int level, int code, const char16_t* tag)
+{
+    if (!currentbutton) return 0;
+    ReportError(level, code, u"<%ls> tag not allowed inside a button", tag);
+    return 1;
+}
+
 void MMLMediaInputClass::ReportMissingGlyphs(const char16_t* element, const MissingGlyphs& missing)
 {
     if (!missing.Count()) return;

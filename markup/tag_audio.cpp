@@ -136,11 +136,7 @@ int MMLMediaInputClass::ParseAudio()
                 ReportOutOfMemory(u"ParseAudio1");
                 return 0;
             }
-            sound->SetSourceName(path);
-            // A file that holds no samples (a WAV without a data chunk, an MP3
-            // whose only frame is cut short) makes no sound character.
-            int loaded = sound->LoadFile(path);
-            if (loaded >= 0 && sound->IsEmpty()) loaded = AUDIO_LOAD_NO_AUDIO;
+            const int loaded = sound->LoadSource(path);
             if (loaded < 0) {
                 delete sound;
                 ReportLoadFailure(*this, loaded, path);

@@ -159,8 +159,8 @@ void EnsureLineStyle(MMLMediaInputClass& input, ShapeClass* shape);
 
 // The "mapbox" attribute's value: "pos(x,y)", "size(w,h)" (one number: a
 // square) and "angle(a)" in any order; pos defaults to (0, 0), size to
-// 100 x 100, angle to 0. 1 when there is a value, else 0 (a missing
-// attribute's null; nothing written).
+// 100 x 100 (also a side not above 0), angle to 0. 1 when there is a value,
+// else 0 (a missing attribute's null; nothing written).
 int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, float* angle);
 
 // The sub-tag handlers, each 1 (also after a warning: the sub-tag is

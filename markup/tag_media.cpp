@@ -50,8 +50,7 @@ void MMLMediaInputClass::NoStageSide(const char16_t* attribute)
 
 int MMLMediaInputClass::ParseMedia()
 {
-    if (currentbutton) {
-        ReportError(MML_ERROR, kMediaInButtonCode, u"<Media> tag not allowed inside a button");
+    if (RefusedInButton(MML_ERROR, kMediaInButtonCode, u"Media")) {
         // The document fails: the button is never finished.
         delete currentbutton;
         currentbutton = nullptr;

@@ -15,6 +15,7 @@
 #include "markup/tag_helpers.h"
 #include "markup/tag_script.h"
 #include "movie/clip_actions.h"
+#include "script/publishing.h"
 #include "script/script.h"
 
 namespace {
@@ -256,23 +257,7 @@ int MMLParseParamValue(const char16_t* text, MFileClass* out)
     for (int i = 0; i < length; i++) {
         const char16_t c = text[i];
         if (llIsDataMarkW(c)) continue;
-        int ok = 1;
-        switch (c) {
-        case u'\\': ok = PutText(out, u"\\\\"); break;
-        case u'"': ok = PutText(out, u"\\\""); break;
-        case u'\'': ok = PutText(out, u"\\'"); break;
-        case u'\n': ok = PutText(out, u"\\n"); break;
-        case u'\r': ok = PutText(out, u"\\r"); break;
-        case u'\t': ok = PutText(out, u"\\t"); break;
-        default:
-            if (c < 32 || c == 127) {
-                static const char16_t kHex[] = u"0123456789abcdef";
-                ok = PutText(out, u"\\x") && out->mputwc(kHex[(c >> 4) & 15]) && out->mputwc(kHex[c & 15]);
-            } else {
-                ok = out->mputwc(c);
-            }
-        }
-        if (!ok) return 0;
+        if (!PublishAppendEscapedChar(out, c, SCRIPT_ESCAPE_HEX)) return 0;
     }
     return out->mputwc(u'"') ? 1 : 0;
 }

@@ -203,6 +203,32 @@ int ReadDrawColor(XMLReaderClass* in, const char16_t* name, uint32_t* color, int
 
 int32_t Fixed(double value) { return llTruncToInt32(value * 65536.0); }
 
+// The scale and turn of a fill's matrix: sx and sy turned by the angle of a
+// mapbox (degrees).
+void SetTurnedScale(Matrix* matrix, double sx, double sy, float angle)
+{
+    const double r = -double(angle) * kDegreesToRadians;
+    const double cosine = angle == 0 ? 1.0 : std::cos(r), sine = angle == 0 ? 0.0 : std::sin(r);
+    matrix->a = Fixed(cosine * sx);
+    matrix->d = Fixed(cosine * sy);
+    matrix->b = Fixed(-sine * sx);
+    matrix->c = Fixed(sine * sy);
+}
+
+// A matrix given in markup units, its scale factors as 16.16 and its
+// translation in twips.
+Matrix ScaledMatrix(const FloatMatrix& m, double scale)
+{
+    Matrix matrix;
+    matrix.a = Fixed(double(m.a) * scale);
+    matrix.b = Fixed(double(m.b) * scale);
+    matrix.c = Fixed(double(m.c) * scale);
+    matrix.d = Fixed(double(m.d) * scale);
+    matrix.tx = llTruncToInt32(double(m.tx) * scale);
+    matrix.ty = llTruncToInt32(double(m.ty) * scale);
+    return matrix;
+}
+
 // Gradient stops of "control": ratio (percent, or a raw value with '#'),
 // separator, colour, separator. 1 read, 0 empty, -1 a bad colour.
 int ReadGradientStops(const char* text, GradientStop* stops, int* count, int* hasAlpha)
@@ -290,6 +316,8 @@ int MMLParseMapBox(const char* text, float* x, float* y, float* w, float* h, flo
         SkipBlanks(&part);
         *angle = llParseFloatA(&part);
     }
+    if (*w <= 0) *w = kDefaultMapBoxSize;
+    if (*h <= 0) *h = kDefaultMapBoxSize;
     return 1;
 }
 
@@ -582,28 +610,15 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     Matrix matrix;
     float bx, by, bw, bh, angle;
     if (MMLParseMapBox(attributes.TextA(MMLFillBitmapKey::mapbox), &bx, &by, &bw, &bh, &angle)) {
-        if (bw <= 0) bw = kDefaultMapBoxSize;
-        if (bh <= 0) bh = kDefaultMapBoxSize;
-        const double sx = double(bw) * scale / double(pixelWidth);
-        const double sy = double(bh) * scale / double(pixelHeight);
-        const double r = -double(angle) * kDegreesToRadians;
-        const double cosine = angle == 0 ? 1.0 : std::cos(r), sine = angle == 0 ? 0.0 : std::sin(r);
-        matrix.a = Fixed(cosine * sx);
-        matrix.d = Fixed(cosine * sy);
-        matrix.b = Fixed(-sine * sx);
-        matrix.c = Fixed(sine * sy);
+        SetTurnedScale(&matrix, double(bw) * scale / double(pixelWidth), double(bh) * scale / double(pixelHeight),
+                       angle);
         matrix.tx = llTruncToInt32(double(bx) * scale);
         matrix.ty = llTruncToInt32(double(by) * scale);
     } else {
         FloatMatrix given;
         llFloatMatrixIdentity(&given);
         MMLGetAttrMatrix(reader, attributes.Name(MMLFillBitmapKey::matrix), &given);
-        matrix.a = Fixed(double(given.a) * scale);
-        matrix.b = Fixed(double(given.b) * scale);
-        matrix.c = Fixed(double(given.c) * scale);
-        matrix.d = Fixed(double(given.d) * scale);
-        matrix.tx = llTruncToInt32(double(given.tx) * scale);
-        matrix.ty = llTruncToInt32(double(given.ty) * scale);
+        matrix = ScaledMatrix(given, scale);
     }
     return shape->SetBitmapFill(type, id, &matrix, side) >= 0 ? 1 : 0;
 }
@@ -635,25 +650,14 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
     Matrix matrix;
     float bx, by, bw, bh, angle;
     if (MMLParseMapBox(attributes.TextA(MMLFillGradientKey::mapbox), &bx, &by, &bw, &bh, &angle)) {
-        if (bw <= 0) bw = kDefaultMapBoxSize;
-        if (bh <= 0) bh = kDefaultMapBoxSize;
-        const double sx = scale * double(bw) / kGradientSquare;
-        const double sy = scale * double(bh) / kGradientSquare;
+        SetTurnedScale(&matrix, scale * double(bw) / kGradientSquare, scale * double(bh) / kGradientSquare, angle);
         const double hw = double(bw) / 2, hh = double(bh) / 2;
         if (angle == 0) {
-            matrix.a = Fixed(sx);
-            matrix.b = 0;
-            matrix.c = 0;
-            matrix.d = Fixed(sy);
             matrix.tx = llTruncToInt32(scale * (double(bx) + hw));
             matrix.ty = llTruncToInt32(scale * (double(by) + hh));
         } else {
             const double r = -double(angle) * kDegreesToRadians;
             const double cosr = std::cos(r), sinr = std::sin(r);
-            matrix.a = Fixed(cosr * sx);
-            matrix.d = Fixed(cosr * sy);
-            matrix.b = Fixed(-sinr * sx);
-            matrix.c = Fixed(sinr * sy);
             const double ox = cosr * hw + sinr * hh;
             const double oy = cosr * hh - sinr * hw;
             matrix.tx = llTruncToInt32(scale * (double(bx) + ox));
@@ -666,12 +670,7 @@ int ParseFillGradient(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeCl
             m.b = m.c = 0;
             m.tx = m.ty = 50;
         }
-        matrix.a = Fixed(double(m.a) * scale);
-        matrix.b = Fixed(double(m.b) * scale);
-        matrix.c = Fixed(double(m.c) * scale);
-        matrix.d = Fixed(double(m.d) * scale);
-        matrix.tx = llTruncToInt32(double(m.tx) * scale);
-        matrix.ty = llTruncToInt32(double(m.ty) * scale);
+        matrix = ScaledMatrix(m, scale);
     } else {
         FloatMatrix m;
         if (!MMLGetAttrMatrix(reader, attributes.Name(MMLFillGradientKey::matrix), &m)) {

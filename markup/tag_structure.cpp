@@ -14,10 +14,7 @@
 int MMLMediaInputClass::ParseFrameEnd()
 {
     if (flags & MEDIA_INCLUDE) return 1;
-    if (currentbutton) {
-        ReportError(MML_WARNING, kEndFrameInButtonCode, u"</Frame> tag not allowed inside a button");
-        return 1;
-    }
+    if (RefusedInButton(MML_WARNING, kEndFrameInButtonCode, u"/Frame")) return 1;
     // The frame is closed by the next element, so that a document does not
     // end with an empty frame.
     frameflush = 1;
@@ -27,10 +24,7 @@ int MMLMediaInputClass::ParseFrameEnd()
 int MMLMediaInputClass::ParseLabel()
 {
     if (flags & MEDIA_INCLUDE) return 1;
-    if (currentbutton) {
-        ReportError(MML_WARNING, kLabelInButtonCode, u"<Label> tag not allowed inside a button");
-        return 1;
-    }
+    if (RefusedInButton(MML_WARNING, kLabelInButtonCode, u"Label")) return 1;
     const char* name = MMLTableAttributes(reader, MMLLabelAttributes()).TextA(MMLLabelKey::name);
     if (!name) {
         ReportError(MML_WARNING, kLabelNoNameCode, u"<Label> tag must have a name parameter");
@@ -45,8 +39,7 @@ int MMLMediaInputClass::ParseLabel()
 
 int MMLMediaInputClass::ParseMediaEnd()
 {
-    if (currentbutton && !(flags & MEDIA_INCLUDE))
-        ReportError(MML_WARNING, kEndMediaInButtonCode, u"</Media> tag not allowed inside a button");
+    if (!(flags & MEDIA_INCLUDE)) RefusedInButton(MML_WARNING, kEndMediaInButtonCode, u"/Media");
     return 1;
 }
 

@@ -31,10 +31,7 @@ DictionaryEntry* FindNamedCharacter(DictionaryClass* dictionary, const char* nam
 int MMLMediaInputClass::ParseUse()
 {
     if (flags & MEDIA_INCLUDE) return 1;
-    if (currentbutton) {
-        ReportError(MML_ERROR, kUseInButtonCode, u"<Use> tag not allowed inside a button");
-        return 1;
-    }
+    if (RefusedInButton(MML_ERROR, kUseInButtonCode, u"Use")) return 1;
     // The name is "id", else "component": the character exported under it,
     // else the registered component's character, else "#" and an id.
     const MMLTableAttributes attributes(reader, MMLUseAttributes());
@@ -76,10 +73,7 @@ void MMLMediaInputClass::ReportUnknownDepth(const char16_t* attribute)
 int MMLMediaInputClass::ParseMove()
 {
     if (flags & MEDIA_INCLUDE) return 1;
-    if (currentbutton) {
-        ReportError(MML_ERROR, kMoveInButtonCode, u"<Move> tag not allowed inside a button");
-        return 1;
-    }
+    if (RefusedInButton(MML_ERROR, kMoveInButtonCode, u"Move")) return 1;
     const MMLTableAttributes attributes(reader, MMLMoveAttributes());
     const char* depthText = attributes.TextA(MMLMoveKey::depth);
     if (!depthText) {
@@ -137,10 +131,7 @@ int MMLMediaInputClass::ParseMove()
 int MMLMediaInputClass::ParseRemove()
 {
     if (flags & MEDIA_INCLUDE) return 1;
-    if (currentbutton) {
-        ReportError(MML_ERROR, kRemoveInButtonCode, u"<Remove> tag not allowed inside a button");
-        return 1;
-    }
+    if (RefusedInButton(MML_ERROR, kRemoveInButtonCode, u"Remove")) return 1;
     const MMLTableAttributes attributes(reader, MMLRemoveAttributes());
     if (const char* depthText = attributes.TextA(MMLRemoveKey::depth)) {
         uint32_t depth;

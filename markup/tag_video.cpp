@@ -115,9 +115,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
         input.ReportOutOfMemory(u"ParseVideo-Audio1");
         return 1;
     }
-    sound->SetSourceName(path);
-    int loaded = sound->LoadFile(path);
-    if (loaded >= 0 && sound->IsEmpty()) loaded = AUDIO_LOAD_NO_AUDIO;
+    const int loaded = sound->LoadSource(path);
     if (loaded < 0) {
         delete sound;
         if (loaded == AUDIO_LOAD_UNREADABLE || loaded == AUDIO_LOAD_NO_AUDIO)
@@ -182,10 +180,7 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
 
 int MMLMediaInputClass::ParseVideo()
 {
-    if (currentbutton) {
-        ReportError(MML_ERROR, kVideoInButtonCode, u"<Video> tag not allowed inside a button");
-        return 0;
-    }
+    if (RefusedInButton(MML_ERROR, kVideoInButtonCode, u"Video")) return 0;
     // An included document contributes definitions only; the frames of a
     // video are placements.
     if (flags & MEDIA_INCLUDE) return 1;

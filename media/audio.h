@@ -108,6 +108,11 @@ public:
     // Reads the file by its media type, falling back to the audio sources.
     // An AudioLoadResult; a failure leaves the sound empty (Clear).
     int LoadFile(const char16_t* path);
+    // The file of a sound character: its name set as the source and the
+    // file read by LoadFile. A file that holds no samples (a WAV without a
+    // data chunk, an MP3 whose only frame is cut short) makes no sound
+    // character: AUDIO_LOAD_NO_AUDIO.
+    int LoadSource(const char16_t* path);
     int LoadWav(FILE* file);
     int LoadMp3(FILE* file);
     int LoadFlv(FILE* file);

@@ -15,6 +15,13 @@ constexpr uint32_t kSourcePiece = 32768;
 
 }  // namespace
 
+int AudioClass::LoadSource(const char16_t* path)
+{
+    SetSourceName(path);
+    const int loaded = LoadFile(path);
+    return loaded >= 0 && IsEmpty() ? int(AUDIO_LOAD_NO_AUDIO) : loaded;
+}
+
 int AudioClass::LoadFile(const char16_t* path)
 {
     FILE* file = path ? llFileOpenW(path, u"rb") : nullptr;

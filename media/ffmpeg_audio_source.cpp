@@ -214,6 +214,8 @@ int64_t FFmpegAudioSourceClass::MediaFrameOf(int64_t timestamp) const
     return FFmpegLibrary()->av_rescale_q(timestamp - streamStart, stream->time_base, AVRational{1, int(sampleRate)});
 }
 
+int64_t FFmpegAudioSourceClass::SampleToTime(int64_t frame) { return sampleRate ? frame * 1000 / sampleRate : 0; }
+
 int FFmpegAudioSourceClass::SetPosition(uint32_t frame)
 {
     if (!open) return 0;
@@ -320,7 +322,6 @@ int AVIAudioSourceClass::AcceptsFormat(const char* formatName)
 }
 
 int64_t AVIAudioSourceClass::TimeToSample(int64_t ms) { return ms * sampleRate / 1000; }
-int64_t AVIAudioSourceClass::SampleToTime(int64_t frame) { return sampleRate ? frame * 1000 / sampleRate : 0; }
 int AVIAudioSourceClass::ContainsTime(int64_t ms) { return TimeToSample(ms) < int64_t(totalFrames); }
 
 // --- the QuickTime role ---------------------------------------------------------------
@@ -328,5 +329,4 @@ int AVIAudioSourceClass::ContainsTime(int64_t ms) { return TimeToSample(ms) < in
 int QTAudioSourceClass::AcceptsFormat(const char*) { return 1; }
 
 int64_t QTAudioSourceClass::TimeToSample(int64_t ms) { return static_cast<int64_t>(double(ms) * 0.001 * sampleRate); }
-int64_t QTAudioSourceClass::SampleToTime(int64_t frame) { return sampleRate ? frame * 1000 / sampleRate : 0; }
 int QTAudioSourceClass::ContainsTime(int64_t ms) { return ms < int64_t(duration); }

@@ -141,6 +141,16 @@ uint32_t UnicodeOfCode(uint32_t code, int version, int shiftJis)
     return code < 0x100 ? llCharFromCP1252(uint8_t(code), char16_t(code)) : code;
 }
 
+// A font's name as the tags hold it: a length byte and that many bytes
+// (fewer where the tag ends), into raw (256 bytes) with a NUL after them.
+void ReadFontName(SwfFileClass& file, char* raw)
+{
+    const uint32_t nameLength = file.ReadU8();
+    uint32_t n = 0;
+    for (; n < nameLength && file.Remaining() > 0; ++n) raw[n] = char(file.ReadU8());
+    raw[n] = 0;
+}
+
 }  // namespace
 
 int FlashMediaInputClass::ReadGlyphOutlines(uint32_t count, ShapeClass** shapeOut, uint32_t** offsetsOut)
@@ -201,10 +211,7 @@ int FlashMediaInputClass::ImportFontInfo(int infoVersion)
     SwfFontEntry* entry = LookupId(oldId) >= 0 ? FindFontEntry(int32_t(oldId)) : nullptr;
     if (!entry || !entry->shape || !entry->offsets) return 1;
     char raw[256];
-    const uint32_t nameLength = file.ReadU8();
-    uint32_t n = 0;
-    for (; n < nameLength && file.Remaining() > 0; ++n) raw[n] = char(file.ReadU8());
-    raw[n] = 0;
+    ReadFontName(file, raw);
     const uint32_t fontFlags = file.ReadU8();
     int32_t languageCode = 0;
     if (infoVersion == 2) languageCode = int32_t(file.ReadU8());
@@ -247,10 +254,7 @@ int FlashMediaInputClass::ImportFont2()
     const uint32_t fontFlags = file.ReadU8();
     const int32_t languageCode = int32_t(file.ReadU8());
     char raw[256];
-    const uint32_t nameLength = file.ReadU8();
-    uint32_t n = 0;
-    for (; n < nameLength && file.Remaining() > 0; ++n) raw[n] = char(file.ReadU8());
-    raw[n] = 0;
+    ReadFontName(file, raw);
     const uint32_t count = file.ReadU16();
     if (file.Overrun()) return 1;
     MapId(oldId);

@@ -128,27 +128,10 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, con
             const int32_t y = file.ReadSignedBits(n);
             if (!shape->MoveTo(x, y)) return 0;
         }
-        if (state & SHAPE_STATE_FILL_STYLE0) {
-            const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0)
-                shape->ClearFill(SHAPE_SIDE_LEFT);
-            else
-                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_LEFT);
-        }
-        if (state & SHAPE_STATE_FILL_STYLE1) {
-            const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0)
-                shape->ClearFill(SHAPE_SIDE_RIGHT);
-            else
-                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_RIGHT);
-        }
-        if (state & SHAPE_STATE_LINE_STYLE) {
-            const uint32_t index = file.ReadBits(lineBits);
-            if (index == 0)
-                shape->ClearLineStyle();
-            else
-                shape->SelectLineStyle(int32_t(index - 1));
-        }
+        // Style indexes count from 1; 0 is none (the shape's -1).
+        if (state & SHAPE_STATE_FILL_STYLE0) shape->SelectFill(int32_t(file.ReadBits(fillBits)) - 1, SHAPE_SIDE_LEFT);
+        if (state & SHAPE_STATE_FILL_STYLE1) shape->SelectFill(int32_t(file.ReadBits(fillBits)) - 1, SHAPE_SIDE_RIGHT);
+        if (state & SHAPE_STATE_LINE_STYLE) shape->SelectLineStyle(int32_t(file.ReadBits(lineBits)) - 1);
         if (state & SHAPE_STATE_NEW_STYLES) {
             if (!shape->NewPalette()) return 0;
             file.ResetBits();

@@ -23,6 +23,7 @@ public:
     int Open(const char16_t* path) override;
     void Close() override;
     int SetPosition(uint32_t frame) override;
+    int64_t SampleToTime(int64_t frame) override;
     // Output frames of silence before the stream's first sample.
     uint32_t LeadingSilence() const { return silenceFrames; }
 
@@ -52,7 +53,6 @@ protected:
 class AVIAudioSourceClass : public FFmpegAudioSourceClass {
 public:
     int64_t TimeToSample(int64_t ms) override;
-    int64_t SampleToTime(int64_t frame) override;
     int ContainsTime(int64_t ms) override;
 
 protected:
@@ -64,7 +64,6 @@ protected:
 class QTAudioSourceClass : public FFmpegAudioSourceClass {
 public:
     int64_t TimeToSample(int64_t ms) override;
-    int64_t SampleToTime(int64_t frame) override;
     int ContainsTime(int64_t ms) override;
 
 protected:

@@ -94,32 +94,34 @@ int PublishFormatFromWord(const char16_t* word)
     return PUBLISH_PLAIN;
 }
 
-int PublishAppendEscaped(MFileClass* out, const char16_t* value)
+int PublishAppendEscapedChar(MFileClass* out, char16_t c, int style)
 {
     static const char16_t kHex[] = u"0123456789abcdef";
-    if (!value) return 1;
-    for (const char16_t* p = value; *p; p++) {
-        const char16_t c = *p;
-        int ok;
-        switch (c) {
-        case u'\\': ok = Put(out, u"\\\\"); break;
-        case u'"': ok = Put(out, u"\\\""); break;
-        case u'\'': ok = Put(out, u"\\'"); break;
-        case u'\r': ok = Put(out, u"\\r"); break;
-        case u'\n': ok = Put(out, u"\\n"); break;
-        case u'\t': ok = Put(out, u"\\t"); break;
-        default:
-            if (c < 32 || c == 0x7f || c == 0x2028 || c == 0x2029) {
-                const char16_t escape[] = {
-                    u'\\', u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15], 0};
-                ok = Put(out, escape);
-            } else {
-                ok = PutChar(out, c);
-            }
-            break;
-        }
-        if (!ok) return 0;
+    switch (c) {
+    case u'\\': return Put(out, u"\\\\");
+    case u'"': return Put(out, u"\\\"");
+    case u'\'': return Put(out, u"\\'");
+    case u'\r': return Put(out, u"\\r");
+    case u'\n': return Put(out, u"\\n");
+    case u'\t': return Put(out, u"\\t");
+    default: break;
     }
+    if (style == SCRIPT_ESCAPE_HEX) {
+        if (c >= 32 && c != 0x7f) return PutChar(out, c);
+        const char16_t escape[] = {u'\\', u'x', kHex[(c >> 4) & 15], kHex[c & 15], 0};
+        return Put(out, escape);
+    }
+    if (c >= 32 && c != 0x7f && c != 0x2028 && c != 0x2029) return PutChar(out, c);
+    const char16_t escape[] = {u'\\',        u'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15],
+                               kHex[c & 15], 0};
+    return Put(out, escape);
+}
+
+int PublishAppendEscaped(MFileClass* out, const char16_t* value)
+{
+    if (!value) return 1;
+    for (const char16_t* p = value; *p; p++)
+        if (!PublishAppendEscapedChar(out, *p, SCRIPT_ESCAPE_UNICODE)) return 0;
     return 1;
 }
 

@@ -53,6 +53,15 @@ int PublishFormatFromWord(const char16_t* word);
 
 // --- text pieces (each 1, or 0 when memory runs out) ------------------------
 
+// How a control character other than CR, LF and tab is escaped.
+enum ScriptControlEscape : int {
+    SCRIPT_ESCAPE_UNICODE = 0,  // \uhhhh, U+2028 and U+2029 too (published values)
+    SCRIPT_ESCAPE_HEX = 1,      // \xhh (<Param> values)
+};
+// One character of a string literal: backslash, both quotes, CR, LF and tab
+// as \\ \" \' \r \n \t, the other control characters (and DEL) as the
+// style says, anything else as it is.
+int PublishAppendEscapedChar(MFileClass* out, char16_t c, int style);
 // The value's characters with the escapes described above (no quotes around).
 int PublishAppendEscaped(MFileClass* out, const char16_t* value);
 // The script name of a variable or cell name into out (52 characters): 1, or

@@ -6,6 +6,7 @@
 
 #include "foundation/data_marks.h"
 #include "foundation/memory.h"
+#include "foundation/text_encoding.h"
 #include "script/script_grammar.h"
 
 namespace {
@@ -197,33 +198,6 @@ int32_t AsInt32(uint32_t v)
     return r;
 }
 
-// Writes code point cp (at most U+10FFFF) as UTF-8; returns the byte
-// count. A surrogate is half a character: U+FFFD.
-uint32_t PutUtf8(uint32_t cp, char* out)
-{
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-        out[0] = static_cast<char>(0xF0 | (cp >> 18));
-        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 4;
-    }
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
 }  // namespace
 
 ScriptLexer::ScriptLexer(const char* text) : start(text ? text : ""), cursor(start) { directiveFile[0] = 0; }
@@ -336,7 +310,7 @@ uint32_t ScriptLexer::ReadEscape(const char* body, size_t n, char* out, size_t* 
             ++i;
         }
         *used = i;
-        return PutUtf8(cp, out);
+        return uint32_t(llCodePointToU8(cp, out));
     }
     if (c == 'x' || c == 'X' || c == 'u' || c == 'U') {
         size_t maxDigits = (c == 'x' || c == 'X') ? 2 : 4;
@@ -369,7 +343,7 @@ uint32_t ScriptLexer::ReadEscape(const char* body, size_t n, char* out, size_t* 
                 }
             }
             *used = i;
-            return PutUtf8(cp, out);
+            return uint32_t(llCodePointToU8(cp, out));
         }
     }
     // Any other escape keeps the backslash and the character.

@@ -215,27 +215,31 @@ int FlashWriterClass::DefineBitmapJpegAlpha(uint32_t id, uint32_t quality, int l
     return 1;
 }
 
-int FlashWriterClass::DefineBitmapLossless(uint32_t id, int level, BitmapClass* bitmap)
+namespace {
+
+// DefineBitsLossless, or DefineBitsLossless2 withAlpha, of the padded bitmap.
+int DefineLosslessTag(FlashWriterClass* w, uint32_t id, int level, int withAlpha, BitmapClass* bitmap)
 {
     const Padded b(bitmap);
     if (!b.get()) return 0;
     LosslessPart part;
-    if (!EncodeLosslessPart(b, level, 0, &part)) return 0;
-    DefineBitsLossless(id, 0, part.format, b.get()->width, b.get()->height, part.paletteSize,
-                       part.data.mgetstartpointer(), part.data.size);
+    if (!EncodeLosslessPart(b, level, withAlpha, &part)) return 0;
+    w->DefineBitsLossless(id, withAlpha, part.format, b.get()->width, b.get()->height, part.paletteSize,
+                          part.data.mgetstartpointer(), part.data.size);
     return 1;
+}
+
+}  // namespace
+
+int FlashWriterClass::DefineBitmapLossless(uint32_t id, int level, BitmapClass* bitmap)
+{
+    return DefineLosslessTag(this, id, level, 0, bitmap);
 }
 
 int FlashWriterClass::DefineBitmapLosslessAlpha(uint32_t id, int level, BitmapClass* bitmap)
 {
     if (!bitmap || !bitmap->hasAlphaPlane) return 0;
-    const Padded b(bitmap);
-    if (!b.get()) return 0;
-    LosslessPart part;
-    if (!EncodeLosslessPart(b, level, 1, &part)) return 0;
-    DefineBitsLossless(id, 1, part.format, b.get()->width, b.get()->height, part.paletteSize,
-                       part.data.mgetstartpointer(), part.data.size);
-    return 1;
+    return DefineLosslessTag(this, id, level, 1, bitmap);
 }
 
 namespace {

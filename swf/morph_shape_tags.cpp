@@ -209,37 +209,7 @@ int FlashWriterClass::WriteMorphStyles(MorphShapeClass* morph)
         }
     }
     WriteStyleCount(this, fills);
-    for (uint32_t i = 0; i < fills; ++i) {
-        const FillStyle& s = (*a.fillStyles)[i];
-        const FillStyle& e = (*b.fillStyles)[i];
-        switch (s.type) {
-        case FillStyle::LINEAR:
-        case FillStyle::RADIAL: {
-            FlushByte(s.type == FillStyle::LINEAR ? FILL_LINEAR : FILL_RADIAL);
-            WriteMatrix(&s.matrix);
-            WriteMatrix(&e.matrix);
-            const uint32_t stops = s.stopCount > kMaxGradientStops ? kMaxGradientStops : s.stopCount;
-            FlushByte(stops);
-            for (uint32_t k = 0; k < stops; ++k) {
-                WriteGradientStop(s.stops[k].ratio, s.stops[k].color, 1);
-                WriteGradientStop(e.stops[k].ratio, e.stops[k].color, 1);
-            }
-            break;
-        }
-        case FillStyle::TILED:
-        case FillStyle::CLIPPED:
-            FlushByte(s.type == FillStyle::TILED ? FILL_TILED : FILL_CLIPPED);
-            WriteU16(StyleBitmapRef(s.bitmapId));
-            WriteMatrix(&s.matrix);
-            WriteMatrix(&e.matrix);
-            break;
-        default:
-            FlushByte(FILL_SOLID);
-            WriteRGBA(s.color);
-            WriteRGBA(e.color);
-            break;
-        }
-    }
+    for (uint32_t i = 0; i < fills; ++i) WriteFillStyle(this, (*a.fillStyles)[i], &(*b.fillStyles)[i], 1);
     WriteStyleCount(this, lines);
     for (uint32_t i = 0; i < lines; ++i) {
         const LineStyle& s = (*a.lineStyles)[i];

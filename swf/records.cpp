@@ -54,22 +54,18 @@ void FlashWriterClass::WriteMatrix(const Matrix* matrix)
     const int32_t a = ClampField(matrix->a), b = ClampField(matrix->b);
     const int32_t c = ClampField(matrix->c), d = ClampField(matrix->d);
     const int32_t tx = ClampField(matrix->tx), ty = ClampField(matrix->ty);
-    const bool hasScale = !(a == 0x10000 && d == 0x10000);
-    WriteBits(hasScale ? 1 : 0, 1);
-    if (hasScale) {
-        const int n = SignedBits(llMaxAbs(a, llMaxAbs(d, 0)));
+    // The scale and the rotate-skew pair: a flag, and when it is set the
+    // bits per value and the two values.
+    auto writePair = [this](bool present, int32_t first, int32_t second) {
+        WriteBits(present ? 1 : 0, 1);
+        if (!present) return;
+        const int n = SignedBits(llMaxAbs(first, llMaxAbs(second, 0)));
         WriteBits(static_cast<uint32_t>(n), 5);
-        WriteSignedBits(a, n);
-        WriteSignedBits(d, n);
-    }
-    const bool hasRotate = b != 0 || c != 0;
-    WriteBits(hasRotate ? 1 : 0, 1);
-    if (hasRotate) {
-        const int n = SignedBits(llMaxAbs(b, llMaxAbs(c, 0)));
-        WriteBits(static_cast<uint32_t>(n), 5);
-        WriteSignedBits(b, n);
-        WriteSignedBits(c, n);
-    }
+        WriteSignedBits(first, n);
+        WriteSignedBits(second, n);
+    };
+    writePair(!(a == 0x10000 && d == 0x10000), a, d);
+    writePair(b != 0 || c != 0, b, c);
     int n = llBitsNeeded(llMaxAbs(tx, llMaxAbs(ty, 0)));
     if (n != 0) ++n;
     WriteBits(static_cast<uint32_t>(n), 5);

@@ -6,6 +6,7 @@
 
 class FlashWriterClass;
 class ShapeClass;
+struct FillStyle;
 
 struct StyleRun {
     int hasMove;  // a MOVE is in the run: moveX, moveY is its last one
@@ -49,3 +50,8 @@ void WriteStyleCount(FlashWriterClass* w, uint32_t count);
 
 // The character id a bitmap fill refers to: 0xFFFF for none, else capped.
 uint32_t StyleBitmapRef(int32_t id);
+
+// One FILLSTYLE record. With an end style it is the morph form: each field
+// of the start style followed by the same field of the end style (the end
+// style is of the same kind, with at least as many gradient stops).
+void WriteFillStyle(FlashWriterClass* w, const FillStyle& f, const FillStyle* end, int withAlpha);

@@ -82,6 +82,37 @@ void FlashWriterClass::WriteGradientStop(uint8_t ratio, uint32_t color, int with
     WriteColor(color, withAlpha);
 }
 
+void WriteFillStyle(FlashWriterClass* w, const FillStyle& f, const FillStyle* end, int withAlpha)
+{
+    switch (f.type) {
+    case FillStyle::LINEAR:
+    case FillStyle::RADIAL: {
+        w->FlushByte(f.type == FillStyle::LINEAR ? FILL_LINEAR : FILL_RADIAL);
+        w->WriteMatrix(&f.matrix);
+        if (end) w->WriteMatrix(&end->matrix);
+        const uint32_t stops = f.stopCount > kMaxGradientStops ? kMaxGradientStops : f.stopCount;
+        w->FlushByte(stops);
+        for (uint32_t s = 0; s < stops; ++s) {
+            w->WriteGradientStop(f.stops[s].ratio, f.stops[s].color, withAlpha);
+            if (end) w->WriteGradientStop(end->stops[s].ratio, end->stops[s].color, withAlpha);
+        }
+        break;
+    }
+    case FillStyle::TILED:
+    case FillStyle::CLIPPED:
+        w->FlushByte(f.type == FillStyle::TILED ? FILL_TILED : FILL_CLIPPED);
+        w->WriteU16(StyleBitmapRef(f.bitmapId));
+        w->WriteMatrix(&f.matrix);
+        if (end) w->WriteMatrix(&end->matrix);
+        break;
+    default:
+        w->FlushByte(FILL_SOLID);
+        w->WriteColor(f.color, withAlpha);
+        if (end) w->WriteColor(end->color, withAlpha);
+        break;
+    }
+}
+
 int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
 {
     const uint32_t fills = shape->fillStyles ? shape->fillStyles->count : 0;
@@ -92,30 +123,7 @@ int FlashWriterClass::WriteFillStyles(ShapeClass* shape, int withAlpha)
         return 0;
     }
     WriteStyleCount(this, fills);
-    for (uint32_t i = 0; i < fills; ++i) {
-        const FillStyle& f = (*shape->fillStyles)[i];
-        switch (f.type) {
-        case FillStyle::LINEAR:
-        case FillStyle::RADIAL: {
-            FlushByte(f.type == FillStyle::LINEAR ? FILL_LINEAR : FILL_RADIAL);
-            WriteMatrix(&f.matrix);
-            const uint32_t stops = f.stopCount > kMaxGradientStops ? kMaxGradientStops : f.stopCount;
-            FlushByte(stops);
-            for (uint32_t s = 0; s < stops; ++s) WriteGradientStop(f.stops[s].ratio, f.stops[s].color, withAlpha);
-            break;
-        }
-        case FillStyle::TILED:
-        case FillStyle::CLIPPED:
-            FlushByte(f.type == FillStyle::TILED ? FILL_TILED : FILL_CLIPPED);
-            WriteU16(StyleBitmapRef(f.bitmapId));
-            WriteMatrix(&f.matrix);
-            break;
-        default:
-            FlushByte(FILL_SOLID);
-            WriteColor(f.color, withAlpha);
-            break;
-        }
-    }
+    for (uint32_t i = 0; i < fills; ++i) WriteFillStyle(this, (*shape->fillStyles)[i], nullptr, withAlpha);
     WriteStyleCount(this, lines);
     for (uint32_t i = 0; i < lines; ++i) {
         const LineStyle& l = (*shape->lineStyles)[i];

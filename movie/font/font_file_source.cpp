@@ -87,14 +87,7 @@ int FontFileGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, Font
 
 int FontFileGlyphAdvance(uint32_t code, int32_t* advance, FontSource* source)
 {
-    FT_UInt index = 0;
-    FT_Face face = FreeTypeSourceGlyph(source, code, &index);
-    if (!face || !FreeTypeLoadOutline(face, index, FT_LOAD_NO_BITMAP)) return 0;
-    // The same advance as the glyph delivers, synthetic bold included, so
-    // that a measure gives the same step before and after the glyph is
-    // converted.
-    *advance = FontSyntheticAdvance(source->synthetic, FreeTypeLinearAdvance(face));
-    return 1;
+    return FreeTypeSourceAdvance(source, code, FT_LOAD_NO_BITMAP, 1, advance);
 }
 
 int FontFileKerning(FontSource* source, uint32_t first, uint32_t second, int32_t* amount)

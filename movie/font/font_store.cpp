@@ -27,7 +27,6 @@ FontStore::FontStore()
       faceMapping(nullptr),
       fileMapping(nullptr),
       sourceFlags(FONT_SOURCE_SYSTEM_FONTS | FONT_SOURCE_FONT_FILES | FONT_SOURCE_DEFAULT_FAMILIES),
-      references(1),
       clockFunction(nullptr),
       resolutionCount(0),
       entryLimit(kFontMaxEntries),
@@ -52,14 +51,14 @@ FontStore::~FontStore()
 
 FontStore* FontStore::Share()
 {
-    references.fetch_add(1, std::memory_order_relaxed);
+    references.Add();
     return this;
 }
 
 void FontStore::Unshare(FontStore* store)
 {
     if (!store) return;
-    if (store->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
+    if (store->references.Drop()) delete store;
 }
 
 int FontStore::IsValid() const { return entries.store && entries.data && faceMapping && fileMapping; }
@@ -118,6 +117,22 @@ int FontStore::LeaveWrite()
 {
     lock.unlock();
     return 1;
+}
+
+int FontStore::EnterReadValid(int32_t handle)
+{
+    if (!EnterRead()) return 0;
+    if (ValidHandle(handle)) return 1;
+    LeaveRead();
+    return 0;
+}
+
+int FontStore::EnterWriteValid(int32_t handle)
+{
+    if (!EnterWrite()) return 0;
+    if (ValidHandle(handle)) return 1;
+    LeaveWrite();
+    return 0;
 }
 
 // --- clearing ------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include "foundation/mhash.h"
 #include "foundation/mvector.h"
+#include "foundation/shared_count.h"
 #include "movie/font/font_records.h"
 #include "movie/font/font_source.h"
 #include "movie/font/glyph_list.h"
@@ -194,8 +195,12 @@ private:
     void FreeMappings();
     uint32_t Now() const;
     int ValidHandle(int32_t handle) const;
+    // EnterRead or EnterWrite for the entry of a handle: 0, and nothing
+    // held, when the lock is not taken or the handle is not valid under it.
+    int EnterReadValid(int32_t handle);
+    int EnterWriteValid(int32_t handle);
 
-    std::atomic<int32_t> references;
+    SharedCount references;
     FontStoreClock clockFunction;
     uint32_t resolutionCount;
     uint32_t entryLimit;

@@ -192,11 +192,7 @@ int32_t CopyGlyph(const FontCacheEntry& entry, int32_t index, MVector<GlyphRecor
 int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>* fontGlyphs, ShapeClass* fontShape)
 {
     if (code > 0xffff || !fontGlyphs || !fontShape) return -1;
-    if (!EnterRead()) return -1;
-    if (!ValidHandle(handle)) {
-        LeaveRead();
-        return -1;
-    }
+    if (!EnterReadValid(handle)) return -1;
     FontCacheEntry* entry = &entries[uint32_t(handle)];
     int32_t found = GlyphFind(entry->glyphs, code);
     if (found >= 0) {
@@ -206,11 +202,7 @@ int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>*
     }
     uint32_t length = entry->glyphs->count;
     LeaveRead();
-    if (!EnterWrite()) return -1;
-    if (!ValidHandle(handle)) {
-        LeaveWrite();
-        return -1;
-    }
+    if (!EnterWriteValid(handle)) return -1;
     entry = &entries[uint32_t(handle)];
     if (entry->glyphs->count != length) found = GlyphFind(entry->glyphs, code);
     if (found < 0) {
@@ -238,11 +230,7 @@ int32_t FontStore::GetGlyph(int32_t handle, uint32_t code, MVector<GlyphRecord>*
 int FontStore::GetAdvance(int32_t handle, uint32_t code, int32_t* advance)
 {
     if (code > 0xffff || !advance) return 0;
-    if (!EnterRead()) return 0;
-    if (!ValidHandle(handle)) {
-        LeaveRead();
-        return 0;
-    }
+    if (!EnterReadValid(handle)) return 0;
     FontCacheEntry* entry = &entries[uint32_t(handle)];
     int32_t found = GlyphFind(entry->glyphs, code);
     if (found >= 0) {
@@ -251,11 +239,7 @@ int FontStore::GetAdvance(int32_t handle, uint32_t code, int32_t* advance)
         return 1;
     }
     LeaveRead();
-    if (!EnterWrite()) return 0;
-    if (!ValidHandle(handle)) {
-        LeaveWrite();
-        return 0;
-    }
+    if (!EnterWriteValid(handle)) return 0;
     entry = &entries[uint32_t(handle)];
     int ok = 0;
     if (entry->source.kind == FONT_SOURCE_SYSTEM)
@@ -269,11 +253,7 @@ int FontStore::GetAdvance(int32_t handle, uint32_t code, int32_t* advance)
 int FontStore::GetKerning(int32_t handle, uint32_t first, uint32_t second, int32_t* amount)
 {
     if (first > 0xffff || second > 0xffff || !amount) return 0;
-    if (!EnterRead()) return 0;
-    if (!ValidHandle(handle)) {
-        LeaveRead();
-        return 0;
-    }
+    if (!EnterReadValid(handle)) return 0;
     FontCacheEntry* entry = &entries[uint32_t(handle)];
     int32_t found = KerningFind(entry->kerning, first, second);
     if (found >= 0) {
@@ -288,11 +268,7 @@ int FontStore::GetKerning(int32_t handle, uint32_t first, uint32_t second, int32
     const int knownMissing = latin && entry->unkernedBits && (entry->unkernedBits[bit >> 3] & (1u << (bit & 7)));
     LeaveRead();
     if (kind != FONT_SOURCE_FILE || knownMissing) return 0;
-    if (!EnterWrite()) return 0;
-    if (!ValidHandle(handle)) {
-        LeaveWrite();
-        return 0;
-    }
+    if (!EnterWriteValid(handle)) return 0;
     entry = &entries[uint32_t(handle)];
     int32_t value = 0;
     int result = 0;

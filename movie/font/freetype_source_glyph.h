@@ -1,6 +1,6 @@
-// Opening a face into a font source and finding a code's glyph in it: the
-// steps the two FreeType-backed sources (installed faces and font files)
-// take alike. Internal to movie/font/.
+// Opening a face into a font source, finding a code's glyph in it, its
+// outline and its advance: the steps the two FreeType-backed sources
+// (installed faces and font files) take alike. Internal to movie/font/.
 #pragma once
 
 #include "movie/font/freetype_common.h"
@@ -43,5 +43,20 @@ inline int FreeTypeSourceOutline(FontSource* source, uint32_t code, FT_Int32 fla
     if (!FreeTypeLoadOutline(face, index, flags)) return 0;
     if (!convert(face, shape)) return 0;
     *advance = FreeTypeLinearAdvance(face);
+    return 1;
+}
+
+// A code's advance as the source's glyph delivers it, synthetic bold
+// included, so that a measure gives the same step before and after the
+// glyph is converted: the glyph loaded with the flags (with outlineOnly it
+// must also load as an outline). 1, or 0 when there is no glyph or it does
+// not load.
+inline int FreeTypeSourceAdvance(FontSource* source, uint32_t code, FT_Int32 flags, int outlineOnly, int32_t* advance)
+{
+    FT_UInt index = 0;
+    FT_Face face = FreeTypeSourceGlyph(source, code, &index);
+    if (!face) return 0;
+    if (outlineOnly ? !FreeTypeLoadOutline(face, index, flags) : FT_Load_Glyph(face, index, flags) != 0) return 0;
+    *advance = FontSyntheticAdvance(source->synthetic, FreeTypeLinearAdvance(face));
     return 1;
 }

@@ -124,11 +124,7 @@ int GdiGlyph(uint32_t code, FontSourceGlyph* glyph, ShapeClass* shape, FontSourc
 
 int GdiGlyphAdvance(uint32_t code, int32_t* advance, FontSource* source)
 {
-    FT_UInt index = 0;
-    FT_Face face = FreeTypeSourceGlyph(source, code, &index);
-    if (!face || FT_Load_Glyph(face, index, kSystemLoadFlags) != 0) return 0;
-    *advance = FontSyntheticAdvance(source->synthetic, FreeTypeLinearAdvance(face));
-    return 1;
+    return FreeTypeSourceAdvance(source, code, kSystemLoadFlags, 0, advance);
 }
 
 namespace {

@@ -291,6 +291,10 @@ TEST_F(ComponentOutputTest, ForcedFamilyConflictsAreLoggedNotThrown)
         Narrow(page.LastErrorText()));
     EXPECT_TRUE(page.Cache(u"+100", u"pdf"));
     EXPECT_EQ(148, page.LastError());
+    EXPECT_EQ(
+        "The Cache command is trying to emit a different mediaType than the one specified on the "
+        "IEOptimize command",
+        Narrow(page.LastErrorText()));
     EXPECT_TRUE(page.GenerateHTMLFirst());
     EXPECT_EQ(148, page.LastError());
     EXPECT_TRUE(context.response.body.empty());

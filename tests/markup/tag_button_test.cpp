@@ -2,6 +2,7 @@
 // wrapped characters, the placement of the button, and the warnings.
 #include <gtest/gtest.h>
 
+#include "engine/log_codes.h"
 #include "tag_test_support.h"
 
 namespace {
@@ -71,6 +72,34 @@ TEST_F(ButtonTag, Warnings)
         movie.CreateRoot();
         ParseMMLMedia(1, c.text, u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie, &env);
         EXPECT_EQ(Codes(), c.codes) << U8(c.text);
+    }
+}
+
+TEST_F(ButtonTag, TagsRefusedInsideAButton)
+{
+    struct Case {
+        const char16_t* text;
+        int code;
+        const char* message;
+    } cases[] = {
+        {u"</Frame>", kEndFrameInButtonCode, "</Frame> tag not allowed inside a button at line 1"},
+        {u"<Label name='x'/>", kLabelInButtonCode, "<Label> tag not allowed inside a button at line 1"},
+        {u"<Use id='sq'/>", kUseInButtonCode, "<Use> tag not allowed inside a button at line 1"},
+        {u"<Move depth='1'/>", kMoveInButtonCode, "<Move> tag not allowed inside a button at line 1"},
+        {u"<Remove depth='1'/>", kRemoveInButtonCode, "<Remove> tag not allowed inside a button at line 1"},
+        {u"<Quit/>", kQuitInButtonCode, "<Quit/> tag not allowed inside a button at line 1"},
+        {u"</Media>", kEndMediaInButtonCode, "</Media> tag not allowed inside a button at line 1"},
+        {u"<Media>", kMediaInButtonCode, "<Media> tag not allowed inside a button at line 1"},
+    };
+    for (const Case& c : cases) {
+        env.Clear();
+        DictionaryClass movie;
+        movie.CreateRoot();
+        const std::u16string text = u"<Button>" + std::u16string(c.text) + u"</Button>";
+        ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie, &env);
+        ASSERT_FALSE(Messages().empty()) << U8(c.text);
+        EXPECT_EQ(Messages()[0].code, c.code) << U8(c.text);
+        EXPECT_EQ(Messages()[0].message, c.message) << U8(c.text);
     }
 }
 
