@@ -128,27 +128,12 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, con
             const int32_t y = file.ReadSignedBits(n);
             if (!shape->MoveTo(x, y)) return 0;
         }
-        if (state & SHAPE_STATE_FILL_STYLE0) {
-            const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0)
-                shape->ClearFill(SHAPE_SIDE_LEFT);
-            else
-                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_LEFT);
-        }
-        if (state & SHAPE_STATE_FILL_STYLE1) {
-            const uint32_t index = file.ReadBits(fillBits);
-            if (index == 0)
-                shape->ClearFill(SHAPE_SIDE_RIGHT);
-            else
-                shape->SelectFill(int32_t(index - 1), SHAPE_SIDE_RIGHT);
-        }
-        if (state & SHAPE_STATE_LINE_STYLE) {
-            const uint32_t index = file.ReadBits(lineBits);
-            if (index == 0)
-                shape->ClearLineStyle();
-            else
-                shape->SelectLineStyle(int32_t(index - 1));
-        }
+        // The record's style indices are written before the new styles it
+        // brings, in the widths of the styles before them, and select from
+        // the new styles (as players read them).
+        const uint32_t fill0 = (state & SHAPE_STATE_FILL_STYLE0) ? file.ReadBits(fillBits) : 0;
+        const uint32_t fill1 = (state & SHAPE_STATE_FILL_STYLE1) ? file.ReadBits(fillBits) : 0;
+        const uint32_t line = (state & SHAPE_STATE_LINE_STYLE) ? file.ReadBits(lineBits) : 0;
         if (state & SHAPE_STATE_NEW_STYLES) {
             if (!shape->NewPalette()) return 0;
             file.ResetBits();
@@ -157,6 +142,9 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, con
             fillBits = int(file.ReadBits(4));
             lineBits = int(file.ReadBits(4));
         }
+        if (state & SHAPE_STATE_FILL_STYLE0) shape->SelectFill(int32_t(fill0) - 1, SHAPE_SIDE_LEFT);
+        if (state & SHAPE_STATE_FILL_STYLE1) shape->SelectFill(int32_t(fill1) - 1, SHAPE_SIDE_RIGHT);
+        if (state & SHAPE_STATE_LINE_STYLE) shape->SelectLineStyle(int32_t(line) - 1);
     }
 }
 
