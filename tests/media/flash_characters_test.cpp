@@ -85,33 +85,36 @@ TEST(FlashCharacters, ShapesThatCannotBeReadAreReportedAndSkipped)
 }
 
 // A style-change record that brings new styles and selects styles in the
-// same record selects from the new ones (players read it so); the indices
+// same record selects from the new ones, and what it leaves alone stays
+// selected by its index in the new ones (players read it so); the indices
 // are written in the widths of the styles before (NewStylesShape).
 TEST(FlashCharacters, StylesSelectedWithNewStylesAreTheNewOnes)
 {
     const struct Case {
         const char* name;
-        uint32_t withNewStyles;  // the selections written in the record of the new styles
-        uint32_t after;          // those written in a record of their own after it
+        uint32_t firstFill;          // fill 0 of the first square: 1, or 2 (an index the new styles lack)
+        uint32_t withNewStyles;      // the selections written in the record of the new styles
+        uint32_t after;              // those written in a record of their own after it
+        int32_t fill0, fill1, line;  // what the second square is drawn with
     } cases[] = {
-        {"fill 0 in the record", kRecordFill0, 0},
-        {"fill 1 in the record", kRecordFill1, 0},
-        {"the line in the record", kRecordLine, 0},
-        {"fill 0 and the line in the record", kRecordFill0 | kRecordLine, 0},
-        {"fill 0 in a record after", 0, kRecordFill0},
-        {"fill 0 and the line in a record after", 0, kRecordFill0 | kRecordLine},
+        {"fill 0 in the record", 1, kRecordFill0, 0, 0, -1, -1},
+        {"fill 1 in the record, fill 0 kept", 1, kRecordFill1, 0, 0, 0, -1},
+        {"the line in the record, fill 0 kept", 1, kRecordLine, 0, 0, -1, 0},
+        {"fill 0 and the line in the record", 1, kRecordFill0 | kRecordLine, 0, 0, -1, 0},
+        {"nothing in the record, fill 0 kept", 1, 0, 0, 0, -1, -1},
+        {"a kept fill that the new styles lack is none", 2, 0, 0, -1, -1, -1},
+        {"fill 0 in a record after", 2, 0, kRecordFill0, 0, -1, -1},
+        {"fill 0 and the line in a record after", 1, 0, kRecordFill0 | kRecordLine, 0, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImportedMovie m;
-        ASSERT_EQ(m.Import(Movie({Tag(22, NewStylesShape(2, 200, c.withNewStyles, c.after)), Place(2, 1)}),
-                           kIncludeFlagsLoad),
-                  1)
-            << m.Messages();
+        const Bytes shapeTag = Tag(22, NewStylesShape(2, 200, c.firstFill, c.withNewStyles, c.after));
+        ASSERT_EQ(m.Import(Movie({shapeTag, Place(2, 1)}), kIncludeFlagsLoad), 1) << m.Messages();
         EXPECT_EQ(m.Messages(), "");
         ShapeClass* shape = m.Object<ShapeClass>(2, OBJECT_SHAPE);
         ASSERT_NE(shape, nullptr);
-        // What the second square is drawn with: the selections after the switch.
+        // The selections after the switch, as the writer reads them.
         uint32_t palette = 0;
         int32_t fill[2] = {-1, -1};
         int32_t line = -1;
@@ -127,10 +130,9 @@ TEST(FlashCharacters, StylesSelectedWithNewStylesAreTheNewOnes)
             }
         }
         ASSERT_EQ(palette, 1u);
-        const uint32_t selected = c.withNewStyles | c.after;
-        EXPECT_EQ(fill[SHAPE_SIDE_LEFT], (selected & kRecordFill0) ? 0 : -1);
-        EXPECT_EQ(fill[SHAPE_SIDE_RIGHT], (selected & kRecordFill1) ? 0 : -1);
-        EXPECT_EQ(line, (selected & kRecordLine) ? 0 : -1);
+        EXPECT_EQ(fill[SHAPE_SIDE_LEFT], c.fill0);
+        EXPECT_EQ(fill[SHAPE_SIDE_RIGHT], c.fill1);
+        EXPECT_EQ(line, c.line);
         shape->UsePalette(1);
         ASSERT_EQ(shape->fillStyles->count, 1u);
         EXPECT_EQ(shape->fillStyles->data[0].color, 0xff00ff00u);

@@ -168,35 +168,36 @@ enum : uint32_t {
 };
 
 // A DefineShape2 body of two squares of `size` twips: the first at (0, 0)
-// filled red (beside a red 1-twip line left unselected), then a record with
-// new styles (a green fill, a blue 2-twip line) that moves to (2 size, 0)
-// and selects what `withNewStyles` names (index 1 each, in the widths of
-// the first styles), a record of its own selecting what `after` names
-// (none when 0), and the second square.
-inline Body NewStylesShape(uint32_t id, int32_t size, uint32_t withNewStyles, uint32_t after)
+// filled with the fill `firstFill` (1 red, 2 yellow; a red 1-twip line
+// beside them left unselected), then a record with new styles (a green
+// fill, a blue 2-twip line) that moves to (2 size, 0) and selects what
+// `withNewStyles` names (index 1 each, in the widths of the first styles),
+// a record of its own selecting what `after` names (none when 0), and the
+// second square.
+inline Body NewStylesShape(uint32_t id, int32_t size, uint32_t firstFill, uint32_t withNewStyles, uint32_t after)
 {
-    auto putSelections = [](BitPacker& p, uint32_t which) {
-        if (which & kRecordFill0) p.Put(1, 1);
-        if (which & kRecordFill1) p.Put(1, 1);
+    auto putSelections = [](BitPacker& p, uint32_t which, int fillBits) {
+        if (which & kRecordFill0) p.Put(1, fillBits);
+        if (which & kRecordFill1) p.Put(1, fillBits);
         if (which & kRecordLine) p.Put(1, 1);
     };
     Body body;
     body.U16(id).Rect(0, 3 * size, 0, size);
-    body.U8(1).U8(0x00).U8(0xff).U8(0).U8(0);  // fills: red
-    body.U8(1).U16(1).U8(0xff).U8(0).U8(0);    // lines: red, 1 twip
+    body.U8(2).U8(0x00).U8(0xff).U8(0).U8(0).U8(0x00).U8(0xff).U8(0xff).U8(0);  // fills: red, yellow
+    body.U8(1).U16(1).U8(0xff).U8(0).U8(0);                                     // lines: red, 1 twip
     BitPacker p;
-    p.Put(1, 4);
+    p.Put(2, 4);
     p.Put(1, 4);
     p.Put(0, 1);
     p.Put(kRecordFill0, 5);
-    p.Put(1, 1);
+    p.Put(firstFill, 2);
     PutSquareEdges(p, size);
     p.Put(0, 1);
     p.Put(kRecordNewStyles | kRecordMove | withNewStyles, 5);
     p.Put(17, 5);
     p.PutSigned(2 * size, 17);
     p.PutSigned(0, 17);
-    putSelections(p, withNewStyles);
+    putSelections(p, withNewStyles, 2);
     body.Raw(p.Take());
     body.U8(1).U8(0x00).U8(0).U8(0xff).U8(0);  // new fills: green
     body.U8(1).U16(2).U8(0).U8(0).U8(0xff);    // new lines: blue, 2 twips
@@ -206,7 +207,7 @@ inline Body NewStylesShape(uint32_t id, int32_t size, uint32_t withNewStyles, ui
     if (after) {
         q.Put(0, 1);
         q.Put(after, 5);
-        putSelections(q, after);
+        putSelections(q, after, 1);
     }
     PutSquareEdges(q, size);
     q.Put(0, 6);
