@@ -128,11 +128,20 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, con
             const int32_t y = file.ReadSignedBits(n);
             if (!shape->MoveTo(x, y)) return 0;
         }
-        // Style indexes count from 1; 0 is none (the shape's -1).
-        if (state & SHAPE_STATE_FILL_STYLE0) shape->SelectFill(int32_t(file.ReadBits(fillBits)) - 1, SHAPE_SIDE_LEFT);
-        if (state & SHAPE_STATE_FILL_STYLE1) shape->SelectFill(int32_t(file.ReadBits(fillBits)) - 1, SHAPE_SIDE_RIGHT);
-        if (state & SHAPE_STATE_LINE_STYLE) shape->SelectLineStyle(int32_t(file.ReadBits(lineBits)) - 1);
-        if (state & SHAPE_STATE_NEW_STYLES) {
+        // The record's style indices are written before the new styles it
+        // brings, in the widths of the styles before them, and select from
+        // the new styles; an index the record leaves alone stays selected
+        // in the new styles (as players read them: the shape's palette
+        // switch selects nothing, so it is selected again, and none when
+        // the new styles have no style of that index).
+        int32_t fill0 = shape->fill[SHAPE_SIDE_LEFT];
+        int32_t fill1 = shape->fill[SHAPE_SIDE_RIGHT];
+        int32_t line = shape->lineStyle;
+        if (state & SHAPE_STATE_FILL_STYLE0) fill0 = int32_t(file.ReadBits(fillBits)) - 1;
+        if (state & SHAPE_STATE_FILL_STYLE1) fill1 = int32_t(file.ReadBits(fillBits)) - 1;
+        if (state & SHAPE_STATE_LINE_STYLE) line = int32_t(file.ReadBits(lineBits)) - 1;
+        const bool newStyles = (state & SHAPE_STATE_NEW_STYLES) != 0;
+        if (newStyles) {
             if (!shape->NewPalette()) return 0;
             file.ResetBits();
             if (!ReadShapeStyles(shape, withAlpha)) return 0;
@@ -140,6 +149,9 @@ int FlashMediaInputClass::ReadShapeRecords(ShapeClass* shape, int withAlpha, con
             fillBits = int(file.ReadBits(4));
             lineBits = int(file.ReadBits(4));
         }
+        if ((state & SHAPE_STATE_FILL_STYLE0) || (newStyles && fill0 >= 0)) shape->SelectFill(fill0, SHAPE_SIDE_LEFT);
+        if ((state & SHAPE_STATE_FILL_STYLE1) || (newStyles && fill1 >= 0)) shape->SelectFill(fill1, SHAPE_SIDE_RIGHT);
+        if ((state & SHAPE_STATE_LINE_STYLE) || (newStyles && line >= 0)) shape->SelectLineStyle(line);
     }
 }
 

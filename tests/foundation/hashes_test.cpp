@@ -59,7 +59,8 @@ TEST(Crc32Test, ValuesInOneCallEqualTheChainOfSingleValues)
     values[1] = 0;
     values[2] = 0xFFFFFFFFu;
     for (uint32_t state : {0xFFFFFFFFu, 0u, 0x12345678u}) {
-        for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(256), values.size()}) {
+        for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(6), size_t(7),
+                         size_t(8), size_t(9), size_t(255), size_t(256), size_t(257), values.size()}) {
             uint32_t chain = state;
             for (size_t i = 0; i < n; ++i) chain = llCRC32Value(chain, values[i]);
             EXPECT_EQ(llCRC32Values(state, values.data(), n), chain) << n << " values from " << state;

@@ -84,6 +84,62 @@ TEST(FlashCharacters, ShapesThatCannotBeReadAreReportedAndSkipped)
     EXPECT_EQ(m.Timeline(), "X5 P5@1");
 }
 
+// A style-change record that brings new styles and selects styles in the
+// same record selects from the new ones, and what it leaves alone stays
+// selected by its index in the new ones (players read it so); the indices
+// are written in the widths of the styles before (NewStylesShape).
+TEST(FlashCharacters, StylesSelectedWithNewStylesAreTheNewOnes)
+{
+    const struct Case {
+        const char* name;
+        uint32_t firstFill;          // fill 0 of the first square: 1, or 2 (an index the new styles lack)
+        uint32_t withNewStyles;      // the selections written in the record of the new styles
+        uint32_t after;              // those written in a record of their own after it
+        int32_t fill0, fill1, line;  // what the second square is drawn with
+    } cases[] = {
+        {"fill 0 in the record", 1, kRecordFill0, 0, 0, -1, -1},
+        {"fill 1 in the record, fill 0 kept", 1, kRecordFill1, 0, 0, 0, -1},
+        {"the line in the record, fill 0 kept", 1, kRecordLine, 0, 0, -1, 0},
+        {"fill 0 and the line in the record", 1, kRecordFill0 | kRecordLine, 0, 0, -1, 0},
+        {"nothing in the record, fill 0 kept", 1, 0, 0, 0, -1, -1},
+        {"a kept fill that the new styles lack is none", 2, 0, 0, -1, -1, -1},
+        {"fill 0 in a record after", 2, 0, kRecordFill0, 0, -1, -1},
+        {"fill 0 and the line in a record after", 1, 0, kRecordFill0 | kRecordLine, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportedMovie m;
+        const Bytes shapeTag = Tag(22, NewStylesShape(2, 200, c.firstFill, c.withNewStyles, c.after));
+        ASSERT_EQ(m.Import(Movie({shapeTag, Place(2, 1)}), kIncludeFlagsLoad), 1) << m.Messages();
+        EXPECT_EQ(m.Messages(), "");
+        ShapeClass* shape = m.Object<ShapeClass>(2, OBJECT_SHAPE);
+        ASSERT_NE(shape, nullptr);
+        // The selections after the switch, as the writer reads them.
+        uint32_t palette = 0;
+        int32_t fill[2] = {-1, -1};
+        int32_t line = -1;
+        for (uint32_t i = 0; i < shape->CommandCount(); ++i) {
+            const ShapeCommand& command = shape->CommandAt(i);
+            if (command.type == ShapeCommand::PALETTE) {
+                palette = uint32_t(command.v[0]);
+                fill[0] = fill[1] = line = -1;
+            } else if (command.type == ShapeCommand::STYLE_FILL && palette == 1) {
+                fill[command.v[1]] = command.v[0];
+            } else if (command.type == ShapeCommand::STYLE_LINE && palette == 1) {
+                line = command.v[0];
+            }
+        }
+        ASSERT_EQ(palette, 1u);
+        EXPECT_EQ(fill[SHAPE_SIDE_LEFT], c.fill0);
+        EXPECT_EQ(fill[SHAPE_SIDE_RIGHT], c.fill1);
+        EXPECT_EQ(line, c.line);
+        shape->UsePalette(1);
+        ASSERT_EQ(shape->fillStyles->count, 1u);
+        EXPECT_EQ(shape->fillStyles->data[0].color, 0xff00ff00u);
+        shape->UsePalette(0);
+    }
+}
+
 TEST(FlashCharacters, MorphShapesPairTheirStyles)
 {
     Body body;

@@ -158,6 +158,63 @@ inline Body SquareShape(uint32_t id, int32_t size, uint32_t rgb = 0xff0000)
     return body;
 }
 
+// The style bits of a style-change record.
+enum : uint32_t {
+    kRecordMove = 0x01,
+    kRecordFill0 = 0x02,
+    kRecordFill1 = 0x04,
+    kRecordLine = 0x08,
+    kRecordNewStyles = 0x10
+};
+
+// A DefineShape2 body of two squares of `size` twips: the first at (0, 0)
+// filled with the fill `firstFill` (1 red, 2 yellow; a red 1-twip line
+// beside them left unselected), then a record with new styles (a green
+// fill, a blue 2-twip line) that moves to (2 size, 0) and selects what
+// `withNewStyles` names (index 1 each, in the widths of the first styles),
+// a record of its own selecting what `after` names (none when 0), and the
+// second square.
+inline Body NewStylesShape(uint32_t id, int32_t size, uint32_t firstFill, uint32_t withNewStyles, uint32_t after)
+{
+    auto putSelections = [](BitPacker& p, uint32_t which, int fillBits) {
+        if (which & kRecordFill0) p.Put(1, fillBits);
+        if (which & kRecordFill1) p.Put(1, fillBits);
+        if (which & kRecordLine) p.Put(1, 1);
+    };
+    Body body;
+    body.U16(id).Rect(0, 3 * size, 0, size);
+    body.U8(2).U8(0x00).U8(0xff).U8(0).U8(0).U8(0x00).U8(0xff).U8(0xff).U8(0);  // fills: red, yellow
+    body.U8(1).U16(1).U8(0xff).U8(0).U8(0);                                     // lines: red, 1 twip
+    BitPacker p;
+    p.Put(2, 4);
+    p.Put(1, 4);
+    p.Put(0, 1);
+    p.Put(kRecordFill0, 5);
+    p.Put(firstFill, 2);
+    PutSquareEdges(p, size);
+    p.Put(0, 1);
+    p.Put(kRecordNewStyles | kRecordMove | withNewStyles, 5);
+    p.Put(17, 5);
+    p.PutSigned(2 * size, 17);
+    p.PutSigned(0, 17);
+    putSelections(p, withNewStyles, 2);
+    body.Raw(p.Take());
+    body.U8(1).U8(0x00).U8(0).U8(0xff).U8(0);  // new fills: green
+    body.U8(1).U16(2).U8(0).U8(0).U8(0xff);    // new lines: blue, 2 twips
+    BitPacker q;
+    q.Put(1, 4);
+    q.Put(1, 4);
+    if (after) {
+        q.Put(0, 1);
+        q.Put(after, 5);
+        putSelections(q, after, 1);
+    }
+    PutSquareEdges(q, size);
+    q.Put(0, 6);
+    body.Raw(q.Take());
+    return body;
+}
+
 // Shape records: select fill 1 on side 0, a square of `size`, end. The
 // index widths: fill 2 bits, line 1 bit.
 inline Bytes SquareRecords(int32_t size, uint32_t fillBits = 2, bool withLine = false)

@@ -337,6 +337,41 @@ TEST(ShapeKey, ChangesOnlyWithWhatIsWritten)
     EXPECT_EQ(line.key.checksum, crc);
 }
 
+// The key's words are hashed a buffer of 256 at a time: a shape whose words
+// fill the buffer and more keys every word, those on either side of each
+// refill too. Each case draws `edges` edges (two words each, after the count
+// word) and changes one of them.
+TEST(ShapeKey, EveryWordCountsPastTheKeyBuffer)
+{
+    const struct Case {
+        int edges;
+        int changed;  // the edge whose end moves by one twip
+    } cases[] = {{127, 126}, {128, 126}, {128, 127}, {129, 127}, {129, 128},
+                 {255, 254}, {256, 255}, {400, 383}, {400, 0}};
+    auto draw = [](ShapeClass& s, int edges, int changed) {
+        for (int i = 0; i < edges; ++i) s.LineTo((i + 1) * 20 + (i == changed ? 1 : 0), (i % 2) * 20);
+    };
+    for (const Case& c : cases) {
+        ShapeClass same1, same2, other;
+        draw(same1, c.edges, -1);
+        draw(same2, c.edges, -1);
+        draw(other, c.edges, c.changed);
+        ASSERT_EQ(same1.CommandCount(), uint32_t(c.edges));
+        same1.ComputeKey();
+        same2.ComputeKey();
+        other.ComputeKey();
+        EXPECT_EQ(same1.key.checksum, same2.key.checksum) << c.edges << " edges";
+        EXPECT_NE(same1.key.checksum, other.key.checksum) << c.edges << " edges, edge " << c.changed << " changed";
+        // The chain of the words one by one.
+        uint32_t crc = llCRC32Value(0xFFFFFFFFu, uint32_t(c.edges));
+        for (int i = 0; i < c.edges; ++i) {
+            crc = llCRC32Value(crc, uint32_t((i + 1) * 20 + (i == c.changed ? 1 : 0)));
+            crc = llCRC32Value(crc, uint32_t((i % 2) * 20));
+        }
+        EXPECT_EQ(other.key.checksum, crc) << c.edges << " edges";
+    }
+}
+
 TEST(ShapeKey, BitmapAndGradientFieldsEnterTheKey)
 {
     Matrix m1{0x10000, 0, 0, 0x10000, 0, 0};

@@ -7,7 +7,10 @@
 // movies of sprite frames and clip-event masks that players take as their
 // files have them, each played as it is and as Korvanix writes it again,
 // with the same traces; and a movie whose header declares two frames and
-// which shows one, tracing _totalframes, as it is and written again.
+// which shows one, tracing _totalframes, as it is and written again; and
+// shapes that fill their second square from their new styles (selected in
+// the record of the new styles, and kept from the first), as they are and
+// written again.
 // usage: player_movies_flash_import OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +100,19 @@ int main(int argc, char** argv)
     const Bytes frames = SpriteFramesMovie(), masks = EventMaskMovie();
     const std::string framesPath = saved("sprite_frames_original", frames);
     const std::string masksPath = saved("event_mask_original", masks);
+    // Shapes whose second square is filled from their new styles (players
+    // take the new green fill): selected in the record of the new styles,
+    // and kept from the first square, placed at (10, 10).
+    auto newStylesMovie = [](uint32_t withNewStyles) {
+        return Movie({Tag(22, NewStylesShape(1, 1000, 1, withNewStyles, 0)),
+                      Tag(4, Body().U16(1).U16(1).Matrix(200, 200)), Tag(1, Bytes{})});
+    };
+    const Bytes newStyles = newStylesMovie(kRecordFill0), keptStyles = newStylesMovie(0);
+    const std::string newStylesPath = saved("new_styles_original", newStyles);
+    const std::string keptStylesPath = saved("kept_styles_original", keptStyles);
+    const std::vector<std::pair<const char*, const char*>> newStylesPixels = {{"35,35", "ff0000"},
+                                                                              {"135,35", "00ff00"},
+                                                                              {"85,35", "ffffff"}};
     const Bytes declared = DeclaredFramesMovie(2, 1);
     const std::string declaredPath = saved("declared_frames_original", declared);
     // Players count the frames the header declares.
@@ -116,6 +132,10 @@ int main(int argc, char** argv)
         {"sprite_frames_imported", Page(framesPath, u""), {}, 200, 100, 6, framesTraces},
         {"event_mask_original", std::string(masks.begin(), masks.end()), {}, 200, 100, 6, masksTraces},
         {"event_mask_imported", Page(masksPath, u""), {}, 200, 100, 6, masksTraces},
+        {"new_styles_original", std::string(newStyles.begin(), newStyles.end()), newStylesPixels},
+        {"new_styles_imported", Page(newStylesPath, u""), newStylesPixels},
+        {"kept_styles_original", std::string(keptStyles.begin(), keptStyles.end()), newStylesPixels},
+        {"kept_styles_imported", Page(keptStylesPath, u""), newStylesPixels},
         {"declared_frames_original", std::string(declared.begin(), declared.end()), {}, 200, 100, 6, declaredTraces},
         {"declared_frames_imported", Page(declaredPath, u""), {}, 200, 100, 6, declaredTraces},
         {"library", library, {{"20,20", "2e7d32"}, {"100,50", "dddddd"}}},
