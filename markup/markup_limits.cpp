@@ -18,7 +18,11 @@ int MMLMediaInputClass::DepthFits(uint64_t depth)
 
 int MMLMediaInputClass::TagTextFits(uint64_t characters)
 {
-    const uint32_t limit = TagTextLimit(env);
+    uint32_t limit = kDefaultMaxTagText;
+    if (env) {
+        if (!tagtextlimit.Fresh(env->data)) tagtextlimit.Keep(env->data, TagTextLimit(env));
+        limit = tagtextlimit.value;
+    }
     if (characters <= limit) return 1;
     const XMLElementFrame* top = reader ? reader->Top() : nullptr;
     ReportError(MML_ERROR, kTagTextLimitCode,

@@ -183,8 +183,11 @@ FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int3
             return nullptr;
         }
     }
-    const char16_t* codepage = input.env ? input.env->data.GetVarString(u"media.flash.codepage") : nullptr;
-    if (codepage && llStrStrInsensitiveW(codepage, u"jis")) font->genericFlags |= FONT_FLAG_SHIFT_JIS;
+    if (input.env && !input.shiftjis.Fresh(input.env->data)) {
+        const char16_t* codepage = input.env->data.GetVarString(u"media.flash.codepage");
+        input.shiftjis.Keep(input.env->data, codepage && llStrStrInsensitiveW(codepage, u"jis"));
+    }
+    if (input.env && input.shiftjis.value) font->genericFlags |= FONT_FLAG_SHIFT_JIS;
     return font;
 }
 
