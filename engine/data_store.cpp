@@ -43,6 +43,10 @@ int HasDollar(const char16_t* name)
 constexpr int32_t kByName = -1;     // a cell or an entry, as the name resolves
 constexpr int32_t kEntryOnly = -2;  // an entry whatever the name
 
+// Store identities, never used twice in a process (0 is none).
+std::atomic<uint64_t> storeIdentities{1};
+uint64_t NextStoreIdentity() { return storeIdentities.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace
 
 DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
@@ -58,7 +62,8 @@ DataStoreClass::DataStoreClass(uint32_t entryCount, uint32_t valueBytes)
       datasetrow(-1),
       colorresult(0),
       deferredsource(nullptr),
-      deferredcontext(nullptr)
+      deferredcontext(nullptr),
+      identity(NextStoreIdentity())
 {
     entries.mcreate();
     values.mcreate();
@@ -218,6 +223,7 @@ uint8_t* DataStoreClass::StoreValue(const char16_t* name, const void* bytes, uin
 
 uint8_t* DataStoreClass::StoreCell(int32_t column, int32_t row, const void* bytes, uint32_t length, uint32_t flags)
 {
+    changes++;
     char16_t name[kMaxNameLength + 1];
     DataSetCell* cell = cells.Reach(column, row);
     if (!cell || dollarentries) {
@@ -245,6 +251,7 @@ uint8_t* DataStoreClass::StoreCell(int32_t column, int32_t row, const void* byte
 
 uint8_t* DataStoreClass::StoreEntry(const char16_t* name, const void* bytes, uint32_t length, uint32_t flags)
 {
+    changes++;
     if (!name || !name[0] || !bucketcount) return nullptr;
     int nameLength = llStrLenW(name);
     if (nameLength > kMaxNameLength) return nullptr;
@@ -419,6 +426,7 @@ int DataStoreClass::SetVarDeferred(const char16_t* name, const char16_t* standIn
     datastoreentry* e = EntryAt(FindEntry(name));
     if (!e) return 0;
     e->flags |= kEntryDeferred;
+    changes++;
     return 1;
 }
 
@@ -434,6 +442,7 @@ void DataStoreClass::ComputeDeferred(int32_t offset)
     if (!e) return;
     // Cleared first: a source that reads the variable gets the stand-in.
     e->flags &= ~kEntryDeferred;
+    changes++;
     if (!deferredsource) return;
     char16_t name[kMaxNameLength + 1];
     llStrCopyNW(name, e->name, int(sizeof(name)));
@@ -473,6 +482,7 @@ int DataStoreClass::DeleteVar(const char16_t* name)
         DataSetCell* cell = cells.Find(column, row);
         if (cell && cell->valueoffset >= 0) {
             cell->valueoffset = -1;
+            changes++;
             cell->valuelength = 0;
             cells.CountCell(column, -1);
             return 1;
@@ -486,6 +496,7 @@ int DataStoreClass::DeleteEntry(const char16_t* name)
     datastoreentry* e = EntryAt(FindEntry(name));
     if (!e) return 0;
     if (HasDollar(e->name)) dollarentries--;
+    changes++;
     e->name[0] = 0;
     return 1;
 }
@@ -493,6 +504,7 @@ int DataStoreClass::DeleteEntry(const char16_t* name)
 int DataStoreClass::CopyFrom(const DataStoreClass& other)
 {
     if (&other == this) return 1;
+    changes++;
     entries.mclear();
     values.mclear();
     int ok = 1;

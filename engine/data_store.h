@@ -101,6 +101,11 @@ public:
     int GetVarDouble(const char16_t* name, double* out);
     // 1 when a live entry was deleted (its name emptied), 0 when none.
     int DeleteVar(const char16_t* name);
+    // Which store this is (a number no other store of the process holds)
+    // and how many times its variables changed: a reader that keeps what it
+    // read of a variable may use it while both are the same (StoreMemo).
+    uint64_t Identity() const { return identity; }
+    uint64_t Changes() const { return changes; }
     // Entries, values and bucket heads become a copy of the other store's; the
     // data-set state and the deferred source are untouched. 0 (and an empty
     // store) when memory fails.
@@ -291,6 +296,8 @@ public:
     void* deferredcontext;
 
 private:
+    uint64_t identity;
+    uint64_t changes = 0;  // every write, deletion and copy adds one
     int32_t FindEntry(const char16_t* name) const;
     // An entry's own write and delete, never a cell's. The writes answer as
     // StoreValue does.

@@ -18,7 +18,11 @@ int MMLMediaInputClass::DepthFits(uint64_t depth)
 
 int MMLMediaInputClass::TagTextFits(uint64_t characters)
 {
-    const uint32_t limit = TagTextLimit(env);
+    uint32_t limit = kDefaultMaxTagText;
+    if (env) {
+        if (!tagtextlimit.Fresh(env->data)) tagtextlimit.Keep(env->data, TagTextLimit(env));
+        limit = tagtextlimit.value;
+    }
     if (characters <= limit) return 1;
     const XMLElementFrame* top = reader ? reader->Top() : nullptr;
     ReportError(MML_ERROR, kTagTextLimitCode,
@@ -71,14 +75,16 @@ int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* 
     return text && reader->AdoptText(text, int32_t(count));
 }
 
-uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing)
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing, XMLElementFrame* found)
 {
+    if (found) found->tagLength = 0;
     const XMLElementFrame* top = reader->Top();
     const int32_t length = reader->GetLength();
     if (!top || !reader->GetDocument()) return 0;
     const int64_t start = int64_t(top->tagStart) + top->tagLength;
     if (start >= length) return 0;
     XMLElementFrame close;
-    const int64_t end = reader->ScanTag(int32_t(start), closing, &close) ? close.tagStart : length;
-    return uint32_t(end - start);
+    if (!reader->ScanTag(int32_t(start), closing, &close)) return uint32_t(length - start);
+    if (found) *found = close;
+    return uint32_t(close.tagStart - start);
 }

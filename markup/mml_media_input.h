@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "engine/store_memo.h"
 #include "foundation/mfile.h"
 #include "foundation/xml_reader.h"
 #include "movie/font/font_records.h"
@@ -399,6 +400,11 @@ public:
     XMLElementFrame buttontag;  // the start tag of the button being defined
     int unclosedreported;       // the unfinished button was reported
     MMLTextFontMemo textfont;   // the text tags' last font
+    // Settings read for every tag, kept while the session's variables stay
+    // as they were: system.maxtagtext, and whether media.flash.codepage
+    // names Shift-JIS.
+    StoreMemo<uint32_t> tagtextlimit;
+    StoreMemo<int> shiftjis;
 
 protected:
     // Text that is not expanded yet (count characters and a terminator):

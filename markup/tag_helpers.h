@@ -18,6 +18,7 @@ class EnvStoreClass;
 class MMLMediaInputClass;
 class XMLReaderClass;
 struct DictionaryEntry;
+struct XMLElementFrame;
 class ShapeClass;
 class MFileClass;
 class ScriptClass;
@@ -31,7 +32,9 @@ struct ComponentEntry;
 int LoadInputDocument(EnvStoreClass* env, const char16_t* path, XMLReaderClass* reader);
 // Characters from the end of the reader's current start tag to the next
 // tag named `closing` (such as u"/text"), or to the end of the document.
-uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing);
+// With found, that closing tag is kept there (its tagLength 0 when none was
+// found), for the reader to move to without a second search.
+uint32_t ElementTextLength(XMLReaderClass* reader, const char16_t* closing, XMLElementFrame* found = nullptr);
 
 // --- saved states and new shapes -------------------------------------------------
 

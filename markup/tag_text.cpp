@@ -183,8 +183,11 @@ FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int3
             return nullptr;
         }
     }
-    const char16_t* codepage = input.env ? input.env->data.GetVarString(u"media.flash.codepage") : nullptr;
-    if (codepage && llStrStrInsensitiveW(codepage, u"jis")) font->genericFlags |= FONT_FLAG_SHIFT_JIS;
+    if (input.env && !input.shiftjis.Fresh(input.env->data)) {
+        const char16_t* codepage = input.env->data.GetVarString(u"media.flash.codepage");
+        input.shiftjis.Keep(input.env->data, codepage && llStrStrInsensitiveW(codepage, u"jis"));
+    }
+    if (input.env && input.shiftjis.value) font->genericFlags |= FONT_FLAG_SHIFT_JIS;
     return font;
 }
 
@@ -197,7 +200,8 @@ int MMLMediaInputClass::ParseText()
     };
     // The text is laid out glyph by glyph: its size is bounded first (a
     // file's once it is read).
-    const uint32_t contentLength = hasContent ? ElementTextLength(reader, u"/text") : 0;
+    XMLElementFrame closing{};
+    const uint32_t contentLength = hasContent ? ElementTextLength(reader, u"/text", &closing) : 0;
     if (hasContent && !TagTextFits(contentLength)) {
         skipContent();
         return 1;
@@ -388,8 +392,12 @@ int MMLMediaInputClass::ParseText()
         *reader->Top() = start;
         ParsePlace(*this, PlacePresetId(id, PLACE_PRESET_NO_SIZE));
     }
-    // 7. Past the element's content.
+    // 7. Past the element's content: to the closing tag found above (the
+    // search from the start tag would find it again).
     *reader->Top() = start;
-    if (!fromFile) skipContent();
+    if (!fromFile && hasContent && closing.tagLength)
+        *reader->Top() = closing;
+    else if (!fromFile)
+        skipContent();
     return 1;
 }

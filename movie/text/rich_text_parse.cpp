@@ -160,6 +160,11 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
     const int64_t contentStart = int64_t(saved.tagStart) + saved.tagLength;
     if (closingName && contentStart < contentEnd && reader->ScanTag(int32_t(contentStart), closingName, &closing))
         contentEnd = closing.tagStart;
+    // Content without a '<' holds no tag: its text is all the runs there are.
+    const char16_t* document = reader->GetDocument();
+    int plain = 1;
+    for (int64_t at = contentStart; plain && at < contentEnd; ++at) plain = document[at] != u'<';
+    if (plain) return out.Text(reader->GetLeadingText(1), first.alignment & TEXT_ALIGN_PREFORMATTED);
     FormatStack formats(first);
     int result = 1;
 

@@ -266,6 +266,48 @@ TEST(DataStoreValues, CopyFromMakesAnIndependentCopy)
     EXPECT_EQ(U8(session.GetVarString(u"math.pi")), "3.141592653589793");
 }
 
+TEST(DataStoreValues, EveryChangeIsCountedAndEveryStoreIsItsOwn)
+{
+    // A reader keeps what it read while the identity and the count of
+    // changes stay the same: every way of changing what a read answers
+    // must count, and a read must not.
+    struct Case {
+        const char* what;
+        void (*change)(DataStoreClass&);
+    } cases[] = {
+        {"a new variable", [](DataStoreClass& s) { s.SetVarString(u"fresh", u"1"); }},
+        {"a new value", [](DataStoreClass& s) { s.SetVarString(u"Kept", u"2"); }},
+        {"the same value again", [](DataStoreClass& s) { s.SetVarString(u"kept", u"1"); }},
+        {"bytes", [](DataStoreClass& s) { s.SetVar(u"kept", "\0\0", 2); }},
+        {"outside text", [](DataStoreClass& s) { s.SetVarOutsideU8(u"kept", "3"); }},
+        {"a deletion", [](DataStoreClass& s) { s.DeleteVar(u"KEPT"); }},
+        {"a cell", [](DataStoreClass& s) { s.SetDataSetValue(u"d", u"a", 0, u"9"); }},
+        {"a cell deleted", [](DataStoreClass& s) { s.DeleteVar(u"d$a.0"); }},
+        {"a deferral", [](DataStoreClass& s) { s.SetVarDeferred(u"kept", u"later"); }},
+        {"settings", [](DataStoreClass& s) { s.LoadSettings(u"kept=4\n"); }},
+        {"a copy",
+         [](DataStoreClass& s) {
+             DataStoreClass other;
+             s.CopyFrom(other);
+         }},
+    };
+    for (const Case& c : cases) {
+        DataStoreClass store;
+        ASSERT_EQ(store.SetVarString(u"kept", u"1"), 1);
+        ASSERT_EQ(store.CreateDataSetFromString(u"d", u"<a>\n1\n"), 1);
+        const uint64_t changes = store.Changes();
+        store.GetVarString(u"kept");
+        store.GetVarString(u"missing");
+        ASSERT_NE(store.GetDataSetValue(u"d", u"a", 0), nullptr);
+        EXPECT_EQ(store.Changes(), changes) << c.what << ": a read";
+        c.change(store);
+        EXPECT_NE(store.Changes(), changes) << c.what;
+    }
+    DataStoreClass a, b;
+    EXPECT_NE(a.Identity(), 0u);
+    EXPECT_NE(a.Identity(), b.Identity());
+}
+
 TEST(DataStoreValues, PrintDoubleUsesSixteenDigits)
 {
     const struct {

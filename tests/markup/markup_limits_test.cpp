@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/input_limits.h"
+#include "markup/mml_media_input.h"
 #include "movie/dictionary.h"
 #include "tag_test_support.h"
 
@@ -175,6 +176,31 @@ TEST_F(MarkupLimits, TagTextIsBoundedBySetting)
     env.Clear();
     ASSERT_EQ(Parse(std::u16string(kFont) + u"<Text font='Mine'>" + Wide(std::string(5000, 'A')) + u"</Text>"), 1);
     EXPECT_TRUE(Of(kTagTextLimitCode).empty());
+}
+
+TEST_F(MarkupLimits, TheTagTextLimitFollowsTheSettingBetweenTags)
+{
+    // One input reads the setting once and keeps it while no variable
+    // changes; a change between two tags is seen by the next one.
+    dictionary.SetEnvironment(&env);
+    auto input = InputAt<MMLMediaInputClass>(env, dictionary, u"<Text>A</Text>");
+    struct Step {
+        const char16_t* setting;  // null: unset
+        uint64_t characters;
+        int fits;
+    } steps[] = {
+        {nullptr, 1000000, 1}, {nullptr, 1000001, 0}, {u"20", 20, 1}, {u"20", 21, 0},
+        {u"30", 21, 1},        {u"none", 1000, 1},    {u"5", 6, 0},   {nullptr, 6, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.setting ? U8(step.setting) : "unset");
+        if (step.setting)
+            Set(u"system.maxtagtext", step.setting);
+        else
+            env.data.DeleteVar(u"system.maxtagtext");
+        EXPECT_EQ(input->TagTextFits(step.characters), step.fits) << step.characters;
+        EXPECT_EQ(input->TagTextFits(step.characters), step.fits) << step.characters << ", read again";
+    }
 }
 
 TEST_F(MarkupLimits, AnUnclosedTextHoldsTheRestOfTheDocument)

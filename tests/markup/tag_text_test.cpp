@@ -10,6 +10,8 @@
 #include "movie/font/font.h"
 #include "movie/text/text.h"
 #include "movie/text/text_field.h"
+#include "markup/mml_media_input.h"
+#include "markup/text_tag_fonts.h"
 #include "tag_test_support.h"
 
 namespace {
@@ -86,6 +88,36 @@ TEST_F(TextTags, MarkupFontIsFoundByKey)
     // Size 51.2 units = 1024 twips: advances in font units, A kerned with B.
     EXPECT_EQ(Glyphs(text), "H1024 M0,800 A@0 B@500 M1250,800 A@1250 ");
     EXPECT_EQ(text->CommandAt(0).font, font);
+}
+
+TEST_F(TextTags, TheCodePageIsReadAgainOnceItChanges)
+{
+    // One input keeps what it read of media.flash.codepage while no
+    // variable changes: a change between two texts reaches the next font.
+    ASSERT_EQ(Parse(std::u16string(kMine) + u"<Font font='Other' ascent='800' descent='200'/>" +
+                    u"<Font font='Third' ascent='800' descent='200'/>"),
+              1);
+    auto input = InputAt<MMLMediaInputClass>(env, dictionary, u"<Text>A</Text>");
+    struct Step {
+        const char16_t* codepage;  // null: unset
+        const char16_t* face;
+        bool shiftJis;
+    } steps[] = {
+        {nullptr, u"Mine", false},  {u"Shift-JIS", u"Mine", true}, {u"ANSI", u"Other", false},
+        {u"ANSI", u"Other", false}, {u"sjis", u"Other", true},     {nullptr, u"Third", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(U8(step.face) + " " + (step.codepage ? U8(step.codepage) : "unset"));
+        if (step.codepage)
+            Set(u"media.flash.codepage", step.codepage);
+        else
+            env.data.DeleteVar(u"media.flash.codepage");
+        int fatal = 1;
+        FontClass* font = MMLFindTextFont(*input, step.face, 0, -1, &fatal);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(fatal, 0);
+        EXPECT_EQ((font->genericFlags & FONT_FLAG_SHIFT_JIS) != 0, step.shiftJis);
+    }
 }
 
 TEST_F(TextTags, GlyphErrorsAndEmptyGlyphs)
