@@ -113,6 +113,18 @@ public:
     {
         return May(key) ? MMLGetAttrColor(reader, Name(key), out, use) : -1;
     }
+    // A text's colour: written without alpha it is opaque, with alpha it is
+    // as written; missing or bad, *color stays as it was.
+    template <class Key>
+    void TextColour(Key key, uint32_t* color) const
+    {
+        uint32_t given = 0;
+        const int form = Colour(key, &given);
+        if (form == 1)
+            *color = given | 0xff000000u;
+        else if (form == 2)
+            *color = given;
+    }
     template <class Key>
     int Align(Key key, int32_t* out) const
     {

@@ -29,12 +29,7 @@ int MMLMediaInputClass::ParseDefaultText()
     int32_t charset = 0;
     if (attributes.Integer(Key::charset, &charset) == 1) format.charset = charset;
 
-    uint32_t color = 0;
-    const int colorForm = attributes.Colour(Key::color, &color);
-    if (colorForm == 1)
-        format.color = color | 0xff000000u;
-    else if (colorForm == 2)
-        format.color = color;
+    attributes.TextColour(Key::color, &format.color);
 
     int32_t alignment = 0;
     if (attributes.Align(Key::align, &alignment) >= 0) format.alignment = alignment;

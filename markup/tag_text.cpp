@@ -227,12 +227,7 @@ int MMLMediaInputClass::ParseText()
     request.charset = textformat.charset;
     attributes.Integer(Key::charset, &request.charset, MML_BAD_AS_READ);
     request.color = textformat.color;
-    uint32_t color = 0;
-    const int colorForm = attributes.Colour(Key::color, &color);
-    if (colorForm == 1)
-        request.color = color | 0xff000000u;
-    else if (colorForm == 2)
-        request.color = color;
+    attributes.TextColour(Key::color, &request.color);
 
     int fatal = 0;
     FontClass* font = MMLFindTextFont(*this, request.face, request.style, request.charset, &fatal);

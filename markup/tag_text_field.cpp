@@ -78,12 +78,7 @@ int MMLMediaInputClass::ParseTextField()
     int32_t charset = textformat.charset;
     attributes.Integer(Key::charset, &charset, MML_BAD_AS_READ);
     uint32_t color = textformat.color;
-    uint32_t given = 0;
-    const int colorForm = attributes.Colour(Key::color, &given);
-    if (colorForm == 1)
-        color = given | 0xff000000u;
-    else if (colorForm == 2)
-        color = given;
+    attributes.TextColour(Key::color, &color);
 
     int fatal = 0;
     FontClass* font = MMLFindTextFont(*this, face, style, charset, &fatal);

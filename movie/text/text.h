@@ -147,6 +147,9 @@ private:
     // Appends a TEXT command taking over the block of RunBlock (freed on
     // failure).
     int AppendRun(uint32_t count, int32_t* advances);
+    // The current font with each character of the run marked as used;
+    // null when there is no font or marking fails.
+    FontClass* MarkGlyphs(const char16_t* text, int length, int fallback);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;
     // Adds the glyph's box scaled by the height and moved to (x, y).

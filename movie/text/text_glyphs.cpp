@@ -38,14 +38,21 @@ void TextClass::AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y)
     }
 }
 
+FontClass* TextClass::MarkGlyphs(const char16_t* text, int length, int fallback)
+{
+    FontClass* font = CurrentFont();
+    if (!font) return nullptr;
+    for (int i = 0; i < length; ++i)
+        if (font->MarkGlyph(text[i], fallback) < 0) return nullptr;
+    return font;
+}
+
 int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int fallback)
 {
-    int length = llStrLenW(text);
+    const int length = llStrLenW(text);
     if (length == 0) return 1;
-    FontClass* font = CurrentFont();
+    FontClass* font = MarkGlyphs(text, length, fallback);
     if (!font) return 0;
-    for (int i = 0; i < length; ++i)
-        if (font->MarkGlyph(text[i], fallback) < 0) return 0;
 
     uint16_t* codes = nullptr;
     int32_t* steps = RunBlock(uint32_t(length), &codes);
@@ -86,12 +93,10 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
 int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallback)
 {
     if (!positions) return AddGlyphs(text, nullptr, fallback);
-    int length = llStrLenW(text);
+    const int length = llStrLenW(text);
     if (length == 0) return 1;
-    FontClass* font = CurrentFont();
+    FontClass* font = MarkGlyphs(text, length, fallback);
     if (!font) return 0;
-    for (int i = 0; i < length; ++i)
-        if (font->MarkGlyph(text[i], fallback) < 0) return 0;
 
     // Resolve the follow-on positions first (written back to the caller).
     for (int i = 0; i < length; ++i) {
