@@ -86,9 +86,6 @@ struct MMLInstanceRecord {
     uint32_t hash;  // llHashStrInsensitiveA of the 8-bit name
 };
 
-// The values of attributes that the attribute readers cannot use, as
-// warnings of the input (markup/mml_value_warnings.cpp): each attribute of
-// an element once, however often its tag reads it.
 // The font the text tags found last for a request (MMLFindTextFont), so
 // that the texts after it that ask for the same face, style and character
 // set find it without making its key and looking it up again. Used only
@@ -102,6 +99,9 @@ struct MMLTextFontMemo {
     FontClass* font = nullptr;
 };
 
+// The values of attributes that the attribute readers cannot use, as
+// warnings of the input (markup/mml_value_warnings.cpp): each attribute of
+// an element once, however often its tag reads it.
 class MMLValueWarnings : public XMLValueListener {
 public:
     explicit MMLValueWarnings(MMLMediaInputClass* owner) : input(owner) {}

@@ -151,18 +151,16 @@ FontClass* MMLFindTextFont(MMLMediaInputClass& input, const char16_t* face, int3
     *fatal = 0;
     if (!face) face = u"";
     FontClass* font = RememberedTextFont(input, face, style, charset);
-    ObjectKey key;
-    MovieObjectClass* found = nullptr;
     if (!font) {
+        ObjectKey key;
         FontClass::MakeKey(&key, face, style, charset);
-        found = input.dictionary->FindObjectByKey(&key);
+        MovieObjectClass* found = input.dictionary->FindObjectByKey(&key);
+        if (found && found->kind == OBJECT_FONT) {
+            font = static_cast<FontClass*>(found);
+            RememberTextFont(input, face, style, charset, font);
+        }
     }
-    if (font) {
-        // The font found for this request before.
-    } else if (found && found->kind == OBJECT_FONT) {
-        font = static_cast<FontClass*>(found);
-        RememberTextFont(input, face, style, charset, font);
-    } else {
+    if (!font) {
         font = new (std::nothrow) FontClass(input.env ? input.env->fontstore : nullptr);
         if (!font) {
             *fatal = 1;
