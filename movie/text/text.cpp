@@ -36,11 +36,6 @@ TextClass::TextClass()
 
 namespace {
 
-bool IsIdentity(const Matrix& m)
-{
-    return m.a == 0x10000 && m.b == 0 && m.c == 0 && m.d == 0x10000 && m.tx == 0 && m.ty == 0;
-}
-
 const Matrix kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
 
 }  // namespace
@@ -49,7 +44,7 @@ const Matrix& TextClass::GetMatrix() const { return ownMatrix ? *ownMatrix : kId
 
 int TextClass::SetMatrix(const Matrix& given)
 {
-    if (IsIdentity(given)) {
+    if (llMatrixIsIdentity(&given)) {
         llMemFree(ownMatrix);
         ownMatrix = nullptr;
         return 1;
