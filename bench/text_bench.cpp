@@ -11,12 +11,18 @@
 // heap takes fresh from the system and touches first, whose faults are the
 // time per text that grows with the number of texts (the instructions and
 // cache misses per text stay the same).
+//
+// BM_RenderTextsKeptHeap renders the same templates in a child that keeps
+// the heap it frees (child_renders.h), once before the timed renders so that
+// its heap has reached its size: per_text is then the engine's work, without
+// the first touches that the benchmark's own heap makes every render pay.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/child_renders.h"
 
 namespace {
 
@@ -65,5 +71,33 @@ void BM_RenderTexts(benchmark::State& state)
     if (growth >= 0) state.counters["growth_KiB_per_text"] = growth / 1024.0 / double(count);
 }
 BENCHMARK(BM_RenderTexts)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_RenderTextsKeptHeap(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::u16string bin = BinDirectory();
+    const std::u16string text = TextTemplate(count);
+    ChildRenderer child([&] { return RenderTemplate(bin, text) != 0; });
+    if (child.Render().seconds < 0) {
+        state.SkipWithError("the template could not be rendered");
+        return;
+    }
+    double seconds = 0, faults = 0;
+    for (auto _ : state) {
+        const ChildRenderTiming timing = child.Render();
+        if (timing.seconds < 0) {
+            state.SkipWithError("the template could not be rendered");
+            return;
+        }
+        state.SetIterationTime(timing.seconds);
+        seconds += timing.seconds;
+        faults += timing.faults;
+    }
+    const double renders = double(state.iterations()) * double(count);
+    state.counters["texts"] = count;
+    state.counters["per_text_us"] = seconds * 1e6 / renders;
+    state.counters["faults_per_text"] = faults / renders;
+}
+BENCHMARK(BM_RenderTextsKeptHeap)->Arg(6000)->Arg(60000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
