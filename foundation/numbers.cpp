@@ -14,19 +14,3 @@ double llTan(double x) { return std::tan(x); }
 double llAcos(double x) { return std::acos(x); }
 double llAsin(double x) { return std::asin(x); }
 double llAtan(double x) { return std::atan(x); }
-
-int llBitsNeeded(uint32_t value)
-{
-    int bits = 0;
-    while (value) {
-        ++bits;
-        value >>= 1;
-    }
-    return bits;
-}
-
-uint32_t llMaxAbs(int32_t a, uint32_t b)
-{
-    uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
-    return magnitude > b ? magnitude : b;
-}

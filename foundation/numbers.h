@@ -36,7 +36,12 @@ inline int32_t llTruncToInt32(double x)
 inline int32_t llRoundToInt32(double x) { return llTruncToInt32(llRound(x)); }
 
 // Number of significant bits: 0 for 0, 1 for 1, 8 for 255, 9 for 256.
-int llBitsNeeded(uint32_t value);
+// Inline: the writer asks it for every field of every record it sizes.
+inline int llBitsNeeded(uint32_t value) { return value ? 32 - __builtin_clz(value) : 0; }
 
 // The larger of |a| and b (|INT32_MIN| is 2^31).
-uint32_t llMaxAbs(int32_t a, uint32_t b);
+inline uint32_t llMaxAbs(int32_t a, uint32_t b)
+{
+    const uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    return magnitude > b ? magnitude : b;
+}
