@@ -100,9 +100,17 @@ TEST(FlashWriterTags, ShortAndLongHeaders)
         uint32_t bodyLength;
         bool longHeader;
     } cases[] = {
-        {SWF_PROTECT, 0, false},           {SWF_FRAME_LABEL, 11, false},         {SWF_DO_ACTION, 62, false},
-        {SWF_DO_ACTION, 63, true},         {SWF_DO_ACTION, 300, true},           {SWF_DEFINE_BITS, 20, true},
-        {SWF_SOUND_STREAM_BLOCK, 0, true}, {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
+        {SWF_PROTECT, 0, false},
+        {SWF_FRAME_LABEL, 11, false},
+        {SWF_DO_ACTION, 62, false},
+        {SWF_DO_ACTION, 63, true},
+        {SWF_DO_ACTION, 300, true},
+        {SWF_DEFINE_BITS, 20, true},
+        {SWF_SOUND_STREAM_BLOCK, 0, true},
+        {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
+        // The body ends at the end of the grown buffer (1 + 2 + 125 = 128
+        // bytes): the room for the long header grows it once more.
+        {SWF_DO_ACTION, 125, true},
     };
     for (const Case& c : cases) {
         FlashWriterClass w;
