@@ -86,7 +86,8 @@ public:
     // 1 when the id is written and its character references nothing.
     int IsWrittenLeaf(uint32_t id);
     // 1 when every id the entry's character references is a written leaf
-    // (none at all included): nothing needs to be defined before it.
+    // (none at all included): nothing needs to be defined before it. 0 for
+    // clips and buttons, which are always walked.
     int NeedsOnlyWrittenLeaves(DictionaryEntry* entry);
 
     // 0 while nothing failed; else kFlashErrorNoMemory or kFlashErrorGenerate.

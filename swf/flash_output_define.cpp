@@ -75,7 +75,11 @@ int FlashOutputClass::IsWrittenLeaf(uint32_t id)
 
 int FlashOutputClass::NeedsOnlyWrittenLeaves(DictionaryEntry* entry)
 {
-    if (!entry->object) return 0;
+    // Clips and buttons hold placements of other characters: their lists
+    // are long and seldom all written, and one that is not would be asked
+    // for it again by the walk.
+    const MovieObjectClass* object = entry->object;
+    if (!object || object->kind == OBJECT_MOVIECLIP || object->kind == OBJECT_BUTTON) return 0;
     dependencies.mclear();
     entry->object->CollectIds(&dependencies);
     if (dependencies.position % 4 != 0) return 0;
