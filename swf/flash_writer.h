@@ -447,3 +447,48 @@ private:
     int CubicToQuadraticDepth(const CubicCurve& cubic, int depth);
     int SplitCubicDepth(const CubicCurve& cubic, int depth);
 };
+
+// The fields of a bit record gathered in one 64-bit word on the way to the
+// writer, which gets them 32 bits at a time: an encoder puts a record's
+// many small fields (a RECT, a MATRIX, an edge, glyph entries) without a
+// write for each. Fields go in order, as with WriteBits; Flush hands over
+// what is gathered before anything else is written (the bits then stand
+// pending in the writer as if written there one by one). Nothing may be
+// left at the end (asserted).
+class SwfBitFields {
+public:
+    explicit SwfBitFields(FlashWriterClass* writer) : writer(writer) {}
+    ~SwfBitFields() { assert(count == 0 && "bit fields never handed to the writer"); }
+    SwfBitFields(const SwfBitFields&) = delete;
+    SwfBitFields& operator=(const SwfBitFields&) = delete;
+
+    // The low n bits of value (n from 0 to 32: the widths an encoder
+    // computes stay in that range; asserted), as WriteBits takes them.
+    void Put(uint32_t value, int n)
+    {
+        assert(n >= 0 && n <= 32);
+        if (count + n > 64) Spill();
+        // As in the writer, only the low `count` bits of the word count.
+        word = (word << n) | (value & ((uint64_t(1) << n) - 1));
+        count += n;
+    }
+    void PutSigned(int32_t value, int n) { Put(static_cast<uint32_t>(value), n); }
+    void Flush()
+    {
+        if (count > 32) Spill();
+        writer->WriteBits(static_cast<uint32_t>(word), count);
+        count = 0;
+    }
+
+private:
+    // The oldest 32 bits (more than 32 are gathered).
+    void Spill()
+    {
+        count -= 32;
+        writer->WriteBits(static_cast<uint32_t>(word >> count), 32);
+    }
+
+    FlashWriterClass* writer;
+    uint64_t word = 0;
+    int count = 0;
+};
