@@ -161,11 +161,11 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             for (uint32_t i = g; i < g + n; ++i) {
                 fields.Put(glyphs[i], glyphBits);
                 fields.PutSigned(scale.Apply(first.advances[i]), advanceBits);
+                x = int32_t(int64_t(x) + first.advances[i]);
             }
             fields.Flush();
             writer->FlushBits();
         }
-        for (uint32_t i = 0; i < first.count; ++i) x = int32_t(int64_t(x) + first.advances[i]);
         k = WrittenFrom(text, k + 1);
         if (k < end && text->CommandAt(k).type == TextCommand::TEXT) {
             // The next run starts where this one ended.
