@@ -117,16 +117,21 @@ void FlashWriterClass::WriteCxform(const ColorTransform* transform, int withAlph
 
 void FlashWriterClass::WriteRGB(uint32_t color)
 {
-    const uint8_t bytes[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                              static_cast<uint8_t>(color)};
-    WriteBytes(bytes, 3);
+    if (uint8_t* at = ByteRoom(3)) {
+        at[0] = static_cast<uint8_t>(color >> 16);
+        at[1] = static_cast<uint8_t>(color >> 8);
+        at[2] = static_cast<uint8_t>(color);
+    }
 }
 
 void FlashWriterClass::WriteRGBA(uint32_t color)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                              static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 24)};
-    WriteBytes(bytes, 4);
+    if (uint8_t* at = ByteRoom(4)) {
+        at[0] = static_cast<uint8_t>(color >> 16);
+        at[1] = static_cast<uint8_t>(color >> 8);
+        at[2] = static_cast<uint8_t>(color);
+        at[3] = static_cast<uint8_t>(color >> 24);
+    }
 }
 
 void FlashWriterClass::WriteString(const char* text)
