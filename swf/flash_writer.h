@@ -9,7 +9,10 @@
 // tag family (control, place, action, sound, button, sprite, shape, morph).
 // Every integer is little-endian. Bit records start and end on a byte:
 // BeginBits ... FlushBits; a byte written while bits are pending is a
-// programming error (asserted, and it fails the movie).
+// programming error (asserted, and it fails the movie). Bytes and the whole
+// bytes of a bit record go into the buffer at once; an encoder gathers a
+// record's small fields in an SwfBitFields word (below), which hands them to
+// WriteBits 32 bits at a time.
 //
 // A failed growth of the buffer is sticky: Failed() stays 1 until Init, so
 // that an incomplete movie is never reported as finished.
