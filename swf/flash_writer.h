@@ -56,14 +56,14 @@ constexpr SwfLongHeaderCodes MakeSwfLongHeaderCodes()
     return codes;
 }
 constexpr SwfLongHeaderCodes kSwfLongHeaderCodes = MakeSwfLongHeaderCodes();
-constexpr bool SwfLongHeaderOnly(uint32_t code)
+constexpr bool SwfKeepsLongHeader(uint32_t code)
 {
     return code < 128 && ((kSwfLongHeaderCodes.bits[code >> 6] >> (code & 63)) & 1) != 0;
 }
 constexpr bool SwfLongHeaderCodesAgree()
 {
     for (uint32_t code = 0; code < 256; ++code)
-        if (SwfLongHeaderOnly(code) != SwfTagAlwaysLong(code)) return false;
+        if (SwfKeepsLongHeader(code) != SwfTagAlwaysLong(code)) return false;
     return true;
 }
 static_assert(SwfLongHeaderCodesAgree(), "the bit set says what the tag table says");
@@ -222,7 +222,7 @@ public:
         tagOpen = 1;
         tagStart = output.position;
         tagCode = code;
-        if (SwfLongHeaderOnly(code)) {
+        if (SwfKeepsLongHeader(code)) {
             WriteU16((code << 6) | 0x3f);
             WriteU32(0x99999999u);
             bodyStart = tagStart + 6;
