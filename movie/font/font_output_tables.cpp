@@ -65,19 +65,16 @@ namespace {
 
 int32_t FindCode(const MVector<CodeMapEntry>& map, uint32_t code)
 {
-    // The first entry whose code is not below the one asked for: the range
-    // halves at every step without a branch on the comparison (a text asks
-    // for every character).
-    uint32_t count = map.count;
-    if (count == 0) return -1;
-    const CodeMapEntry* first = map.data;
-    while (count > 1) {
-        const uint32_t half = count / 2;
-        first = first[half - 1].code < code ? first + half : first;
-        count -= half;
+    uint32_t low = 0;
+    uint32_t high = map.count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (map[middle].code < code)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    if (first->code < code) ++first;
-    if (first < map.data + map.count && first->code == code) return int32_t(first->outputGlyph);
+    if (low < map.count && map[low].code == code) return int32_t(map[low].outputGlyph);
     return -1;
 }
 
