@@ -184,9 +184,8 @@ uint8_t* MFileClass::mreserve(uint32_t n)
 
 // --- writing --------------------------------------------------------------------
 
-uint32_t MFileClass::mwrite(const void* bytes, uint32_t n)
+uint32_t MFileClass::mwritegrowing(const void* bytes, uint32_t n)
 {
-    if (n == 0 || !bytes) return 0;
     int64_t inside = offsetInside(buffer, capacity, bytes);
     if (!mroom(n)) return 0;
     const uint8_t* source = inside >= 0 ? buffer + inside : static_cast<const uint8_t*>(bytes);

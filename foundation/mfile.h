@@ -25,6 +25,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class MFileClass {
 public:
@@ -81,8 +82,30 @@ public:
     // --- writing and reserving (advance the position, raise the size) ---
     // Room for n bytes at the position; the block address, null on failure.
     uint8_t* mgrow(uint32_t n);
-    // n, 0 on failure.
-    uint32_t mwrite(const void* bytes, uint32_t n);
+    // n, 0 on failure. A write into the room the block already has is
+    // done here; one that must grow the block goes out of line.
+    uint32_t mwrite(const void* bytes, uint32_t n)
+    {
+        if (n == 0 || !bytes) return 0;
+        if (!mhasroom(n)) return mwritegrowing(bytes, n);
+        // No growth: a source inside the block stays where it is.
+        std::memmove(buffer + position, bytes, n);
+        position += n;
+        if (position > size) size = position;
+        return n;
+    }
+    // Room for n bytes at the position, taken: the position moves past
+    // them and the size is raised to it. The address of the first of them,
+    // which the caller fills before the next operation on the file; null
+    // when the block cannot grow (nothing changed then).
+    uint8_t* mputroom(uint32_t n)
+    {
+        if (!mroom(n)) return nullptr;
+        uint8_t* at = buffer + position;
+        position += n;
+        if (position > size) size = position;
+        return at;
+    }
     // One byte (the low 8 bits); 1, 0 on failure.
     int mputc(int c)
     {
@@ -221,13 +244,17 @@ private:
     {
         if (ownerstore) ownerstore(owner, buffer);
     }
+    // Whether the block has room for n bytes at the position as it is.
+    bool mhasroom(uint32_t n) const { return buffer && position <= capacity && n <= capacity - position; }
     // Makes room for n bytes at the position (the growth rule); 1, 0.
     int mroom(uint32_t n)
     {
-        if (buffer && position <= capacity && n <= capacity - position) return 1;
+        if (mhasroom(n)) return 1;
         return mgrowslow(n);
     }
     int mgrowslow(uint32_t n);
+    // mwrite when the block must grow first (the source may lie in it).
+    uint32_t mwritegrowing(const void* bytes, uint32_t n);
     // Without a block the file counts as empty (a growth allocates afresh).
     void mrevive()
     {

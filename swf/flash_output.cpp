@@ -91,6 +91,8 @@ int FlashOutputClass::Begin()
     writtenIds.mclear();
     writtenCount = 0;
     std::memset(writtenBits, 0, sizeof writtenBits);
+    std::memset(leafKnownBits, 0, sizeof leafKnownBits);
+    std::memset(leafBits, 0, sizeof leafBits);
     pendingInit.mclear();
     pendingCount = 0;
     fileAttributes = nullptr;

@@ -83,6 +83,12 @@ public:
     void WriteHeader();
     int IsWritten(uint32_t id);
     void MarkWritten(uint32_t id);
+    // 1 when the id is written and its character references nothing.
+    int IsWrittenLeaf(uint32_t id);
+    // 1 when every id the entry's character references is a written leaf
+    // (none at all included): nothing needs to be defined before it. 0 for
+    // clips and buttons, which are always walked.
+    int NeedsOnlyWrittenLeaves(DictionaryEntry* entry);
 
     // 0 while nothing failed; else kFlashErrorNoMemory or kFlashErrorGenerate.
     int FailureCode() const;
@@ -90,12 +96,17 @@ public:
     // --- fields ------------------------------------------------------------
     MovieClipClass* rootClip = nullptr;
     FlashWriterClass writer;
-    MFileClass writtenIds;  // u32 ids already defined
-    uint32_t writtenCount = 0;
-    // The same ids below 0x10000 as one bit each: the definition of every
-    // placement asks, so the answer must not cost a scan of the list.
+    // The ids already defined: those below 0x10000 (every id that is not
+    // temporary) as one bit each, since the definition of every placement
+    // asks; any other in the list of u32 ids.
     static constexpr uint32_t kWrittenBitIds = 0x10000;
     uint8_t writtenBits[kWrittenBitIds / 8] = {};
+    MFileClass writtenIds;
+    uint32_t writtenCount = 0;
+    // Of the written ids, whether the character references nothing (its
+    // CollectIds lists no id), found when first asked (IsWrittenLeaf).
+    uint8_t leafKnownBits[kWrittenBitIds / 8] = {};
+    uint8_t leafBits[kWrittenBitIds / 8] = {};
     MFileClass pendingInit;  // MovieClipClass* whose init actions are queued
     uint32_t pendingCount = 0;
     MFileClass dependencies;  // scratch of DictionaryClass::CollectDependencies

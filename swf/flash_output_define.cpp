@@ -43,19 +43,68 @@ int FlashOutputClass::IsWritten(uint32_t id)
 
 void FlashOutputClass::MarkWritten(uint32_t id)
 {
+    if (id < kWrittenBitIds) {
+        writtenBits[id >> 3] = uint8_t(writtenBits[id >> 3] | (1u << (id & 7)));
+        return;
+    }
     writtenIds.mseek(4u * writtenCount);
     if (writtenIds.mwrite(&id, 4) != 4) {
         outOfMemory = 1;
         return;
     }
     ++writtenCount;
-    if (id < kWrittenBitIds) writtenBits[id >> 3] = uint8_t(writtenBits[id >> 3] | (1u << (id & 7)));
+}
+
+int FlashOutputClass::IsWrittenLeaf(uint32_t id)
+{
+    if (id >= kWrittenBitIds || !IsWritten(id)) return 0;
+    const uint8_t bit = uint8_t(1u << (id & 7));
+    if (!(leafKnownBits[id >> 3] & bit)) {
+        // Asked once: what the character's CollectIds lists, appended past
+        // the references being checked and taken away again. A character
+        // the dictionary does not hold references nothing.
+        const uint32_t end = dependencies.position;
+        DictionaryEntry* entry = dictionary->FindById(static_cast<int32_t>(id));
+        if (entry && entry->object) entry->object->CollectIds(&dependencies);
+        if (dependencies.position == end) leafBits[id >> 3] = uint8_t(leafBits[id >> 3] | bit);
+        dependencies.mtruncate(end);
+        leafKnownBits[id >> 3] = uint8_t(leafKnownBits[id >> 3] | bit);
+    }
+    return (leafBits[id >> 3] & bit) ? 1 : 0;
+}
+
+int FlashOutputClass::NeedsOnlyWrittenLeaves(DictionaryEntry* entry)
+{
+    // Clips and buttons hold placements of other characters: their lists
+    // are long and seldom all written, and one that is not would be asked
+    // for it again by the walk.
+    const MovieObjectClass* object = entry->object;
+    if (!object || object->kind == OBJECT_MOVIECLIP || object->kind == OBJECT_BUTTON) return 0;
+    dependencies.mclear();
+    entry->object->CollectIds(&dependencies);
+    if (dependencies.position % 4 != 0) return 0;
+    const uint32_t count = dependencies.position / 4;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!IsWrittenLeaf(ReadU32At(dependencies, i))) return 0;
+    return 1;
 }
 
 int FlashOutputClass::Define(uint32_t id)
 {
     if (!dictionary) return 0;
     if (!IsTemporary(id) && IsWritten(id)) return 1;
+    // A character whose references are all written and reference nothing
+    // themselves (a text and its font, a shape of plain fills): its
+    // dependency list would hold only ids the loop below passes over (and
+    // no cycle to tell of), so it is not made.
+    if (!IsTemporary(id)) {
+        DictionaryEntry* entry = dictionary->FindById(static_cast<int32_t>(id));
+        if (entry && NeedsOnlyWrittenLeaves(entry)) {
+            if (!DefineObject(entry)) return 0;
+            MarkWritten(id);
+            return 1;
+        }
+    }
     dependencies.mclear();
     const int n = dictionary->CollectDependencies(static_cast<int32_t>(id), &dependencies);
     if (n <= 0) {

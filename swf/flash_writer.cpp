@@ -26,10 +26,10 @@ int FlashWriterClass::Init(uint32_t initialSize, uint32_t growthStep, float grow
     output.initialsize = initialSize;
     output.growstep = growthStep;
     output.growfactor = growthFactor;
-    accumulator = 0;
-    freeBits = 8;
+    pendingValue = 0;
+    pendingCount = 0;
     tagOpen = 0;
-    tagStart = tagCode = bodyStart = bodyLength = tagEnd = 0;
+    tagStart = tagCode = bodyStart = 0;
     movieFrames = 0;
     spriteOpen = 0;
     spriteStart = spriteBodyLength = 0;
@@ -45,11 +45,8 @@ int FlashWriterClass::Init(uint32_t initialSize, uint32_t growthStep, float grow
     return 1;
 }
 
-void FlashWriterClass::Lost() { failed = 1; }
-
-int FlashWriterClass::CheckAligned()
+int FlashWriterClass::Misaligned()
 {
-    if (freeBits == 8) return 1;
     assert(!"byte written inside a bit record");
     failed = 1;
     return 0;
@@ -57,121 +54,42 @@ int FlashWriterClass::CheckAligned()
 
 void FlashWriterClass::Truncate(uint32_t offset) { output.mtruncate(offset); }
 
-// --- bytes ---------------------------------------------------------------------
-
-void FlashWriterClass::FlushByte(uint32_t byte)
-{
-    CheckAligned();
-    if (!output.mputc(static_cast<int>(byte & 0xff))) Lost();
-}
-
-void FlashWriterClass::WriteU16(uint32_t value)
-{
-    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    WriteBytes(bytes, 2);
-}
-
-void FlashWriterClass::WriteU32(uint32_t value)
-{
-    uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    WriteBytes(bytes, 4);
-}
-
-void FlashWriterClass::WriteBytes(const void* bytes, uint32_t count)
-{
-    CheckAligned();
-    if (count == 0) return;
-    if (!bytes || output.mwrite(bytes, count) != count) Lost();
-}
-
-// --- bits ----------------------------------------------------------------------
-
-void FlashWriterClass::BeginBits()
-{
-    CheckAligned();
-    accumulator = 0;
-    freeBits = 8;
-}
-
-void FlashWriterClass::WriteBits(uint32_t value, int n)
-{
-    if (n <= 0) return;
-    if (n > 32) n = 32;
-    // The pending bits (the top 8 - freeBits of the accumulator's byte) and
-    // the new ones in one 64-bit word; every full byte is appended at once,
-    // the rest stays pending.
-    const uint64_t bits = (uint64_t(accumulator >> freeBits) << n) | (value & (~0ull >> (64 - n)));
-    int count = 8 - freeBits + n;
-    while (count >= 8) {
-        count -= 8;
-        if (!output.mputc(static_cast<int>((bits >> count) & 0xff))) Lost();
-    }
-    freeBits = 8 - count;
-    accumulator = static_cast<uint32_t>((bits << freeBits) & 0xff);
-}
-
-void FlashWriterClass::FlushBits()
-{
-    if (freeBits != 8) {
-        if (!output.mputc(static_cast<int>(accumulator & 0xff))) Lost();
-    }
-    accumulator = 0;
-    freeBits = 8;
-}
-
 // --- tags ----------------------------------------------------------------------
-
-void FlashWriterClass::BeginTag(uint32_t code)
-{
-    assert(!tagOpen && "tags are never nested");
-    tagOpen = 1;
-    tagStart = output.position;
-    tagCode = code;
-    WriteU16((code << 6) | 0x3f);
-    WriteU32(0x99999999u);
-    bodyStart = tagStart + 6;
-}
 
 void FlashWriterClass::EndTag()
 {
     CheckAligned();
     tagOpen = 0;
-    tagEnd = output.position;
+    const uint32_t tagEnd = output.position;
     if (tagEnd < bodyStart) {  // the header itself was lost
         Lost();
         return;
     }
-    bodyLength = tagEnd - bodyStart;
-    if (bodyLength < 63 && !SwfTagAlwaysLong(tagCode)) {
-        const uint32_t header = (tagCode << 6) | bodyLength;
-        output.mcopywithin(tagStart + 2, bodyStart, bodyLength);
-        uint8_t* data = output.mgetstartpointer();
-        if (!data) {
+    const uint32_t bodyLength = tagEnd - bodyStart;
+    const bool shortRoom = bodyStart - tagStart == 2;
+    if (shortRoom && bodyLength >= 63) {
+        // The long header after all: the body moves up 4 bytes (the tag is
+        // the last thing written, so the position ends after it again).
+        if (output.minsert(tagStart + 2, tagStart + 6) != 4) {
             Lost();
             return;
         }
-        data[tagStart] = static_cast<uint8_t>(header);
-        data[tagStart + 1] = static_cast<uint8_t>(header >> 8);
-        output.mtruncate(tagEnd - 4);
-        return;
     }
     uint8_t* data = output.mgetstartpointer();
     if (!data) {
         Lost();
         return;
     }
+    if (shortRoom && bodyLength < 63) {
+        const uint32_t header = (tagCode << 6) | bodyLength;
+        data[tagStart] = static_cast<uint8_t>(header);
+        data[tagStart + 1] = static_cast<uint8_t>(header >> 8);
+        return;
+    }
     data[tagStart + 2] = static_cast<uint8_t>(bodyLength);
     data[tagStart + 3] = static_cast<uint8_t>(bodyLength >> 8);
     data[tagStart + 4] = static_cast<uint8_t>(bodyLength >> 16);
     data[tagStart + 5] = static_cast<uint8_t>(bodyLength >> 24);
-    output.mseek(tagEnd);
-}
-
-void FlashWriterClass::WriteShortHeader(uint32_t code, uint32_t length)
-{
-    assert(length < 63);
-    WriteU16((code << 6) | (length & 0x3f));
 }
 
 // --- moving and compressing ------------------------------------------------------

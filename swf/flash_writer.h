@@ -9,12 +9,16 @@
 // tag family (control, place, action, sound, button, sprite, shape, morph).
 // Every integer is little-endian. Bit records start and end on a byte:
 // BeginBits ... FlushBits; a byte written while bits are pending is a
-// programming error (asserted, and it fails the movie).
+// programming error (asserted, and it fails the movie). Bytes and the whole
+// bytes of a bit record go into the buffer at once; an encoder gathers a
+// record's small fields in an SwfBitFields word (below), which hands them to
+// WriteBits 32 bits at a time.
 //
 // A failed growth of the buffer is sticky: Failed() stays 1 until Init, so
 // that an incomplete movie is never reported as finished.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/log_codes.h"
@@ -38,6 +42,31 @@ struct ClipActionList;
 // least 2 x 2 pixels (the one column or row repeated) that the caller
 // deletes; null when the copy cannot be made (bitmap_tags.cpp).
 BitmapClass* PadBitmapForFlash(BitmapClass* bitmap);
+
+// Whether a tag of this code keeps the long header (SwfTagAlwaysLong), from
+// a bit set made of the tag table, so that a tag's opening asks no search.
+struct SwfLongHeaderCodes {
+    uint64_t bits[2];
+};
+constexpr SwfLongHeaderCodes MakeSwfLongHeaderCodes()
+{
+    SwfLongHeaderCodes codes = {{0, 0}};
+    for (const SwfTagInfo& info : kSwfTags)
+        if (info.alwaysLong) codes.bits[info.code >> 6] |= uint64_t(1) << (info.code & 63);
+    return codes;
+}
+constexpr SwfLongHeaderCodes kSwfLongHeaderCodes = MakeSwfLongHeaderCodes();
+constexpr bool SwfKeepsLongHeader(uint32_t code)
+{
+    return code < 128 && ((kSwfLongHeaderCodes.bits[code >> 6] >> (code & 63)) & 1) != 0;
+}
+constexpr bool SwfLongHeaderCodesAgree()
+{
+    for (uint32_t code = 0; code < 256; ++code)
+        if (SwfKeepsLongHeader(code) != SwfTagAlwaysLong(code)) return false;
+    return true;
+}
+static_assert(SwfLongHeaderCodesAgree(), "the bit set says what the tag table says");
 
 // Character ids and depths are written as u16, capped here.
 constexpr uint32_t kSwfMaxId = 65000;
@@ -100,11 +129,34 @@ public:
     // --- bytes (only between bit records) ----------------------------------
     // Appends one byte (the low 8 bits of byte). It flushes nothing: pending
     // bits must have been written with FlushBits first.
-    void FlushByte(uint32_t byte);
-    void WriteU16(uint32_t value);
-    void WriteU32(uint32_t value);
-    void WriteBytes(const void* bytes, uint32_t count);
-    // The write position (end of the movie so far).
+    void FlushByte(uint32_t byte)
+    {
+        if (uint8_t* at = ByteRoom(1)) at[0] = static_cast<uint8_t>(byte);
+    }
+    void WriteU16(uint32_t value)
+    {
+        if (uint8_t* at = ByteRoom(2)) {
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+        }
+    }
+    void WriteU32(uint32_t value)
+    {
+        if (uint8_t* at = ByteRoom(4)) {
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+            at[2] = static_cast<uint8_t>(value >> 16);
+            at[3] = static_cast<uint8_t>(value >> 24);
+        }
+    }
+    void WriteBytes(const void* bytes, uint32_t count)
+    {
+        CheckAligned();
+        if (count == 0) return;
+        if (!bytes || output.mwrite(bytes, count) != count) Lost();
+    }
+    // The write position (end of the movie so far; every whole byte of a
+    // bit record is in the output at once).
     uint32_t Position() const { return output.position; }
     MFileClass& Output() { return output; }
     const MFileClass& Output() const { return output; }
@@ -113,23 +165,81 @@ public:
 
     // --- bits ----------------------------------------------------------------
     // Starts a bit record (asserts that none is pending).
-    void BeginBits();
+    void BeginBits()
+    {
+        CheckAligned();
+        pendingValue = 0;
+        pendingCount = 0;
+    }
     // The low n (0-32) bits of value, most significant first; signed values
-    // as their two's complement low n bits.
-    void WriteBits(uint32_t value, int n);
+    // as their two's complement low n bits. The pending bits and the new
+    // ones are joined in one 64-bit word; every byte they fill is appended
+    // at once, the rest (at most 7 bits) stays pending.
+    void WriteBits(uint32_t value, int n)
+    {
+        if (n <= 0) return;
+        if (n > 32) n = 32;
+        // Only the low pendingCount bits of pendingValue count: the bits
+        // above them are bytes already written, which no byte taken from
+        // the word below reaches.
+        const uint64_t bits = (uint64_t(pendingValue) << n) | (value & (~0ull >> (64 - n)));
+        const int count = pendingCount + n;  // at most 39
+        pendingValue = static_cast<uint32_t>(bits);
+        pendingCount = count & 7;
+        if (count < 8) return;
+        const uint32_t whole = static_cast<uint32_t>(count >> 3);  // 1 to 4 bytes
+        uint8_t* at = output.mputroom(whole);
+        if (!at) {
+            Lost();
+            return;
+        }
+        uint64_t bytes = bits >> pendingCount;
+        for (uint32_t i = whole; i > 0; --i) {
+            at[i - 1] = static_cast<uint8_t>(bytes);
+            bytes >>= 8;
+        }
+    }
     void WriteSignedBits(int32_t value, int n) { WriteBits(static_cast<uint32_t>(value), n); }
     // Appends the pending byte when at least one bit is in it.
-    void FlushBits();
-    int BitsPending() const { return freeBits != 8; }
+    void FlushBits()
+    {
+        if (pendingCount != 0) {
+            const uint32_t byte = pendingValue << (8 - pendingCount);
+            pendingValue = 0;
+            pendingCount = 0;
+            FlushByte(byte);
+        }
+    }
+    int BitsPending() const { return pendingCount != 0; }
 
     // --- tags ------------------------------------------------------------------
-    // Opens a tag with the long header and a length placeholder.
-    void BeginTag(uint32_t code);
-    // Closes the open tag: short header below 63 body bytes unless the tag
-    // table says always long, else the u32 length patched in.
+    // Opens a tag with room for its header: the 6-byte one for a tag the tag
+    // table keeps long, else the 2-byte one (a body that reaches 63 bytes
+    // gets the long header at EndTag, moved up 4 bytes for it).
+    void BeginTag(uint32_t code)
+    {
+        assert(!tagOpen && "tags are never nested");
+        tagOpen = 1;
+        tagStart = output.position;
+        tagCode = code;
+        if (SwfKeepsLongHeader(code)) {
+            WriteU16((code << 6) | 0x3f);
+            WriteU32(0x99999999u);
+            bodyStart = tagStart + 6;
+        } else {
+            WriteU16((code << 6) | 0x3f);
+            bodyStart = tagStart + 2;
+        }
+    }
+    // Closes the open tag: the short header below 63 body bytes unless the
+    // tag table says always long, else the long one with the u32 length.
     void EndTag();
     // A short header for a body of known length (below 63 bytes).
-    void WriteShortHeader(uint32_t code, uint32_t length);
+    void WriteShortHeader(uint32_t code, uint32_t length)
+    {
+        assert(length < 63);
+        WriteU16((code << 6) | (length & 0x3f));
+    }
     int TagOpen() const { return tagOpen; }
 
     // --- records -----------------------------------------------------------------
@@ -292,15 +402,13 @@ public:
     void ReportScriptCharacters();
 
     // --- fields ------------------------------------------------------------------------
-    uint32_t accumulator = 0;
-    int freeBits = 8;
+    uint32_t pendingValue = 0;  // the bits of the unfinished byte in its low pendingCount bits
+    int pendingCount = 0;       // 0 to 7
     MFileClass output;
     int tagOpen = 0;
     uint32_t tagStart = 0;
     uint32_t tagCode = 0;
-    uint32_t bodyStart = 0;
-    uint32_t bodyLength = 0;
-    uint32_t tagEnd = 0;
+    uint32_t bodyStart = 0;  // tagStart + 2, or + 6 for a tag that keeps the long header
     uint16_t movieFrames = 0;
     int32_t version = 5;
     int spriteOpen = 0;
@@ -326,8 +434,64 @@ public:
     uint32_t missingOthers = 0;  // occurrences beyond those named
 
 private:
-    void Lost();  // a write failed: the movie is incomplete
-    int CheckAligned();
+    void Lost() { failed = 1; }  // a write failed: the movie is incomplete
+    // 1 when no bit is pending; else asserts and fails the movie.
+    int CheckAligned() { return pendingCount == 0 ? 1 : Misaligned(); }
+    int Misaligned();
+    // Room for n bytes after checking that no bit is pending: where they go,
+    // null when the buffer cannot grow (the write is lost).
+    uint8_t* ByteRoom(uint32_t n)
+    {
+        CheckAligned();
+        uint8_t* at = output.mputroom(n);
+        if (!at) Lost();
+        return at;
+    }
     int CubicToQuadraticDepth(const CubicCurve& cubic, int depth);
     int SplitCubicDepth(const CubicCurve& cubic, int depth);
+};
+
+// The fields of a bit record gathered in one 64-bit word on the way to the
+// writer, which gets them 32 bits at a time: an encoder puts a record's
+// many small fields (a RECT, a MATRIX, an edge, glyph entries) without a
+// write for each. Fields go in order, as with WriteBits; Flush hands over
+// what is gathered before anything else is written (the bits then stand
+// pending in the writer as if written there one by one). Nothing may be
+// left at the end (asserted).
+class SwfBitFields {
+public:
+    explicit SwfBitFields(FlashWriterClass* writer) : writer(writer) {}
+    ~SwfBitFields() { assert(count == 0 && "bit fields never handed to the writer"); }
+    SwfBitFields(const SwfBitFields&) = delete;
+    SwfBitFields& operator=(const SwfBitFields&) = delete;
+
+    // The low n bits of value (n from 0 to 32: the widths an encoder
+    // computes stay in that range; asserted), as WriteBits takes them.
+    void Put(uint32_t value, int n)
+    {
+        assert(n >= 0 && n <= 32);
+        if (count + n > 64) Spill();
+        // As in the writer, only the low `count` bits of the word count.
+        word = (word << n) | (value & ((uint64_t(1) << n) - 1));
+        count += n;
+    }
+    void PutSigned(int32_t value, int n) { Put(static_cast<uint32_t>(value), n); }
+    void Flush()
+    {
+        if (count > 32) Spill();
+        writer->WriteBits(static_cast<uint32_t>(word), count);
+        count = 0;
+    }
+
+private:
+    // The oldest 32 bits (more than 32 are gathered).
+    void Spill()
+    {
+        count -= 32;
+        writer->WriteBits(static_cast<uint32_t>(word >> count), 32);
+    }
+
+    FlashWriterClass* writer;
+    uint64_t word = 0;
+    int count = 0;
 };

@@ -38,8 +38,10 @@ void FlashWriterClass::WriteRect(const Rect& rect)
     for (int32_t x : v) m = llMaxAbs(x, m);
     const int nbits = SignedBits(m);
     BeginBits();
-    WriteBits(static_cast<uint32_t>(nbits), 5);
-    for (int32_t x : v) WriteSignedBits(x, nbits);
+    SwfBitFields fields(this);
+    fields.Put(static_cast<uint32_t>(nbits), 5);
+    for (int32_t x : v) fields.PutSigned(x, nbits);
+    fields.Flush();
     FlushBits();
 }
 
@@ -54,23 +56,25 @@ void FlashWriterClass::WriteMatrix(const Matrix* matrix)
     const int32_t a = ClampField(matrix->a), b = ClampField(matrix->b);
     const int32_t c = ClampField(matrix->c), d = ClampField(matrix->d);
     const int32_t tx = ClampField(matrix->tx), ty = ClampField(matrix->ty);
+    SwfBitFields fields(this);
     // The scale and the rotate-skew pair: a flag, and when it is set the
     // bits per value and the two values.
-    auto writePair = [this](bool present, int32_t first, int32_t second) {
-        WriteBits(present ? 1 : 0, 1);
+    auto writePair = [&fields](bool present, int32_t first, int32_t second) {
+        fields.Put(present ? 1 : 0, 1);
         if (!present) return;
         const int n = SignedBits(llMaxAbs(first, llMaxAbs(second, 0)));
-        WriteBits(static_cast<uint32_t>(n), 5);
-        WriteSignedBits(first, n);
-        WriteSignedBits(second, n);
+        fields.Put(static_cast<uint32_t>(n), 5);
+        fields.PutSigned(first, n);
+        fields.PutSigned(second, n);
     };
     writePair(!(a == 0x10000 && d == 0x10000), a, d);
     writePair(b != 0 || c != 0, b, c);
     int n = llBitsNeeded(llMaxAbs(tx, llMaxAbs(ty, 0)));
     if (n != 0) ++n;
-    WriteBits(static_cast<uint32_t>(n), 5);
-    WriteSignedBits(tx, n);
-    WriteSignedBits(ty, n);
+    fields.Put(static_cast<uint32_t>(n), 5);
+    fields.PutSigned(tx, n);
+    fields.PutSigned(ty, n);
+    fields.Flush();
     FlushBits();
 }
 
@@ -99,28 +103,35 @@ void FlashWriterClass::WriteCxform(const ColorTransform* transform, int withAlph
     }
     const int nbits = SignedBits(m);
     BeginBits();
-    WriteBits(static_cast<uint32_t>(hasAdd), 1);
-    WriteBits(static_cast<uint32_t>(hasMult), 1);
-    WriteBits(static_cast<uint32_t>(nbits), 4);
+    SwfBitFields fields(this);
+    fields.Put(static_cast<uint32_t>(hasAdd), 1);
+    fields.Put(static_cast<uint32_t>(hasMult), 1);
+    fields.Put(static_cast<uint32_t>(nbits), 4);
     if (hasMult)
-        for (int i = 0; i < channels; ++i) WriteSignedBits(mult[i], nbits);
+        for (int i = 0; i < channels; ++i) fields.PutSigned(mult[i], nbits);
     if (hasAdd)
-        for (int i = 0; i < channels; ++i) WriteSignedBits(add[i], nbits);
+        for (int i = 0; i < channels; ++i) fields.PutSigned(add[i], nbits);
+    fields.Flush();
     FlushBits();
 }
 
 void FlashWriterClass::WriteRGB(uint32_t color)
 {
-    const uint8_t bytes[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                              static_cast<uint8_t>(color)};
-    WriteBytes(bytes, 3);
+    if (uint8_t* at = ByteRoom(3)) {
+        at[0] = static_cast<uint8_t>(color >> 16);
+        at[1] = static_cast<uint8_t>(color >> 8);
+        at[2] = static_cast<uint8_t>(color);
+    }
 }
 
 void FlashWriterClass::WriteRGBA(uint32_t color)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                              static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 24)};
-    WriteBytes(bytes, 4);
+    if (uint8_t* at = ByteRoom(4)) {
+        at[0] = static_cast<uint8_t>(color >> 16);
+        at[1] = static_cast<uint8_t>(color >> 8);
+        at[2] = static_cast<uint8_t>(color);
+        at[3] = static_cast<uint8_t>(color >> 24);
+    }
 }
 
 void FlashWriterClass::WriteString(const char* text)

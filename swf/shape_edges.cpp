@@ -35,20 +35,22 @@ void FlashWriterClass::WriteStraightEdgeKeep(int32_t dx, int32_t dy)
     dx = ClampDelta(dx);
     dy = ClampDelta(dy);
     const int n = EdgeBits(llMaxAbs(dx, llMaxAbs(dy, 0)));
-    WriteBits(1, 1);  // TypeFlag
-    WriteBits(1, 1);  // StraightFlag
-    WriteBits(static_cast<uint32_t>(n - 2), 4);
+    SwfBitFields fields(this);
+    fields.Put(1, 1);  // TypeFlag
+    fields.Put(1, 1);  // StraightFlag
+    fields.Put(static_cast<uint32_t>(n - 2), 4);
     if (dy == 0) {
-        WriteBits(0, 2);  // GeneralLineFlag 0, VertLineFlag 0
-        WriteSignedBits(dx, n);
+        fields.Put(0, 2);  // GeneralLineFlag 0, VertLineFlag 0
+        fields.PutSigned(dx, n);
     } else if (dx == 0) {
-        WriteBits(1, 2);  // GeneralLineFlag 0, VertLineFlag 1
-        WriteSignedBits(dy, n);
+        fields.Put(1, 2);  // GeneralLineFlag 0, VertLineFlag 1
+        fields.PutSigned(dy, n);
     } else {
-        WriteBits(1, 1);
-        WriteSignedBits(dx, n);
-        WriteSignedBits(dy, n);
+        fields.Put(1, 1);
+        fields.PutSigned(dx, n);
+        fields.PutSigned(dy, n);
     }
+    fields.Flush();
     MovePen(dx, dy);
 }
 
@@ -73,13 +75,15 @@ void FlashWriterClass::WriteCurvedEdgeKeep(int32_t cdx, int32_t cdy, int32_t adx
     ady = ClampDelta(ady);
     const uint32_t m = llMaxAbs(cdx, llMaxAbs(cdy, llMaxAbs(adx, llMaxAbs(ady, 0))));
     const int n = EdgeBits(m);
-    WriteBits(1, 1);  // TypeFlag
-    WriteBits(0, 1);  // StraightFlag
-    WriteBits(static_cast<uint32_t>(n - 2), 4);
-    WriteSignedBits(cdx, n);
-    WriteSignedBits(cdy, n);
-    WriteSignedBits(adx, n);
-    WriteSignedBits(ady, n);
+    SwfBitFields fields(this);
+    fields.Put(1, 1);  // TypeFlag
+    fields.Put(0, 1);  // StraightFlag
+    fields.Put(static_cast<uint32_t>(n - 2), 4);
+    fields.PutSigned(cdx, n);
+    fields.PutSigned(cdy, n);
+    fields.PutSigned(adx, n);
+    fields.PutSigned(ady, n);
+    fields.Flush();
     MovePen(cdx + adx, cdy + ady);
 }
 

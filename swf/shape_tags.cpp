@@ -142,8 +142,9 @@ void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int line
     if (fill1Set) state |= SHAPE_STATE_FILL_STYLE1;
     if (fill0Set) state |= SHAPE_STATE_FILL_STYLE0;
     if (move) state |= SHAPE_STATE_MOVE_TO;
-    WriteBits(0, 1);  // TypeFlag
-    WriteBits(state, 5);
+    SwfBitFields fields(this);
+    fields.Put(0, 1);  // TypeFlag
+    fields.Put(state, 5);
     if (move) {
         // MoveBits is a 5-bit field: coordinates stay within 31 signed bits.
         if (x > kSwfFieldMax) x = kSwfFieldMax;
@@ -151,14 +152,15 @@ void FlashWriterClass::WriteStyleChange(int move, int32_t x, int32_t y, int line
         if (y > kSwfFieldMax) y = kSwfFieldMax;
         if (y < -kSwfFieldMax) y = -kSwfFieldMax;
         const int n = llBitsNeeded(llMaxAbs(x, llMaxAbs(y, 0))) + 1;
-        WriteBits(static_cast<uint32_t>(n), 5);
-        WriteSignedBits(x, n);
-        WriteSignedBits(y, n);
+        fields.Put(static_cast<uint32_t>(n), 5);
+        fields.PutSigned(x, n);
+        fields.PutSigned(y, n);
         SetPen(x, y);
     }
-    if (fill0Set) WriteBits(static_cast<uint32_t>(fill0Index + 1), fillBits);
-    if (fill1Set) WriteBits(static_cast<uint32_t>(fill1Index + 1), fill1Bits);
-    if (lineSet) WriteBits(static_cast<uint32_t>(lineIndex + 1), lineBits);
+    if (fill0Set) fields.Put(static_cast<uint32_t>(fill0Index + 1), fillBits);
+    if (fill1Set) fields.Put(static_cast<uint32_t>(fill1Index + 1), fill1Bits);
+    if (lineSet) fields.Put(static_cast<uint32_t>(lineIndex + 1), lineBits);
+    fields.Flush();
 }
 
 int FlashWriterClass::WriteShapeRecords(ShapeClass* shape, int withAlpha)

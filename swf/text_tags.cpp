@@ -2,7 +2,6 @@
 #include "swf/text_tag_encoders.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/numbers.h"
 #include "foundation/text_encoding.h"
@@ -38,21 +37,22 @@ int IsStyleCommand(int32_t type)
            type == TextCommand::HEIGHT;
 }
 
+// The first command from index i on that is written. A TEXT command without
+// glyphs would write a 0 count byte, the end of the records: such commands
+// are left out altogether.
+uint32_t WrittenFrom(const TextClass* text, uint32_t i)
+{
+    const uint32_t count = text->CommandCount();
+    while (i < count && text->CommandAt(i).type == TextCommand::TEXT && text->CommandAt(i).count == 0) ++i;
+    return i;
+}
+
 int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const TextScale& scale)
 {
-    // The commands written, in order (on the stack for a short text). A
-    // TEXT command without glyphs would write a 0 count byte, the end of the
-    // records: such commands are left out altogether.
-    constexpr uint32_t kShortText = 16;
-    uint32_t shortOrder[kShortText];
-    std::vector<uint32_t> longOrder(text->CommandCount() > kShortText ? text->CommandCount() : 0);
-    uint32_t* const order = longOrder.empty() ? shortOrder : longOrder.data();
-    size_t orderCount = 0;
-    for (uint32_t i = 0; i < text->CommandCount(); ++i) {
+    const uint32_t end = text->CommandCount();
+    for (uint32_t i = 0; i < end; ++i) {
         const TextCommand& c = text->CommandAt(i);
-        if (c.type == TextCommand::TEXT && c.count == 0) continue;
-        if (c.type == TextCommand::TEXT && !c.withGlyphs) return 0;  // not prepared
-        order[orderCount++] = i;
+        if (c.type == TextCommand::TEXT && c.count != 0 && !c.withGlyphs) return 0;  // not prepared
     }
 
     const int withAlpha = text->hasAlpha ? 1 : 0;
@@ -93,15 +93,15 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
     int32_t y = 0;
     uint32_t fontId = 0;
     int32_t height = kTextStartHeight;
-    size_t k = 0;
-    while (k < orderCount) {
-        const TextCommand& first = text->CommandAt(order[k]);
+    uint32_t k = WrittenFrom(text, 0);
+    while (k < end) {
+        const TextCommand& first = text->CommandAt(k);
         if (IsStyleCommand(first.type)) {
             int hasMove = 0, hasColor = 0, hasFont = 0, hasHeight = 0;
             int32_t moveX = 0, moveY = 0, runHeight = 0;
             uint32_t runColor = 0, runFont = 0;
-            while (k < orderCount && IsStyleCommand(text->CommandAt(order[k]).type)) {
-                const TextCommand& c = text->CommandAt(order[k]);
+            while (k < end && IsStyleCommand(text->CommandAt(k).type)) {
+                const TextCommand& c = text->CommandAt(k);
                 switch (c.type) {
                 case TextCommand::MOVE:
                     hasMove = 1;
@@ -122,9 +122,9 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
                     break;
                 default: break;
                 }
-                ++k;
+                k = WrittenFrom(text, k + 1);
             }
-            if (k >= orderCount) break;  // nothing follows: no record
+            if (k >= end) break;  // nothing follows: no record
             const int changeX = hasMove && moveX != x;
             const int changeY = hasMove && moveY != y;
             uint32_t flags = TEXT_RECORD_STYLE;
@@ -145,27 +145,29 @@ int WriteTextTag(FlashWriterClass* writer, uint32_t id, TextClass* text, const T
             continue;
         }
         if (first.type != TextCommand::TEXT) {
-            ++k;
+            k = WrittenFrom(text, k + 1);
             continue;
         }
-        // A glyph run: records of at most 127 glyphs.
+        // A glyph run: records of at most 127 glyphs, each opened by its
+        // type bit 0 and 7-bit glyph count (one 8-bit field).
         const uint32_t* glyphs = first.Glyphs();
         for (uint32_t g = 0; g < first.count; g += kMaxGlyphsPerRecord) {
             if (g > 0) writer->FlushByte(TEXT_RECORD_STYLE);  // a style record that changes nothing
             uint32_t n = first.count - g;
             if (n > kMaxGlyphsPerRecord) n = kMaxGlyphsPerRecord;
             writer->BeginBits();
-            writer->WriteBits(0, 1);
-            writer->WriteBits(n, 7);
+            SwfBitFields fields(writer);
+            fields.Put(n, 8);
             for (uint32_t i = g; i < g + n; ++i) {
-                writer->WriteBits(glyphs[i], glyphBits);
-                writer->WriteSignedBits(scale.Apply(first.advances[i]), advanceBits);
+                fields.Put(glyphs[i], glyphBits);
+                fields.PutSigned(scale.Apply(first.advances[i]), advanceBits);
                 x = int32_t(int64_t(x) + first.advances[i]);
             }
+            fields.Flush();
             writer->FlushBits();
         }
-        ++k;
-        if (k < orderCount && text->CommandAt(order[k]).type == TextCommand::TEXT) {
+        k = WrittenFrom(text, k + 1);
+        if (k < end && text->CommandAt(k).type == TextCommand::TEXT) {
             // The next run starts where this one ended.
             writer->FlushByte(TEXT_RECORD_STYLE | TEXT_RECORD_HAS_X);
             writer->WriteU16(uint32_t(scale.Apply(x)) & 0xffff);

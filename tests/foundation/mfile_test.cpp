@@ -115,6 +115,73 @@ TEST(MFileTest, WriteFromInsideTheBlockSurvivesGrowth)
     EXPECT_EQ(contents(f), "abcdefghabcdefgh");
 }
 
+// A write that fits the block goes in without growth; one byte more grows
+// it by the rule; a write over the middle keeps the size beyond it.
+TEST(MFileTest, WriteAndTakenRoomAtTheEdgeOfTheBlock)
+{
+    struct Case {
+        const char* name;
+        uint32_t position;  // in a file of 8 bytes "abcdefgh" over a 16-byte block
+        uint32_t n;
+        uint32_t capacity;  // after the write
+        uint32_t size;
+    } cases[] = {
+        {"fills the block", 8, 8, 16, 16},     {"one byte past it", 8, 9, 32, 17},
+        {"over the middle", 2, 3, 16, 8},      {"from the middle past the block", 4, 13, 32, 17},
+        {"at the block's end", 16, 1, 32, 17},
+    };
+    for (const Case& c : cases) {
+        for (int taken = 0; taken < 2; ++taken) {
+            MFileClass f(16, 16, 1.0f);
+            ASSERT_NE(f.mcreate(), nullptr);
+            put(f, "abcdefgh");
+            f.mseek(c.position);
+            const std::string bytes(c.n, 'z');
+            if (taken) {
+                uint8_t* at = f.mputroom(c.n);
+                ASSERT_NE(at, nullptr) << c.name;
+                EXPECT_EQ(at, f.buffer + c.position) << c.name;
+                std::memcpy(at, bytes.data(), c.n);
+            } else {
+                EXPECT_EQ(f.mwrite(bytes.data(), c.n), c.n) << c.name;
+            }
+            EXPECT_EQ(f.position, c.position + c.n) << c.name;
+            EXPECT_EQ(f.size, c.size) << c.name;
+            EXPECT_EQ(f.capacity, c.capacity) << c.name;
+            std::string expected = "abcdefgh";
+            expected.resize(c.position > 8 ? c.position : 8, '\0');
+            expected.replace(c.position, c.n, bytes);
+            EXPECT_EQ(contents(f), expected) << c.name << (taken ? " (taken room)" : " (write)");
+        }
+    }
+    // Room that cannot be had leaves the file as it was.
+    MFileClass f(16, 16, 1.0f);
+    ASSERT_NE(f.mcreate(), nullptr);
+    put(f, "abc");
+    EXPECT_EQ(f.mputroom(UINT32_MAX - 1), nullptr);
+    EXPECT_EQ(f.position, 3u);
+    EXPECT_EQ(f.size, 3u);
+    EXPECT_EQ(f.capacity, 16u);
+    // Without a block the first taken room allocates one.
+    MFileClass empty(8, 8, 1.0f);
+    ASSERT_NE(empty.mputroom(2), nullptr);
+    EXPECT_EQ(empty.capacity, 8u);
+    EXPECT_EQ(empty.size, 2u);
+}
+
+// A source inside the block that the write does not have to grow: the bytes
+// overlap the destination and arrive as they were.
+TEST(MFileTest, WriteFromInsideTheBlockWithoutGrowth)
+{
+    MFileClass f(32, 32, 1.0f);
+    ASSERT_NE(f.mcreate(), nullptr);
+    put(f, "abcdefgh");
+    f.mseek(2);
+    EXPECT_EQ(f.mwrite(f.mgetstartpointer(), 8), 8u);
+    EXPECT_EQ(contents(f), "ababcdefgh");
+    EXPECT_EQ(f.capacity, 32u);
+}
+
 TEST(MFileTest, WriteStringsIncludeTheirTerminators)
 {
     MFileClass f(4, 4, 1.0f);

@@ -428,6 +428,15 @@ TEST_F(DefinitionOrderOfTemplates, FontsAndTextsFollowTheLiteralList)
         u"</State></Button>"
         u"<MovieClip pos='50,50'><Text font='DejaVu Sans' size='12'>clip</Text>"
         u"<MovieClip><Text font='Bitstream Vera Sans' size='12'>inner</Text></MovieClip></MovieClip>",
+        // Texts, a field and a shape at the root, most of them after their
+        // font is written (each defined then without a dependency list).
+        u"<Media width='200' height='100'/>"
+        u"<Text font='DejaVu Sans' size='12' pos='0,0'>ab</Text>"
+        u"<Text font='DejaVu Sans' size='12' pos='0,20'>cd</Text>"
+        u"<Text font='Bitstream Vera Sans' size='12' pos='0,40'>ef</Text>"
+        u"<TextField font='DejaVu Sans' fontsize='12' pos='0,60' size='100,20'>gh</TextField>"
+        u"<Shape><FillColor color='#0000ff'/><Rect pos='0,80' size='10,10'/></Shape>"
+        u"<Text font='Bitstream Vera Sans' size='12' pos='50,0'>ij</Text>",
     };
     for (const char16_t* text : templates) {
         engine =

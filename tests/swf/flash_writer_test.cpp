@@ -52,13 +52,34 @@ TEST(FlashWriterBits, MostSignificantFirstAndByteAligned)
     EXPECT_FALSE(w.Failed());
 }
 
+// Bit fields packed one bit at a time, most significant first: what the
+// writer's bytes must be.
+struct BitByBit {
+    std::vector<uint8_t> bytes;
+    int used = 8;  // bits of bytes.back() already taken
+
+    void Put(uint32_t value, int n)
+    {
+        for (int b = n - 1; b >= 0; --b) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            if ((value >> b) & 1u) bytes.back() |= uint8_t(0x80u >> used);
+            ++used;
+        }
+    }
+    // The bytes full so far, and whether bits are pending.
+    size_t Whole() const { return used == 8 ? bytes.size() : bytes.size() - 1; }
+    bool Pending() const { return used != 8; }
+};
+
 // Runs of fields of every width from 0 to 32 against a bit-by-bit packing.
 TEST(FlashWriterBits, EveryWidthAgainstOneBitAtATime)
 {
     FlashWriterClass w;
     Ready(w);
-    std::vector<uint8_t> expected;
-    int used = 8;  // bits of expected.back() already taken
+    BitByBit expected;
     uint32_t seed = 12345;
     w.BeginBits();
     for (int i = 0; i < 2000; ++i) {
@@ -66,20 +87,60 @@ TEST(FlashWriterBits, EveryWidthAgainstOneBitAtATime)
         const int n = int((seed >> 8) % 33);
         const uint32_t value = seed ^ (seed << 13);
         w.WriteBits(value, n);
-        for (int b = n - 1; b >= 0; --b) {
-            if (used == 8) {
-                expected.push_back(0);
-                used = 0;
-            }
-            if ((value >> b) & 1u) expected.back() |= uint8_t(0x80u >> used);
-            ++used;
-        }
+        expected.Put(value, n);
         // Full bytes are in the output at once; the rest is pending.
-        ASSERT_EQ(Bytes(w).size(), used == 8 ? expected.size() : expected.size() - 1) << i;
-        ASSERT_EQ(w.BitsPending(), used != 8) << i;
+        ASSERT_EQ(Bytes(w).size(), expected.Whole()) << i;
+        ASSERT_EQ(w.BitsPending(), expected.Pending()) << i;
     }
     w.FlushBits();
-    EXPECT_EQ(Bytes(w), expected);
+    EXPECT_EQ(Bytes(w), expected.bytes);
+    EXPECT_FALSE(w.Failed());
+}
+
+// Fields gathered in a word before they reach the writer: runs of every
+// width from 0 to 32 (the word filled to its 64 bits and past them), handed
+// over at random points and mixed with fields written to the writer itself,
+// against a bit-by-bit packing.
+TEST(FlashWriterBits, GatheredFieldsAgainstOneBitAtATime)
+{
+    FlashWriterClass w;
+    Ready(w);
+    BitByBit expected;
+    uint32_t seed = 4242;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed;
+    };
+    w.BeginBits();
+    for (int round = 0; round < 300; ++round) {
+        SwfBitFields fields(&w);
+        const int count = int(next() % 12);
+        for (int i = 0; i < count; ++i) {
+            const int n = int((next() >> 8) % 33);
+            const uint32_t value = next() ^ (seed << 7);
+            fields.Put(value, n);
+            expected.Put(value, n);
+        }
+        // Two full words: the second spills the first.
+        if (round % 50 == 0) {
+            for (uint32_t value : {0xdeadbeefu, 0x01234567u}) {
+                fields.Put(value, 32);
+                expected.Put(value, 32);
+            }
+            fields.Put(1, 1);
+            expected.Put(1, 1);
+        }
+        fields.Flush();
+        // Everything handed over stands in the writer as written there.
+        ASSERT_EQ(Bytes(w).size(), expected.Whole()) << round;
+        ASSERT_EQ(w.BitsPending(), expected.Pending()) << round;
+        if (round % 3 == 0) {
+            w.WriteBits(0x5, 3);
+            expected.Put(0x5, 3);
+        }
+    }
+    w.FlushBits();
+    EXPECT_EQ(Bytes(w), expected.bytes);
     EXPECT_FALSE(w.Failed());
 }
 
@@ -100,9 +161,17 @@ TEST(FlashWriterTags, ShortAndLongHeaders)
         uint32_t bodyLength;
         bool longHeader;
     } cases[] = {
-        {SWF_PROTECT, 0, false},           {SWF_FRAME_LABEL, 11, false},         {SWF_DO_ACTION, 62, false},
-        {SWF_DO_ACTION, 63, true},         {SWF_DO_ACTION, 300, true},           {SWF_DEFINE_BITS, 20, true},
-        {SWF_SOUND_STREAM_BLOCK, 0, true}, {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
+        {SWF_PROTECT, 0, false},
+        {SWF_FRAME_LABEL, 11, false},
+        {SWF_DO_ACTION, 62, false},
+        {SWF_DO_ACTION, 63, true},
+        {SWF_DO_ACTION, 300, true},
+        {SWF_DEFINE_BITS, 20, true},
+        {SWF_SOUND_STREAM_BLOCK, 0, true},
+        {SWF_DEFINE_BITS_LOSSLESS2, 1, true},
+        // The body ends at the end of the grown buffer (1 + 2 + 125 = 128
+        // bytes): the room for the long header grows it once more.
+        {SWF_DO_ACTION, 125, true},
     };
     for (const Case& c : cases) {
         FlashWriterClass w;

@@ -127,6 +127,34 @@ TEST(FontClassOutlines, AnsiTablesSortByOutputCode)
     EXPECT_EQ(font.OutputCode(0x4E00), 32u);  // the default character's byte
 }
 
+// Code maps of every size up to 20 (codes two apart, the default character
+// among them or not): every code below, between, on and past them finds
+// what a scan of the map finds, and the fallback the default's glyph.
+TEST(FontClassOutlines, OutputGlyphOfEveryCodeAgainstAScan)
+{
+    for (uint32_t size = 0; size <= 20; ++size) {
+        FontClass font;
+        font.SetInfo(u"Steps", 0, -1, 900, 200, 100, 'B' + 4);
+        for (uint32_t i = 0; i < size; ++i) {
+            AddSquare(font, 'B' + 2 * i, 500, 10);
+            ASSERT_GE(font.MarkGlyph('B' + 2 * i, 0), 0);
+        }
+        ASSERT_GE(font.BuildOutputTables(0), 0);
+        ASSERT_EQ(font.codeMap.count, size);
+        auto scan = [&font](uint32_t code) {
+            for (uint32_t m = 0; m < font.codeMap.count; ++m)
+                if (font.codeMap[m].code == code) return int32_t(font.codeMap[m].outputGlyph);
+            return int32_t(-1);
+        };
+        for (uint32_t code = 0; code < 'B' + 2 * size + 3; ++code) {
+            EXPECT_EQ(font.FindOutputGlyph(code, 0), scan(code)) << size << " " << code;
+            const int32_t expected = scan(code) >= 0 ? scan(code) : scan('B' + 4);
+            EXPECT_EQ(font.FindOutputGlyph(code, 1), expected) << size << " " << code;
+        }
+        EXPECT_EQ(font.FindOutputGlyph(0x10000 + 'B', 0), -1);
+    }
+}
+
 TEST(FontClassOutlines, UnicodeAndShiftJisOutputCodes)
 {
     FontClass font;
