@@ -225,15 +225,16 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             if (!font) return 0;
             const char16_t* chars = run.type == TEXT_RUN_WORD ? run.text + run.start : u" ";
             int32_t remaining = run.type == TEXT_RUN_WORD ? run.length - run.start : 1;
-            // A word is marked whole when first met; the rest of a split word
-            // is marked already, and marking it again on every line it fills
-            // would make a long word cost its length times its lines.
-            if ((run.type != TEXT_RUN_WORD || run.start == 0) && !font->MarkString(chars, 1)) return 0;
+            // A word is marked whole when first met, as it is measured; the
+            // rest of a split word is marked already, and marking it again on
+            // every line it fills would make a long word cost its length
+            // times its lines.
+            const int mark = run.type != TEXT_RUN_WORD || run.start == 0;
             int32_t blankStep = 0;
             int32_t* steps = run.type == TEXT_RUN_WORD ? run.advances + run.start : &blankStep;
             int32_t w = 0;
             int32_t room = Clamp32(int64_t(spanWidth) - lineWidth);
-            int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w);
+            int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w, mark);
             if (n < 0) return 0;
             if (n >= remaining) {
                 if (run.type == TEXT_RUN_BLANK)

@@ -51,43 +51,56 @@ int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int
 {
     const int length = llStrLenW(text);
     if (length == 0) return 1;
-    FontClass* font = MarkGlyphs(text, length, fallback);
+    FontClass* font = CurrentFont();
     if (!font) return 0;
 
     uint16_t* codes = nullptr;
+    const uint8_t roomUsed = runRoomUsed;
     int32_t* steps = RunBlock(uint32_t(length), &codes);
     if (!steps) return 0;
     // Work on copies so that a failing run leaves pen and bounds alone.
     Rect saved = bounds;
     int32_t x = penX;
+    bool standIns = false;
+    int ok = 1;
+    // Each glyph is had (loaded when the font lacks it), marked and laid
+    // down in one step; the glyph records move only when one is loaded.
     for (int i = 0; i < length; ++i) {
-        const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
-        if (!missing.Check(font, text[i], glyph) || !glyph) {
-            bounds = saved;
-            FreeRunBlock(steps);
-            return 0;
+        const int32_t index = font->MarkGlyph(text[i], fallback);
+        if (index < 0) {
+            ok = 0;
+            break;
         }
-        codes[i] = glyph->code;
-        Rect box = glyph->bounds;
-        int32_t advance = glyph->advance;
-        AddGlyphBox(box, x, penY);
+        const GlyphRecord& glyph = font->GlyphAt(uint32_t(index));
+        if (glyph.code != text[i]) standIns = true;
+        codes[i] = glyph.code;
+        AddGlyphBox(glyph.bounds, x, penY);
         int32_t step;
         if (givenAdvances) {
             step = givenAdvances[i];
         } else {
             int32_t kern = 0;
             if (i + 1 < length && font->GetKerning(text[i], text[i + 1], &kern) != 1) kern = 0;
-            step = ScaledAdvance(double(advance) + double(kern));
+            step = ScaledAdvance(double(glyph.advance) + double(kern));
         }
         steps[i] = step;
         x = int32_t(int64_t(x) + step);
     }
-    if (!AppendRun(uint32_t(length), steps)) {
-        bounds = saved;
-        return 0;
+    // The characters are noted in order once all are had, so that a run
+    // that fails notes none; a run of glyphs of their own codes changes
+    // nothing in an empty record.
+    if (ok && (standIns || missing.Count()))
+        for (int i = 0; ok && i < length; ++i) ok = missing.Check(font, text[i], font->FindGlyph(text[i], fallback));
+    if (!ok) {
+        FreeRunBlock(steps);
+    } else if (AppendRun(uint32_t(length), steps)) {
+        penX = x;
+        return 1;
     }
-    penX = x;
-    return 1;
+    // The block is gone (AppendRun frees it when it fails), its room too.
+    bounds = saved;
+    runRoomUsed = roomUsed;
+    return 0;
 }
 
 int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallback)
