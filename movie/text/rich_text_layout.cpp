@@ -86,14 +86,14 @@ void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_
 }
 
 int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment, const TextFormat& start,
-                    MVector<TextRun>* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds)
+                    TextRunList* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds)
 {
     // The last run that stays: a word, or a blank of preformatted text.
     // Blanks after it give their width back.
     TextFormat format = start;
     int64_t spare = free;
     int64_t kept = -1;
-    for (uint32_t i = first; i <= last && i < runs->count; ++i) {
+    for (uint32_t i = first; i <= last && i < runs->Count(); ++i) {
         const TextRun& run = (*runs)[i];
         if (run.type == TEXT_RUN_FORMAT)
             format = run.format;
@@ -102,7 +102,7 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     }
     if (kept < 0) return 1;
     int blanks = 0;
-    for (uint32_t i = first; i <= last && i < runs->count; ++i) {
+    for (uint32_t i = first; i <= last && i < runs->Count(); ++i) {
         const TextRun& run = (*runs)[i];
         if (run.type != TEXT_RUN_BLANK) continue;
         if (int64_t(i) > kept)
@@ -144,8 +144,8 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
         }
         case TEXT_RUN_WORD: {
             if (!format.font) return 0;
-            const char16_t* chars = run.text + run.start;
-            const int32_t* steps = run.advances + run.start;
+            const char16_t* chars = runs->Text(run) + run.start;
+            const int32_t* steps = runs->Steps(run) + run.start;
             int32_t count = run.placed;
             if (bounds) AddBounds(format.font, chars, count, steps, format.size, Clamp32(pen), baseline, bounds);
             if (text) {
@@ -179,8 +179,8 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     return 1;
 }
 
-int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial, const Rect* areas,
-                   int32_t areaCount, Rect* bounds, int firstLine)
+int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial, const Rect* areas, int32_t areaCount,
+                   Rect* bounds, int firstLine)
 {
     if (bounds) llRectZero(bounds);
     int32_t y = 0;
@@ -190,7 +190,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
     TextFormat format = initial;
     format.size = TextHeightInRange(format.size);
     uint32_t i = 0;
-    while (i < runs->count) {
+    while (i < runs->Count()) {
         LayoutFindLineSpan(areas, areaCount, &y, &spanX, &spanWidth);
         int64_t lineWidth = 0;
         int32_t ascent = 0;
@@ -201,7 +201,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
         int brokeLine = 0;
         int split = 0;
         uint32_t j = i;
-        for (; j < runs->count; ++j) {
+        for (; j < runs->Count(); ++j) {
             TextRun& run = (*runs)[j];
             if (run.type == TEXT_RUN_FORMAT) {
                 format = run.format;
@@ -223,7 +223,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             if (lineWidth == 0) lineAlign = format.alignment;
             FontClass* font = format.font;
             if (!font) return 0;
-            const char16_t* chars = run.type == TEXT_RUN_WORD ? run.text + run.start : u" ";
+            const char16_t* chars = run.type == TEXT_RUN_WORD ? runs->Text(run) + run.start : u" ";
             int32_t remaining = run.type == TEXT_RUN_WORD ? run.length - run.start : 1;
             // A word is marked whole when first met, as it is measured; the
             // rest of a split word is marked already, and marking it again on
@@ -231,7 +231,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             // times its lines.
             const int mark = run.type != TEXT_RUN_WORD || run.start == 0;
             int32_t blankStep = 0;
-            int32_t* steps = run.type == TEXT_RUN_WORD ? run.advances + run.start : &blankStep;
+            int32_t* steps = run.type == TEXT_RUN_WORD ? runs->Steps(run) + run.start : &blankStep;
             int32_t w = 0;
             int32_t room = Clamp32(int64_t(spanWidth) - lineWidth);
             int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w, mark);
@@ -265,7 +265,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             }
             break;
         }
-        if (j >= runs->count && !brokeLine) last = runs->count - 1;
+        if (j >= runs->Count() && !brokeLine) last = runs->Count() - 1;
 
         if (firstLine)
             firstLine = 0;
@@ -280,7 +280,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
         // Where the next line starts.
         if (brokeLine) {
             next = j + 1;
-        } else if (j < runs->count && (*runs)[j].type == TEXT_RUN_WORD && (*runs)[j].placed > 0 &&
+        } else if (j < runs->Count() && (*runs)[j].type == TEXT_RUN_WORD && (*runs)[j].placed > 0 &&
                    (*runs)[j].start + (*runs)[j].placed < (*runs)[j].length) {
             TextRun& rest = (*runs)[j];
             rest.start += rest.placed;
@@ -291,7 +291,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             next = j;
         }
         // Runs placed on this line are done.
-        for (uint32_t k = i; k < next && k < runs->count; ++k) (*runs)[k].placed = 0;
+        for (uint32_t k = i; k < next && k < runs->Count(); ++k) (*runs)[k].placed = 0;
         if (next <= i && !split) next = i + 1;  // always advance (a split word advanced itself)
         i = next;
     }
@@ -302,11 +302,7 @@ int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClas
                    const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine, int htmlSizes, double scale,
                    DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags)
 {
-    // Room for the runs of a line of a few words at first (a block malloc
-    // keeps at hand for reuse), doubling for longer texts.
-    MVector<TextRun> runs(8 * sizeof(TextRun), 8 * sizeof(TextRun), 2.0f);
-    int result = ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
-    if (result) result = LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
-    FreeTextRuns(&runs);
-    return result;
+    TextRunList runs;
+    if (!ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags)) return 0;
+    return LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
 }
