@@ -7,6 +7,7 @@
 
 #include "engine/log_codes.h"
 #include "foundation/mfile.h"
+#include "movie/dictionary_keys.h"
 #include "movie/movie_object.h"
 
 class MHashClass;
@@ -122,8 +123,8 @@ public:
     DictionaryEntry** entryData;
     uint32_t count;
     MHashClass* idHash;      // id -> entry index, for ids outside the id table
-    MHashClass* keyHash;     // 12-byte key -> entry index
     MHashClass* exportHash;  // export name (case-insensitive) -> entry index
+    DictionaryKeys keys;     // content key -> entry index
     int32_t nextId;
     int32_t nextTempId;
     DictionaryEntry* root;
