@@ -152,8 +152,6 @@ private:
     FontClass* MarkGlyphs(const char16_t* text, int length, int fallback);
     // The font of the last FONT command, or null.
     FontClass* CurrentFont() const;
-    // Adds the glyph's box scaled by the height and moved to (x, y).
-    void AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y);
     int32_t ScaledAdvance(double units) const;
     void FreeArrays(TextCommand* command);
 
