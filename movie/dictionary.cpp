@@ -36,6 +36,7 @@ DictionaryClass::DictionaryClass()
       idTable(kIdTableStep, kIdTableStep, 1.5f),
       claimedIds(nullptr),
       refusedAdds(0),
+      listedIds(64, 256, 2.0f),
       entryBlocks(64, 64, 2.0f),
       entryBlock(nullptr),
       entryBlockUsed(0),
@@ -234,12 +235,6 @@ void DictionaryClass::ReleaseEntry(DictionaryEntry* entry)
     entry->object = nullptr;
 }
 
-DictionaryEntry* DictionaryClass::EntryAt(int32_t index)
-{
-    if (index < 0 || static_cast<uint32_t>(index) >= count) return nullptr;
-    return entryData[index];
-}
-
 int DictionaryClass::RegisterId(int32_t id, int32_t index)
 {
     if (id < 0 || id >= kFirstTempId) return idHash->madd(id, static_cast<uintptr_t>(index));
@@ -259,28 +254,12 @@ int DictionaryClass::RegisterId(int32_t id, int32_t index)
     return 1;
 }
 
-int DictionaryClass::IndexOfId(int32_t id, int32_t* index)
+int DictionaryClass::IndexOfHashedId(int32_t id, int32_t* index)
 {
-    if (id < 0 || id >= kFirstTempId) {
-        uintptr_t value = 0;
-        if (!idHash || !idHash->mfind(id, &value)) return 0;
-        *index = static_cast<int32_t>(value);
-        return 1;
-    }
-    const uint32_t offset = static_cast<uint32_t>(id) * 4;
-    if (offset + 4 > idTable.size) return 0;
-    int32_t stored = 0;
-    std::memcpy(&stored, idTable.mgetstartpointer() + offset, 4);
-    if (stored == 0) return 0;
-    *index = stored - 1;
+    uintptr_t value = 0;
+    if (!idHash || !idHash->mfind(id, &value)) return 0;
+    *index = static_cast<int32_t>(value);
     return 1;
-}
-
-DictionaryEntry* DictionaryClass::FindById(int32_t id)
-{
-    int32_t index = -1;
-    if (!IndexOfId(id, &index)) return nullptr;
-    return EntryAt(index);
 }
 
 MovieObjectClass* DictionaryClass::GetObject(int32_t id, int32_t kind)
