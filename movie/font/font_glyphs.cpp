@@ -231,11 +231,11 @@ namespace {
 // and the shift gives the same floor.
 int64_t ScaledStep(int64_t units, int32_t size)
 {
-    double scaled;
-    if (size >= -(1 << 20) && size <= (1 << 20))
-        scaled = double((units * size) >> 10);
-    else
-        scaled = std::floor(double(units) * (double(size) / 1024.0));
+    if (size >= -(1 << 20) && size <= (1 << 20)) {
+        const int64_t scaled = (units * size) >> 10;
+        return scaled > INT32_MAX ? INT32_MAX : scaled < INT32_MIN ? INT32_MIN : scaled;
+    }
+    double scaled = std::floor(double(units) * (double(size) / 1024.0));
     if (scaled > 2147483647.0) scaled = 2147483647.0;
     if (scaled < -2147483648.0) scaled = -2147483648.0;
     return int64_t(scaled);

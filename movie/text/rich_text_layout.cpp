@@ -2,9 +2,7 @@
 // written into a static text character.
 #include "movie/text/text_composition.h"
 
-#include "foundation/memory.h"
 #include "foundation/numbers.h"
-#include "foundation/string_functions.h"
 #include "movie/font/font.h"
 #include "movie/text/text.h"
 
@@ -149,19 +147,8 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
             int32_t count = run.placed;
             if (bounds) AddBounds(format.font, chars, count, steps, format.size, Clamp32(pen), baseline, bounds);
             if (text) {
-                // The rest of a word ends with the word's own 0; only a part
-                // that stops short of it needs a copy of its own.
-                char16_t* piece = nullptr;
-                if (run.start + count != run.length) {
-                    piece = static_cast<char16_t*>(llMemAlloc((size_t(count) + 1) * sizeof(char16_t)));
-                    if (!piece) return 0;
-                    llMemCopy(piece, chars, size_t(count) * sizeof(char16_t));
-                    piece[count] = 0;
-                }
                 text->MoveTo(Clamp32(pen), baseline);
-                int ok = text->AddGlyphs(piece ? piece : chars, steps, 1);
-                llMemFree(piece);
-                if (!ok) return 0;
+                if (!text->AddGlyphs(chars, count, steps, 1)) return 0;
                 pen = text->penX;
             } else {
                 for (int32_t c = 0; c < count; ++c) pen += steps[c];

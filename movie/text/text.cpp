@@ -93,8 +93,6 @@ void TextClass::Clear()
     Reset();
 }
 
-int TextClass::Append(const TextCommand& command) { return commands.madd(command) < 0 ? 0 : 1; }
-
 namespace {
 
 // A run's block: the advances, the codes (padded to 4 bytes), then the glyph

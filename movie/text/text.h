@@ -68,6 +68,9 @@ public:
     // or null to take the glyph advances with kerning. 1, or 0 on failure
     // (no font, a glyph that cannot be had, memory); an empty text is 1.
     int AddGlyphs(const char16_t* text, const int32_t* advances, int fallback);
+    // The same for the first `length` characters of text (0 or more; the
+    // text need not end there).
+    int AddGlyphs(const char16_t* text, int length, const int32_t* advances, int fallback);
     int AddString(const char16_t* text, int fallback) { return AddGlyphs(text, nullptr, fallback); }
     // positions: one (x, y) pair per character, kTextFollowOn in both for a
     // character that follows on from the previous one; the computed
@@ -130,7 +133,7 @@ public:
     static constexpr uint32_t kRunRoom = 92;
 
 private:
-    int Append(const TextCommand& command);
+    int Append(const TextCommand& command) { return commands.madd(command) < 0 ? 0 : 1; }
     // A TEXT command's arrays in one block: `count` advances, then the
     // codes, then (in a short text) the room for the glyph indices; inside
     // the object while runRoom has space for it, else allocated; null when

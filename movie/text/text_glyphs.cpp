@@ -57,8 +57,12 @@ FontClass* TextClass::MarkGlyphs(const char16_t* text, int length, int fallback)
 
 int TextClass::AddGlyphs(const char16_t* text, const int32_t* givenAdvances, int fallback)
 {
-    const int length = llStrLenW(text);
-    if (length == 0) return 1;
+    return AddGlyphs(text, llStrLenW(text), givenAdvances, fallback);
+}
+
+int TextClass::AddGlyphs(const char16_t* text, int length, const int32_t* givenAdvances, int fallback)
+{
+    if (length <= 0) return 1;
     FontClass* font = CurrentFont();
     if (!font) return 0;
 

@@ -109,6 +109,13 @@ TEST(TextClassTest, GlyphRunAdvancesKerningAndBounds)
     ASSERT_EQ(text.AddGlyphs(u"xA", given, 1), 1);
     EXPECT_EQ(text.CommandAt(4).advances[0], 7);
     EXPECT_EQ(text.CommandAt(4).advances[1], 9);
+    // A counted run ends where it is told: no kerning with the character
+    // after it.
+    ASSERT_EQ(text.AddGlyphs(u"AVA", 1, nullptr, 1), 1);
+    ASSERT_EQ(text.CommandAt(5).count, 1u);
+    EXPECT_EQ(text.CommandAt(5).advances[0], 141);
+    EXPECT_EQ(text.AddGlyphs(u"AVA", 0, nullptr, 1), 1);
+    EXPECT_EQ(text.CommandCount(), 6u);
 
     // A character without a glyph (and no default glyph) fails and leaves
     // the commands as they were.
