@@ -88,26 +88,33 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
 {
     // The last run that stays: a word, or a blank of preformatted text.
     // Blanks after it give their width back.
+    // The blanks up to it are counted (justification widens them), those
+    // after it wait in `after` until a run that stays follows them.
     TextFormat format = start;
     int64_t spare = free;
     int64_t kept = -1;
+    int blanks = 0;
+    int after = 0;
+    int64_t afterWidth = 0;
     for (uint32_t i = first; i <= last && i < runs->Count(); ++i) {
         const TextRun& run = (*runs)[i];
-        if (run.type == TEXT_RUN_FORMAT)
+        if (run.type == TEXT_RUN_FORMAT) {
             format = run.format;
-        else if (run.type == TEXT_RUN_WORD || (run.type == TEXT_RUN_BLANK && IsPreformatted(format)))
+            continue;
+        }
+        if (run.type == TEXT_RUN_BLANK) {
+            ++after;
+            afterWidth += run.width;
+        }
+        if (run.type == TEXT_RUN_WORD || (run.type == TEXT_RUN_BLANK && IsPreformatted(format))) {
             kept = i;
+            blanks += after;
+            after = 0;
+            afterWidth = 0;
+        }
     }
     if (kept < 0) return 1;
-    int blanks = 0;
-    for (uint32_t i = first; i <= last && i < runs->Count(); ++i) {
-        const TextRun& run = (*runs)[i];
-        if (run.type != TEXT_RUN_BLANK) continue;
-        if (int64_t(i) > kept)
-            spare += run.width;
-        else
-            ++blanks;
-    }
+    spare += afterWidth;
 
     int64_t pen = x;
     int64_t extra = 0;

@@ -14,14 +14,20 @@ namespace {
 // Adds the glyph's box scaled and moved to (x, y) to the box: llRectScaleF,
 // llRectTranslate and AddRect in one step, with their arithmetic: the
 // product in single precision truncated (llTruncToInt32), the move
-// wrapping, the box widened by both corners.
-inline void AddGlyphBox(Rect* box, const Rect& glyph, float scale, int32_t x, int32_t y)
+// wrapping, the box widened by both corners. `small`: the scale is below 64
+// in size, so that sides below 2^24 in size give products inside the 32-bit
+// range.
+inline void AddGlyphBox(Rect* box, const Rect& glyph, float scale, bool small, int32_t x, int32_t y)
 {
-    auto place = [scale](int32_t value, int32_t by) {
+    auto offset = [](int32_t value) { return uint32_t(value) + (1u << 24); };  // below 2^25 when inside
+    const bool inside =
+        small && (offset(glyph.xmin) | offset(glyph.xmax) | offset(glyph.ymin) | offset(glyph.ymax)) < (1u << 25);
+    auto place = [scale, inside](int32_t value, int32_t by) {
         const float product = float(value) * scale;
         // Inside the 32-bit range the truncation is the conversion itself.
-        const int32_t scaled =
-            product > -2147483648.0f && product < 2147483648.0f ? int32_t(product) : llTruncToInt32(product);
+        const int32_t scaled = inside || (product > -2147483648.0f && product < 2147483648.0f)
+                                   ? int32_t(product)
+                                   : llTruncToInt32(product);
         return int32_t(uint32_t(scaled) + uint32_t(by));
     };
     const int32_t xmin = place(glyph.xmin, x);
@@ -73,6 +79,7 @@ int TextClass::AddGlyphs(const char16_t* text, int length, const int32_t* givenA
     // Work on copies so that a failing run leaves pen and bounds alone.
     Rect placed = bounds;
     const float scale = float(height) / 1024.0f;
+    const bool small = scale > -64.0f && scale < 64.0f;
     int32_t x = penX;
     bool standIns = false;
     int ok = 1;
@@ -87,7 +94,7 @@ int TextClass::AddGlyphs(const char16_t* text, int length, const int32_t* givenA
         const GlyphRecord& glyph = font->GlyphAt(uint32_t(index));
         if (glyph.code != text[i]) standIns = true;
         codes[i] = glyph.code;
-        AddGlyphBox(&placed, glyph.bounds, scale, x, penY);
+        AddGlyphBox(&placed, glyph.bounds, scale, small, x, penY);
         int32_t step;
         if (givenAdvances) {
             step = givenAdvances[i];
@@ -154,6 +161,7 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
         if (!steps) return 0;
         Rect placed = bounds;
         const float scale = float(height) / 1024.0f;
+        const bool small = scale > -64.0f && scale < 64.0f;
         for (int i = start; i < end; ++i) {
             const GlyphRecord* glyph = font->FindGlyph(text[i], fallback);
             if (!missing.Check(font, text[i], glyph) || !glyph) {
@@ -162,7 +170,7 @@ int TextClass::AddGlyphsAt(const char16_t* text, int32_t* positions, int fallbac
             }
             int32_t x = positions[2 * i];
             codes[i - start] = glyph->code;
-            AddGlyphBox(&placed, glyph->bounds, scale, x, positions[2 * i + 1]);
+            AddGlyphBox(&placed, glyph->bounds, scale, small, x, positions[2 * i + 1]);
             int32_t step;
             if (i + 1 < length)
                 step = int32_t(int64_t(positions[2 * (i + 1)]) - x);

@@ -130,31 +130,36 @@ TEST(TextClassTest, GlyphRunAdvancesKerningAndBounds)
 // scale down.
 TEST(TextClassTest, GlyphBoxesAtTheEndsOfTheRange)
 {
-    const Rect wide = {INT32_MIN, INT32_MAX, -2147483520, 2147483520};  // 2^31 - 128: a float below 2^31
+    const Rect boxes[] = {
+        {INT32_MIN, INT32_MAX, -2147483520, 2147483520},  // 2^31 - 128: a float below 2^31
+        {-(1 << 24), (1 << 24) - 1, -(1 << 24) - 1, 1 << 24},
+    };
     ShapeClass shape;
     shape.MoveTo(0, 0);
     shape.LineTo(10, 10);
-    for (const int32_t height : {1, 1024, 65535}) {
-        for (const int32_t pen : {0, 1000, -1000}) {
-            FontClass font;
-            font.SetInfo(u"Wide", 0, -1, 800, 200, 0, 32);
-            ASSERT_GE(font.AddGlyph(u'w', 100, &wide, &shape, 0, shape.CommandCount()), 0);
-            TextClass text;
-            text.SetFont(1, &font);
-            text.SetHeight(height);
-            text.MoveTo(pen, pen);
-            ASSERT_EQ(text.AddString(u"w", 1), 1);
-            const float scale = float(height) / 1024.0f;
-            auto place = [scale, pen](int32_t value) {
-                return int32_t(uint32_t(llTruncToInt32(double(float(value) * scale))) + uint32_t(pen));
-            };
-            Rect expected = {kBoundsEmptyMin, kBoundsEmptyMax, kBoundsEmptyMin, kBoundsEmptyMax};
-            llRectAddPoint(&expected, place(wide.xmin), place(wide.ymin));
-            llRectAddPoint(&expected, place(wide.xmax), place(wide.ymax));
-            EXPECT_EQ(text.bounds.xmin, expected.xmin) << height << " " << pen;
-            EXPECT_EQ(text.bounds.xmax, expected.xmax) << height << " " << pen;
-            EXPECT_EQ(text.bounds.ymin, expected.ymin) << height << " " << pen;
-            EXPECT_EQ(text.bounds.ymax, expected.ymax) << height << " " << pen;
+    for (const Rect& wide : boxes) {
+        for (const int32_t height : {1, 1024, 65535}) {
+            for (const int32_t pen : {0, 1000, -1000}) {
+                FontClass font;
+                font.SetInfo(u"Wide", 0, -1, 800, 200, 0, 32);
+                ASSERT_GE(font.AddGlyph(u'w', 100, &wide, &shape, 0, shape.CommandCount()), 0);
+                TextClass text;
+                text.SetFont(1, &font);
+                text.SetHeight(height);
+                text.MoveTo(pen, pen);
+                ASSERT_EQ(text.AddString(u"w", 1), 1);
+                const float scale = float(height) / 1024.0f;
+                auto place = [scale, pen](int32_t value) {
+                    return int32_t(uint32_t(llTruncToInt32(double(float(value) * scale))) + uint32_t(pen));
+                };
+                Rect expected = {kBoundsEmptyMin, kBoundsEmptyMax, kBoundsEmptyMin, kBoundsEmptyMax};
+                llRectAddPoint(&expected, place(wide.xmin), place(wide.ymin));
+                llRectAddPoint(&expected, place(wide.xmax), place(wide.ymax));
+                EXPECT_EQ(text.bounds.xmin, expected.xmin) << height << " " << pen;
+                EXPECT_EQ(text.bounds.xmax, expected.xmax) << height << " " << pen;
+                EXPECT_EQ(text.bounds.ymin, expected.ymin) << height << " " << pen;
+                EXPECT_EQ(text.bounds.ymax, expected.ymax) << height << " " << pen;
+            }
         }
     }
 }
