@@ -17,15 +17,30 @@ int32_t Clamp32(int64_t value)
 
 int IsPreformatted(const TextFormat& format) { return (format.alignment & TEXT_ALIGN_PREFORMATTED) != 0; }
 
-// A font's ascent and descent at the format's size.
-void LineMetrics(const TextFormat& format, int32_t* ascent, int32_t* descent)
-{
-    if (!format.font) return;
-    int32_t a = llTruncToInt32(double(format.font->info.ascent) * format.size / 1024.0);
-    int32_t d = llTruncToInt32(double(format.font->info.descent) * format.size / 1024.0);
-    if (a > *ascent) *ascent = a;
-    if (d > *descent) *descent = d;
-}
+// A line's ascent and descent: the largest of its formats' fonts at their
+// sizes, those of the format met last kept (the runs of a line mostly share
+// one).
+class LineMetrics {
+public:
+    void Widen(const TextFormat& format, int32_t* ascent, int32_t* descent)
+    {
+        if (!format.font) return;
+        if (format.font != font || format.size != size) {
+            font = format.font;
+            size = format.size;
+            fontAscent = llTruncToInt32(double(font->info.ascent) * size / 1024.0);
+            fontDescent = llTruncToInt32(double(font->info.descent) * size / 1024.0);
+        }
+        if (fontAscent > *ascent) *ascent = fontAscent;
+        if (fontDescent > *descent) *descent = fontDescent;
+    }
+
+private:
+    const FontClass* font = nullptr;
+    int32_t size = 0;
+    int32_t fontAscent = 0;
+    int32_t fontDescent = 0;
+};
 
 // The step of the character at text[0] (kerned with text[1]) with no limit.
 int32_t SingleStep(FontClass* font, const char16_t* text, const TextFormat& format)
@@ -183,6 +198,7 @@ int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial
     int32_t lineAlign = initial.alignment;
     TextFormat format = initial;
     format.size = TextHeightInRange(format.size);
+    LineMetrics metrics;
     uint32_t i = 0;
     while (i < runs->Count()) {
         LayoutFindLineSpan(areas, areaCount, &y, &spanX, &spanWidth);
@@ -207,7 +223,7 @@ int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial
                 continue;
             }
             if (run.type == TEXT_RUN_BREAK) {
-                LineMetrics(format, &ascent, &descent);
+                metrics.Widen(format, &ascent, &descent);
                 if ((lineAlign & TEXT_ALIGN_MASK) == TEXT_ALIGN_JUSTIFY)
                     lineAlign = (lineAlign & ~TEXT_ALIGN_MASK) | TEXT_ALIGN_LEFT;
                 brokeLine = 1;
@@ -236,7 +252,7 @@ int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial
                 else
                     run.placed = remaining;
                 lineWidth += w;
-                LineMetrics(format, &ascent, &descent);
+                metrics.Widen(format, &ascent, &descent);
                 last = j;
                 continue;
             }
@@ -247,7 +263,7 @@ int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial
                 w = 1;
                 steps[0] = SingleStep(font, chars, format);
             }
-            LineMetrics(format, &ascent, &descent);
+            metrics.Widen(format, &ascent, &descent);
             lineWidth = w;
             last = j;
             if (run.type == TEXT_RUN_BLANK) {

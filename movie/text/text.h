@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/geometry.h"
+#include "foundation/memory.h"
 #include "movie/font/missing_glyphs.h"
 #include "movie/movie_object.h"
 #include "movie/text/text_commands.h"
@@ -140,9 +141,17 @@ private:
     // memory runs out.
     int32_t* RunBlock(uint32_t count, uint16_t** codes);
     // Whether the block lies in runRoom (and is not freed on its own).
-    bool InRunRoom(const void* block) const;
-    // Gives back a block of RunBlock that no command took.
-    void FreeRunBlock(int32_t* block);
+    bool InRunRoom(const void* block) const
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(block);
+        return p >= runRoom && p < runRoom + kRunRoom;
+    }
+    // Gives back a block of RunBlock that no command took (space given out
+    // of runRoom comes back at the next reset).
+    void FreeRunBlock(int32_t* block)
+    {
+        if (!InRunRoom(block)) llMemFree(block);
+    }
     // Points the command's glyphs into its block, grown for them when it
     // was made without the room (`before`: the characters of the runs
     // before it). 1, 0 when memory runs out.
@@ -154,7 +163,10 @@ private:
     // null when there is no font or marking fails.
     FontClass* MarkGlyphs(const char16_t* text, int length, int fallback);
     // The font of the last FONT command, or null.
-    FontClass* CurrentFont() const;
+    FontClass* CurrentFont() const
+    {
+        return lastFont < 0 || uint32_t(lastFont) >= commands.count ? nullptr : commands[uint32_t(lastFont)].font;
+    }
     int32_t ScaledAdvance(double units) const;
     void FreeArrays(TextCommand* command);
 
