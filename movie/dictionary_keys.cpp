@@ -24,21 +24,16 @@ void DictionaryKeys::Clear()
     used = 0;
 }
 
-uint32_t DictionaryKeys::Home(const ObjectKey& key) const
+DictionaryKeys::Slot* DictionaryKeys::Locate(const ObjectKey& key) const
 {
-    // The words mixed so that keys differing in their tag or count alone
-    // (equal checksums) spread too.
+    // The first slot from the words mixed, so that keys differing in their
+    // tag or count alone (equal checksums) spread too.
     uint32_t h = key.checksum ^ (key.tag * 0x9E3779B9u) ^ (key.count * 0x85EBCA6Bu);
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
-    return h & mask;
-}
-
-DictionaryKeys::Slot* DictionaryKeys::Locate(const ObjectKey& key) const
-{
     // The table is never full, so the walk meets an empty slot.
-    for (uint32_t i = Home(key);; i = (i + 1) & mask) {
+    for (uint32_t i = h & mask;; i = (i + 1) & mask) {
         Slot* slot = slots + i;
         if (slot->entry == 0 || SameKey(slot->key, key)) return slot;
     }

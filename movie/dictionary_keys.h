@@ -36,9 +36,8 @@ private:
         ObjectKey key;
         uint32_t entry;  // entry index + 1; 0 for an empty slot
     };
-    // The first slot of the key's walk (slots must exist).
-    uint32_t Home(const ObjectKey& key) const;
-    // The slot holding the key, or the empty one where it would go.
+    // The slot holding the key, or the empty one where it would go (slots
+    // must exist).
     Slot* Locate(const ObjectKey& key) const;
     // Moves the keys into twice the slots (the first 64 when there are
     // none). 1, 0 when memory runs out (the table is then as it was).
