@@ -239,10 +239,12 @@ int DictionaryClass::RegisterId(int32_t id, int32_t index)
 {
     if (id < 0 || id >= kFirstTempId) return idHash->madd(id, static_cast<uintptr_t>(index));
     const uint32_t offset = static_cast<uint32_t>(id) * 4;
-    // The table reaches as far as the largest id registered; the bytes it
-    // grows by are zero (no mapping).
+    // The table reaches past the largest id registered to the next whole
+    // step of it, so that ids handed out in turn grow it once a step; the
+    // bytes it grows by are zero (no mapping).
     if (offset + 4 > idTable.size) {
-        idTable.mfill(idTable.size, 0, offset + 4 - idTable.size);
+        const uint32_t reach = (offset / kIdTableStep + 1) * kIdTableStep;
+        idTable.mfill(idTable.size, 0, reach - idTable.size);
         if (offset + 4 > idTable.size) return 0;
     }
     uint8_t* slot = idTable.mgetstartpointer() + offset;
