@@ -13,31 +13,13 @@
 namespace {
 
 constexpr uint32_t kIdBuckets = 101;
-constexpr uint32_t kKeyBuckets = 101;
 constexpr uint32_t kExportBuckets = 29;
-constexpr int32_t kKeyBytes = 12;
-// The id and key hashes start at 101 buckets and grow past two entries per
-// bucket: a movie of 20,000 shapes would otherwise walk chains of about 200
-// entries at every lookup. They map to entry indexes, so their growth
-// changes no id and no order of definition.
+// The id hash starts at 101 buckets and grows past two entries per bucket.
+// It maps to entry indexes, so its growth changes no id and no order of
+// definition.
 constexpr uint32_t kMaxChainLoad = 2;
 // Growth of the id table (bytes; 1,024 ids).
 constexpr uint32_t kIdTableStep = 4096;
-
-// The key as the 12 bytes that are hashed: the three words, least
-// significant byte first, independent of the struct's layout.
-struct KeyBytes {
-    uint8_t bytes[kKeyBytes];
-};
-
-KeyBytes MakeKeyBytes(const ObjectKey& key)
-{
-    KeyBytes out;
-    const uint32_t words[3] = {key.tag, key.checksum, key.count};
-    for (int w = 0; w < 3; ++w)
-        for (int b = 0; b < 4; ++b) out.bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-    return out;
-}
 
 }  // namespace
 
@@ -46,7 +28,6 @@ DictionaryClass::DictionaryClass()
       entryData(nullptr),
       count(0),
       idHash(nullptr),
-      keyHash(nullptr),
       exportHash(nullptr),
       nextId(1),
       nextTempId(kFirstTempId),
@@ -55,6 +36,7 @@ DictionaryClass::DictionaryClass()
       idTable(kIdTableStep, kIdTableStep, 1.5f),
       claimedIds(nullptr),
       refusedAdds(0),
+      listedIds(64, 256, 2.0f),
       entryBlocks(64, 64, 2.0f),
       entryBlock(nullptr),
       entryBlockUsed(0),
@@ -77,23 +59,15 @@ DictionaryClass::~DictionaryClass()
 void DictionaryClass::CreateHashes()
 {
     idHash = new (std::nothrow) MHashClass(kIdBuckets, MHASH_KEY_INT, 0);
-    keyHash = new (std::nothrow) MHashClass(kKeyBuckets, kKeyBytes, 0);
     if (idHash) idHash->msetgrowth(kMaxChainLoad);
-    if (keyHash) keyHash->msetgrowth(kMaxChainLoad);
-    // Every shape, text and bitmap adds a key; a movie of thousands of
-    // characters would copy the whole key block at every fixed step, so the
-    // step grows by half after each growth.
-    if (keyHash && keyHash->keystore) keyHash->keystore->growfactor = 1.5f;
     exportHash = new (std::nothrow) MHashClass(kExportBuckets, MHASH_KEY_TEXTA_INSENSITIVE, 0);
 }
 
 void DictionaryClass::FreeHashes()
 {
     delete idHash;
-    delete keyHash;
     delete exportHash;
     idHash = nullptr;
-    keyHash = nullptr;
     exportHash = nullptr;
 }
 
@@ -106,6 +80,7 @@ void DictionaryClass::Clear()
     idTable.mclear();
     FreeHashes();
     CreateHashes();
+    keys.Clear();
     nextId = 1;
     nextTempId = kFirstTempId;
     root = nullptr;
@@ -190,12 +165,9 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id, Dicti
 {
     if (!object) return DICT_NO_MEMORY;
     int hasKey = object->ComputeKey() != 0;
-    KeyBytes keyBytes = MakeKeyBytes(object->key);
 
     if (reuse && hasKey) {
-        int32_t index = -1;
-        DictionaryEntry* found = nullptr;
-        if (LookupIndex(keyHash, keyBytes.bytes, &index)) found = EntryAt(index);
+        DictionaryEntry* found = EntryAt(keys.Find(object->key));
         // A released entry has nothing left to share.
         if (found && found->object) {
             if (id) *id = found->object->id;
@@ -220,7 +192,7 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id, Dicti
                      kLastOrdinaryId);
         return DICT_IDS_EXHAUSTED;
     }
-    if (!idHash || !keyHash || !exportHash) return DICT_NO_MEMORY;
+    if (!idHash || !exportHash) return DICT_NO_MEMORY;
 
     DictionaryEntry* entry = FreeEntry();
     if (!entry) return DICT_NO_MEMORY;
@@ -241,7 +213,7 @@ int DictionaryClass::Add(MovieObjectClass* object, int reuse, int32_t* id, Dicti
         return DICT_NO_MEMORY;
     }
     if (hasKey && registerKey) {
-        if (!keyHash->madd(keyBytes.bytes, static_cast<uintptr_t>(index))) {
+        if (!keys.Add(object->key, index)) {
             entry->object = nullptr;
             return DICT_NO_MEMORY;
         }
@@ -263,20 +235,16 @@ void DictionaryClass::ReleaseEntry(DictionaryEntry* entry)
     entry->object = nullptr;
 }
 
-DictionaryEntry* DictionaryClass::EntryAt(int32_t index)
-{
-    if (index < 0 || static_cast<uint32_t>(index) >= count) return nullptr;
-    return entryData[index];
-}
-
 int DictionaryClass::RegisterId(int32_t id, int32_t index)
 {
     if (id < 0 || id >= kFirstTempId) return idHash->madd(id, static_cast<uintptr_t>(index));
     const uint32_t offset = static_cast<uint32_t>(id) * 4;
-    // The table reaches as far as the largest id registered; the bytes it
-    // grows by are zero (no mapping).
+    // The table reaches past the largest id registered to the next whole
+    // step of it, so that ids handed out in turn grow it once a step; the
+    // bytes it grows by are zero (no mapping).
     if (offset + 4 > idTable.size) {
-        idTable.mfill(idTable.size, 0, offset + 4 - idTable.size);
+        const uint32_t reach = (offset / kIdTableStep + 1) * kIdTableStep;
+        idTable.mfill(idTable.size, 0, reach - idTable.size);
         if (offset + 4 > idTable.size) return 0;
     }
     uint8_t* slot = idTable.mgetstartpointer() + offset;
@@ -288,28 +256,12 @@ int DictionaryClass::RegisterId(int32_t id, int32_t index)
     return 1;
 }
 
-int DictionaryClass::IndexOfId(int32_t id, int32_t* index)
+int DictionaryClass::IndexOfHashedId(int32_t id, int32_t* index)
 {
-    if (id < 0 || id >= kFirstTempId) {
-        uintptr_t value = 0;
-        if (!idHash || !idHash->mfind(id, &value)) return 0;
-        *index = static_cast<int32_t>(value);
-        return 1;
-    }
-    const uint32_t offset = static_cast<uint32_t>(id) * 4;
-    if (offset + 4 > idTable.size) return 0;
-    int32_t stored = 0;
-    std::memcpy(&stored, idTable.mgetstartpointer() + offset, 4);
-    if (stored == 0) return 0;
-    *index = stored - 1;
+    uintptr_t value = 0;
+    if (!idHash || !idHash->mfind(id, &value)) return 0;
+    *index = static_cast<int32_t>(value);
     return 1;
-}
-
-DictionaryEntry* DictionaryClass::FindById(int32_t id)
-{
-    int32_t index = -1;
-    if (!IndexOfId(id, &index)) return nullptr;
-    return EntryAt(index);
 }
 
 MovieObjectClass* DictionaryClass::GetObject(int32_t id, int32_t kind)
@@ -323,10 +275,7 @@ MovieObjectClass* DictionaryClass::GetObject(int32_t id, int32_t kind)
 DictionaryEntry* DictionaryClass::FindByKey(const ObjectKey* key)
 {
     if (!key) return nullptr;
-    KeyBytes bytes = MakeKeyBytes(*key);
-    int32_t index = -1;
-    if (!LookupIndex(keyHash, bytes.bytes, &index)) return nullptr;
-    return EntryAt(index);
+    return EntryAt(keys.Find(*key));
 }
 
 MovieObjectClass* DictionaryClass::FindObjectByKey(const ObjectKey* key)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/log_codes.h"
 #include "foundation/mfile.h"
+#include "movie/dictionary_keys.h"
 #include "movie/movie_object.h"
 
 class MHashClass;
@@ -74,8 +76,15 @@ public:
     // The next temporary id (65536 upward).
     int32_t NextTempId();
 
-    DictionaryEntry* FindById(int32_t id);
-    DictionaryEntry* EntryAt(int32_t index);
+    DictionaryEntry* FindById(int32_t id)
+    {
+        int32_t index = -1;
+        return IndexOfId(id, &index) ? EntryAt(index) : nullptr;
+    }
+    DictionaryEntry* EntryAt(int32_t index)
+    {
+        return index < 0 || static_cast<uint32_t>(index) >= count ? nullptr : entryData[index];
+    }
     uint32_t EntryCount() const { return count; }
     // The object of the first entry with the id when kind is 0 or matches.
     MovieObjectClass* GetObject(int32_t id, int32_t kind);
@@ -122,8 +131,8 @@ public:
     DictionaryEntry** entryData;
     uint32_t count;
     MHashClass* idHash;      // id -> entry index, for ids outside the id table
-    MHashClass* keyHash;     // 12-byte key -> entry index
     MHashClass* exportHash;  // export name (case-insensitive) -> entry index
+    DictionaryKeys keys;     // content key -> entry index
     int32_t nextId;
     int32_t nextTempId;
     DictionaryEntry* root;
@@ -152,6 +161,9 @@ private:
     // full), not yet taken; null when memory runs out.
     DictionaryEntry* FreeEntry();
     void FreeEntryBlocks();
+    // The ids the character CollectDependencies lists reports, kept from
+    // one call to the next so that its block is taken once.
+    MFileClass listedIds;
     MFileClass entryBlocks;       // DictionaryEntry* of each block, in order
     DictionaryEntry* entryBlock;  // the current block
     uint32_t entryBlockUsed;      // entries taken from it
@@ -161,7 +173,20 @@ private:
     // keep finding the first mapping). 1, 0 when memory runs out.
     int RegisterId(int32_t id, int32_t index);
     // 1 and the entry index of the id's first mapping, 0 when it has none.
-    int IndexOfId(int32_t id, int32_t* index);
+    // An id below kFirstTempId is read from the id table here.
+    int IndexOfId(int32_t id, int32_t* index)
+    {
+        if (id < 0 || id >= kFirstTempId) return IndexOfHashedId(id, index);
+        const uint32_t offset = static_cast<uint32_t>(id) * 4;
+        if (offset + 4 > idTable.size) return 0;
+        int32_t stored = 0;
+        std::memcpy(&stored, idTable.mgetstartpointer() + offset, 4);
+        if (stored == 0) return 0;
+        *index = stored - 1;
+        return 1;
+    }
+    // IndexOfId of an id outside the id table, through idHash.
+    int IndexOfHashedId(int32_t id, int32_t* index);
     // The index of the entry (which holds an object), or -1.
     int32_t IndexOfEntry(DictionaryEntry* entry);
     void CreateHashes();

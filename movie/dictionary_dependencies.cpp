@@ -222,7 +222,8 @@ int DictionaryClass::CollectDependencies(int32_t id, MFileClass* idList)
     if (!idList) return 0;
     // Most characters (plain shapes, texts) reference nothing: the list is
     // the id alone, and the walk's tables are not needed.
-    MFileClass references(64, 256, 2.0f);
+    MFileClass& references = listedIds;
+    references.mclear();
     DictionaryEntry* first = FindById(id);
     if (first && first->object) first->object->CollectIds(&references);
     if (references.position == 0) return idList->mwrite(&id, 4) == 4 ? 1 : 0;

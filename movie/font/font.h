@@ -51,24 +51,54 @@ public:
     int AddKerning(uint32_t first, uint32_t second, int32_t amount);
 
     // Loads the glyph from the store when the font lacks it; with fallback
-    // the default character stands in. Null when nothing.
-    GlyphRecord* GetGlyph(uint32_t code, int fallback);
+    // the default character stands in. Null when nothing. A code below 256
+    // that was found before is answered here from latinSlots: a text asks
+    // for each of its glyphs several times (measured, laid down, marked).
+    GlyphRecord* GetGlyph(uint32_t code, int fallback)
+    {
+        if (code < 256) {
+            const uint32_t slot = latinSlots[code];
+            if (slot < glyphs.count && glyphs.data[slot].code == code) return glyphs.data + slot;
+        }
+        return GetGlyphLookedUp(code, fallback);
+    }
     GlyphRecord* FindGlyph(uint32_t code, int fallback);
     int32_t FindGlyphIndex(uint32_t code, int fallback);
     int GetGlyphBounds(uint32_t code, int fallback, Rect* out);
-    int GetKerning(uint32_t first, uint32_t second, int32_t* amount);
+    // 1 and the amount of the pair, else 0. A pair of codes below 256 that
+    // the store has no kerning for costs a bit test here (no list holds
+    // such a pair: AddKerning clears its bit).
+    int GetKerning(uint32_t first, uint32_t second, int32_t* amount)
+    {
+        if (unkernedLatin && first < 256 && second < 256) {
+            const uint32_t bit = (first << 8) | second;
+            if (unkernedLatin[bit >> 3] & (1u << (bit & 7))) return 0;
+        }
+        return GetKerningLookedUp(first, second, amount);
+    }
     // Index of the glyph loaded from the store, or -1.
     int32_t LoadGlyph(uint32_t code);
 
-    int32_t MarkGlyph(uint32_t code, int fallback);
+    // GetGlyph, and the glyph marked as used: its index, or -1.
+    int32_t MarkGlyph(uint32_t code, int fallback)
+    {
+        const GlyphRecord* record = GetGlyph(code, fallback);
+        if (!record) return -1;
+        const uint32_t index = uint32_t(record - glyphs.data);
+        marks.data[index] = 1;
+        return int32_t(index);
+    }
     int MarkString(const char16_t* text, int fallback);
     int MarkLatin();
     int32_t MarkAll();
 
     // Characters of text that fit into maximumWidth (twips); the steps go to
     // advances when given, their sum to *width. -1 when a glyph is missing.
+    // With mark, every character of the text is marked as used in the same
+    // walk (MarkString), those past the width too, and a glyph missing
+    // among them is -1 as well.
     int32_t MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing, int32_t maximumWidth,
-                          int32_t* advances, int32_t* width);
+                          int32_t* advances, int32_t* width, int mark = 0);
 
     // The output glyph count when the tables are built, 1 when they were
     // already built, -1 when memory runs out.
@@ -128,6 +158,10 @@ public:
 private:
     // GlyphFind on the glyphs, through latinSlots for codes below 256.
     int32_t FindIndex(uint32_t code);
+    // GetGlyph past its answer from latinSlots.
+    GlyphRecord* GetGlyphLookedUp(uint32_t code, int fallback);
+    // GetKerning past its bit test: the font's pairs, then the store.
+    int GetKerningLookedUp(uint32_t first, uint32_t second, int32_t* amount);
     int32_t InsertGlyph(const GlyphRecord& record);
     void ClearLists();
 };

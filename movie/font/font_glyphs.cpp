@@ -121,7 +121,7 @@ GlyphRecord* FontClass::FindGlyph(uint32_t code, int fallback)
     return index >= 0 ? &glyphs[uint32_t(index)] : nullptr;
 }
 
-GlyphRecord* FontClass::GetGlyph(uint32_t code, int fallback)
+GlyphRecord* FontClass::GetGlyphLookedUp(uint32_t code, int fallback)
 {
     int32_t index = code <= 0xffff ? FindIndex(code) : -1;
     if (index < 0) index = LoadGlyph(code);
@@ -141,7 +141,7 @@ int FontClass::GetGlyphBounds(uint32_t code, int fallback, Rect* out)
     return 1;
 }
 
-int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
+int FontClass::GetKerningLookedUp(uint32_t first, uint32_t second, int32_t* amount)
 {
     if (first > 0xffff || second > 0xffff) return 0;
     int32_t found = KerningFind(&kerning, first, second);
@@ -152,7 +152,6 @@ int FontClass::GetKerning(uint32_t first, uint32_t second, int32_t* amount)
     if (handle < 0 || !store) return 0;
     const bool latin = first < 256 && second < 256;
     const uint32_t bit = (first << 8) | second;
-    if (latin && unkernedLatin && (unkernedLatin[bit >> 3] & (1u << (bit & 7)))) return 0;
     const int32_t key = int32_t((first << 16) | second);
     if (!latin && unkerned && unkerned->mfind(key, nullptr)) return 0;
     int32_t value = 0;
@@ -195,16 +194,13 @@ int FontClass::AddKerning(uint32_t first, uint32_t second, int32_t amount)
     pair.amount = amount;
     pair.first = uint16_t(first);
     pair.second = uint16_t(second);
-    return KerningInsert(&kerning, pair) >= 0 ? 1 : 0;
-}
-
-int32_t FontClass::MarkGlyph(uint32_t code, int fallback)
-{
-    GlyphRecord* record = GetGlyph(code, fallback);
-    if (!record) return -1;
-    int32_t index = int32_t(record - glyphs.data);
-    marks[uint32_t(index)] = 1;
-    return index;
+    if (KerningInsert(&kerning, pair) < 0) return 0;
+    // The pair is kerned now, though the store has no kerning for it.
+    if (unkernedLatin && first < 256 && second < 256) {
+        const uint32_t bit = (first << 8) | second;
+        unkernedLatin[bit >> 3] = uint8_t(unkernedLatin[bit >> 3] & ~(1u << (bit & 7)));
+    }
+    return 1;
 }
 
 int FontClass::MarkString(const char16_t* text, int fallback)
@@ -227,26 +223,49 @@ int32_t FontClass::MarkAll()
     return int32_t(glyphs.count);
 }
 
-int32_t FontClass::MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing,
-                                 int32_t maximumWidth, int32_t* advances, int32_t* width)
+namespace {
+
+// floor(units * size / 1024) held in the 32-bit range, as the double product
+// gives it. An advance with its kerning is below 2^33 in size, so with a
+// size below 2^20 the product stays below 2^53, where the double is exact
+// and the shift gives the same floor.
+int64_t ScaledStep(int64_t units, int32_t size)
 {
-    double scale = double(size) / 1024.0;
+    if (size >= -(1 << 20) && size <= (1 << 20)) {
+        const int64_t scaled = (units * size) >> 10;
+        return scaled > INT32_MAX ? INT32_MAX : scaled < INT32_MIN ? INT32_MIN : scaled;
+    }
+    double scaled = std::floor(double(units) * (double(size) / 1024.0));
+    if (scaled > 2147483647.0) scaled = 2147483647.0;
+    if (scaled < -2147483648.0) scaled = -2147483648.0;
+    return int64_t(scaled);
+}
+
+}  // namespace
+
+int32_t FontClass::MeasureString(const char16_t* text, int32_t size, int fallback, int32_t spacing,
+                                 int32_t maximumWidth, int32_t* advances, int32_t* width, int mark)
+{
     int64_t total = 0;
     int32_t fitted = 0;
+    int full = 0;  // a character did not fit: the rest is only marked
     for (int i = 0; text && text[i]; ++i) {
         GlyphRecord* record = GetGlyph(text[i], fallback);
         if (!record) {
             if (width) *width = int32_t(total);
             return -1;
         }
+        if (mark) marks.data[record - glyphs.data] = 1;
+        if (full) continue;
         int64_t advance = record->advance;
         int32_t kern = 0;
         if (text[i + 1] > 31 && GetKerning(text[i], text[i + 1], &kern)) advance += kern;
-        double scaled = std::floor(double(advance) * scale);
-        if (scaled > 2147483647.0) scaled = 2147483647.0;
-        if (scaled < -2147483648.0) scaled = -2147483648.0;
-        int64_t step = int64_t(spacing) + int64_t(scaled);
-        if (total + step > int64_t(maximumWidth)) break;
+        int64_t step = int64_t(spacing) + ScaledStep(advance, size);
+        if (total + step > int64_t(maximumWidth)) {
+            if (!mark) break;
+            full = 1;
+            continue;
+        }
         int32_t stored = step > INT32_MAX ? INT32_MAX : (step < INT32_MIN ? INT32_MIN : int32_t(step));
         if (advances) advances[i] = stored;
         total += step;

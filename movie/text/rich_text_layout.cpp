@@ -2,9 +2,7 @@
 // written into a static text character.
 #include "movie/text/text_composition.h"
 
-#include "foundation/memory.h"
 #include "foundation/numbers.h"
-#include "foundation/string_functions.h"
 #include "movie/font/font.h"
 #include "movie/text/text.h"
 
@@ -19,15 +17,30 @@ int32_t Clamp32(int64_t value)
 
 int IsPreformatted(const TextFormat& format) { return (format.alignment & TEXT_ALIGN_PREFORMATTED) != 0; }
 
-// A font's ascent and descent at the format's size.
-void LineMetrics(const TextFormat& format, int32_t* ascent, int32_t* descent)
-{
-    if (!format.font) return;
-    int32_t a = llTruncToInt32(double(format.font->info.ascent) * format.size / 1024.0);
-    int32_t d = llTruncToInt32(double(format.font->info.descent) * format.size / 1024.0);
-    if (a > *ascent) *ascent = a;
-    if (d > *descent) *descent = d;
-}
+// A line's ascent and descent: the largest of its formats' fonts at their
+// sizes, those of the format met last kept (the runs of a line mostly share
+// one).
+class LineMetrics {
+public:
+    void Widen(const TextFormat& format, int32_t* ascent, int32_t* descent)
+    {
+        if (!format.font) return;
+        if (format.font != font || format.size != size) {
+            font = format.font;
+            size = format.size;
+            fontAscent = llTruncToInt32(double(font->info.ascent) * size / 1024.0);
+            fontDescent = llTruncToInt32(double(font->info.descent) * size / 1024.0);
+        }
+        if (fontAscent > *ascent) *ascent = fontAscent;
+        if (fontDescent > *descent) *descent = fontDescent;
+    }
+
+private:
+    const FontClass* font = nullptr;
+    int32_t size = 0;
+    int32_t fontAscent = 0;
+    int32_t fontDescent = 0;
+};
 
 // The step of the character at text[0] (kerned with text[1]) with no limit.
 int32_t SingleStep(FontClass* font, const char16_t* text, const TextFormat& format)
@@ -86,30 +99,37 @@ void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_
 }
 
 int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment, const TextFormat& start,
-                    MVector<TextRun>* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds)
+                    TextRunList* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds)
 {
     // The last run that stays: a word, or a blank of preformatted text.
     // Blanks after it give their width back.
+    // The blanks up to it are counted (justification widens them), those
+    // after it wait in `after` until a run that stays follows them.
     TextFormat format = start;
     int64_t spare = free;
     int64_t kept = -1;
-    for (uint32_t i = first; i <= last && i < runs->count; ++i) {
+    int blanks = 0;
+    int after = 0;
+    int64_t afterWidth = 0;
+    for (uint32_t i = first; i <= last && i < runs->Count(); ++i) {
         const TextRun& run = (*runs)[i];
-        if (run.type == TEXT_RUN_FORMAT)
+        if (run.type == TEXT_RUN_FORMAT) {
             format = run.format;
-        else if (run.type == TEXT_RUN_WORD || (run.type == TEXT_RUN_BLANK && IsPreformatted(format)))
+            continue;
+        }
+        if (run.type == TEXT_RUN_BLANK) {
+            ++after;
+            afterWidth += run.width;
+        }
+        if (run.type == TEXT_RUN_WORD || (run.type == TEXT_RUN_BLANK && IsPreformatted(format))) {
             kept = i;
+            blanks += after;
+            after = 0;
+            afterWidth = 0;
+        }
     }
     if (kept < 0) return 1;
-    int blanks = 0;
-    for (uint32_t i = first; i <= last && i < runs->count; ++i) {
-        const TextRun& run = (*runs)[i];
-        if (run.type != TEXT_RUN_BLANK) continue;
-        if (int64_t(i) > kept)
-            spare += run.width;
-        else
-            ++blanks;
-    }
+    spare += afterWidth;
 
     int64_t pen = x;
     int64_t extra = 0;
@@ -144,24 +164,13 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
         }
         case TEXT_RUN_WORD: {
             if (!format.font) return 0;
-            const char16_t* chars = run.text + run.start;
-            const int32_t* steps = run.advances + run.start;
+            const char16_t* chars = runs->Text(run) + run.start;
+            const int32_t* steps = runs->Steps(run) + run.start;
             int32_t count = run.placed;
             if (bounds) AddBounds(format.font, chars, count, steps, format.size, Clamp32(pen), baseline, bounds);
             if (text) {
-                // The rest of a word ends with the word's own 0; only a part
-                // that stops short of it needs a copy of its own.
-                char16_t* piece = nullptr;
-                if (run.start + count != run.length) {
-                    piece = static_cast<char16_t*>(llMemAlloc((size_t(count) + 1) * sizeof(char16_t)));
-                    if (!piece) return 0;
-                    llMemCopy(piece, chars, size_t(count) * sizeof(char16_t));
-                    piece[count] = 0;
-                }
                 text->MoveTo(Clamp32(pen), baseline);
-                int ok = text->AddGlyphs(piece ? piece : chars, steps, 1);
-                llMemFree(piece);
-                if (!ok) return 0;
+                if (!text->AddGlyphs(chars, count, steps, 1)) return 0;
                 pen = text->penX;
             } else {
                 for (int32_t c = 0; c < count; ++c) pen += steps[c];
@@ -179,8 +188,8 @@ int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment
     return 1;
 }
 
-int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial, const Rect* areas,
-                   int32_t areaCount, Rect* bounds, int firstLine)
+int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial, const Rect* areas, int32_t areaCount,
+                   Rect* bounds, int firstLine)
 {
     if (bounds) llRectZero(bounds);
     int32_t y = 0;
@@ -189,8 +198,9 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
     int32_t lineAlign = initial.alignment;
     TextFormat format = initial;
     format.size = TextHeightInRange(format.size);
+    LineMetrics metrics;
     uint32_t i = 0;
-    while (i < runs->count) {
+    while (i < runs->Count()) {
         LayoutFindLineSpan(areas, areaCount, &y, &spanX, &spanWidth);
         int64_t lineWidth = 0;
         int32_t ascent = 0;
@@ -201,7 +211,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
         int brokeLine = 0;
         int split = 0;
         uint32_t j = i;
-        for (; j < runs->count; ++j) {
+        for (; j < runs->Count(); ++j) {
             TextRun& run = (*runs)[j];
             if (run.type == TEXT_RUN_FORMAT) {
                 format = run.format;
@@ -213,7 +223,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
                 continue;
             }
             if (run.type == TEXT_RUN_BREAK) {
-                LineMetrics(format, &ascent, &descent);
+                metrics.Widen(format, &ascent, &descent);
                 if ((lineAlign & TEXT_ALIGN_MASK) == TEXT_ALIGN_JUSTIFY)
                     lineAlign = (lineAlign & ~TEXT_ALIGN_MASK) | TEXT_ALIGN_LEFT;
                 brokeLine = 1;
@@ -223,17 +233,18 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             if (lineWidth == 0) lineAlign = format.alignment;
             FontClass* font = format.font;
             if (!font) return 0;
-            const char16_t* chars = run.type == TEXT_RUN_WORD ? run.text + run.start : u" ";
+            const char16_t* chars = run.type == TEXT_RUN_WORD ? runs->Text(run) + run.start : u" ";
             int32_t remaining = run.type == TEXT_RUN_WORD ? run.length - run.start : 1;
-            // A word is marked whole when first met; the rest of a split word
-            // is marked already, and marking it again on every line it fills
-            // would make a long word cost its length times its lines.
-            if ((run.type != TEXT_RUN_WORD || run.start == 0) && !font->MarkString(chars, 1)) return 0;
+            // A word is marked whole when first met, as it is measured; the
+            // rest of a split word is marked already, and marking it again on
+            // every line it fills would make a long word cost its length
+            // times its lines.
+            const int mark = run.type != TEXT_RUN_WORD || run.start == 0;
             int32_t blankStep = 0;
-            int32_t* steps = run.type == TEXT_RUN_WORD ? run.advances + run.start : &blankStep;
+            int32_t* steps = run.type == TEXT_RUN_WORD ? runs->Steps(run) + run.start : &blankStep;
             int32_t w = 0;
             int32_t room = Clamp32(int64_t(spanWidth) - lineWidth);
-            int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w);
+            int32_t n = font->MeasureString(chars, format.size, 1, format.letterSpacing, room, steps, &w, mark);
             if (n < 0) return 0;
             if (n >= remaining) {
                 if (run.type == TEXT_RUN_BLANK)
@@ -241,7 +252,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
                 else
                     run.placed = remaining;
                 lineWidth += w;
-                LineMetrics(format, &ascent, &descent);
+                metrics.Widen(format, &ascent, &descent);
                 last = j;
                 continue;
             }
@@ -252,7 +263,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
                 w = 1;
                 steps[0] = SingleStep(font, chars, format);
             }
-            LineMetrics(format, &ascent, &descent);
+            metrics.Widen(format, &ascent, &descent);
             lineWidth = w;
             last = j;
             if (run.type == TEXT_RUN_BLANK) {
@@ -264,7 +275,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             }
             break;
         }
-        if (j >= runs->count && !brokeLine) last = runs->count - 1;
+        if (j >= runs->Count() && !brokeLine) last = runs->Count() - 1;
 
         if (firstLine)
             firstLine = 0;
@@ -279,7 +290,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
         // Where the next line starts.
         if (brokeLine) {
             next = j + 1;
-        } else if (j < runs->count && (*runs)[j].type == TEXT_RUN_WORD && (*runs)[j].placed > 0 &&
+        } else if (j < runs->Count() && (*runs)[j].type == TEXT_RUN_WORD && (*runs)[j].placed > 0 &&
                    (*runs)[j].start + (*runs)[j].placed < (*runs)[j].length) {
             TextRun& rest = (*runs)[j];
             rest.start += rest.placed;
@@ -290,7 +301,7 @@ int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& in
             next = j;
         }
         // Runs placed on this line are done.
-        for (uint32_t k = i; k < next && k < runs->count; ++k) (*runs)[k].placed = 0;
+        for (uint32_t k = i; k < next && k < runs->Count(); ++k) (*runs)[k].placed = 0;
         if (next <= i && !split) next = i + 1;  // always advance (a split word advanced itself)
         i = next;
     }
@@ -301,11 +312,7 @@ int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClas
                    const Rect* areas, int32_t areaCount, Rect* bounds, int firstLine, int htmlSizes, double scale,
                    DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags)
 {
-    // Room for the runs of a line of a few words at first (a block malloc
-    // keeps at hand for reuse), doubling for longer texts.
-    MVector<TextRun> runs(8 * sizeof(TextRun), 8 * sizeof(TextRun), 2.0f);
-    int result = ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags);
-    if (result) result = LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
-    FreeTextRuns(&runs);
-    return result;
+    TextRunList runs;
+    if (!ParseRichText(&runs, reader, closingName, initial, htmlSizes, scale, dictionary, environment, tags)) return 0;
+    return LayoutTextRuns(&runs, text, initial, areas, areaCount, bounds, firstLine);
 }

@@ -16,39 +16,22 @@ int IsBlankChar(char16_t c) { return c >= 1 && c <= 32; }
 
 class RunBuilder {
 public:
-    RunBuilder(MVector<TextRun>* list) : runs(list) {}
+    RunBuilder(TextRunList* list) : runs(list) {}
 
     int Format(const TextFormat& format)
     {
         TextRun run = {};
         run.type = TEXT_RUN_FORMAT;
         run.format = format;
-        return runs->madd(run) >= 0;
+        return runs->Add(run);
     }
     int Simple(int32_t type)
     {
         TextRun run = {};
         run.type = type;
-        return runs->madd(run) >= 0;
+        return runs->Add(run);
     }
-    int Word(const char16_t* text, int32_t length)
-    {
-        TextRun run = {};
-        run.type = TEXT_RUN_WORD;
-        run.length = length;
-        // One block: the advances, then the characters (see TextRun).
-        const size_t room = size_t(length) + 1;
-        run.advances = static_cast<int32_t*>(llMemAllocZero(room * (sizeof(int32_t) + sizeof(char16_t))));
-        if (!run.advances) return 0;
-        run.text = reinterpret_cast<char16_t*>(run.advances + room);
-        if (runs->madd(run) < 0) {
-            llMemFree(run.advances);
-            return 0;
-        }
-        llMemCopy(run.text, text, size_t(length) * sizeof(char16_t));
-        run.text[length] = 0;
-        return 1;
-    }
+    int Word(const char16_t* text, int32_t length) { return runs->AddWord(text, length); }
 
     // Text in a format: words and blanks, or lines of preformatted text.
     int Text(const char16_t* text, int preformatted)
@@ -83,27 +66,24 @@ public:
     }
 
 private:
-    MVector<TextRun>* runs;
+    TextRunList* runs;
 };
 
+// The formats of the open inline tags: those of a few nested tags in the
+// stack itself.
 class FormatStack {
 public:
-    explicit FormatStack(const TextFormat& initialFormat)
-        : initial(initialFormat), stack(16 * sizeof(TextFormat), 16 * sizeof(TextFormat), 2.0f)
-    {
-    }
+    explicit FormatStack(const TextFormat& initialFormat) : initial(initialFormat) {}
     const TextFormat& Top() const { return stack.count ? stack[stack.count - 1] : initial; }
     int Push(const TextFormat& format) { return stack.madd(format) >= 0; }
     void Pop()
     {
-        if (!stack.count) return;
-        stack.count--;
-        stack.store->mseek(stack.count * uint32_t(sizeof(TextFormat)));
+        if (stack.count) stack.mtruncate(stack.count - 1);
     }
 
 private:
     TextFormat initial;
-    MVector<TextFormat> stack;
+    InlineArray<TextFormat, 8> stack;
 };
 
 int NameIs(const char16_t* name, const char16_t* word) { return llStrCmpInsensitiveW(name, word); }
@@ -124,22 +104,9 @@ int32_t FloorToInt(double value) { return llTruncToInt32(llFloor(value)); }
 
 }  // namespace
 
-void FreeTextRuns(MVector<TextRun>* runs)
-{
-    if (!runs) return;
-    for (uint32_t i = 0; i < runs->count; ++i) {
-        TextRun& run = (*runs)[i];
-        if (run.type != TEXT_RUN_WORD && run.text == nullptr) continue;
-        llMemFree(run.advances);  // the block of both
-        run.text = nullptr;
-        run.advances = nullptr;
-    }
-    runs->msetcount(0);
-}
-
-int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
-                  const TextFormat& initial, int htmlSizes, double scale, DictionaryClass* dictionary,
-                  EnvStoreClass* environment, RichTextTagListener* tags)
+int ParseRichText(TextRunList* runs, XMLReaderClass* reader, const char16_t* closingName, const TextFormat& initial,
+                  int htmlSizes, double scale, DictionaryClass* dictionary, EnvStoreClass* environment,
+                  RichTextTagListener* tags)
 {
     RunBuilder out(runs);
     // Every size the runs carry is one the movie can hold, so the layout
@@ -150,14 +117,13 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
     XMLElementFrame* start = reader ? reader->Top() : nullptr;
     // A self-closing element has no content.
     if (!start || !start->content) return 1;
-    const XMLElementFrame saved = *start;
     // The content ends at the element's closing tag (the document's end when
     // there is none). A tag that runs on over it (a '<' that starts no tag,
     // whose '>' is the closing tag's) ends the text there too, so that the
     // text never takes in what follows the element.
     int32_t contentEnd = reader->GetLength();
     XMLElementFrame closing;
-    const int64_t contentStart = int64_t(saved.tagStart) + saved.tagLength;
+    const int64_t contentStart = int64_t(start->tagStart) + start->tagLength;
     if (closingName && contentStart < contentEnd && reader->ScanTag(int32_t(contentStart), closingName, &closing))
         contentEnd = closing.tagStart;
     // Content without a '<' holds no tag: its text is all the runs there are.
@@ -165,6 +131,7 @@ int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t
     int plain = 1;
     for (int64_t at = contentStart; plain && at < contentEnd; ++at) plain = document[at] != u'<';
     if (plain) return out.Text(reader->GetLeadingText(1), first.alignment & TEXT_ALIGN_PREFORMATTED);
+    const XMLElementFrame saved = *start;
     FormatStack formats(first);
     int result = 1;
 

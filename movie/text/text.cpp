@@ -93,8 +93,6 @@ void TextClass::Clear()
     Reset();
 }
 
-int TextClass::Append(const TextCommand& command) { return commands.madd(command) < 0 ? 0 : 1; }
-
 namespace {
 
 // A run's block: the advances, the codes (padded to 4 bytes), then the glyph
@@ -129,18 +127,6 @@ int32_t* TextClass::RunBlock(uint32_t count, uint16_t** codes)
     return block;
 }
 
-bool TextClass::InRunRoom(const void* block) const
-{
-    const unsigned char* p = static_cast<const unsigned char*>(block);
-    return p >= runRoom && p < runRoom + kRunRoom;
-}
-
-void TextClass::FreeRunBlock(int32_t* block)
-{
-    // Space given out of runRoom comes back at the next reset.
-    if (!InRunRoom(block)) llMemFree(block);
-}
-
 int TextClass::RunGlyphRoom(TextCommand* c, uint64_t before)
 {
     if (c->withGlyphs) return 1;
@@ -171,12 +157,6 @@ int TextClass::AppendRun(uint32_t count, int32_t* advances)
     }
     runChars = count > UINT32_MAX - runChars ? UINT32_MAX : runChars + count;
     return 1;
-}
-
-FontClass* TextClass::CurrentFont() const
-{
-    if (lastFont < 0 || uint32_t(lastFont) >= commands.count) return nullptr;
-    return commands[uint32_t(lastFont)].font;
 }
 
 int TextClass::SetColor(uint32_t newColor, int withAlpha)

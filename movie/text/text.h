@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/geometry.h"
+#include "foundation/memory.h"
 #include "movie/font/missing_glyphs.h"
 #include "movie/movie_object.h"
 #include "movie/text/text_commands.h"
@@ -68,6 +69,9 @@ public:
     // or null to take the glyph advances with kerning. 1, or 0 on failure
     // (no font, a glyph that cannot be had, memory); an empty text is 1.
     int AddGlyphs(const char16_t* text, const int32_t* advances, int fallback);
+    // The same for the first `length` characters of text (0 or more; the
+    // text need not end there).
+    int AddGlyphs(const char16_t* text, int length, const int32_t* advances, int fallback);
     int AddString(const char16_t* text, int fallback) { return AddGlyphs(text, nullptr, fallback); }
     // positions: one (x, y) pair per character, kTextFollowOn in both for a
     // character that follows on from the previous one; the computed
@@ -130,16 +134,24 @@ public:
     static constexpr uint32_t kRunRoom = 92;
 
 private:
-    int Append(const TextCommand& command);
+    int Append(const TextCommand& command) { return commands.madd(command) < 0 ? 0 : 1; }
     // A TEXT command's arrays in one block: `count` advances, then the
     // codes, then (in a short text) the room for the glyph indices; inside
     // the object while runRoom has space for it, else allocated; null when
     // memory runs out.
     int32_t* RunBlock(uint32_t count, uint16_t** codes);
     // Whether the block lies in runRoom (and is not freed on its own).
-    bool InRunRoom(const void* block) const;
-    // Gives back a block of RunBlock that no command took.
-    void FreeRunBlock(int32_t* block);
+    bool InRunRoom(const void* block) const
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(block);
+        return p >= runRoom && p < runRoom + kRunRoom;
+    }
+    // Gives back a block of RunBlock that no command took (space given out
+    // of runRoom comes back at the next reset).
+    void FreeRunBlock(int32_t* block)
+    {
+        if (!InRunRoom(block)) llMemFree(block);
+    }
     // Points the command's glyphs into its block, grown for them when it
     // was made without the room (`before`: the characters of the runs
     // before it). 1, 0 when memory runs out.
@@ -151,9 +163,10 @@ private:
     // null when there is no font or marking fails.
     FontClass* MarkGlyphs(const char16_t* text, int length, int fallback);
     // The font of the last FONT command, or null.
-    FontClass* CurrentFont() const;
-    // Adds the glyph's box scaled by the height and moved to (x, y).
-    void AddGlyphBox(const Rect& glyphBounds, int32_t x, int32_t y);
+    FontClass* CurrentFont() const
+    {
+        return lastFont < 0 || uint32_t(lastFont) >= commands.count ? nullptr : commands[uint32_t(lastFont)].font;
+    }
     int32_t ScaledAdvance(double units) const;
     void FreeArrays(TextCommand* command);
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "movie/text/inline_array.h"
+
 class FontClass;
 
 // A TEXT command's block (TextClass::RunBlock): `count` advances, the codes
@@ -57,32 +59,8 @@ struct TextCommand {
                    : nullptr;
     }
 };
+static_assert(sizeof(TextCommand) <= 16, "a text command holds only its own type's fields");
 
-class TextCommandList {
-public:
-    // Commands held in the object before the list takes a block.
-    static constexpr uint32_t kInline = 7;
-
-    TextCommandList() = default;
-    ~TextCommandList();
-    TextCommandList(const TextCommandList&) = delete;
-    TextCommandList& operator=(const TextCommandList&) = delete;
-
-    // Appends a command; its index, or -1 when memory runs out (the list
-    // is then as it was).
-    int64_t madd(const TextCommand& command);
-    // No commands; a block taken for more than kInline is kept for reuse.
-    void Empty() { count = 0; }
-
-    // Command i (no check: i < count).
-    TextCommand& operator[](uint32_t i) { return data[i]; }
-    const TextCommand& operator[](uint32_t i) const { return data[i]; }
-
-    // --- fields, in this order -------------------------------------------
-    TextCommand* data = room;  // room, or an owned llMemAlloc block
-    uint32_t count = 0;        // commands in use
-    uint32_t capacity = kInline;
-
-private:
-    TextCommand room[kInline];
-};
+// The commands of a text: the first seven in the text object itself (its
+// font, height, colour, and a move and a run for each of two words).
+using TextCommandList = InlineArray<TextCommand, 7>;

@@ -13,7 +13,6 @@
 
 #include "engine/log_codes.h"
 #include "foundation/geometry.h"
-#include "foundation/mvector.h"
 #include "movie/font/font_records.h"
 #include "movie/text/text_run.h"
 
@@ -57,12 +56,9 @@ protected:
 // to a tag that runs on over that closing tag). The reader's current frame is
 // restored afterwards. Every start tag goes to the listener when one is
 // given. 1, 0 when memory runs out.
-int ParseRichText(MVector<TextRun>* runs, XMLReaderClass* reader, const char16_t* closingName,
-                  const TextFormat& initial, int htmlSizes, double scale, DictionaryClass* dictionary,
-                  EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
-
-// Frees every word run's text and advances and empties the list.
-void FreeTextRuns(MVector<TextRun>* runs);
+int ParseRichText(TextRunList* runs, XMLReaderClass* reader, const char16_t* closingName, const TextFormat& initial,
+                  int htmlSizes, double scale, DictionaryClass* dictionary, EnvStoreClass* environment,
+                  RichTextTagListener* tags = nullptr);
 
 // Lays the element's content out into the text character (or only measures
 // it, with text null) inside the areas (areaCount 0: one unlimited line
@@ -75,8 +71,8 @@ int LayoutRichText(XMLReaderClass* reader, const char16_t* closingName, TextClas
                    DictionaryClass* dictionary, EnvStoreClass* environment, RichTextTagListener* tags = nullptr);
 
 // The same over runs already parsed (the runs' split state is changed).
-int LayoutTextRuns(MVector<TextRun>* runs, TextClass* text, const TextFormat& initial, const Rect* areas,
-                   int32_t areaCount, Rect* bounds, int firstLine);
+int LayoutTextRuns(TextRunList* runs, TextClass* text, const TextFormat& initial, const Rect* areas, int32_t areaCount,
+                   Rect* bounds, int firstLine);
 
 // The horizontal span of the line at *y: among the areas containing y, the
 // smallest xmin and the largest xmax; else the nearest area below moves *y
@@ -87,7 +83,7 @@ void LayoutFindLineSpan(const Rect* areas, int32_t areaCount, int32_t* y, int32_
 // `free` twips to spare, aligned by `alignment` (the low 6 bits). 1, 0 when
 // a glyph run fails.
 int LayoutPlaceLine(int32_t baseline, int32_t x, int32_t free, int32_t alignment, const TextFormat& start,
-                    MVector<TextRun>* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds);
+                    TextRunList* runs, uint32_t first, uint32_t last, TextClass* text, Rect* bounds);
 
 // HTML font sizes to pixel heights and back.
 int32_t HTMLFontSizeToHeight(int32_t size);

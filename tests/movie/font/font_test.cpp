@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "foundation/hashes.h"
@@ -181,6 +183,58 @@ TEST(FontClassOutlines, UnicodeAndShiftJisOutputCodes)
     EXPECT_EQ(font.FindOutputGlyph(0x3043, 1), -1);  // no default glyph used
 }
 
+// A measure that marks marks every character, those past the room too, and
+// fails for a missing one anywhere; one that does not stops at the room.
+TEST(FontClassOutlines, MeasuringMarksTheWholeText)
+{
+    FontClass font;
+    font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32);
+    AddSquare(font, u'A', 700, 10);
+    AddSquare(font, u'B', 700, 10);
+    AddSquare(font, 0x4e00, 1024, 10);
+    int32_t advances[4] = {0, 0, 0, 0};
+    int32_t width = -1;
+    EXPECT_EQ(font.MeasureString(u"AB一", 1024, 0, 0, 800, advances, &width, 0), 1);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(font.IsGlyphUsed(i)) << i;
+    EXPECT_EQ(font.MeasureString(u"AB一", 1024, 0, 0, 800, advances, &width, 1), 1);
+    EXPECT_EQ(width, 700);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(font.IsGlyphUsed(i)) << i;
+    // A character without a glyph past the room.
+    EXPECT_EQ(font.MeasureString(u"ABx", 1024, 0, 0, 800, advances, &width, 0), 1);
+    EXPECT_EQ(font.MeasureString(u"ABx", 1024, 0, 0, 800, advances, &width, 1), -1);
+    EXPECT_EQ(font.MeasureString(u"", 1024, 0, 0, 800, advances, &width, 1), 0);
+    EXPECT_EQ(width, 0);
+}
+
+// Each step is floor(advance * size / 1024) held in the 32-bit range, as the
+// double product gives it, for negative advances and kerning, sizes at and
+// past 2^20 and the ends of the range.
+TEST(FontClassOutlines, StepsFloorTheProductAtEverySize)
+{
+    FontClass font;
+    font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32);
+    // (INT32_MIN itself asks the store for the advance.)
+    const int32_t wide[] = {700, -7, INT32_MAX, INT32_MIN + 1};
+    const char16_t codes[] = {u'a', u'b', 0x100, 0x101};
+    for (int g = 0; g < 4; ++g) ASSERT_GE(font.AddGlyph(codes[g], wide[g], nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(font.AddKerning(u'b', u'a', -1000), 1);
+    const int32_t sizes[] = {
+        0, 1, 20, 240, 1023, 65535, 1 << 20, (1 << 20) + 1, -(1 << 20), -(1 << 20) - 1, INT32_MAX, INT32_MIN, 3000000};
+    const char16_t* texts[] = {u"a", u"ba", u"Ā", u"ā", u"Āa"};
+    const int64_t units[] = {700, -7 - 1000, INT32_MAX, INT32_MIN + 1, INT32_MAX};
+    for (int32_t size : sizes) {
+        for (int t = 0; t < 5; ++t) {
+            double scaled = std::floor(double(units[t]) * (double(size) / 1024.0));
+            if (scaled > 2147483647.0) scaled = 2147483647.0;
+            if (scaled < -2147483648.0) scaled = -2147483648.0;
+            int32_t advances[2] = {0, 0};
+            int32_t width = 0;
+            ASSERT_GE(font.MeasureString(texts[t], size, 0, 0, INT32_MAX, advances, &width), 1) << size << " " << t;
+            EXPECT_EQ(advances[0], int32_t(scaled)) << size << " " << t;
+        }
+    }
+}
+
 TEST(FontClassOutlines, MarksLatinAllAndStrings)
 {
     FontClass font;
@@ -336,21 +390,29 @@ TEST(FontClassOutlines, GlyphsFoundAgainAfterTheListChanges)
     ASSERT_EQ(font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32), 1);
     AddSquare(font, u'm', 500, 10);
     AddSquare(font, u'z', 520, 10);
+    AddSquare(font, 0xff, 540, 10);
+    AddSquare(font, 0x100, 550, 10);
     ASSERT_NE(font.FindGlyph(u'z', 0), nullptr);
     ASSERT_EQ(font.FindGlyphIndex(u'z', 0), 1);
+    ASSERT_EQ(font.MarkGlyph(0xff, 0), 2);
     AddSquare(font, u'A', 600, 10);
     AddSquare(font, u'B', 610, 10);
     const struct {
         char16_t code;
         int32_t advance;
-    } cases[] = {{u'A', 600}, {u'B', 610}, {u'm', 500}, {u'z', 520}};
+    } cases[] = {{u'A', 600}, {u'B', 610}, {u'm', 500}, {u'z', 520}, {0xff, 540}, {0x100, 550}};
     for (const auto& c : cases) {
         const GlyphRecord* glyph = font.FindGlyph(c.code, 0);
-        ASSERT_NE(glyph, nullptr) << char(c.code);
+        ASSERT_NE(glyph, nullptr) << int(c.code);
         EXPECT_EQ(glyph->code, c.code);
-        EXPECT_EQ(glyph->advance, c.advance) << char(c.code);
+        EXPECT_EQ(glyph->advance, c.advance) << int(c.code);
         EXPECT_EQ(font.GetGlyph(c.code, 0), glyph);
+        // The mark goes to the glyph where it lies now.
+        const int32_t index = font.MarkGlyph(c.code, 0);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(&font.GlyphAt(uint32_t(index)), glyph);
     }
+    for (uint32_t i = 0; i < font.GlyphCount(); ++i) EXPECT_TRUE(font.IsGlyphUsed(i)) << i;
     EXPECT_EQ(font.FindGlyph(u'q', 0), nullptr);
     font.Clear();
     ASSERT_EQ(font.SetInfo(u"Boxes", 0, -1, 900, 200, 100, 32), 1);

@@ -166,6 +166,32 @@ TEST_F(CompositionTest, LongWordsSplitAndBlanksCollapse)
     EXPECT_EQ(narrow.CommandAt(4).advances[0], 500);
 }
 
+// Texts of a few words and of many (past the runs and characters a short
+// text keeps in its list), plain and with inline formats, place every word
+// after the one before.
+TEST_F(CompositionTest, EveryWordOfLongTextsIsPlaced)
+{
+    for (const int words : {1, 3, 4, 5, 10, 11, 12, 70, 600}) {
+        for (const bool tagged : {false, true}) {
+            std::u16string markup = u"<text>";
+            std::string expected;
+            int32_t x = 0;
+            for (int w = 0; w < words; ++w) {
+                std::u16string word;
+                for (int i = 0; i <= w % 9; ++i) word += char16_t(u'a' + (w + i) % 26);
+                if (w) markup += u' ';
+                markup += tagged && w % 3 == 1 ? u"<b>" + word + u"</b>" : word;
+                expected += std::string(word.begin(), word.end()) + "@" + std::to_string(x) + ",800 ";
+                x += 500 * int32_t(word.size()) + 250;
+            }
+            markup += u"</text>";
+            TextClass text;
+            ASSERT_EQ(Layout(markup.c_str(), &text, Format(), INT32_MAX), 1) << words;
+            EXPECT_EQ(Show(Runs(text)), expected) << words << (tagged ? " tagged" : "");
+        }
+    }
+}
+
 TEST_F(CompositionTest, AlignmentAndJustification)
 {
     TextClass right;

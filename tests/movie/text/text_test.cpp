@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/geometry.h"
 #include "foundation/mfile.h"
+#include "foundation/numbers.h"
 #include "movie/font/font.h"
 #include "tests/movie/dump_capture.h"
 #include "tests/movie/text/text_test_font.h"
@@ -107,12 +109,59 @@ TEST(TextClassTest, GlyphRunAdvancesKerningAndBounds)
     ASSERT_EQ(text.AddGlyphs(u"xA", given, 1), 1);
     EXPECT_EQ(text.CommandAt(4).advances[0], 7);
     EXPECT_EQ(text.CommandAt(4).advances[1], 9);
+    // A counted run ends where it is told: no kerning with the character
+    // after it.
+    ASSERT_EQ(text.AddGlyphs(u"AVA", 1, nullptr, 1), 1);
+    ASSERT_EQ(text.CommandAt(5).count, 1u);
+    EXPECT_EQ(text.CommandAt(5).advances[0], 141);
+    EXPECT_EQ(text.AddGlyphs(u"AVA", 0, nullptr, 1), 1);
+    EXPECT_EQ(text.CommandCount(), 6u);
 
     // A character without a glyph (and no default glyph) fails and leaves
     // the commands as they were.
     uint32_t before = text.CommandCount();
     EXPECT_EQ(text.AddString(u"AQ", 1), 0);
     EXPECT_EQ(text.CommandCount(), before);
+}
+
+// Glyph boxes at the ends of the 32-bit range: each side scaled in single
+// precision and truncated as llTruncToInt32 truncates (held at the range's
+// ends), then moved with wrapping, for heights that scale up, keep and
+// scale down.
+TEST(TextClassTest, GlyphBoxesAtTheEndsOfTheRange)
+{
+    const Rect boxes[] = {
+        {INT32_MIN, INT32_MAX, -2147483520, 2147483520},  // 2^31 - 128: a float below 2^31
+        {-(1 << 24), (1 << 24) - 1, -(1 << 24) - 1, 1 << 24},
+    };
+    ShapeClass shape;
+    shape.MoveTo(0, 0);
+    shape.LineTo(10, 10);
+    for (const Rect& wide : boxes) {
+        for (const int32_t height : {1, 1024, 65535}) {
+            for (const int32_t pen : {0, 1000, -1000}) {
+                FontClass font;
+                font.SetInfo(u"Wide", 0, -1, 800, 200, 0, 32);
+                ASSERT_GE(font.AddGlyph(u'w', 100, &wide, &shape, 0, shape.CommandCount()), 0);
+                TextClass text;
+                text.SetFont(1, &font);
+                text.SetHeight(height);
+                text.MoveTo(pen, pen);
+                ASSERT_EQ(text.AddString(u"w", 1), 1);
+                const float scale = float(height) / 1024.0f;
+                auto place = [scale, pen](int32_t value) {
+                    return int32_t(uint32_t(llTruncToInt32(double(float(value) * scale))) + uint32_t(pen));
+                };
+                Rect expected = {kBoundsEmptyMin, kBoundsEmptyMax, kBoundsEmptyMin, kBoundsEmptyMax};
+                llRectAddPoint(&expected, place(wide.xmin), place(wide.ymin));
+                llRectAddPoint(&expected, place(wide.xmax), place(wide.ymax));
+                EXPECT_EQ(text.bounds.xmin, expected.xmin) << height << " " << pen;
+                EXPECT_EQ(text.bounds.xmax, expected.xmax) << height << " " << pen;
+                EXPECT_EQ(text.bounds.ymin, expected.ymin) << height << " " << pen;
+                EXPECT_EQ(text.bounds.ymax, expected.ymax) << height << " " << pen;
+            }
+        }
+    }
 }
 
 TEST(TextClassTest, AdvanceRoundsHalfUp)
