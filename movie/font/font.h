@@ -103,7 +103,14 @@ public:
     // The output glyph count when the tables are built, 1 when they were
     // already built, -1 when memory runs out.
     int32_t BuildOutputTables(int withKerning);
-    int32_t FindOutputGlyph(uint32_t code, int fallback) const;
+    // The output glyph of the code (with fallback, of the default character
+    // when the code has none), -1 when there is none. While the tables are
+    // built a code below 256 is answered from latinOutput.
+    int32_t FindOutputGlyph(uint32_t code, int fallback) const
+    {
+        const int32_t found = tablesBuilt && code < 256 ? latinOutput[code] : FindCodeOutput(code);
+        return found >= 0 || !fallback ? found : FindOutputGlyph(uint32_t(info.defaultChar) & 0xffffu, 0);
+    }
     uint32_t OutputCode(uint32_t code) const;
     // The code page the font's texts are written in (FontCodePage). A
     // change drops the output tables, so the next Prepare builds them in
@@ -154,8 +161,14 @@ public:
     // glyph's code before it is used (an insertion moves the glyphs after
     // it, and the list may change from outside).
     uint32_t latinSlots[256];
+    // The output glyph of each code below 256 (-1 none), filled when the
+    // output tables are built and read only while they are: a text looks
+    // up every one of its characters when it is written.
+    int32_t latinOutput[256];
 
 private:
+    // The code map's output glyph for the code, -1 when it has none.
+    int32_t FindCodeOutput(uint32_t code) const;
     // GlyphFind on the glyphs, through latinSlots for codes below 256.
     int32_t FindIndex(uint32_t code);
     // GetGlyph past its answer from latinSlots.

@@ -50,6 +50,9 @@ int32_t FontClass::BuildOutputTables(int withKerning)
         CodeMapEntry map = {at, uint16_t(code)};
         if (codeMap.madd(map) < 0) return -1;
     }
+    for (int32_t& output : latinOutput) output = -1;
+    for (uint32_t m = codeMap.count; m-- > 0;)
+        if (codeMap[m].code < 256) latinOutput[codeMap[m].code] = int32_t(codeMap[m].outputGlyph);
     if (withKerning) {
         for (uint32_t k = 0; k < kerning.count; ++k) {
             if (FindOutputGlyph(kerning[k].first, 1) >= 0 && FindOutputGlyph(kerning[k].second, 1) >= 0 &&
@@ -80,9 +83,4 @@ int32_t FindCode(const MVector<CodeMapEntry>& map, uint32_t code)
 
 }  // namespace
 
-int32_t FontClass::FindOutputGlyph(uint32_t code, int fallback) const
-{
-    int32_t found = code <= 0xffff ? FindCode(codeMap, code) : -1;
-    if (found < 0 && fallback) found = FindCode(codeMap, uint32_t(info.defaultChar) & 0xffffu);
-    return found;
-}
+int32_t FontClass::FindCodeOutput(uint32_t code) const { return code <= 0xffff ? FindCode(codeMap, code) : -1; }

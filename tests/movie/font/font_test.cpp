@@ -129,31 +129,46 @@ TEST(FontClassOutlines, AnsiTablesSortByOutputCode)
     EXPECT_EQ(font.OutputCode(0x4E00), 32u);  // the default character's byte
 }
 
-// Code maps of every size up to 20 (codes two apart, the default character
-// among them or not): every code below, between, on and past them finds
-// what a scan of the map finds, and the fallback the default's glyph.
+// Code maps of every size up to 20 (codes two apart from below 256 or across
+// it, the default character among them or not): every code below, between,
+// on and past them finds what a scan of the map finds, and the fallback the
+// default's glyph; a glyph marked later is found once a change of code page
+// has the tables built again (in Windows-1252 order, codes past 255 sorted
+// among the others by their stand-in byte).
 TEST(FontClassOutlines, OutputGlyphOfEveryCodeAgainstAScan)
 {
-    for (uint32_t size = 0; size <= 20; ++size) {
-        FontClass font;
-        font.SetInfo(u"Steps", 0, -1, 900, 200, 100, 'B' + 4);
-        for (uint32_t i = 0; i < size; ++i) {
-            AddSquare(font, 'B' + 2 * i, 500, 10);
-            ASSERT_GE(font.MarkGlyph('B' + 2 * i, 0), 0);
+    for (const uint32_t first : {uint32_t('B'), 240u}) {
+        for (uint32_t size = 0; size <= 20; ++size) {
+            FontClass font;
+            font.SetInfo(u"Steps", 0, -1, 900, 200, 100, int32_t(first + 4));
+            for (uint32_t i = 0; i < size; ++i) {
+                AddSquare(font, first + 2 * i, 500, 10);
+                ASSERT_GE(font.MarkGlyph(first + 2 * i, 0), 0);
+            }
+            AddSquare(font, first + 2 * size, 500, 10);  // marked below
+            ASSERT_GE(font.BuildOutputTables(0), 0);
+            ASSERT_EQ(font.codeMap.count, size);
+            auto scan = [&font](uint32_t code) {
+                for (uint32_t m = 0; m < font.codeMap.count; ++m)
+                    if (font.codeMap[m].code == code) return int32_t(font.codeMap[m].outputGlyph);
+                return int32_t(-1);
+            };
+            auto expectScan = [&](const char* when) {
+                for (uint32_t code = 0; code < first + 2 * size + 3; ++code) {
+                    EXPECT_EQ(font.FindOutputGlyph(code, 0), scan(code)) << when << size << " " << code;
+                    const int32_t expected = scan(code) >= 0 ? scan(code) : scan(first + 4);
+                    EXPECT_EQ(font.FindOutputGlyph(code, 1), expected) << when << size << " " << code;
+                }
+                EXPECT_EQ(font.FindOutputGlyph(0x10000 + first, 0), -1);
+            };
+            expectScan("built ");
+            ASSERT_GE(font.MarkGlyph(first + 2 * size, 0), 0);
+            font.SetCodePage(FONT_CODEPAGE_ANSI);
+            ASSERT_GE(font.BuildOutputTables(0), 0);
+            ASSERT_EQ(font.codeMap.count, size + 1);
+            EXPECT_GE(font.FindOutputGlyph(first + 2 * size, 0), 0);
+            expectScan("built again ");
         }
-        ASSERT_GE(font.BuildOutputTables(0), 0);
-        ASSERT_EQ(font.codeMap.count, size);
-        auto scan = [&font](uint32_t code) {
-            for (uint32_t m = 0; m < font.codeMap.count; ++m)
-                if (font.codeMap[m].code == code) return int32_t(font.codeMap[m].outputGlyph);
-            return int32_t(-1);
-        };
-        for (uint32_t code = 0; code < 'B' + 2 * size + 3; ++code) {
-            EXPECT_EQ(font.FindOutputGlyph(code, 0), scan(code)) << size << " " << code;
-            const int32_t expected = scan(code) >= 0 ? scan(code) : scan('B' + 4);
-            EXPECT_EQ(font.FindOutputGlyph(code, 1), expected) << size << " " << code;
-        }
-        EXPECT_EQ(font.FindOutputGlyph(0x10000 + 'B', 0), -1);
     }
 }
 
