@@ -131,14 +131,30 @@ TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n)
         check.utf16Mark = 1;
         return check;
     }
-    for (uint32_t i = 0; i < n; i++) {
-        const uint8_t b = bytes[i];
-        if (b > ' ') {
-            check.blank = 0;
-        } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
-            check.stray = b;
-            check.strayAt = i;
-            return check;
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    for (uint32_t i = 0; i < n;) {
+        // Eight bytes at a time while none of them is below ' ' (most bytes
+        // of a text): then none is stray, and one that is not a space is
+        // above it.
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (!((word - kSpaces) & ~word & kHigh)) {
+                if (word != kSpaces) check.blank = 0;
+                i += 8;
+                continue;
+            }
+        }
+        for (const uint32_t stop = n - i >= 8 ? i + 8 : n; i < stop; i++) {
+            const uint8_t b = bytes[i];
+            if (b > ' ') {
+                check.blank = 0;
+            } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
+                check.stray = b;
+                check.strayAt = i;
+                return check;
+            }
         }
     }
     return check;

@@ -145,29 +145,30 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
 {
     if (!text || !pattern) return nullptr;
     const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
-    // The first character settles most tags (lowered as the compare lowers).
+    // The first character settles most tags (lowered as the compare lowers);
+    // only a '<' followed by '!' may open a section or a comment.
     const char16_t first = llCharLowerW(name[0]);
     const char16_t* p = text;
     for (;;) {
         while (*p && *p != u'<') ++p;
         if (!*p) return nullptr;
-        if (first && p[1] != name[0] && llCharLowerW(p[1]) != first && p[1] != u'!') {
+        const char16_t next = p[1];
+        if (next == u'!') {
+            const bool cdata = OpensCData(p);
+            if (cdata || OpensComment(p)) {
+                const char16_t* close =
+                    FindLiteral(p + (cdata ? kCDataOpenLength : kCommentOpenLength), cdata ? "]]>" : "-->");
+                if (!close) return nullptr;
+                p = close + kCloseLength;
+                continue;
+            }
+        } else if (first && next != name[0] && llCharLowerW(next) != first) {
             ++p;
             continue;
         }
-        if (OpensCData(p)) {
-            const char16_t* close = FindLiteral(p + kCDataOpenLength, "]]>");
-            if (!close) return nullptr;
-            p = close + kCloseLength;
-        } else if (OpensComment(p)) {
-            const char16_t* close = FindLiteral(p + kCommentOpenLength, "-->");
-            if (!close) return nullptr;
-            p = close + kCloseLength;
-        } else if (llStrCmpPrefixInsensitiveW(p + 1, name)) {
-            return p;
-        } else {
-            ++p;
-        }
+        // The pattern "<" matches any tag.
+        if (!first || llStrCmpPrefixInsensitiveW(p + 1, name)) return p;
+        ++p;
     }
 }
 

@@ -794,6 +794,16 @@ TEST(XMLTextHelpers, FindTag)
         {u"</a><a>", u"<a", 4},
         {u"abc", u"<", -1},
         {u"", u"<", -1},
+        // A '!' that opens no section nor comment is a tag's first character.
+        {u"<!DOCTYPE x><a>", u"<!doctype", 0},
+        {u"<!-x><a>", u"<a", 5},
+        {u"<![CDAT<a>", u"<a", 7},
+        {u"x<!", u"<", 1},
+        {u"x<!", u"<a", -1},
+        {u"a<", u"<", 1},
+        {u"<", u"<a", -1},
+        // The pattern's '<' may be left out.
+        {u"<b><a>", u"a", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
