@@ -559,20 +559,24 @@ bool ListHolds(const char16_t* list, const char16_t* name)
     return false;
 }
 
-// Whether the names are equal without regard to case, as
-// llStrCmpInsensitiveW tells, inline: the check asks it for every
-// attribute of every tag.
-bool SameName(const char16_t* a, const char16_t* b)
+// Whether the entry has the name of length characters whose first one,
+// lowered, is first: compared as llStrCmpInsensitiveW compares, inline (the
+// check asks it for every attribute of every tag).
+inline bool Names(const MMLAttribute& entry, const char16_t* name, int32_t length, char16_t first)
 {
-    for (; *a && *b; ++a, ++b)
-        if (*a != *b && llCharLowerW(*a) != llCharLowerW(*b)) return false;
-    return *a == *b;
+    if (entry.length != length || entry.first != first) return false;
+    for (int32_t k = 1; k < length; ++k) {
+        const char16_t a = entry.name[k], b = name[k];
+        if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
+    }
+    return true;
 }
 
-const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name)
+const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name, int32_t length,
+                           char16_t first)
 {
     for (size_t i = 0; i < count; i++)
-        if (SameName(attributes[i].name, name)) return &attributes[i];
+        if (Names(attributes[i], name, length, first)) return &attributes[i];
     return nullptr;
 }
 
@@ -779,14 +783,33 @@ const MMLElementAttributes* MMLFindRichTextAttributes(const char16_t* element)
     return nullptr;
 }
 
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name, int32_t length)
+{
+    if (!name || length <= 0) return nullptr;
+    const char16_t first = llCharLowerW(name[0]);
+    if (const MMLAttribute* own = FindIn(table.attributes, table.count, name, length, first)) return own;
+    if ((table.also & MML_ALSO_PLACEMENT) || ListHolds(table.elements, u"place"))
+        if (const MMLAttribute* placed =
+                FindIn(kPlacement, sizeof(kPlacement) / sizeof(kPlacement[0]), name, length, first))
+            return placed;
+    if (table.also & MML_ALSO_TRANSFORM)
+        return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name, length, first);
+    return nullptr;
+}
+
 const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name)
 {
-    if (const MMLAttribute* own = FindIn(table.attributes, table.count, name)) return own;
-    if ((table.also & MML_ALSO_PLACEMENT) || ListHolds(table.elements, u"place"))
-        if (const MMLAttribute* placed = FindIn(kPlacement, sizeof(kPlacement) / sizeof(kPlacement[0]), name))
-            return placed;
-    if (table.also & MML_ALSO_TRANSFORM) return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name);
-    return nullptr;
+    return MMLFindElementAttribute(table, name, name ? llStrLenW(name) : 0);
+}
+
+uint64_t MMLEntriesNamed(const MMLElementAttributes& table, const char16_t* name, int32_t length)
+{
+    if (!name || length <= 0) return 0;
+    const char16_t first = llCharLowerW(name[0]);
+    uint64_t named = 0;
+    for (size_t i = 0; i < table.count && i < 64; i++)
+        if (Names(table.attributes[i], name, length, first)) named |= uint64_t(1) << i;
+    return named;
 }
 
 namespace {

@@ -204,7 +204,10 @@ int MMLMediaInputClass::ParseText()
         skipContent();
         return 1;
     }
-    const MMLTableAttributes attributes(reader, MMLTextAttributes());
+    // One look at the tag instead of a lookup for each of its sixteen
+    // attributes, most of which a text does not write.
+    MMLTableAttributes attributes(reader, MMLTextAttributes());
+    attributes.Screen();
     using Key = MMLTextKey;
     if (hasContent && !attributes.Has(Key::src)) WarnCutText(*this, start, contentLength);
 
