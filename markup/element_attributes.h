@@ -65,12 +65,22 @@ enum MMLAttributesAlso : uint8_t {
     MML_ALSO_TRANSFORM = 2,  // the transform and colour attributes of <Place>
 };
 
+// The lists of a table's entries by the first characters of their names.
+constexpr size_t kMMLLetters = 32;
+
 struct MMLElementAttributes {
     const char16_t* elements;  // the element names, lower case, separated by blanks
     const MMLAttribute* attributes;
-    size_t count;
+    size_t count;  // at most 64
     uint8_t also;  // MMLAttributesAlso bits
+    // For each (c % kMMLLetters), the entries whose names' lowered first
+    // character c is: one bit per entry (bit i: entry i), so that a lookup
+    // compares a name with the entries of its first letter only.
+    const uint64_t* letters;
 };
+
+// The index of the lowest entry of a set of entry bits (not empty).
+inline size_t MMLLowestEntry(uint64_t entries) { return size_t(__builtin_ctzll(entries)); }
 
 // The placement attributes and the transform and colour attributes, as
 // tables of their own (an element's own entry of a name comes first: a

@@ -116,7 +116,7 @@ constexpr TagLetters IndexTagLetters()
 constexpr TagLetters kTagLetters = IndexTagLetters();
 
 // The lowest entry of a set of entry bits (not empty).
-inline const TagEntry& LowestEntry(uint64_t entries) { return kTagTable[__builtin_ctzll(entries)]; }
+inline const TagEntry& LowestEntry(uint64_t entries) { return kTagTable[MMLLowestEntry(entries)]; }
 
 // Every element goes through the table: the exact names first, then the
 // prefixes, each in table order (the table's names are lower case).

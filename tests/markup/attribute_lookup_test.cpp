@@ -49,7 +49,8 @@ const MMLAttribute* WholeCompare(const MMLElementAttributes& table, const char16
 }  // namespace
 
 // What the lookup compares first, the length and the lowered first
-// character, is each entry's own.
+// character, is each entry's own, and the entry is in the list of its
+// first letter.
 TEST(AttributeLookup, EachEntryKnowsItsLengthAndFirstCharacter)
 {
     for (const MMLElementAttributes* table : EveryTable()) {
@@ -58,19 +59,21 @@ TEST(AttributeLookup, EachEntryKnowsItsLengthAndFirstCharacter)
             SCOPED_TRACE(Narrow(entry.name));
             EXPECT_EQ(entry.length, llStrLenW(entry.name));
             EXPECT_EQ(entry.first, llCharLowerW(entry.name[0]));
+            EXPECT_TRUE((table->letters[entry.first % kMMLLetters] >> i) & 1);
         }
     }
 }
 
 TEST(AttributeLookup, FindsWhatAWholeCompareFinds)
 {
-    std::vector<std::u16string> names = {u"",           u"p",          u"po",       u"pos",    u"POS",
-                                         u"pos1",       u"Pos1",       u"pos2",     u"posx",   u"size",
-                                         u"siz",        u"sizes",      u"flags",    u"FLAGS",  u"flag",
-                                         u"font",       u"fontsize",   u"fontSIZE", u"fonts",  u"startangle",
-                                         u"STARTANGLE", u"startAngle", u"endangl",  u"id",     u"i",
-                                         u"\u212Aey",   u"\u0130d",    u"p\u00d6s", u"matrix", u"_matrix",
-                                         u"x",          u"src",        u"SRC",      u"s"};
+    std::vector<std::u16string> names = {u"", u"p", u"po", u"pos", u"POS", u"pos1", u"Pos1", u"pos2", u"posx", u"size",
+                                         u"siz", u"sizes", u"flags", u"FLAGS", u"flag", u"font", u"fontsize",
+                                         u"fontSIZE", u"fonts", u"startangle", u"STARTANGLE", u"startAngle", u"endangl",
+                                         u"id", u"i", u"\u212Aey", u"\u0130d", u"p\u00d6s", u"matrix", u"_matrix", u"x",
+                                         u"src", u"SRC", u"s",
+                                         // First characters in the same list as an entry's ('0' and 'p',
+                                         // '3' and 's').
+                                         u"0os", u"3ize", u"\u0170os"};
     // Every entry's name in capitals, and cut by one character.
     for (const MMLElementAttributes* table : EveryTable())
         for (size_t i = 0; i < table->count; i++) {
