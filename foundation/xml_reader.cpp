@@ -133,6 +133,7 @@ void XMLReaderClass::FreeText()
     countedBreak = 0;
     missedCount = 0;
     missedNext = 0;
+    foundKept = false;
     sections.count = 0;
     sectionsFound = 0;
     for (IndexSlot& slot : indexes) {
@@ -539,41 +540,45 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
 
 char16_t* XMLReaderClass::AttributeValue(const XMLAttributeSpan& span, int trim)
 {
-    char16_t* value = CopyToScratch(span.valueStart, span.valueEnd, 1);
-    return value && trim ? llStrTrimW(value) : value;
+    return CopyToScratch(span.valueStart, span.valueEnd, 1, trim);
 }
 
 // -------------------------------------------------------------------- texts
 
-char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode)
+char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode, int trim)
 {
     if (!document) return nullptr;
     start = Clamp(start, 0, length);
     end = Clamp(end, start, length);
+    // Most values hold nothing to decode (no entity, section or comment), no
+    // data mark and no zero: one look at them instead of the two passes, and
+    // such a value is trimmed where it stands, before it is copied.
+    bool plain = true;
+    for (int32_t i = start; i < end && plain; ++i) {
+        const char16_t c = document[i];
+        plain = c != u'&' && c != u'<' && c && !llIsDataMarkW(c);
+    }
+    if (plain && trim) {
+        while (end > start && document[end - 1] <= 32) --end;
+        while (start < end && document[start] <= 32) ++start;
+    }
     const uint32_t bytes = static_cast<uint32_t>(end - start) * 2;
     scratch.mclear();
     if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
     if (!scratch.mputwc(0)) return nullptr;
     char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
-    // Most values hold nothing to decode (no entity, section or comment) and
-    // no data mark: one look at them instead of the two passes.
-    bool plain = true;
-    for (int32_t i = start; i < end && plain; ++i) {
-        const char16_t c = document[i];
-        plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
-    }
     if (plain) return text;
     if (decode) llXMLDecodeTextW(text);
     if (!keepdatamarks) llStripDataMarksW(text);
-    return text;
+    return trim ? llStrTrimW(text) : text;
 }
 
-char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName)
+char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName, int trim)
 {
     int32_t start = 0;
     int32_t end = 0;
     if (!FindAttribute(frame, attributeName, &start, &end)) return nullptr;
-    return CopyToScratch(start, end, 1);
+    return CopyToScratch(start, end, 1, trim);
 }
 
 int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const
@@ -595,7 +600,11 @@ char16_t* XMLReaderClass::GetAttribute(const char16_t* attributeName)
 
 char16_t* XMLReaderClass::GetAttributeTrim(const char16_t* attributeName)
 {
-    char16_t* value = GetAttribute(attributeName);
+    if (attributeName) {
+        XMLElementFrame* top = Top();
+        return top ? AttributeOf(top, attributeName, 1) : nullptr;
+    }
+    char16_t* value = GetAttribute(nullptr);
     return value ? llStrTrimW(value) : nullptr;
 }
 

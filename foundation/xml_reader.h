@@ -247,10 +247,11 @@ public:
 
 private:
     // The text [start, end) of the document in the scratch, terminated, and
-    // decoded when asked; null when the scratch cannot hold it.
-    char16_t* CopyToScratch(int32_t start, int32_t end, int decode);
-    // The decoded value of an attribute of the given frame.
-    char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName);
+    // decoded and trimmed (llStrTrimW) when asked; null when the scratch
+    // cannot hold it.
+    char16_t* CopyToScratch(int32_t start, int32_t end, int decode, int trim = 0);
+    // The decoded value of an attribute of the given frame, trimmed when asked.
+    char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName, int trim = 0);
     // The end of the text that follows offset: the next tag, else the
     // document's end.
     int32_t NextTagOrEnd(int32_t offset) const;
@@ -288,6 +289,16 @@ private:
     MissedSearch missed[kMissedSearches];
     int missedCount = 0;
     int missedNext = 0;
+    // The last search for a named tag that found one, so that the same
+    // search from the same offset answers at once (an element's closing tag
+    // is looked for by its handler and again by the layout of its text).
+    struct FoundSearch {
+        char16_t pattern[kXMLNameSize + 2];
+        int32_t offset;
+        XMLElementFrame tag;
+    };
+    FoundSearch found;
+    bool foundKept = false;
     // The indexes of two tags asked about (an element's tag and the tags of
     // its children, which its handler reads before it reads its own tag
     // again), each with the frame fields it was made for (valid when made)

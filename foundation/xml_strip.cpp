@@ -139,6 +139,18 @@ int32_t DecodeText(C* text)
     return static_cast<int32_t>(w - text);
 }
 
+// Whether the text starts with the name, compared without regard to case
+// as llStrCmpPrefixInsensitiveW compares, when its first character is
+// known to match.
+inline bool RestStarts(const char16_t* text, const char16_t* name)
+{
+    for (int32_t i = 1; name[i]; ++i) {
+        const char16_t a = text[i], b = name[i];
+        if (a != b && (!a || llCharLowerW(a) != llCharLowerW(b))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
@@ -162,12 +174,13 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
                 p = close + kCloseLength;
                 continue;
             }
-        } else if (first && next != name[0] && llCharLowerW(next) != first) {
+        }
+        if (first && next != name[0] && llCharLowerW(next) != first) {
             ++p;
             continue;
         }
         // The pattern "<" matches any tag.
-        if (!first || llStrCmpPrefixInsensitiveW(p + 1, name)) return p;
+        if (!first || RestStarts(p + 1, name)) return p;
         ++p;
     }
 }

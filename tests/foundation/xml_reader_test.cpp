@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
+#include "foundation/string_functions.h"
 #include "tests/param_names.h"
 
 namespace {
@@ -512,6 +514,48 @@ TEST(XMLReader, TrimmedAnd8BitValues)
     EXPECT_EQ(std::string(r.GetAttributeA(u"v")), std::string(20000, 'x') + "&");
 }
 
+// A trimmed value is the value with its units 0-32 taken off both ends
+// after it is decoded: also where decoding makes or removes blanks and
+// where a data mark stands among the blanks.
+TEST(XMLReader, TrimmedValuesAreTheDecodedValuesTrimmed)
+{
+    const std::u16string open(1, kDataMarkOpen), close(1, kDataMarkClose);
+    const std::u16string values[] = {
+        u"",
+        u" ",
+        u" \t\r\n",
+        u"x",
+        u" x ",
+        u"\t12\n",
+        u"&#32;x&#32;",
+        u" &amp; ",
+        u"&#9;&lt;&gt;",
+        u" " + open + u" a " + close + u" ",
+        open + close,
+        u"\x1f\x01a\x7f ",
+        u" \u00a0x\u3000 ",
+    };
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(Narrow(value.c_str()));
+        for (const char16_t* quote : {u"\"", u"'"}) {
+            const std::u16string text = u"<e a=" + std::u16string(quote) + value + quote + u"/>";
+            XMLReaderClass r;
+            ASSERT_EQ(r.SetText(text.c_str()), 1);
+            ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+            ASSERT_NE(r.GetAttribute(u"a"), nullptr);
+            const std::u16string whole = r.GetAttribute(u"a");
+            std::u16string trimmed = whole;
+            llStrTrimW(&trimmed[0]);
+            trimmed.resize(std::char_traits<char16_t>::length(trimmed.c_str()));
+            EXPECT_EQ(std::u16string(r.GetAttributeTrim(u"a")), trimmed);
+            const XMLTagAttributes& index = r.AttributesOf(*r.Top());
+            ASSERT_EQ(index.Count(), 1);
+            EXPECT_EQ(std::u16string(r.AttributeValue(index[0], 1)), trimmed);
+            EXPECT_EQ(std::u16string(r.AttributeValue(index[0], 0)), whole);
+        }
+    }
+}
+
 // -------------------------------------------------------------------- texts
 
 TEST(XMLReader, TextGetters)
@@ -594,8 +638,10 @@ TEST(XMLReader, LineNumbersInAnyOrder)
 }
 
 // A search that found nothing is remembered, and later searches further on
-// are answered from it: they must answer as a fresh reader does, also around
-// comments, CDATA sections and attribute values that look like them.
+// are answered from it; the last search that found a tag is remembered too,
+// and the same search answered from it. Both must answer as a fresh reader
+// does, also around comments, CDATA sections and attribute values that look
+// like them.
 TEST(XMLReader, RememberedMissesAnswerAsFreshSearches)
 {
     const char16_t* documents[] = {
@@ -618,14 +664,48 @@ TEST(XMLReader, RememberedMissesAnswerAsFreshSearches)
                     ASSERT_EQ(fresh.SetText(document), 1);
                     XMLElementFrame a{}, b{};
                     const int found = fresh.ScanTag(offset, name, &a);
-                    ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
-                    if (found) {
+                    // The same search again, from a reader that may
+                    // remember it.
+                    for (int again = 0; again < 2; ++again) {
+                        ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
+                        if (!found) continue;
                         EXPECT_EQ(a.tagStart, b.tagStart) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.tagLength, b.tagLength) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.nameEnd, b.nameEnd) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.content, b.content) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(Narrow(a.name), Narrow(b.name)) << Narrow(name) << " from " << offset;
                     }
                 }
             }
         }
     }
+}
+
+// What a reader remembers of its searches is of its document: another
+// document, also one of the same length in the same place, is searched.
+TEST(XMLReader, SearchesOfAnotherDocumentAreSearchedAgain)
+{
+    XMLReaderClass r;
+    XMLElementFrame f{};
+    ASSERT_EQ(r.SetText(u"<a>x</b>yy</b>"), 1);
+    ASSERT_EQ(r.ScanTag(3, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 4);
+    ASSERT_EQ(r.SetText(u"<a>xy</b>y</b>"), 1);
+    ASSERT_EQ(r.ScanTag(3, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 5);
+    ASSERT_EQ(r.ScanTag(3, u"/B", &f), 1);
+    EXPECT_EQ(f.tagStart, 5);
+    EXPECT_EQ(r.ScanTag(3, u"/bb", &f), 0);
+    ASSERT_EQ(r.ScanTag(6, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 10);
+    char16_t* adopted = static_cast<char16_t*>(llMemAlloc(15 * sizeof(char16_t)));
+    ASSERT_NE(adopted, nullptr);
+    std::memcpy(adopted, u"<a>xyz</b></b>", 15 * sizeof(char16_t));
+    ASSERT_EQ(r.AdoptText(adopted, 14), 1);
+    ASSERT_EQ(r.ScanTag(6, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 6);
+    r.FreeText();
+    EXPECT_EQ(r.ScanTag(6, u"/b", &f), 0);
 }
 
 TEST(XMLReader, LineNumbers)

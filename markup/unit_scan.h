@@ -1,0 +1,31 @@
+// The scan of a template's wide text for one character: the input asks
+// whether a whole document holds a brace (one without any expands to
+// itself) or a '<' that starts an element the pre-pass acts on. Where the
+// processor has SSE2 (every x86-64) it compares eight units at a time; it
+// never reads past the count it is given.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The index of the first unit of text[from, count) that is the unit or a
+// zero; count when there is none.
+inline uint32_t MMLFindUnitOrZero(const char16_t* text, uint32_t from, uint32_t count, char16_t unit)
+{
+    uint32_t i = from;
+#if defined(__SSE2__)
+    const __m128i units = _mm_set1_epi16(static_cast<short>(unit));
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i < count && count - i >= 8; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, units), _mm_cmpeq_epi16(block, zeros));
+        if (_mm_movemask_epi8(hits)) break;
+    }
+#endif
+    for (; i < count; ++i)
+        if (!text[i] || text[i] == unit) return i;
+    return count;
+}
