@@ -127,6 +127,7 @@ void XMLReaderClass::FreeText()
 {
     llMemFree(document);
     document = nullptr;
+    ++documentNumber;
     length = 0;
     countedOffset = 0;
     countedLines = 0;
@@ -541,6 +542,11 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
 char16_t* XMLReaderClass::AttributeValue(const XMLAttributeSpan& span, int trim)
 {
     return CopyToScratch(span.valueStart, span.valueEnd, 1, trim);
+}
+
+char16_t* XMLReaderClass::AttributeValueAt(int32_t valueStart, int32_t valueEnd, int trim)
+{
+    return CopyToScratch(valueStart, valueEnd, 1, trim);
 }
 
 // -------------------------------------------------------------------- texts

@@ -166,6 +166,9 @@ public:
     int LoadFile(const char16_t* fileName);
     void FreeText();
     const char16_t* GetDocument() const { return document; }
+    // Which document the reader holds: a number that changes whenever its
+    // document goes (a new one may stand at the old one's address).
+    uint32_t DocumentNumber() const { return documentNumber; }
     int32_t GetLength() const { return length; }
     // A copy of the whole document in a freshly created scratch buffer.
     char16_t* GetDocumentCopy();
@@ -204,8 +207,9 @@ public:
     const XMLTagAttributes& AttributesOf(const XMLElementFrame& frame);
     // The decoded value of an attribute of the index, trimmed when asked, in
     // the scratch as the getters return it; null when the scratch cannot
-    // hold it.
+    // hold it. The second form takes the span's value offsets.
     char16_t* AttributeValue(const XMLAttributeSpan& span, int trim);
+    char16_t* AttributeValueAt(int32_t valueStart, int32_t valueEnd, int trim);
     // The attribute's decoded value; with a null name the element's text up to
     // the next tag. Null when absent.
     char16_t* GetAttribute(const char16_t* attributeName);
@@ -299,6 +303,7 @@ private:
     };
     FoundSearch found;
     bool foundKept = false;
+    uint32_t documentNumber = 0;
     // The indexes of two tags asked about (an element's tag and the tags of
     // its children, which its handler reads before it reads its own tag
     // again), each with the frame fields it was made for (valid when made)

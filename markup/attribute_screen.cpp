@@ -13,8 +13,9 @@ constexpr uint64_t kEveryEntry = ~uint64_t(0);
 
 }  // namespace
 
-uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes& table)
+uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes& table, MMLScreenedValues* values)
 {
+    if (values) values->located = false;
     if (!reader || reader->LookupListener() || table.count > 64) return kEveryEntry;
     const XMLElementFrame* top = reader->Top();
     const char16_t* document = reader->GetDocument();
@@ -25,7 +26,22 @@ uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes&
     uint64_t maybe = 0;
     for (int32_t i = 0; i < attributes.Count(); ++i) {
         const XMLAttributeSpan& span = attributes[i];
-        if (span.found) maybe |= MMLEntriesNamed(table, document + span.name, span.nameLength);
+        if (!span.found) continue;
+        const uint64_t named = MMLEntriesNamed(table, document + span.name, span.nameLength);
+        // A lookup finds the first attribute of a name.
+        for (uint64_t first = values ? named & ~maybe : 0; first; first &= first - 1) {
+            const size_t entry = MMLLowestEntry(first);
+            values->start[entry] = span.valueStart;
+            values->end[entry] = span.valueEnd;
+        }
+        maybe |= named;
+    }
+    if (values) {
+        values->located = true;
+        values->document = reader->DocumentNumber();
+        values->tagStart = top->tagStart;
+        values->tagLength = top->tagLength;
+        values->nameEnd = top->nameEnd;
     }
     return maybe;
 }
