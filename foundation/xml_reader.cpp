@@ -590,7 +590,7 @@ char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16
 int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const
 {
     if (!document || offset >= length) return length;
-    const char16_t* tag = llXMLFindTagW(document + (offset < 0 ? 0 : offset), u"<");
+    const char16_t* tag = llXMLFindTagInW(document + (offset < 0 ? 0 : offset), document + length, u"<");
     return tag ? static_cast<int32_t>(tag - document) : length;
 }
 

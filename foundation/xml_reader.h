@@ -376,6 +376,10 @@ inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern)
 {
     return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
 }
+// The same search of a text whose zero stands at end or before it (end is
+// the end of its buffer, end[0] readable): the text is looked through
+// several units at a time, never past end.
+const char16_t* llXMLFindTagInW(const char16_t* text, const char16_t* end, const char16_t* pattern);
 
 // The next CDATA section or comment at or after text that llXMLFindTagW
 // would skip: its start, with *end just after its close, or null in *end

@@ -2,6 +2,7 @@
 #include "foundation/xml_reader.h"
 
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
 
     const char16_t* p = document + offset;
     for (;;) {
-        const char16_t* match = llXMLFindTagW(p, pattern);
+        const char16_t* match = llXMLFindTagInW(p, document + length, pattern);
         if (!match) return missing();
         const char16_t* nameStart = match + 1;
         const char16_t* nameStop;
@@ -104,8 +105,8 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
             }
             if (!*nameStop) return 0;  // cut by the document's end
         }
-        const char16_t* close = nameStop;
-        while (*close && *close != u'>') ++close;
+        const char16_t* close =
+            document + llFindUnitOrZeroW(document, static_cast<uint32_t>(nameStop - document), length, u'>');
         if (!*close) return missing();
 
         frame->tagStart = static_cast<int32_t>(match - document);

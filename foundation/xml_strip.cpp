@@ -3,6 +3,7 @@
 #include "foundation/xml_reader.h"
 
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_escape.h"
 
 namespace {
@@ -153,7 +154,11 @@ inline bool RestStarts(const char16_t* text, const char16_t* name)
 
 }  // namespace
 
-const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
+namespace {
+
+// The search of llXMLFindTagW; with an end (where a zero stands, at the
+// latest) the '<' is looked for eight units at a time.
+const char16_t* FindTag(const char16_t* text, const char16_t* end, const char16_t* pattern)
 {
     if (!text || !pattern) return nullptr;
     const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
@@ -162,7 +167,10 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
     const char16_t first = llCharLowerW(name[0]);
     const char16_t* p = text;
     for (;;) {
-        while (*p && *p != u'<') ++p;
+        if (end)
+            p += llFindUnitOrZeroW(p, 0, static_cast<uint32_t>(end - p), u'<');
+        else
+            while (*p && *p != u'<') ++p;
         if (!*p) return nullptr;
         const char16_t next = p[1];
         if (next == u'!') {
@@ -183,6 +191,15 @@ const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
         if (!first || RestStarts(p + 1, name)) return p;
         ++p;
     }
+}
+
+}  // namespace
+
+const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern) { return FindTag(text, nullptr, pattern); }
+
+const char16_t* llXMLFindTagInW(const char16_t* text, const char16_t* end, const char16_t* pattern)
+{
+    return FindTag(text, end && end >= text ? end : nullptr, pattern);
 }
 
 const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end)

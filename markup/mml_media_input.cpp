@@ -13,9 +13,9 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_reader.h"
 #include "markup/tag_helpers.h"
-#include "markup/unit_scan.h"
 #include "movie/button.h"
 #include "movie/movie_clip.h"
 
@@ -199,7 +199,7 @@ int MMLMediaInputClass::OpenFileW(const char16_t* path)
     if (check) env->hastemplatebytes = 1;
     // A text without any brace (and no zero before its end) expands to
     // itself: the reader takes the block as it was read, with no copy.
-    const uint32_t plain = MMLFindUnitOrZero(text, 0, count, u'{');
+    const uint32_t plain = llFindUnitOrZeroW(text, 0, count, u'{');
     if (env && plain == count && count <= 0x7ffffffeu && !text[count]) {
         if (!OwnReader()) {
             llMemFree(text);

@@ -10,11 +10,11 @@
 // their state does not carry over into the main pass.
 #include "engine/env_store.h"
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_audit.h"
 #include "markup/element_attributes.h"
 #include "markup/mml_media_input.h"
-#include "markup/unit_scan.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ namespace {
 bool MayActInPrePass(const char16_t* text, uint32_t length)
 {
     if (!text) return false;
-    for (uint32_t at = MMLFindUnitOrZero(text, 0, length, u'<'); at < length && text[at];
-         at = MMLFindUnitOrZero(text, at + 1, length, u'<')) {
+    for (uint32_t at = llFindUnitOrZeroW(text, 0, length, u'<'); at < length && text[at];
+         at = llFindUnitOrZeroW(text, at + 1, length, u'<')) {
         const char16_t* p = text + at;
         // The first letter (lowered as the compare lowers) names the one
         // element it may be.

@@ -80,8 +80,9 @@ int32_t TextCutAt(XMLReaderClass* reader, int32_t start, int32_t end)
     if (!document || start >= end) return -1;
     const char16_t* p = document + start;
     const char16_t* stop = document + end;
+    const char16_t* documentEnd = document + reader->GetLength();
     while (p < stop) {
-        const char16_t* open = llXMLFindTagW(p, u"<");
+        const char16_t* open = llXMLFindTagInW(p, documentEnd, u"<");
         if (!open || open >= stop) return -1;
         const char16_t c = open[1];
         const bool tag = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c == u'/' ||

@@ -158,6 +158,35 @@ TEST(XMLReader, FramesOfTags)
     EXPECT_EQ(r.ScanTag(0, u"a", &f), 0);
 }
 
+// A tag's length is where its first '>' stands, whatever the length of its
+// attributes; a tag the document's end (or a zero) cuts before a '>' is none.
+TEST(XMLReader, TagsEndAtTheirFirstClose)
+{
+    for (int32_t run = 0; run <= 40; ++run) {
+        SCOPED_TRACE(run);
+        const std::u16string tag = u"<a v='" + std::u16string(size_t(run), u'x') + u"'>";
+        for (const char16_t* after : {u"", u"<b>", u"x>"}) {
+            XMLReaderClass r;
+            const std::u16string text = u"xy" + tag + after;
+            ASSERT_EQ(r.SetText(text.c_str()), 1);
+            for (const char16_t* name : {u"a", static_cast<const char16_t*>(nullptr)}) {
+                XMLElementFrame f;
+                ASSERT_EQ(r.ScanTag(0, name, &f), 1);
+                EXPECT_EQ(f.tagStart, 2);
+                EXPECT_EQ(f.tagLength, int32_t(tag.size()));
+            }
+        }
+        XMLReaderClass cut;
+        const std::u16string open = tag.substr(0, tag.size() - 1);
+        ASSERT_EQ(cut.SetText(open.c_str()), 1);
+        XMLElementFrame f;
+        EXPECT_EQ(cut.ScanTag(0, u"a", &f), 0);
+        const std::u16string zero = open + std::u16string(1, u'\0') + u">";
+        ASSERT_EQ(cut.SetText(zero.c_str(), int32_t(zero.size())), 1);
+        EXPECT_EQ(cut.ScanTag(0, nullptr, &f), 0);
+    }
+}
+
 TEST(XMLReader, FindChild)
 {
     XMLReaderClass r;
@@ -889,8 +918,24 @@ TEST(XMLTextHelpers, FindTag)
         SCOPED_TRACE(Narrow(c.text));
         const char16_t* found = llXMLFindTagW(c.text, c.pattern);
         EXPECT_EQ(found ? static_cast<int>(found - c.text) : -1, c.expected);
+        // The search bounded by the text's end, after plain text of every
+        // length around the blocks it compares at once (the tag in the
+        // first block, across two, in the tail after them).
+        for (int pad = 0; pad <= 20; ++pad) {
+            SCOPED_TRACE(pad);
+            const std::u16string text = std::u16string(size_t(pad), u'x') + c.text;
+            const char16_t* in = llXMLFindTagInW(text.c_str(), text.c_str() + text.size(), c.pattern);
+            EXPECT_EQ(in ? static_cast<int>(in - text.c_str()) : -1, c.expected < 0 ? -1 : c.expected + pad);
+        }
     }
     EXPECT_EQ(llXMLFindTagW(static_cast<const char16_t*>(nullptr), u"<"), nullptr);
+    EXPECT_EQ(llXMLFindTagInW(nullptr, nullptr, u"<"), nullptr);
+    // A zero before the end ends the text; a '<' at the last unit is found.
+    const std::u16string cut = std::u16string(u"abcdefghij\0<a>", 14);
+    EXPECT_EQ(llXMLFindTagInW(cut.c_str(), cut.c_str() + cut.size(), u"<"), nullptr);
+    const std::u16string last = std::u16string(17, u'x') + u"<";
+    EXPECT_EQ(llXMLFindTagInW(last.c_str(), last.c_str() + last.size(), u"<"), last.c_str() + 17);
+    EXPECT_EQ(llXMLFindTagInW(last.c_str(), last.c_str() + last.size(), u"<a"), nullptr);
 }
 
 TEST(XMLTextHelpers, StripAndDecode)

@@ -1,5 +1,6 @@
-// The scan of a template's wide text for one character: the input asks
-// whether a whole document holds a brace (one without any expands to
+// The scan of a wide text for one character or a zero: the reader looks
+// for the '<' of the next tag and the '>' that ends one, the markup input
+// whether a whole template holds a brace (one without any expands to
 // itself) or a '<' that starts an element the pre-pass acts on. Where the
 // processor has SSE2 (every x86-64) it compares eight units at a time; it
 // never reads past the count it is given.
@@ -13,7 +14,7 @@
 
 // The index of the first unit of text[from, count) that is the unit or a
 // zero; count when there is none.
-inline uint32_t MMLFindUnitOrZero(const char16_t* text, uint32_t from, uint32_t count, char16_t unit)
+inline uint32_t llFindUnitOrZeroW(const char16_t* text, uint32_t from, uint32_t count, char16_t unit)
 {
     uint32_t i = from;
 #if defined(__SSE2__)
@@ -22,7 +23,8 @@ inline uint32_t MMLFindUnitOrZero(const char16_t* text, uint32_t from, uint32_t 
     for (; i < count && count - i >= 8; i += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, units), _mm_cmpeq_epi16(block, zeros));
-        if (_mm_movemask_epi8(hits)) break;
+        // Two mask bits a unit: the lowest set one is the first unit found.
+        if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<uint32_t>(__builtin_ctz(mask)) / 2;
     }
 #endif
     for (; i < count; ++i)

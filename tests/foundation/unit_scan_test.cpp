@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "markup/unit_scan.h"
+#include "foundation/unit_scan.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(UnitScan, FindsTheFirstUnitOrZeroAtEveryOffset)
                     for (const uint32_t count : {length, at}) {
                         SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at) + " from " +
                                      std::to_string(from) + " count " + std::to_string(count));
-                        EXPECT_EQ(MMLFindUnitOrZero(text.c_str(), from, count, u'{'),
+                        EXPECT_EQ(llFindUnitOrZeroW(text.c_str(), from, count, u'{'),
                                   OneByOne(text, from, count, u'{'));
                     }
                 }
@@ -47,8 +47,8 @@ TEST(UnitScan, UnitsThatDifferOnlyInOneByteAreOthers)
 {
     // '<' is 0x003C: units sharing its low or its high byte are not it.
     const std::u16string text = u"\u3C00\u013C\u3C3Cabcdefgh<";
-    EXPECT_EQ(MMLFindUnitOrZero(text.c_str(), 0, uint32_t(text.size()), u'<'), uint32_t(text.size() - 1));
+    EXPECT_EQ(llFindUnitOrZeroW(text.c_str(), 0, uint32_t(text.size()), u'<'), uint32_t(text.size() - 1));
     const std::u16string high = u"abcdefghijklmnop\uFFFF\u8000x";
-    EXPECT_EQ(MMLFindUnitOrZero(high.c_str(), 0, uint32_t(high.size()), u'\uFFFF'), 16u);
-    EXPECT_EQ(MMLFindUnitOrZero(high.c_str(), 0, uint32_t(high.size()), u'<'), uint32_t(high.size()));
+    EXPECT_EQ(llFindUnitOrZeroW(high.c_str(), 0, uint32_t(high.size()), u'\uFFFF'), 16u);
+    EXPECT_EQ(llFindUnitOrZeroW(high.c_str(), 0, uint32_t(high.size()), u'<'), uint32_t(high.size()));
 }
