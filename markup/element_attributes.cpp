@@ -841,18 +841,22 @@ uint64_t MMLEntriesNamed(const MMLElementAttributes& table, const char16_t* name
 namespace {
 
 // One attribute the check looks at, by the name written at its place (cut
-// as the reader cuts names): the words of an attribute of the table, or a
-// message for a name outside it.
-void CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
-                    const XMLElementFrame& tag, const char16_t* name)
+// as the reader cuts names, length characters): the words of an attribute
+// of the table, or a message for a name outside it. Whether it asked the
+// reader or told the listener anything (either may have looked at another
+// tag since).
+bool CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
+                    const XMLElementFrame& tag, const char16_t* name, int32_t length)
 {
-    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, name)) {
+    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, name, length)) {
+        if (!attribute->words) return false;
         CheckWords(reader, *attribute);
-        return;
+        return true;
     }
     char16_t message[2 * kXMLNameSize + 40];
     llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
     listener->UnusableValue(name, message);
+    return true;
 }
 
 // The name of at most kXMLNameSize - 1 characters written at the offset.
@@ -892,7 +896,7 @@ void CheckByWalking(XMLReaderClass* reader, const MMLElementAttributes& table, X
         int32_t valueStart = 0, valueEnd = 0;
         if (!reader->FindAttribute(&top, name, &valueStart, &valueEnd) || valueStart <= q) break;
         ++seen;
-        CheckAttribute(reader, table, listener, top, name);
+        CheckAttribute(reader, table, listener, top, name, llStrLenW(name));
         // Past the value and its closing quote.
         p = valueEnd + (document[valueStart - 1] == u'"' || document[valueStart - 1] == u'\'' ? 1 : 0);
         if (p <= q) p = q + 1;
@@ -926,19 +930,19 @@ void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttribute
         return;
     }
     const int64_t farthest = int64_t(tag.tagStart) + kMMLAttributesCheckedChars;
+    const XMLTagAttributes* index = &attributes;
     for (int32_t i = 0, seen = 0; seen < kMMLAttributesChecked; ++seen) {
-        // Asked again for each attribute: a listener told of the one before
-        // may have looked at another tag.
-        const XMLTagAttributes& index = reader->AttributesOf(tag);
-        if (i >= index.Count() || index[i].name >= farthest) break;
+        if (i >= index->Count() || (*index)[i].name >= farthest) break;
         char16_t name[kXMLNameSize];
-        const int32_t length = CutName(document, index[i].name, index[i].nameLength, name);
+        const int32_t length = CutName(document, (*index)[i].name, (*index)[i].nameLength, name);
         // An attribute lookups find, of a name not cut, is the one found
         // unless one before it has the name.
-        const bool whole = index[i].found && length == index[i].nameLength;
-        const int32_t found = whole ? index.Find(name, length, i) : index.Find(name, length);
+        const bool whole = (*index)[i].found && length == (*index)[i].nameLength;
+        const int32_t found = whole ? index->Find(name, length, i) : index->Find(name, length);
         if (found < i) break;
-        CheckAttribute(reader, table, listener, tag, name);
+        // Asked again after an attribute the reader or the listener was
+        // asked or told of: it may have looked at another tag.
+        if (CheckAttribute(reader, table, listener, tag, name, length)) index = &reader->AttributesOf(tag);
         i = found + 1;
     }
 }

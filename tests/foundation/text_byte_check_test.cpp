@@ -1,6 +1,8 @@
 // The check of a text file's bytes for bytes no text holds: the first stray
 // byte and whether every byte is blank, wherever in the file they stand
-// (the check looks at eight bytes at a time where it can).
+// (the check looks at sixteen or eight bytes at a time where it can); and
+// the look for UTF-8 sequences of more than one byte, wherever they stand
+// in ASCII text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +61,22 @@ TEST(TextByteCheck, BlankOnlyWhenEveryByteIsASpaceTabCrOrLf)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Check(c.bytes).blank, c.blank ? 1 : 0);
     }
+    // A letter at each offset of blanks; one after a stray byte is not
+    // looked at.
+    for (size_t length = 1; length <= 40; length++) {
+        for (size_t at = 0; at < length; at++) {
+            SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at));
+            std::string bytes(length, ' ');
+            for (size_t i = 3; i < length; i += 7) bytes[i] = '\n';
+            bytes[at] = 'x';
+            EXPECT_EQ(Check(bytes).blank, 0);
+            bytes[at] = '\x01';
+            if (at + 1 < length) bytes[at + 1] = 'x';
+            EXPECT_EQ(Check(bytes).blank, 1);
+            EXPECT_EQ(Check(bytes).strayAt, uint32_t(at));
+        }
+    }
+    EXPECT_EQ(Check(std::string(40, '\xe9')).strayAt, kTextNoStrayByte);
     // Blank up to a stray byte: what stands after it is not looked at.
     const TextByteCheck stopped = Check(std::string(12, ' ') + '\x03' + "text");
     EXPECT_EQ(stopped.blank, 1);
@@ -72,5 +90,33 @@ TEST(TextByteCheck, AUtf16MarkLetsEveryByteThrough)
         const TextByteCheck check = Check(mark + std::string("a\0b\0", 4));
         EXPECT_EQ(check.utf16Mark, 1);
         EXPECT_EQ(check.strayAt, kTextNoStrayByte);
+    }
+}
+
+TEST(TextUtf8Scan, SequencesAndBadBytesAtEveryOffsetOfASCII)
+{
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int multiByte;
+    } cases[] = {
+        {"a sequence of two bytes", "\xC3\xA9", 1},
+        {"one of four bytes", "\xF0\x9F\x98\x80", 1},
+        {"a zero", std::string(1, '\0'), 0},
+        {"a continuation byte", "\x80", 0},
+        {"a sequence cut", "\xC3", 0},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        for (size_t pad = 0; pad <= 40; pad++) {
+            for (const size_t after : {size_t(0), size_t(5), size_t(20)}) {
+                SCOPED_TRACE(std::string(c.label) + " after " + std::to_string(pad) + ", then " +
+                             std::to_string(after));
+                const std::string bytes = std::string(pad, 'a') + c.bytes + std::string(after, 'b');
+                // A sequence cut by more text is a bad byte as well.
+                EXPECT_EQ(llTextIsMultiByteUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())),
+                          c.multiByte);
+            }
+        }
     }
 }
