@@ -22,9 +22,12 @@ int equal(const C* a, const C* b)
 {
     a = orEmpty(a);
     b = orEmpty(b);
-    for (; *a && *b; ++a, ++b)
-        if (!same<Fold>(*a, *b)) return 0;
-    return *a == *b ? 1 : 0;  // both ended: same length
+    // A zero is the same only as a zero: both end there, of the same length.
+    for (;; ++a, ++b) {
+        const C x = *a;
+        if (!same<Fold>(x, *b)) return 0;
+        if (!x) return 1;
+    }
 }
 
 template <bool Fold, class C>
@@ -32,10 +35,9 @@ int hasPrefix(const C* text, const C* prefix)
 {
     text = orEmpty(text);
     prefix = orEmpty(prefix);
-    for (; *prefix; ++text, ++prefix) {
-        if (!*text) return 0;
+    // The text's zero is the same as no unit of the prefix.
+    for (; *prefix; ++text, ++prefix)
         if (!same<Fold>(*text, *prefix)) return 0;
-    }
     return 1;
 }
 
