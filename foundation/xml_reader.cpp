@@ -2,6 +2,10 @@
 // element. The walk itself is in xml_reader_walk.cpp.
 #include "foundation/xml_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -551,6 +555,43 @@ char16_t* XMLReaderClass::AttributeValueAt(int32_t valueStart, int32_t valueEnd,
 
 // -------------------------------------------------------------------- texts
 
+namespace {
+
+// Whether document[start, end) holds no '&', '<', zero nor data mark, so
+// that its copy is the value as it stands. Eight units are looked at a time
+// where the document (length units and its terminator) holds them; units at
+// or past end do not count.
+bool PlainText(const char16_t* document, int32_t length, int32_t start, int32_t end)
+{
+    int32_t i = start;
+#if defined(__SSE2__)
+    const __m128i amps = _mm_set1_epi16(u'&');
+    const __m128i opens = _mm_set1_epi16(u'<');
+    const __m128i zeros = _mm_setzero_si128();
+    // The two marks differ in their lowest bit only.
+    static_assert((kDataMarkOpen ^ kDataMarkClose) == 1 && (kDataMarkOpen & 1) == 0, "marks of one pair of units");
+    const __m128i markBits = _mm_set1_epi16(static_cast<short>(0xfffe));
+    const __m128i marks = _mm_set1_epi16(static_cast<short>(kDataMarkOpen & 0xfffe));
+    for (; i < end && length + 1 - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(document + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amps), _mm_cmpeq_epi16(v, opens)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, zeros), _mm_cmpeq_epi16(_mm_and_si128(v, markBits), marks)));
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+        // Two mask bits a unit: those of the units before end.
+        if (end - i < 8) mask &= (1u << (2 * (end - i))) - 1;
+        if (mask) return false;
+    }
+#endif
+    for (; i < end; ++i) {
+        const char16_t c = document[i];
+        if (c == u'&' || c == u'<' || !c || llIsDataMarkW(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode, int trim)
 {
     if (!document) return nullptr;
@@ -559,11 +600,7 @@ char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode, 
     // Most values hold nothing to decode (no entity, section or comment), no
     // data mark and no zero: one look at them instead of the two passes, and
     // such a value is trimmed where it stands, before it is copied.
-    bool plain = true;
-    for (int32_t i = start; i < end && plain; ++i) {
-        const char16_t c = document[i];
-        plain = c != u'&' && c != u'<' && c && !llIsDataMarkW(c);
-    }
+    const bool plain = PlainText(document, length, start, end);
     if (plain && trim) {
         while (end > start && document[end - 1] <= 32) --end;
         while (start < end && document[start] <= 32) ++start;

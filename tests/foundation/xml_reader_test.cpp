@@ -585,6 +585,36 @@ TEST(XMLReader, TrimmedValuesAreTheDecodedValuesTrimmed)
     }
 }
 
+// A value holding an entity or a data mark at any offset, of any length
+// around the blocks the reader looks at at once, is decoded and stripped;
+// one of plain units is the units as written. The tag ends the document,
+// so that a value's last units stand next to its end.
+TEST(XMLReader, ValuesOfEveryLengthAreDecodedWhereverTheirMarkupStands)
+{
+    const std::u16string marked[][2] = {
+        {u"&amp;", u"&"},
+        {std::u16string(1, kDataMarkOpen), u""},
+        {std::u16string(1, kDataMarkClose), u""},
+        {u"&lt;", u"<"},
+    };
+    for (int32_t length = 0; length <= 20; ++length) {
+        for (int32_t at = 0; at <= length; ++at) {
+            for (const auto& mark : marked) {
+                SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(at) + ": " + Narrow(mark[0].c_str()));
+                const std::u16string plain(size_t(length), u'x');
+                const std::u16string value = plain.substr(0, size_t(at)) + mark[0] + plain.substr(size_t(at));
+                const std::u16string text = u"<e a='" + value + u"' b='" + plain + u"'/>";
+                XMLReaderClass r;
+                ASSERT_EQ(r.SetText(text.c_str()), 1);
+                ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+                EXPECT_EQ(std::u16string(r.GetAttribute(u"a")),
+                          plain.substr(0, size_t(at)) + mark[1] + plain.substr(size_t(at)));
+                EXPECT_EQ(std::u16string(r.GetAttribute(u"b")), plain);
+            }
+        }
+    }
+}
+
 // -------------------------------------------------------------------- texts
 
 TEST(XMLReader, TextGetters)
