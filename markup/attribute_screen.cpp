@@ -26,7 +26,9 @@ uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes&
     uint64_t maybe = 0;
     for (int32_t i = 0; i < attributes.Count(); ++i) {
         const XMLAttributeSpan& span = attributes[i];
-        if (!span.found) continue;
+        // No entry of the table has the name's first letter (the index holds
+        // it lowered): none has the name.
+        if (!span.found || !table.letters[span.first % kMMLLetters]) continue;
         const uint64_t named = MMLEntriesNamed(table, document + span.name, span.nameLength);
         // A lookup finds the first attribute of a name.
         for (uint64_t first = values ? named & ~maybe : 0; first; first &= first - 1) {

@@ -840,25 +840,6 @@ uint64_t MMLEntriesNamed(const MMLElementAttributes& table, const char16_t* name
 
 namespace {
 
-// One attribute the check looks at, by the name written at its place (cut
-// as the reader cuts names, length characters): the words of an attribute
-// of the table, or a message for a name outside it. Whether it asked the
-// reader or told the listener anything (either may have looked at another
-// tag since).
-bool CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
-                    const XMLElementFrame& tag, const char16_t* name, int32_t length)
-{
-    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, name, length)) {
-        if (!attribute->words) return false;
-        CheckWords(reader, *attribute);
-        return true;
-    }
-    char16_t message[2 * kXMLNameSize + 40];
-    llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
-    listener->UnusableValue(name, message);
-    return true;
-}
-
 // The name of at most kXMLNameSize - 1 characters written at the offset.
 int32_t CutName(const char16_t* document, int32_t at, int32_t length, char16_t (&name)[kXMLNameSize])
 {
@@ -866,6 +847,27 @@ int32_t CutName(const char16_t* document, int32_t at, int32_t length, char16_t (
     for (int32_t i = 0; i < cut; i++) name[i] = document[at + i];
     name[cut] = 0;
     return cut;
+}
+
+// One attribute the check looks at, by the length characters of the name
+// written at its place (cut as the reader cuts names): the words of an
+// attribute of the table, or a message for a name outside it. Whether it
+// asked the reader or told the listener anything (either may have looked
+// at another tag since).
+bool CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
+                    const XMLElementFrame& tag, const char16_t* written, int32_t length)
+{
+    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, written, length)) {
+        if (!attribute->words) return false;
+        CheckWords(reader, *attribute);
+        return true;
+    }
+    char16_t name[kXMLNameSize];
+    CutName(written, 0, length, name);
+    char16_t message[2 * kXMLNameSize + 40];
+    llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
+    listener->UnusableValue(name, message);
+    return true;
 }
 
 // The check of a tag the reader's index does not hold whole, or one whose
@@ -933,16 +935,17 @@ void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttribute
     const XMLTagAttributes* index = &attributes;
     for (int32_t i = 0, seen = 0; seen < kMMLAttributesChecked; ++seen) {
         if (i >= index->Count() || (*index)[i].name >= farthest) break;
-        char16_t name[kXMLNameSize];
-        const int32_t length = CutName(document, (*index)[i].name, (*index)[i].nameLength, name);
+        const XMLAttributeSpan& span = (*index)[i];
+        const char16_t* written = document + span.name;
+        const int32_t length = span.nameLength < kXMLNameSize - 1 ? span.nameLength : kXMLNameSize - 1;
         // An attribute lookups find, of a name not cut, is the one found
         // unless one before it has the name.
-        const bool whole = (*index)[i].found && length == (*index)[i].nameLength;
-        const int32_t found = whole ? index->Find(name, length, i) : index->Find(name, length);
+        const bool whole = span.found && length == span.nameLength;
+        const int32_t found = !whole ? index->Find(written, length) : i ? index->Find(written, length, i) : 0;
         if (found < i) break;
         // Asked again after an attribute the reader or the listener was
         // asked or told of: it may have looked at another tag.
-        if (CheckAttribute(reader, table, listener, tag, name, length)) index = &reader->AttributesOf(tag);
+        if (CheckAttribute(reader, table, listener, tag, written, length)) index = &reader->AttributesOf(tag);
         i = found + 1;
     }
 }
