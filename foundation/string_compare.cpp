@@ -6,25 +6,38 @@ using namespace text_units;
 
 namespace {
 
-template <class C>
-int equal(const C* a, const C* b, bool fold)
+// Whether two units are the same, lowered first when folding. The fold is
+// a template argument, so that each loop below tests only what it compares.
+template <bool Fold, class C>
+inline bool same(C a, C b)
+{
+    if constexpr (Fold)
+        return a == b || lower(a) == lower(b);
+    else
+        return a == b;
+}
+
+template <bool Fold, class C>
+int equal(const C* a, const C* b)
 {
     a = orEmpty(a);
     b = orEmpty(b);
-    for (; *a && *b; ++a, ++b)
-        if (fold ? lower(*a) != lower(*b) : *a != *b) return 0;
-    return *a == *b ? 1 : 0;  // both ended: same length
+    // A zero is the same only as a zero: both end there, of the same length.
+    for (;; ++a, ++b) {
+        const C x = *a;
+        if (!same<Fold>(x, *b)) return 0;
+        if (!x) return 1;
+    }
 }
 
-template <class C>
-int hasPrefix(const C* text, const C* prefix, bool fold)
+template <bool Fold, class C>
+int hasPrefix(const C* text, const C* prefix)
 {
     text = orEmpty(text);
     prefix = orEmpty(prefix);
-    for (; *prefix; ++text, ++prefix) {
-        if (!*text) return 0;
-        if (fold ? lower(*text) != lower(*prefix) : *text != *prefix) return 0;
-    }
+    // The text's zero is the same as no unit of the prefix.
+    for (; *prefix; ++text, ++prefix)
+        if (!same<Fold>(*text, *prefix)) return 0;
     return 1;
 }
 
@@ -43,9 +56,9 @@ int order(const C* a, const C* b)
 
 }  // namespace
 
-int llStrCmpA(const char* a, const char* b) { return equal(a, b, false); }
+int llStrCmpA(const char* a, const char* b) { return equal<false>(a, b); }
 
-int llStrCmpW(const char16_t* a, const char16_t* b) { return equal(a, b, false); }
+int llStrCmpW(const char16_t* a, const char16_t* b) { return equal<false>(a, b); }
 
 int llStrOrderA(const char* a, const char* b)
 {
@@ -55,13 +68,13 @@ int llStrOrderA(const char* a, const char* b)
 
 int llStrOrderW(const char16_t* a, const char16_t* b) { return order(a, b); }
 
-int llStrCmpPrefixA(const char* text, const char* prefix) { return hasPrefix(text, prefix, false); }
+int llStrCmpPrefixA(const char* text, const char* prefix) { return hasPrefix<false>(text, prefix); }
 
-int llStrCmpPrefixW(const char16_t* text, const char16_t* prefix) { return hasPrefix(text, prefix, false); }
+int llStrCmpPrefixW(const char16_t* text, const char16_t* prefix) { return hasPrefix<false>(text, prefix); }
 
-int llStrCmpInsensitiveA(const char* a, const char* b) { return equal(a, b, true); }
+int llStrCmpInsensitiveA(const char* a, const char* b) { return equal<true>(a, b); }
 
-int llStrCmpInsensitiveW(const char16_t* a, const char16_t* b) { return equal(a, b, true); }
+int llStrCmpInsensitiveW(const char16_t* a, const char16_t* b) { return equal<true>(a, b); }
 
 int llStrCmpInsensitiveWA(const char16_t* a, const char* b)
 {
@@ -72,6 +85,6 @@ int llStrCmpInsensitiveWA(const char16_t* a, const char* b)
     return (!*a && !*b) ? 1 : 0;
 }
 
-int llStrCmpPrefixInsensitiveA(const char* text, const char* prefix) { return hasPrefix(text, prefix, true); }
+int llStrCmpPrefixInsensitiveA(const char* text, const char* prefix) { return hasPrefix<true>(text, prefix); }
 
-int llStrCmpPrefixInsensitiveW(const char16_t* text, const char16_t* prefix) { return hasPrefix(text, prefix, true); }
+int llStrCmpPrefixInsensitiveW(const char16_t* text, const char16_t* prefix) { return hasPrefix<true>(text, prefix); }

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/string_functions.h"
 
 namespace {
@@ -131,14 +135,60 @@ TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n)
         check.utf16Mark = 1;
         return check;
     }
-    for (uint32_t i = 0; i < n; i++) {
-        const uint8_t b = bytes[i];
-        if (b > ' ') {
-            check.blank = 0;
-        } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
-            check.stray = b;
-            check.strayAt = i;
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the bytes below ' ', of them the stray ones
+    // (the first ends the check), and whether any before it is above ' '.
+    const __m128i below = _mm_set1_epi8(0x1f);
+    const __m128i spaces = _mm_set1_epi8(' ');
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);
+        const uint32_t lowMask = static_cast<uint32_t>(_mm_movemask_epi8(low));
+        uint32_t strays = 0;
+        if (lowMask) {
+            const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            strays = lowMask & ~static_cast<uint32_t>(_mm_movemask_epi8(allowed));
+        }
+        if (check.blank) {
+            uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, spaces))));
+            above &= strays ? (1u << __builtin_ctz(strays)) - 1 : 0xffffu;
+            if (above) check.blank = 0;
+        }
+        if (strays) {
+            const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(strays));
+            check.stray = bytes[at];
+            check.strayAt = at;
             return check;
+        }
+    }
+#endif
+    while (i < n) {
+        // Eight bytes at a time while none of them is below ' ' (most bytes
+        // of a text): then none is stray, and one that is not a space is
+        // above it.
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (!((word - kSpaces) & ~word & kHigh)) {
+                if (word != kSpaces) check.blank = 0;
+                i += 8;
+                continue;
+            }
+        }
+        for (const uint32_t stop = n - i >= 8 ? i + 8 : n; i < stop; i++) {
+            const uint8_t b = bytes[i];
+            if (b > ' ') {
+                check.blank = 0;
+            } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
+                check.stray = b;
+                check.strayAt = i;
+                return check;
+            }
         }
     }
     return check;
@@ -149,8 +199,17 @@ int llTextIsMultiByteUtf8(const uint8_t* b, uint32_t n)
     bool multiByte = false;
     uint32_t i = 0;
     while (i < n) {
-        // Eight bytes of ASCII other than zero at a time (most texts are
-        // mostly ASCII).
+        // Sixteen (else eight) bytes of ASCII other than zero at a time
+        // (most texts are mostly ASCII).
+#if defined(__SSE2__)
+        if (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            if (!(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())))) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (n - i >= 8) {
             uint64_t word;
             std::memcpy(&word, b + i, 8);

@@ -2,6 +2,10 @@
 // element. The walk itself is in xml_reader_walk.cpp.
 #include "foundation/xml_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/data_marks.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
@@ -127,12 +131,14 @@ void XMLReaderClass::FreeText()
 {
     llMemFree(document);
     document = nullptr;
+    ++documentNumber;
     length = 0;
     countedOffset = 0;
     countedLines = 0;
     countedBreak = 0;
     missedCount = 0;
     missedNext = 0;
+    foundKept = false;
     sections.count = 0;
     sectionsFound = 0;
     for (IndexSlot& slot : indexes) {
@@ -539,47 +545,89 @@ int XMLReaderClass::FindAttribute(const XMLElementFrame* frame, const char16_t* 
 
 char16_t* XMLReaderClass::AttributeValue(const XMLAttributeSpan& span, int trim)
 {
-    char16_t* value = CopyToScratch(span.valueStart, span.valueEnd, 1);
-    return value && trim ? llStrTrimW(value) : value;
+    return CopyToScratch(span.valueStart, span.valueEnd, 1, trim);
+}
+
+char16_t* XMLReaderClass::AttributeValueAt(int32_t valueStart, int32_t valueEnd, int trim)
+{
+    return CopyToScratch(valueStart, valueEnd, 1, trim);
 }
 
 // -------------------------------------------------------------------- texts
 
-char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode)
+namespace {
+
+// Whether document[start, end) holds no '&', '<', zero nor data mark, so
+// that its copy is the value as it stands. Eight units are looked at a time
+// where the document (length units and its terminator) holds them; units at
+// or past end do not count.
+bool PlainText(const char16_t* document, int32_t length, int32_t start, int32_t end)
+{
+    int32_t i = start;
+#if defined(__SSE2__)
+    const __m128i amps = _mm_set1_epi16(u'&');
+    const __m128i opens = _mm_set1_epi16(u'<');
+    const __m128i zeros = _mm_setzero_si128();
+    // The two marks differ in their lowest bit only.
+    static_assert((kDataMarkOpen ^ kDataMarkClose) == 1 && (kDataMarkOpen & 1) == 0, "marks of one pair of units");
+    const __m128i markBits = _mm_set1_epi16(static_cast<short>(0xfffe));
+    const __m128i marks = _mm_set1_epi16(static_cast<short>(kDataMarkOpen & 0xfffe));
+    for (; i < end && length + 1 - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(document + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amps), _mm_cmpeq_epi16(v, opens)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, zeros), _mm_cmpeq_epi16(_mm_and_si128(v, markBits), marks)));
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+        // Two mask bits a unit: those of the units before end.
+        if (end - i < 8) mask &= (1u << (2 * (end - i))) - 1;
+        if (mask) return false;
+    }
+#endif
+    for (; i < end; ++i) {
+        const char16_t c = document[i];
+        if (c == u'&' || c == u'<' || !c || llIsDataMarkW(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+char16_t* XMLReaderClass::CopyToScratch(int32_t start, int32_t end, int decode, int trim)
 {
     if (!document) return nullptr;
     start = Clamp(start, 0, length);
     end = Clamp(end, start, length);
+    // Most values hold nothing to decode (no entity, section or comment), no
+    // data mark and no zero: one look at them instead of the two passes, and
+    // such a value is trimmed where it stands, before it is copied.
+    const bool plain = PlainText(document, length, start, end);
+    if (plain && trim) {
+        while (end > start && document[end - 1] <= 32) --end;
+        while (start < end && document[start] <= 32) ++start;
+    }
     const uint32_t bytes = static_cast<uint32_t>(end - start) * 2;
     scratch.mclear();
     if (bytes && scratch.mwrite(document + start, bytes) != bytes) return nullptr;
     if (!scratch.mputwc(0)) return nullptr;
     char16_t* text = reinterpret_cast<char16_t*>(scratch.mgetstartpointer());
-    // Most values hold nothing to decode (no entity, section or comment) and
-    // no data mark: one look at them instead of the two passes.
-    bool plain = true;
-    for (int32_t i = start; i < end && plain; ++i) {
-        const char16_t c = document[i];
-        plain = c != u'&' && c != u'<' && !llIsDataMarkW(c);
-    }
     if (plain) return text;
     if (decode) llXMLDecodeTextW(text);
     if (!keepdatamarks) llStripDataMarksW(text);
-    return text;
+    return trim ? llStrTrimW(text) : text;
 }
 
-char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName)
+char16_t* XMLReaderClass::AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName, int trim)
 {
     int32_t start = 0;
     int32_t end = 0;
     if (!FindAttribute(frame, attributeName, &start, &end)) return nullptr;
-    return CopyToScratch(start, end, 1);
+    return CopyToScratch(start, end, 1, trim);
 }
 
 int32_t XMLReaderClass::NextTagOrEnd(int32_t offset) const
 {
     if (!document || offset >= length) return length;
-    const char16_t* tag = llXMLFindTagW(document + (offset < 0 ? 0 : offset), u"<");
+    const char16_t* tag = llXMLFindTagInW(document + (offset < 0 ? 0 : offset), document + length, u"<");
     return tag ? static_cast<int32_t>(tag - document) : length;
 }
 
@@ -595,7 +643,11 @@ char16_t* XMLReaderClass::GetAttribute(const char16_t* attributeName)
 
 char16_t* XMLReaderClass::GetAttributeTrim(const char16_t* attributeName)
 {
-    char16_t* value = GetAttribute(attributeName);
+    if (attributeName) {
+        XMLElementFrame* top = Top();
+        return top ? AttributeOf(top, attributeName, 1) : nullptr;
+    }
+    char16_t* value = GetAttribute(nullptr);
     return value ? llStrTrimW(value) : nullptr;
 }
 

@@ -166,6 +166,9 @@ public:
     int LoadFile(const char16_t* fileName);
     void FreeText();
     const char16_t* GetDocument() const { return document; }
+    // Which document the reader holds: a number that changes whenever its
+    // document goes (a new one may stand at the old one's address).
+    uint32_t DocumentNumber() const { return documentNumber; }
     int32_t GetLength() const { return length; }
     // A copy of the whole document in a freshly created scratch buffer.
     char16_t* GetDocumentCopy();
@@ -204,8 +207,9 @@ public:
     const XMLTagAttributes& AttributesOf(const XMLElementFrame& frame);
     // The decoded value of an attribute of the index, trimmed when asked, in
     // the scratch as the getters return it; null when the scratch cannot
-    // hold it.
+    // hold it. The second form takes the span's value offsets.
     char16_t* AttributeValue(const XMLAttributeSpan& span, int trim);
+    char16_t* AttributeValueAt(int32_t valueStart, int32_t valueEnd, int trim);
     // The attribute's decoded value; with a null name the element's text up to
     // the next tag. Null when absent.
     char16_t* GetAttribute(const char16_t* attributeName);
@@ -247,10 +251,11 @@ public:
 
 private:
     // The text [start, end) of the document in the scratch, terminated, and
-    // decoded when asked; null when the scratch cannot hold it.
-    char16_t* CopyToScratch(int32_t start, int32_t end, int decode);
-    // The decoded value of an attribute of the given frame.
-    char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName);
+    // decoded and trimmed (llStrTrimW) when asked; null when the scratch
+    // cannot hold it.
+    char16_t* CopyToScratch(int32_t start, int32_t end, int decode, int trim = 0);
+    // The decoded value of an attribute of the given frame, trimmed when asked.
+    char16_t* AttributeOf(const XMLElementFrame* frame, const char16_t* attributeName, int trim = 0);
     // The end of the text that follows offset: the next tag, else the
     // document's end.
     int32_t NextTagOrEnd(int32_t offset) const;
@@ -288,6 +293,17 @@ private:
     MissedSearch missed[kMissedSearches];
     int missedCount = 0;
     int missedNext = 0;
+    // The last search for a named tag that found one, so that the same
+    // search from the same offset answers at once (an element's closing tag
+    // is looked for by its handler and again by the layout of its text).
+    struct FoundSearch {
+        char16_t pattern[kXMLNameSize + 2];
+        int32_t offset;
+        XMLElementFrame tag;
+    };
+    FoundSearch found;
+    bool foundKept = false;
+    uint32_t documentNumber = 0;
     // The indexes of two tags asked about (an element's tag and the tags of
     // its children, which its handler reads before it reads its own tag
     // again), each with the frame fields it was made for (valid when made)
@@ -360,6 +376,10 @@ inline char16_t* llXMLFindTagW(char16_t* text, const char16_t* pattern)
 {
     return const_cast<char16_t*>(llXMLFindTagW(static_cast<const char16_t*>(text), pattern));
 }
+// The same search of a text whose zero stands at end or before it (end is
+// the end of its buffer, end[0] readable): the text is looked through
+// several units at a time, never past end.
+const char16_t* llXMLFindTagInW(const char16_t* text, const char16_t* end, const char16_t* pattern);
 
 // The next CDATA section or comment at or after text that llXMLFindTagW
 // would skip: its start, with *end just after its close, or null in *end

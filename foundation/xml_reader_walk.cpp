@@ -2,6 +2,7 @@
 #include "foundation/xml_reader.h"
 
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ bool Closes(const XMLElementFrame& closing, const XMLElementFrame& element)
            llStrCmpPrefixInsensitiveW(element.name, name);
 }
 
+// Whether two search patterns are the same, unit for unit.
+inline bool SamePattern(const char16_t* a, const char16_t* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (!*a) return true;
+    return false;
+}
+
 // A name given by a caller, cut as frame names are.
 void CutName(char16_t* cut, const char16_t* name)
 {
@@ -64,6 +73,10 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
     }
     pattern[1 + n] = 0;
 
+    if (n > 0 && foundKept && found.offset == offset && SamePattern(found.pattern, pattern)) {
+        *frame = found.tag;
+        return 1;
+    }
     if (n > 0 && KnownMissing(pattern, offset)) return 0;
     auto missing = [&]() {
         if (n > 0) NoteMissing(pattern, offset);
@@ -72,7 +85,7 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
 
     const char16_t* p = document + offset;
     for (;;) {
-        const char16_t* match = llXMLFindTagW(p, pattern);
+        const char16_t* match = llXMLFindTagInW(p, document + length, pattern);
         if (!match) return missing();
         const char16_t* nameStart = match + 1;
         const char16_t* nameStop;
@@ -92,8 +105,8 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
             }
             if (!*nameStop) return 0;  // cut by the document's end
         }
-        const char16_t* close = nameStop;
-        while (*close && *close != u'>') ++close;
+        const char16_t* close =
+            document + llFindUnitOrZeroW(document, static_cast<uint32_t>(nameStop - document), length, u'>');
         if (!*close) return missing();
 
         frame->tagStart = static_cast<int32_t>(match - document);
@@ -101,6 +114,12 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
         frame->nameEnd = static_cast<int32_t>(nameStop - document) + 1;
         frame->content = (close[-1] == u'/' || *nameStart == u'/') ? 0 : 1;
         CopyName(frame->name, nameStart, nameStop, kXMLNameMax);
+        if (n > 0) {
+            for (int32_t i = 0; i <= n + 1; ++i) found.pattern[i] = pattern[i];
+            found.offset = offset;
+            found.tag = *frame;
+            foundKept = true;
+        }
         return 1;
     }
 }

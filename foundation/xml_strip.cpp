@@ -3,6 +3,7 @@
 #include "foundation/xml_reader.h"
 
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_escape.h"
 
 namespace {
@@ -139,36 +140,66 @@ int32_t DecodeText(C* text)
     return static_cast<int32_t>(w - text);
 }
 
+// Whether the text starts with the name, compared without regard to case
+// as llStrCmpPrefixInsensitiveW compares, when its first character is
+// known to match.
+inline bool RestStarts(const char16_t* text, const char16_t* name)
+{
+    for (int32_t i = 1; name[i]; ++i) {
+        const char16_t a = text[i], b = name[i];
+        if (a != b && (!a || llCharLowerW(a) != llCharLowerW(b))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern)
+namespace {
+
+// The search of llXMLFindTagW; with an end (where a zero stands, at the
+// latest) the '<' is looked for eight units at a time.
+const char16_t* FindTag(const char16_t* text, const char16_t* end, const char16_t* pattern)
 {
     if (!text || !pattern) return nullptr;
     const char16_t* name = pattern[0] == u'<' ? pattern + 1 : pattern;
-    // The first character settles most tags (lowered as the compare lowers).
+    // The first character settles most tags (lowered as the compare lowers);
+    // only a '<' followed by '!' may open a section or a comment.
     const char16_t first = llCharLowerW(name[0]);
     const char16_t* p = text;
     for (;;) {
-        while (*p && *p != u'<') ++p;
+        if (end)
+            p += llFindUnitOrZeroW(p, 0, static_cast<uint32_t>(end - p), u'<');
+        else
+            while (*p && *p != u'<') ++p;
         if (!*p) return nullptr;
-        if (first && p[1] != name[0] && llCharLowerW(p[1]) != first && p[1] != u'!') {
+        const char16_t next = p[1];
+        if (next == u'!') {
+            const bool cdata = OpensCData(p);
+            if (cdata || OpensComment(p)) {
+                const char16_t* close =
+                    FindLiteral(p + (cdata ? kCDataOpenLength : kCommentOpenLength), cdata ? "]]>" : "-->");
+                if (!close) return nullptr;
+                p = close + kCloseLength;
+                continue;
+            }
+        }
+        if (first && next != name[0] && llCharLowerW(next) != first) {
             ++p;
             continue;
         }
-        if (OpensCData(p)) {
-            const char16_t* close = FindLiteral(p + kCDataOpenLength, "]]>");
-            if (!close) return nullptr;
-            p = close + kCloseLength;
-        } else if (OpensComment(p)) {
-            const char16_t* close = FindLiteral(p + kCommentOpenLength, "-->");
-            if (!close) return nullptr;
-            p = close + kCloseLength;
-        } else if (llStrCmpPrefixInsensitiveW(p + 1, name)) {
-            return p;
-        } else {
-            ++p;
-        }
+        // The pattern "<" matches any tag.
+        if (!first || RestStarts(p + 1, name)) return p;
+        ++p;
     }
+}
+
+}  // namespace
+
+const char16_t* llXMLFindTagW(const char16_t* text, const char16_t* pattern) { return FindTag(text, nullptr, pattern); }
+
+const char16_t* llXMLFindTagInW(const char16_t* text, const char16_t* end, const char16_t* pattern)
+{
+    return FindTag(text, end && end >= text ? end : nullptr, pattern);
 }
 
 const char16_t* llXMLNextSectionW(const char16_t* text, const char16_t** end)

@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(static_cast<size_t>(llXMLStripMarkupA(&narrowCopy[0])) <= strlen(bytes.c_str()));
     narrowCopy = bytes;
     Check(static_cast<size_t>(llXMLDecodeTextA(&narrowCopy[0])) <= strlen(bytes.c_str()));
-    llXMLFindTagW(text.c_str(), u"<a");
+    // The bounded search finds what the search of the terminated text finds.
+    Check(llXMLFindTagInW(text.c_str(), text.c_str() + text.size(), u"<a") == llXMLFindTagW(text.c_str(), u"<a"));
     llStrStrInsensitiveRangeW(text.c_str(), u"Name", text.c_str() + text.size() / 2);
     return 0;
 }

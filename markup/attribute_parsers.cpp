@@ -107,11 +107,11 @@ bool ReadPart(char16_t* part, float* out, int* percent, bool* bad)
     return true;
 }
 
-int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, float* x, float* y, bool sizes, float referenceW,
-                   float referenceH, MMLBadValue use)
+// A pair or a size of the value in hand (the untrimmed value; cut in place).
+int ReadPairOrSize(XMLReaderClass* reader, const char16_t* name, char16_t* value, float* x, float* y, bool sizes,
+                   float referenceW, float referenceH, MMLBadValue use)
 {
     MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
-    char16_t* value = reader ? reader->GetAttribute(name) : nullptr;
     if (!value) return -1;
     char16_t* second = llStrChrW(value, u',');
     if (second) *second++ = 0;
@@ -246,8 +246,12 @@ const char16_t* MMLGetAttrPath(XMLReaderClass* reader, const char16_t* name)
 
 int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, MMLBadValue use)
 {
+    return MMLNumberValue(reader, name, reader ? reader->GetAttributeTrim(name) : nullptr, out, use);
+}
+
+int MMLNumberValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, float* out, MMLBadValue use)
+{
     MMLAuditReadAs(reader, name, MML_ATTR_NUMBER);
-    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     if (llStrToFloatW(value, out)) return 1;
     const char16_t* cursor = value;
@@ -260,8 +264,12 @@ int MMLGetAttrNumber(XMLReaderClass* reader, const char16_t* name, float* out, M
 
 int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out, MMLBadValue use)
 {
+    return MMLIntegerValue(reader, name, reader ? reader->GetAttributeTrim(name) : nullptr, out, use);
+}
+
+int MMLIntegerValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, int32_t* out, MMLBadValue use)
+{
     MMLAuditReadAs(reader, name, MML_ATTR_NUMBER);
-    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     int number;
     if (llStrToIntW(value, &number)) {
@@ -278,8 +286,12 @@ int MMLGetAttrInteger(XMLReaderClass* reader, const char16_t* name, int32_t* out
 
 int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out, MMLBadValue use)
 {
+    return MMLColorValue(reader, name, reader ? reader->GetAttributeTrim(name) : nullptr, out, use);
+}
+
+int MMLColorValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, uint32_t* out, MMLBadValue use)
+{
     MMLAuditReadAs(reader, name, MML_ATTR_COLOUR);
-    const char16_t* value = reader ? reader->GetAttributeTrim(name) : nullptr;
     if (!value) return -1;
     unsigned int color = *out;
     const int result = llStrToColorW(value, &color);
@@ -291,13 +303,25 @@ int MMLGetAttrColor(XMLReaderClass* reader, const char16_t* name, uint32_t* out,
 int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float* y, MMLBadValue use)
 {
     MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
-    return ReadPairOrSize(reader, name, x, y, false, 0, 0, use);
+    return ReadPairOrSize(reader, name, reader ? reader->GetAttribute(name) : nullptr, x, y, false, 0, 0, use);
+}
+
+int MMLPairValue(XMLReaderClass* reader, const char16_t* name, char16_t* value, float* x, float* y, MMLBadValue use)
+{
+    MMLAuditReadAs(reader, name, MML_ATTR_PAIR);
+    return ReadPairOrSize(reader, name, value, x, y, false, 0, 0, use);
 }
 
 int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h, float referenceW, float referenceH,
                    MMLBadValue use)
 {
-    return ReadPairOrSize(reader, name, w, h, true, referenceW, referenceH, use);
+    return MMLSizeValue(reader, name, reader ? reader->GetAttribute(name) : nullptr, w, h, referenceW, referenceH, use);
+}
+
+int MMLSizeValue(XMLReaderClass* reader, const char16_t* name, char16_t* value, float* w, float* h, float referenceW,
+                 float referenceH, MMLBadValue use)
+{
+    return ReadPairOrSize(reader, name, value, w, h, true, referenceW, referenceH, use);
 }
 
 int MMLGetAttrMatrix(XMLReaderClass* reader, const char16_t* name, FloatMatrix* out)

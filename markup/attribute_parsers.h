@@ -77,6 +77,21 @@ int MMLGetAttrPair(XMLReaderClass* reader, const char16_t* name, float* x, float
 // reference width (x) or height (y).
 int MMLGetAttrSize(XMLReaderClass* reader, const char16_t* name, float* w, float* h, float referenceW, float referenceH,
                    MMLBadValue use = MML_BAD_NOT_GIVEN);
+// The five readers above of a value in hand: what the reader's
+// GetAttributeTrim (for a pair and a size: GetAttribute) gives for the name,
+// null when the attribute is missing. A pair's or a size's value is cut in
+// place. A bad value's message quotes the attribute as the reader finds it
+// on the current tag.
+int MMLNumberValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, float* out,
+                   MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLIntegerValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, int32_t* out,
+                    MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLColorValue(XMLReaderClass* reader, const char16_t* name, const char16_t* value, uint32_t* out,
+                  MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLPairValue(XMLReaderClass* reader, const char16_t* name, char16_t* value, float* x, float* y,
+                 MMLBadValue use = MML_BAD_NOT_GIVEN);
+int MMLSizeValue(XMLReaderClass* reader, const char16_t* name, char16_t* value, float* w, float* h, float referenceW,
+                 float referenceH, MMLBadValue use = MML_BAD_NOT_GIVEN);
 // Up to six numbers a, b, c, d, tx, ty; fields not given keep the identity
 // values. The number of fields read; 0 (nothing written) when the attribute
 // is missing or its first field is not a number (taken as not given).

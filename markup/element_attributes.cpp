@@ -441,16 +441,40 @@ constexpr MMLAttribute kRichParagraph[] = {
 
 #undef NO_WORDS
 
-template <size_t Count>
-constexpr MMLElementAttributes Table(const char16_t* elements, const MMLAttribute (&attributes)[Count],
-                                     uint8_t also = MML_ALSO_NOTHING)
-{
-    return {elements, attributes, Count, also};
-}
-constexpr MMLElementAttributes Bare(const char16_t* elements) { return {elements, nullptr, 0, MML_ALSO_NOTHING}; }
+// The entries of a table by the first characters of their names
+// (element_attributes.h: MMLElementAttributes::letters).
+struct Letters {
+    uint64_t of[kMMLLetters];
+};
 
-constexpr MMLElementAttributes kPlacementTable = Table(u"", kPlacement);
-constexpr MMLElementAttributes kTransformTable = Table(u"", kTransform);
+template <size_t Count>
+constexpr Letters LettersOf(const MMLAttribute (&attributes)[Count])
+{
+    static_assert(Count <= 64, "an entry's bit fits a word");
+    Letters letters{};
+    for (size_t i = 0; i < Count; i++) letters.of[attributes[i].first % kMMLLetters] |= uint64_t(1) << i;
+    return letters;
+}
+
+template <const auto& Attributes>
+struct TableLetters {
+    static constexpr Letters value = LettersOf(Attributes);
+};
+
+constexpr Letters kNoLetters{};
+
+template <const auto& Attributes>
+constexpr MMLElementAttributes Table(const char16_t* elements, uint8_t also = MML_ALSO_NOTHING)
+{
+    return {elements, Attributes, sizeof(Attributes) / sizeof(Attributes[0]), also, TableLetters<Attributes>::value.of};
+}
+constexpr MMLElementAttributes Bare(const char16_t* elements, uint8_t also = MML_ALSO_NOTHING)
+{
+    return {elements, nullptr, 0, also, kNoLetters.of};
+}
+
+constexpr MMLElementAttributes kPlacementTable = Table<kPlacement>(u"");
+constexpr MMLElementAttributes kTransformTable = Table<kTransform>(u"");
 // The keys of the placement, of the transform (the placement's first
 // entries) and of a placement's children, <Script> and <Param>.
 constexpr bool PlacementKeyed(MMLPlacementKey key, const char16_t* name)
@@ -481,64 +505,64 @@ static_assert(size_t(MMLPlacementKey::pos) == size_t(MMLTransformKey::pos) &&
 static_assert(Named(kParam[size_t(MMLParamKey::name)], u"name") && Named(kParam[size_t(MMLParamKey::value)], u"value"));
 
 constexpr MMLElementAttributes kTables[] = {
-    Table(u"media", kMedia),
-    Table(u"label", kLabel),
+    Table<kMedia>(u"media"),
+    Table<kLabel>(u"label"),
     Bare(u"quit"),
-    Table(u"shape", kShape, MML_ALSO_PLACEMENT),
-    Table(u"text", kText, MML_ALSO_PLACEMENT),
-    Table(u"textfield", kTextField, MML_ALSO_PLACEMENT),
-    Table(u"defaulttext", kDefaultText),
-    Table(u"font", kFont),
-    Table(u"image img", kImage, MML_ALSO_PLACEMENT),
-    Table(u"audio sound", kAudio),
-    Table(u"video", kVideo, MML_ALSO_PLACEMENT),
+    Table<kShape>(u"shape", MML_ALSO_PLACEMENT),
+    Table<kText>(u"text", MML_ALSO_PLACEMENT),
+    Table<kTextField>(u"textfield", MML_ALSO_PLACEMENT),
+    Table<kDefaultText>(u"defaulttext"),
+    Table<kFont>(u"font"),
+    Table<kImage>(u"image img", MML_ALSO_PLACEMENT),
+    Table<kAudio>(u"audio sound"),
+    Table<kVideo>(u"video", MML_ALSO_PLACEMENT),
     Bare(u"place"),  // the placement attributes are its own
-    Table(u"movieclip", kMovieClip, MML_ALSO_PLACEMENT),
-    Table(u"button", kButton, MML_ALSO_PLACEMENT),
-    Table(u"state", kState),
-    {u"mask", nullptr, 0, MML_ALSO_PLACEMENT},
-    Table(u"use", kUse),
-    Table(u"move", kMove, MML_ALSO_TRANSFORM),
-    Table(u"remove", kRemove),
-    Table(u"origin", kOrigin),
-    Table(u"basedepth", kBaseDepth),
-    Table(u"autolayout", kAutoLayout),
-    Table(u"script", kScript),
-    Table(u"var", kSrc),
-    Table(u"dataset xmldataset", kDataSet),
-    Table(u"publishvar", kPublishVar),
-    Table(u"publishdataset", kPublishDataSet),
-    Table(u"injectdata", kInjectData),
-    Table(u"include", kSrc),
-    Table(u"automedia", kAutoMedia, MML_ALSO_PLACEMENT),
-    Table(u"autoimage automovieclip", kAutoImage, MML_ALSO_PLACEMENT),
-    Table(u"chart", kChart, MML_ALSO_PLACEMENT),
-    Table(u"glyph", kGlyph),
-    Table(u"kerning", kKerning),
-    Table(u"param", kParam),
+    Table<kMovieClip>(u"movieclip", MML_ALSO_PLACEMENT),
+    Table<kButton>(u"button", MML_ALSO_PLACEMENT),
+    Table<kState>(u"state"),
+    Bare(u"mask", MML_ALSO_PLACEMENT),
+    Table<kUse>(u"use"),
+    Table<kMove>(u"move", MML_ALSO_TRANSFORM),
+    Table<kRemove>(u"remove"),
+    Table<kOrigin>(u"origin"),
+    Table<kBaseDepth>(u"basedepth"),
+    Table<kAutoLayout>(u"autolayout"),
+    Table<kScript>(u"script"),
+    Table<kSrc>(u"var"),
+    Table<kDataSet>(u"dataset xmldataset"),
+    Table<kPublishVar>(u"publishvar"),
+    Table<kPublishDataSet>(u"publishdataset"),
+    Table<kInjectData>(u"injectdata"),
+    Table<kSrc>(u"include"),
+    Table<kAutoMedia>(u"automedia", MML_ALSO_PLACEMENT),
+    Table<kAutoImage>(u"autoimage automovieclip", MML_ALSO_PLACEMENT),
+    Table<kChart>(u"chart", MML_ALSO_PLACEMENT),
+    Table<kGlyph>(u"glyph"),
+    Table<kKerning>(u"kerning"),
+    Table<kParam>(u"param"),
 };
 
 constexpr MMLElementAttributes kDrawingTables[] = {
     // A <LineClear> is a <LineStyle> written without its attributes, a
     // <FillClear> a <FillColor> without a colour: each reads what the other does.
-    Table(u"linestyle lineclear", kLineStyle),
-    Table(u"fillcolor fillclear", kFillColor),
-    Table(u"fillgradient", kFillGradient),
-    Table(u"fillbitmap", kFillBitmap),
-    Table(u"moveto", kMoveTo),
-    Table(u"lineto", kLineTo),
-    Table(u"line", kLine),
-    Table(u"curveto curve", kCurve),
-    Table(u"rect", kRect),
-    Table(u"rectex", kRectEx),
-    Table(u"circle", kCircle),
-    Table(u"ellipse", kEllipse),
-    Table(u"arc arcto slice", kArc),
-    Table(u"palette", kPalette),
+    Table<kLineStyle>(u"linestyle lineclear"),
+    Table<kFillColor>(u"fillcolor fillclear"),
+    Table<kFillGradient>(u"fillgradient"),
+    Table<kFillBitmap>(u"fillbitmap"),
+    Table<kMoveTo>(u"moveto"),
+    Table<kLineTo>(u"lineto"),
+    Table<kLine>(u"line"),
+    Table<kCurve>(u"curveto curve"),
+    Table<kRect>(u"rect"),
+    Table<kRectEx>(u"rectex"),
+    Table<kCircle>(u"circle"),
+    Table<kEllipse>(u"ellipse"),
+    Table<kArc>(u"arc arcto slice"),
+    Table<kPalette>(u"palette"),
 };
 
 constexpr MMLElementAttributes kRichTextTables[] = {
-    Bare(u"b"),   Bare(u"i"), Bare(u"br"), Table(u"font", kRichFont), Table(u"p textformat", kRichParagraph),
+    Bare(u"b"),   Bare(u"i"), Bare(u"br"), Table<kRichFont>(u"font"), Table<kRichParagraph>(u"p textformat"),
     Bare(u"pre"),
 };
 
@@ -559,20 +583,26 @@ bool ListHolds(const char16_t* list, const char16_t* name)
     return false;
 }
 
-// Whether the names are equal without regard to case, as
-// llStrCmpInsensitiveW tells, inline: the check asks it for every
-// attribute of every tag.
-bool SameName(const char16_t* a, const char16_t* b)
+// Whether the entry has the name of length characters whose first one,
+// lowered, is first: compared as llStrCmpInsensitiveW compares, inline (the
+// check asks it for every attribute of every tag).
+inline bool Names(const MMLAttribute& entry, const char16_t* name, int32_t length, char16_t first)
 {
-    for (; *a && *b; ++a, ++b)
-        if (*a != *b && llCharLowerW(*a) != llCharLowerW(*b)) return false;
-    return *a == *b;
+    if (entry.length != length || entry.first != first) return false;
+    for (int32_t k = 1; k < length; ++k) {
+        const char16_t a = entry.name[k], b = name[k];
+        if (a != b && llCharLowerW(a) != llCharLowerW(b)) return false;
+    }
+    return true;
 }
 
-const MMLAttribute* FindIn(const MMLAttribute* attributes, size_t count, const char16_t* name)
+// The first entry of the table of the name (Names).
+const MMLAttribute* FindIn(const MMLElementAttributes& table, const char16_t* name, int32_t length, char16_t first)
 {
-    for (size_t i = 0; i < count; i++)
-        if (SameName(attributes[i].name, name)) return &attributes[i];
+    for (uint64_t entries = table.letters[first % kMMLLetters]; entries; entries &= entries - 1) {
+        const MMLAttribute& entry = table.attributes[MMLLowestEntry(entries)];
+        if (Names(entry, name, length, first)) return &entry;
+    }
     return nullptr;
 }
 
@@ -779,32 +809,36 @@ const MMLElementAttributes* MMLFindRichTextAttributes(const char16_t* element)
     return nullptr;
 }
 
-const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name)
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name, int32_t length)
 {
-    if (const MMLAttribute* own = FindIn(table.attributes, table.count, name)) return own;
-    if ((table.also & MML_ALSO_PLACEMENT) || ListHolds(table.elements, u"place"))
-        if (const MMLAttribute* placed = FindIn(kPlacement, sizeof(kPlacement) / sizeof(kPlacement[0]), name))
-            return placed;
-    if (table.also & MML_ALSO_TRANSFORM) return FindIn(kTransform, sizeof(kTransform) / sizeof(kTransform[0]), name);
+    if (!name || length <= 0) return nullptr;
+    const char16_t first = llCharLowerW(name[0]);
+    if (const MMLAttribute* own = FindIn(table, name, length, first)) return own;
+    // <Place>'s table holds no entries: the placement's are its own.
+    if ((table.also & MML_ALSO_PLACEMENT) || (!table.count && ListHolds(table.elements, u"place")))
+        if (const MMLAttribute* placed = FindIn(kPlacementTable, name, length, first)) return placed;
+    if (table.also & MML_ALSO_TRANSFORM) return FindIn(kTransformTable, name, length, first);
     return nullptr;
 }
 
-namespace {
-
-// One attribute the check looks at, by the name written at its place (cut
-// as the reader cuts names): the words of an attribute of the table, or a
-// message for a name outside it.
-void CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
-                    const XMLElementFrame& tag, const char16_t* name)
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name)
 {
-    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, name)) {
-        CheckWords(reader, *attribute);
-        return;
-    }
-    char16_t message[2 * kXMLNameSize + 40];
-    llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
-    listener->UnusableValue(name, message);
+    return MMLFindElementAttribute(table, name, name ? llStrLenW(name) : 0);
 }
+
+uint64_t MMLEntriesNamed(const MMLElementAttributes& table, const char16_t* name, int32_t length)
+{
+    if (!name || length <= 0) return 0;
+    const char16_t first = llCharLowerW(name[0]);
+    uint64_t named = 0;
+    for (uint64_t entries = table.letters[first % kMMLLetters]; entries; entries &= entries - 1) {
+        const size_t i = MMLLowestEntry(entries);
+        if (Names(table.attributes[i], name, length, first)) named |= uint64_t(1) << i;
+    }
+    return named;
+}
+
+namespace {
 
 // The name of at most kXMLNameSize - 1 characters written at the offset.
 int32_t CutName(const char16_t* document, int32_t at, int32_t length, char16_t (&name)[kXMLNameSize])
@@ -813,6 +847,27 @@ int32_t CutName(const char16_t* document, int32_t at, int32_t length, char16_t (
     for (int32_t i = 0; i < cut; i++) name[i] = document[at + i];
     name[cut] = 0;
     return cut;
+}
+
+// One attribute the check looks at, by the length characters of the name
+// written at its place (cut as the reader cuts names): the words of an
+// attribute of the table, or a message for a name outside it. Whether it
+// asked the reader or told the listener anything (either may have looked
+// at another tag since).
+bool CheckAttribute(XMLReaderClass* reader, const MMLElementAttributes& table, XMLValueListener* listener,
+                    const XMLElementFrame& tag, const char16_t* written, int32_t length)
+{
+    if (const MMLAttribute* attribute = MMLFindElementAttribute(table, written, length)) {
+        if (!attribute->words) return false;
+        CheckWords(reader, *attribute);
+        return true;
+    }
+    char16_t name[kXMLNameSize];
+    CutName(written, 0, length, name);
+    char16_t message[2 * kXMLNameSize + 40];
+    llStrFormatW(message, sizeof(message), u"<%ls> has no attribute '%ls'", tag.name, name);
+    listener->UnusableValue(name, message);
+    return true;
 }
 
 // The check of a tag the reader's index does not hold whole, or one whose
@@ -843,7 +898,7 @@ void CheckByWalking(XMLReaderClass* reader, const MMLElementAttributes& table, X
         int32_t valueStart = 0, valueEnd = 0;
         if (!reader->FindAttribute(&top, name, &valueStart, &valueEnd) || valueStart <= q) break;
         ++seen;
-        CheckAttribute(reader, table, listener, top, name);
+        CheckAttribute(reader, table, listener, top, name, llStrLenW(name));
         // Past the value and its closing quote.
         p = valueEnd + (document[valueStart - 1] == u'"' || document[valueStart - 1] == u'\'' ? 1 : 0);
         if (p <= q) p = q + 1;
@@ -877,19 +932,20 @@ void MMLCheckElementAttributes(XMLReaderClass* reader, const MMLElementAttribute
         return;
     }
     const int64_t farthest = int64_t(tag.tagStart) + kMMLAttributesCheckedChars;
+    const XMLTagAttributes* index = &attributes;
     for (int32_t i = 0, seen = 0; seen < kMMLAttributesChecked; ++seen) {
-        // Asked again for each attribute: a listener told of the one before
-        // may have looked at another tag.
-        const XMLTagAttributes& index = reader->AttributesOf(tag);
-        if (i >= index.Count() || index[i].name >= farthest) break;
-        char16_t name[kXMLNameSize];
-        const int32_t length = CutName(document, index[i].name, index[i].nameLength, name);
+        if (i >= index->Count() || (*index)[i].name >= farthest) break;
+        const XMLAttributeSpan& span = (*index)[i];
+        const char16_t* written = document + span.name;
+        const int32_t length = span.nameLength < kXMLNameSize - 1 ? span.nameLength : kXMLNameSize - 1;
         // An attribute lookups find, of a name not cut, is the one found
         // unless one before it has the name.
-        const bool whole = index[i].found && length == index[i].nameLength;
-        const int32_t found = whole ? index.Find(name, length, i) : index.Find(name, length);
+        const bool whole = span.found && length == span.nameLength;
+        const int32_t found = !whole ? index->Find(written, length) : i ? index->Find(written, length, i) : 0;
         if (found < i) break;
-        CheckAttribute(reader, table, listener, tag, name);
+        // Asked again after an attribute the reader or the listener was
+        // asked or told of: it may have looked at another tag.
+        if (CheckAttribute(reader, table, listener, tag, written, length)) index = &reader->AttributesOf(tag);
         i = found + 1;
     }
 }

@@ -25,7 +25,17 @@ enum MMLAttributeKind : uint8_t {
 };
 
 struct MMLAttribute {
-    const char16_t* name;  // as the documents write it; found without regard to case
+    constexpr MMLAttribute(const char16_t* nameIn, MMLAttributeKind kindIn, const char16_t* wordsIn,
+                           const char16_t* insteadIn)
+        : name(nameIn),
+          kind(kindIn),
+          words(wordsIn),
+          instead(insteadIn),
+          length(LengthOf(nameIn)),
+          first(LowerAscii(nameIn[0]))
+    {
+    }
+    const char16_t* name;  // as the documents write it (ASCII); found without regard to case
     MMLAttributeKind kind;
     // Words and flag lists: the words, separated by blanks, as the tag finds
     // them in the value ("loop(n)" is found as "loop"); else null.
@@ -33,6 +43,19 @@ struct MMLAttribute {
     // Words and flag lists: what the tag uses for a value (or an item) that
     // holds none of them ("taken as event").
     const char16_t* instead;
+    // The name's length and its first character lowered: a lookup compares
+    // the rest of the name only for an entry whose two are the name's.
+    int32_t length;
+    char16_t first;
+
+private:
+    static constexpr int32_t LengthOf(const char16_t* text)
+    {
+        int32_t n = 0;
+        while (text[n]) ++n;
+        return n;
+    }
+    static constexpr char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
 };
 
 // What an element takes beside its own attributes.
@@ -42,12 +65,22 @@ enum MMLAttributesAlso : uint8_t {
     MML_ALSO_TRANSFORM = 2,  // the transform and colour attributes of <Place>
 };
 
+// The lists of a table's entries by the first characters of their names.
+constexpr size_t kMMLLetters = 32;
+
 struct MMLElementAttributes {
     const char16_t* elements;  // the element names, lower case, separated by blanks
     const MMLAttribute* attributes;
-    size_t count;
+    size_t count;  // at most 64
     uint8_t also;  // MMLAttributesAlso bits
+    // For each (c % kMMLLetters), the entries whose names' lowered first
+    // character c is: one bit per entry (bit i: entry i), so that a lookup
+    // compares a name with the entries of its first letter only.
+    const uint64_t* letters;
 };
+
+// The index of the lowest entry of a set of entry bits (not empty).
+inline size_t MMLLowestEntry(uint64_t entries) { return size_t(__builtin_ctzll(entries)); }
 
 // The placement attributes and the transform and colour attributes, as
 // tables of their own (an element's own entry of a name comes first: a
@@ -309,8 +342,13 @@ const MMLElementAttributes* MMLFindElementAttributes(const char16_t* element);
 const MMLElementAttributes* MMLFindDrawingAttributes(const char16_t* element);
 const MMLElementAttributes* MMLFindRichTextAttributes(const char16_t* element);
 // The attribute of the name the element reads (its own, then those it also
-// takes); null when it reads none of that name.
+// takes); null when it reads none of that name. The second form takes the
+// name's length (a name need not end there).
 const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name);
+const MMLAttribute* MMLFindElementAttribute(const MMLElementAttributes& table, const char16_t* name, int32_t length);
+// The entries of the table (at most the first 64) named by the length
+// characters at name, compared without regard to case: one bit per entry.
+uint64_t MMLEntriesNamed(const MMLElementAttributes& table, const char16_t* name, int32_t length);
 
 // The current start tag of the reader against its table: one message for
 // each attribute outside it and for each word value holding none of its

@@ -1,6 +1,8 @@
 // The tag table: every element name of the language with its handler. Names
 // compare without regard to case; prefix entries are tried, in table order,
 // after the exact names ("textfield" before "text").
+#include <cstdint>
+
 #include "engine/input_limits.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -87,18 +89,65 @@ constexpr TagEntry kTagTable[] = {
     {u"?", MATCH_PREFIX, RULE_NOTHING, nullptr},  // processing instructions
 };
 
-// Every element goes through the table: the first letters (the table's
-// names are lower case) settle most entries without a comparison call.
+constexpr size_t kTagCount = sizeof(kTagTable) / sizeof(kTagTable[0]);
+static_assert(kTagCount <= 64, "an entry's bit fits a word");
+
+// The entries of each match by the first character of their names (its
+// code & 63): one bit per entry, the lowest first in table order, so that
+// an element is compared with the few entries of its first letter only.
+struct TagLetters {
+    uint64_t exact[64];
+    uint64_t prefix[64];
+};
+
+constexpr TagLetters IndexTagLetters()
+{
+    TagLetters letters{};
+    for (size_t i = 0; i < kTagCount; i++) {
+        const size_t letter = kTagTable[i].name[0] & 63;
+        if (kTagTable[i].match == MATCH_EXACT)
+            letters.exact[letter] |= uint64_t(1) << i;
+        else
+            letters.prefix[letter] |= uint64_t(1) << i;
+    }
+    return letters;
+}
+
+constexpr TagLetters kTagLetters = IndexTagLetters();
+
+// The lowest entry of a set of entry bits (not empty).
+inline const TagEntry& LowestEntry(uint64_t entries) { return kTagTable[MMLLowestEntry(entries)]; }
+
+// Every element goes through the table: the exact names first, then the
+// prefixes, each in table order (the table's names are lower case).
 const TagEntry* FindTag(const char16_t* name)
 {
     const char16_t first = llCharLowerW(name[0]);
-    for (const TagEntry& entry : kTagTable)
-        if (entry.match == MATCH_EXACT && entry.name[0] == first && llStrCmpInsensitiveW(name, entry.name))
-            return &entry;
-    for (const TagEntry& entry : kTagTable)
-        if (entry.match == MATCH_PREFIX && entry.name[0] == first && llStrCmpPrefixInsensitiveW(name, entry.name))
-            return &entry;
+    for (uint64_t entries = kTagLetters.exact[first & 63]; entries; entries &= entries - 1) {
+        const TagEntry& entry = LowestEntry(entries);
+        if (entry.name[0] == first && llStrCmpInsensitiveW(name, entry.name)) return &entry;
+    }
+    for (uint64_t entries = kTagLetters.prefix[first & 63]; entries; entries &= entries - 1) {
+        const TagEntry& entry = LowestEntry(entries);
+        if (entry.name[0] == first && llStrCmpPrefixInsensitiveW(name, entry.name)) return &entry;
+    }
     return nullptr;
+}
+
+// The attribute table of an entry (element_attributes.h), found once for
+// every entry; null for an end tag and an element of no table.
+const MMLElementAttributes* EntryAttributes(const TagEntry& entry)
+{
+    struct Tables {
+        const MMLElementAttributes* of[kTagCount];
+    };
+    static const Tables tables = [] {
+        Tables found{};
+        for (size_t i = 0; i < kTagCount; i++)
+            if (kTagTable[i].name[0] != u'/') found.of[i] = MMLFindElementAttributes(kTagTable[i].name);
+        return found;
+    }();
+    return tables.of[&entry - kTagTable];
 }
 
 // The end tags of a document's root element (<mml> or <Media>) and of an
@@ -156,7 +205,7 @@ int MMLMediaInputClass::DispatchTag(const char16_t* name)
     const TagEntry* entry = FindTag(name);
     if (!entry) return MML_DISPATCH_UNKNOWN;
     if (entry->rule == RULE_NOTHING) return MML_DISPATCH_DONE;
-    CheckAttributes(entry->name);
+    if (const MMLElementAttributes* table = EntryAttributes(*entry)) MMLCheckElementAttributes(reader, *table);
     const uint32_t refused = dictionary ? dictionary->refusedAdds : 0;
     const XMLElementFrame* tag = reader ? reader->Top() : nullptr;
     const int32_t tagStart = tag && tag->content ? tag->tagStart : -1;

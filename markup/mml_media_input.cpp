@@ -13,6 +13,7 @@
 #include "foundation/numbers.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_reader.h"
 #include "markup/tag_helpers.h"
 #include "movie/button.h"
@@ -198,8 +199,7 @@ int MMLMediaInputClass::OpenFileW(const char16_t* path)
     if (check) env->hastemplatebytes = 1;
     // A text without any brace (and no zero before its end) expands to
     // itself: the reader takes the block as it was read, with no copy.
-    uint32_t plain = 0;
-    while (plain < count && text[plain] && text[plain] != u'{') plain++;
+    const uint32_t plain = llFindUnitOrZeroW(text, 0, count, u'{');
     if (env && plain == count && count <= 0x7ffffffeu && !text[count]) {
         if (!OwnReader()) {
             llMemFree(text);

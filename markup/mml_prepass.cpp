@@ -10,6 +10,7 @@
 // their state does not carry over into the main pass.
 #include "engine/env_store.h"
 #include "foundation/string_functions.h"
+#include "foundation/unit_scan.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_audit.h"
 #include "markup/element_attributes.h"
@@ -22,11 +23,12 @@ namespace {
 // decides which definitions count. Every '<' is looked at, also inside
 // values and comments, so that a text this answers no for has no element
 // the walk of the pre-pass would act on: one scan instead of the walk.
-bool MayActInPrePass(const char16_t* text)
+bool MayActInPrePass(const char16_t* text, uint32_t length)
 {
     if (!text) return false;
-    for (const char16_t* p = text; *p; p++) {
-        if (*p != u'<') continue;
+    for (uint32_t at = llFindUnitOrZeroW(text, 0, length, u'<'); at < length && text[at];
+         at = llFindUnitOrZeroW(text, at + 1, length, u'<')) {
+        const char16_t* p = text + at;
         // The first letter (lowered as the compare lowers) names the one
         // element it may be.
         const char16_t* name;
@@ -59,7 +61,7 @@ int MMLMediaInputClass::PrePass()
     int defined = 0;
     char16_t name[kXMLNameSize];
     reader->Reset();
-    if (!MayActInPrePass(reader->GetDocument())) {
+    if (!MayActInPrePass(reader->GetDocument(), uint32_t(reader->GetLength()))) {
         element = nullptr;
         ResetConditionals();
         return 1;

@@ -4,13 +4,16 @@
 // reader reads it (a number reader on a pair's entry is caught by the
 // attribute watch, attribute_audit.h). A handler that reads many optional
 // attributes screens the tag first (Screen): an entry the tag does not
-// write is then answered as missing without a lookup.
+// write is then answered as missing without a lookup, and one it writes is
+// read from where the screen found its value, while the screened tag is
+// the reader's current one (else it is looked up by its name).
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/color.h"
 #include "foundation/mfile.h"
+#include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
 
@@ -21,7 +24,18 @@
 // index does not hold the whole tag, the table holds more than 64 entries,
 // or a lookup listener watches the reader (the attribute watch then hears
 // every name the handler asks for, as without a screen).
-uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes& table);
+// Where the screen found the values of the entries it found: for each, the
+// value of the first attribute that names it (the one a lookup finds), as
+// offsets of the document of the tag it screened. Not located when the
+// screen answers every entry.
+struct MMLScreenedValues {
+    bool located = false;
+    uint32_t document;  // the reader's DocumentNumber
+    int32_t tagStart, tagLength, nameEnd;
+    int32_t start[64], end[64];  // of the entries found only
+};
+uint64_t MMLScreenAttributes(XMLReaderClass* reader, const MMLElementAttributes& table,
+                             MMLScreenedValues* values = nullptr);
 
 class MMLTableAttributes {
 public:
@@ -36,7 +50,7 @@ public:
     XMLReaderClass* Reader() const { return reader; }
     // Screens the reader's current tag (MMLScreenAttributes); the screen
     // holds while that tag is the current one.
-    void Screen() { maybe = MMLScreenAttributes(reader, table); }
+    void Screen() { maybe = MMLScreenAttributes(reader, table, &values); }
     // false when the screened tag does not write the attribute; true when
     // it may (a lookup tells).
     template <class Key>
@@ -48,19 +62,20 @@ public:
     template <class Key>
     int Has(Key key) const
     {
-        return May(key) ? reader->FindAttribute(reader->Top(), Name(key), nullptr, nullptr) : 0;
+        if (!May(key)) return 0;
+        return Located(key) ? 1 : reader->FindAttribute(reader->Top(), Name(key), nullptr, nullptr);
     }
     // Texts: the trimmed value (8-bit: Windows-1252), null when missing;
     // valid until the reader's next call.
     template <class Key>
     const char16_t* Text(Key key) const
     {
-        return May(key) ? reader->GetAttributeTrim(Name(key)) : nullptr;
+        return May(key) ? Value(key, 1) : nullptr;
     }
     template <class Key>
     const char16_t* Untrimmed(Key key) const
     {
-        return May(key) ? reader->GetAttribute(Name(key)) : nullptr;
+        return May(key) ? Value(key, 0) : nullptr;
     }
     template <class Key>
     const char* TextA(Key key) const
@@ -82,12 +97,12 @@ public:
     template <class Key>
     int Integer(Key key, int32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
-        return May(key) ? MMLGetAttrInteger(reader, Name(key), out, use) : -1;
+        return May(key) ? MMLIntegerValue(reader, Name(key), Value(key, 1), out, use) : -1;
     }
     template <class Key>
     int Number(Key key, float* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
-        return May(key) ? MMLGetAttrNumber(reader, Name(key), out, use) : -1;
+        return May(key) ? MMLNumberValue(reader, Name(key), Value(key, 1), out, use) : -1;
     }
 
     // A pair, as MMLGetAttrPair; a size, as MMLGetAttrSize; a placepoint,
@@ -95,12 +110,12 @@ public:
     template <class Key>
     int Pair(Key key, float* x, float* y, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
-        return May(key) ? MMLGetAttrPair(reader, Name(key), x, y, use) : -1;
+        return May(key) ? MMLPairValue(reader, Name(key), Value(key, 0), x, y, use) : -1;
     }
     template <class Key>
     int Size(Key key, float* w, float* h, float referenceW, float referenceH, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
-        return May(key) ? MMLGetAttrSize(reader, Name(key), w, h, referenceW, referenceH, use) : -1;
+        return May(key) ? MMLSizeValue(reader, Name(key), Value(key, 0), w, h, referenceW, referenceH, use) : -1;
     }
     template <class Key>
     int Placepoint(Key key, int originAllowed, MMLPlacepoint* out) const
@@ -111,7 +126,7 @@ public:
     template <class Key>
     int Colour(Key key, uint32_t* out, MMLBadValue use = MML_BAD_NOT_GIVEN) const
     {
-        return May(key) ? MMLGetAttrColor(reader, Name(key), out, use) : -1;
+        return May(key) ? MMLColorValue(reader, Name(key), Value(key, 1), out, use) : -1;
     }
     // A text's colour: written without alpha it is opaque, with alpha it is
     // as written; missing or bad, *color stays as it was.
@@ -170,7 +185,28 @@ public:
     }
 
 private:
+    // Whether the screen found where the entry's value stands, for the
+    // reader's current tag.
+    template <class Key>
+    bool Located(Key key) const
+    {
+        if (!values.located || size_t(key) >= 64) return false;
+        const XMLElementFrame* top = reader->Top();
+        return top && top->tagStart == values.tagStart && top->tagLength == values.tagLength &&
+               top->nameEnd == values.nameEnd && reader->DocumentNumber() == values.document;
+    }
+    // The value of an entry the tag may write (trimmed when asked), from
+    // where the screen found it, else looked up by its name; null when
+    // missing.
+    template <class Key>
+    char16_t* Value(Key key, int trim) const
+    {
+        if (Located(key)) return reader->AttributeValueAt(values.start[size_t(key)], values.end[size_t(key)], trim);
+        return trim ? reader->GetAttributeTrim(Name(key)) : reader->GetAttribute(Name(key));
+    }
+
     XMLReaderClass* reader;
     const MMLElementAttributes& table;
     uint64_t maybe = ~uint64_t(0);  // every entry until screened
+    MMLScreenedValues values;
 };

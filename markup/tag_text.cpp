@@ -46,6 +46,19 @@ struct TextFontRequest {
     uint32_t color;
 };
 
+// The face of the request: of the first kFontFaceChars characters of the
+// value, those before a comma (the first of a list of faces), trimmed.
+void CopyFace(char16_t (&face)[kFontFaceChars + 1], const char16_t* value)
+{
+    int32_t end = 0;
+    while (end < kFontFaceChars && value[end] && value[end] != u',') ++end;
+    while (end > 0 && value[end - 1] <= 32) --end;
+    int32_t start = 0;
+    while (start < end && value[start] <= 32) ++start;
+    for (int32_t i = start; i < end; ++i) face[i - start] = value[i];
+    face[end - start] = 0;
+}
+
 // Positions "x,y;x,y;..." in units, one pair per character (blanks allowed
 // before each number); characters beyond the list follow on.
 void ReadCharPositions(const char* text, double scale, int32_t* positions, int count)
@@ -80,8 +93,9 @@ int32_t TextCutAt(XMLReaderClass* reader, int32_t start, int32_t end)
     if (!document || start >= end) return -1;
     const char16_t* p = document + start;
     const char16_t* stop = document + end;
+    const char16_t* documentEnd = document + reader->GetLength();
     while (p < stop) {
-        const char16_t* open = llXMLFindTagW(p, u"<");
+        const char16_t* open = llXMLFindTagInW(p, documentEnd, u"<");
         if (!open || open >= stop) return -1;
         const char16_t c = open[1];
         const bool tag = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c == u'/' ||
@@ -204,7 +218,10 @@ int MMLMediaInputClass::ParseText()
         skipContent();
         return 1;
     }
-    const MMLTableAttributes attributes(reader, MMLTextAttributes());
+    // One look at the tag instead of a lookup for each of its sixteen
+    // attributes, most of which a text does not write.
+    MMLTableAttributes attributes(reader, MMLTextAttributes());
+    attributes.Screen();
     using Key = MMLTextKey;
     if (hasContent && !attributes.Has(Key::src)) WarnCutText(*this, start, contentLength);
 
@@ -212,13 +229,7 @@ int MMLMediaInputClass::ParseText()
     TextFontRequest request;
     const char16_t* value = attributes.Untrimmed(Key::font);
     if (!value) value = attributes.Untrimmed(Key::face);
-    llStrCopyNW(request.face, value ? value : TextFormatFace(&textformat, env), int(sizeof request.face));
-    for (char16_t* c = request.face; *c; ++c)
-        if (*c == u',') {
-            *c = 0;
-            break;
-        }
-    llStrTrimW(request.face);
+    CopyFace(request.face, value ? value : TextFormatFace(&textformat, env));
     value = attributes.Untrimmed(Key::fontstyle);
     if (!value) value = attributes.Untrimmed(Key::style);
     request.style = value ? llFontStyleFromStringW(value) : textformat.style;

@@ -334,6 +334,11 @@ TEST(StringCompare, EqualityAndPrefixes)
         {"HTTP://host", "http://", 0, 0, 0, 1},
         {"\xC0\x8A", "\xE0\x9A", 0, 1, 0, 1},  // Windows-1252 letters
         {"abc", "abd", 0, 0, 0, 0},
+        // One ends where the other goes on, in either order and any case.
+        {"", "a", 0, 0, 0, 0},
+        {"aBc", "AbCd", 0, 0, 0, 0},
+        {"AbCd", "aBc", 0, 0, 0, 1},
+        {"a", "A", 0, 1, 0, 1},
     };
     for (const CompareCase& c : cases) {
         EXPECT_EQ(c.exact, llStrCmpA(c.a, c.b)) << c.a << " / " << c.b;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/data_marks.h"
 #include "foundation/memory.h"
+#include "foundation/string_functions.h"
 #include "tests/param_names.h"
 
 namespace {
@@ -154,6 +156,35 @@ TEST(XMLReader, FramesOfTags)
     ASSERT_EQ(r.SetText(u"<a x='1'"), 1);
     EXPECT_EQ(r.ScanTag(0, nullptr, &f), 0);  // no '>'
     EXPECT_EQ(r.ScanTag(0, u"a", &f), 0);
+}
+
+// A tag's length is where its first '>' stands, whatever the length of its
+// attributes; a tag the document's end (or a zero) cuts before a '>' is none.
+TEST(XMLReader, TagsEndAtTheirFirstClose)
+{
+    for (int32_t run = 0; run <= 40; ++run) {
+        SCOPED_TRACE(run);
+        const std::u16string tag = u"<a v='" + std::u16string(size_t(run), u'x') + u"'>";
+        for (const char16_t* after : {u"", u"<b>", u"x>"}) {
+            XMLReaderClass r;
+            const std::u16string text = u"xy" + tag + after;
+            ASSERT_EQ(r.SetText(text.c_str()), 1);
+            for (const char16_t* name : {u"a", static_cast<const char16_t*>(nullptr)}) {
+                XMLElementFrame f;
+                ASSERT_EQ(r.ScanTag(0, name, &f), 1);
+                EXPECT_EQ(f.tagStart, 2);
+                EXPECT_EQ(f.tagLength, int32_t(tag.size()));
+            }
+        }
+        XMLReaderClass cut;
+        const std::u16string open = tag.substr(0, tag.size() - 1);
+        ASSERT_EQ(cut.SetText(open.c_str()), 1);
+        XMLElementFrame f;
+        EXPECT_EQ(cut.ScanTag(0, u"a", &f), 0);
+        const std::u16string zero = open + std::u16string(1, u'\0') + u">";
+        ASSERT_EQ(cut.SetText(zero.c_str(), int32_t(zero.size())), 1);
+        EXPECT_EQ(cut.ScanTag(0, nullptr, &f), 0);
+    }
 }
 
 TEST(XMLReader, FindChild)
@@ -512,6 +543,78 @@ TEST(XMLReader, TrimmedAnd8BitValues)
     EXPECT_EQ(std::string(r.GetAttributeA(u"v")), std::string(20000, 'x') + "&");
 }
 
+// A trimmed value is the value with its units 0-32 taken off both ends
+// after it is decoded: also where decoding makes or removes blanks and
+// where a data mark stands among the blanks.
+TEST(XMLReader, TrimmedValuesAreTheDecodedValuesTrimmed)
+{
+    const std::u16string open(1, kDataMarkOpen), close(1, kDataMarkClose);
+    const std::u16string values[] = {
+        u"",
+        u" ",
+        u" \t\r\n",
+        u"x",
+        u" x ",
+        u"\t12\n",
+        u"&#32;x&#32;",
+        u" &amp; ",
+        u"&#9;&lt;&gt;",
+        u" " + open + u" a " + close + u" ",
+        open + close,
+        u"\x1f\x01a\x7f ",
+        u" \u00a0x\u3000 ",
+    };
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(Narrow(value.c_str()));
+        for (const char16_t* quote : {u"\"", u"'"}) {
+            const std::u16string text = u"<e a=" + std::u16string(quote) + value + quote + u"/>";
+            XMLReaderClass r;
+            ASSERT_EQ(r.SetText(text.c_str()), 1);
+            ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+            ASSERT_NE(r.GetAttribute(u"a"), nullptr);
+            const std::u16string whole = r.GetAttribute(u"a");
+            std::u16string trimmed = whole;
+            llStrTrimW(&trimmed[0]);
+            trimmed.resize(std::char_traits<char16_t>::length(trimmed.c_str()));
+            EXPECT_EQ(std::u16string(r.GetAttributeTrim(u"a")), trimmed);
+            const XMLTagAttributes& index = r.AttributesOf(*r.Top());
+            ASSERT_EQ(index.Count(), 1);
+            EXPECT_EQ(std::u16string(r.AttributeValue(index[0], 1)), trimmed);
+            EXPECT_EQ(std::u16string(r.AttributeValue(index[0], 0)), whole);
+        }
+    }
+}
+
+// A value holding an entity or a data mark at any offset, of any length
+// around the blocks the reader looks at at once, is decoded and stripped;
+// one of plain units is the units as written. The tag ends the document,
+// so that a value's last units stand next to its end.
+TEST(XMLReader, ValuesOfEveryLengthAreDecodedWhereverTheirMarkupStands)
+{
+    const std::u16string marked[][2] = {
+        {u"&amp;", u"&"},
+        {std::u16string(1, kDataMarkOpen), u""},
+        {std::u16string(1, kDataMarkClose), u""},
+        {u"&lt;", u"<"},
+    };
+    for (int32_t length = 0; length <= 20; ++length) {
+        for (int32_t at = 0; at <= length; ++at) {
+            for (const auto& mark : marked) {
+                SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(at) + ": " + Narrow(mark[0].c_str()));
+                const std::u16string plain(size_t(length), u'x');
+                const std::u16string value = plain.substr(0, size_t(at)) + mark[0] + plain.substr(size_t(at));
+                const std::u16string text = u"<e a='" + value + u"' b='" + plain + u"'/>";
+                XMLReaderClass r;
+                ASSERT_EQ(r.SetText(text.c_str()), 1);
+                ASSERT_NE(r.NextChild(nullptr, 1), nullptr);
+                EXPECT_EQ(std::u16string(r.GetAttribute(u"a")),
+                          plain.substr(0, size_t(at)) + mark[1] + plain.substr(size_t(at)));
+                EXPECT_EQ(std::u16string(r.GetAttribute(u"b")), plain);
+            }
+        }
+    }
+}
+
 // -------------------------------------------------------------------- texts
 
 TEST(XMLReader, TextGetters)
@@ -594,8 +697,10 @@ TEST(XMLReader, LineNumbersInAnyOrder)
 }
 
 // A search that found nothing is remembered, and later searches further on
-// are answered from it: they must answer as a fresh reader does, also around
-// comments, CDATA sections and attribute values that look like them.
+// are answered from it; the last search that found a tag is remembered too,
+// and the same search answered from it. Both must answer as a fresh reader
+// does, also around comments, CDATA sections and attribute values that look
+// like them.
 TEST(XMLReader, RememberedMissesAnswerAsFreshSearches)
 {
     const char16_t* documents[] = {
@@ -618,14 +723,48 @@ TEST(XMLReader, RememberedMissesAnswerAsFreshSearches)
                     ASSERT_EQ(fresh.SetText(document), 1);
                     XMLElementFrame a{}, b{};
                     const int found = fresh.ScanTag(offset, name, &a);
-                    ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
-                    if (found) {
+                    // The same search again, from a reader that may
+                    // remember it.
+                    for (int again = 0; again < 2; ++again) {
+                        ASSERT_EQ(warm.ScanTag(offset, name, &b), found) << Narrow(name) << " from " << offset;
+                        if (!found) continue;
                         EXPECT_EQ(a.tagStart, b.tagStart) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.tagLength, b.tagLength) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.nameEnd, b.nameEnd) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(a.content, b.content) << Narrow(name) << " from " << offset;
+                        EXPECT_EQ(Narrow(a.name), Narrow(b.name)) << Narrow(name) << " from " << offset;
                     }
                 }
             }
         }
     }
+}
+
+// What a reader remembers of its searches is of its document: another
+// document, also one of the same length in the same place, is searched.
+TEST(XMLReader, SearchesOfAnotherDocumentAreSearchedAgain)
+{
+    XMLReaderClass r;
+    XMLElementFrame f{};
+    ASSERT_EQ(r.SetText(u"<a>x</b>yy</b>"), 1);
+    ASSERT_EQ(r.ScanTag(3, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 4);
+    ASSERT_EQ(r.SetText(u"<a>xy</b>y</b>"), 1);
+    ASSERT_EQ(r.ScanTag(3, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 5);
+    ASSERT_EQ(r.ScanTag(3, u"/B", &f), 1);
+    EXPECT_EQ(f.tagStart, 5);
+    EXPECT_EQ(r.ScanTag(3, u"/bb", &f), 0);
+    ASSERT_EQ(r.ScanTag(6, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 10);
+    char16_t* adopted = static_cast<char16_t*>(llMemAlloc(15 * sizeof(char16_t)));
+    ASSERT_NE(adopted, nullptr);
+    std::memcpy(adopted, u"<a>xyz</b></b>", 15 * sizeof(char16_t));
+    ASSERT_EQ(r.AdoptText(adopted, 14), 1);
+    ASSERT_EQ(r.ScanTag(6, u"/b", &f), 1);
+    EXPECT_EQ(f.tagStart, 6);
+    r.FreeText();
+    EXPECT_EQ(r.ScanTag(6, u"/b", &f), 0);
 }
 
 TEST(XMLReader, LineNumbers)
@@ -794,13 +933,39 @@ TEST(XMLTextHelpers, FindTag)
         {u"</a><a>", u"<a", 4},
         {u"abc", u"<", -1},
         {u"", u"<", -1},
+        // A '!' that opens no section nor comment is a tag's first character.
+        {u"<!DOCTYPE x><a>", u"<!doctype", 0},
+        {u"<!-x><a>", u"<a", 5},
+        {u"<![CDAT<a>", u"<a", 7},
+        {u"x<!", u"<", 1},
+        {u"x<!", u"<a", -1},
+        {u"a<", u"<", 1},
+        {u"<", u"<a", -1},
+        // The pattern's '<' may be left out.
+        {u"<b><a>", u"a", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
         const char16_t* found = llXMLFindTagW(c.text, c.pattern);
         EXPECT_EQ(found ? static_cast<int>(found - c.text) : -1, c.expected);
+        // The search bounded by the text's end, after plain text of every
+        // length around the blocks it compares at once (the tag in the
+        // first block, across two, in the tail after them).
+        for (int pad = 0; pad <= 20; ++pad) {
+            SCOPED_TRACE(pad);
+            const std::u16string text = std::u16string(size_t(pad), u'x') + c.text;
+            const char16_t* in = llXMLFindTagInW(text.c_str(), text.c_str() + text.size(), c.pattern);
+            EXPECT_EQ(in ? static_cast<int>(in - text.c_str()) : -1, c.expected < 0 ? -1 : c.expected + pad);
+        }
     }
     EXPECT_EQ(llXMLFindTagW(static_cast<const char16_t*>(nullptr), u"<"), nullptr);
+    EXPECT_EQ(llXMLFindTagInW(nullptr, nullptr, u"<"), nullptr);
+    // A zero before the end ends the text; a '<' at the last unit is found.
+    const std::u16string cut = std::u16string(u"abcdefghij\0<a>", 14);
+    EXPECT_EQ(llXMLFindTagInW(cut.c_str(), cut.c_str() + cut.size(), u"<"), nullptr);
+    const std::u16string last = std::u16string(17, u'x') + u"<";
+    EXPECT_EQ(llXMLFindTagInW(last.c_str(), last.c_str() + last.size(), u"<"), last.c_str() + 17);
+    EXPECT_EQ(llXMLFindTagInW(last.c_str(), last.c_str() + last.size(), u"<a"), nullptr);
 }
 
 TEST(XMLTextHelpers, StripAndDecode)

@@ -148,6 +148,70 @@ TEST(AttributeScreen, EveryEntryIsFoundWhateverItsCase)
     }
 }
 
+// Every entry of every table read through a screened table gives what the
+// reader gives when asked by the name: the values the screen located (the
+// first of a name, entities decoded, trimmed or not) and the missing ones.
+TEST(AttributeScreen, LocatedValuesAreTheReadersValues)
+{
+    std::vector<std::u16string> tags;
+    for (const ScreenCase& c : kCases) tags.push_back(c.tag);
+    tags.push_back(u"<Place id=' a &amp; b ' name='  n\t' pos=' 1 , 2 '/>");
+    tags.push_back(u"<Place NAME='first' name='second' Name='third'/>");
+    tags.push_back(u"<Place id='<![CDATA[ x ]]>' instance=''/>");
+    tags.push_back(u"<Place font='Arial' size='12' color='#102030' width='5' height='6' align='center'/>");
+    for (const std::u16string& tag : tags) {
+        SCOPED_TRACE(Narrow(tag.substr(0, 80).c_str()));
+        for (const MMLElementAttributes* table : EveryTable()) {
+            if (table->count > 64) continue;
+            SCOPED_TRACE(Narrow(table->elements));
+            XMLReaderClass reader;
+            OnFirstTag(&reader, tag);
+            MMLTableAttributes attributes(&reader, *table);
+            attributes.Screen();
+            for (size_t i = 0; i < table->count; i++) {
+                const char16_t* name = table->attributes[i].name;
+                SCOPED_TRACE(Narrow(name));
+                const char16_t* trimmed = reader.GetAttributeTrim(name);
+                const std::u16string wantTrimmed = trimmed ? trimmed : u"(missing)";
+                const char16_t* untrimmed = reader.GetAttribute(name);
+                const std::u16string wantUntrimmed = untrimmed ? untrimmed : u"(missing)";
+                const int wantHas = reader.FindAttribute(reader.Top(), name, nullptr, nullptr);
+                const char16_t* text = attributes.Text(i);
+                EXPECT_EQ(text ? std::u16string(text) : u"(missing)", wantTrimmed);
+                const char16_t* whole = attributes.Untrimmed(i);
+                EXPECT_EQ(whole ? std::u16string(whole) : u"(missing)", wantUntrimmed);
+                EXPECT_EQ(attributes.Has(i), wantHas);
+            }
+        }
+    }
+}
+
+// A screen located the values of the tag it screened: once the reader
+// stands on another tag, an entry both write is read from the current one.
+TEST(AttributeScreen, ReadsAfterTheTagChangesAreOfTheCurrentTag)
+{
+    XMLReaderClass reader;
+    OnFirstTag(&reader, u"<Place id='outer' depth='1'><Place depth='22' id='inner'/></Place>");
+    MMLTableAttributes attributes(&reader, MMLPlacementAttributes());
+    attributes.Screen();
+    EXPECT_EQ(Narrow(attributes.Text(MMLPlacementKey::id)), "outer");
+    ASSERT_NE(reader.NextChild(nullptr, 1), nullptr);
+    EXPECT_EQ(Narrow(attributes.Text(MMLPlacementKey::id)), "inner");
+    int32_t depth = 0;
+    EXPECT_EQ(attributes.Integer(MMLPlacementKey::depth, &depth), 1);
+    EXPECT_EQ(depth, 22);
+    // Other documents whose first tag stands where the screened one stood,
+    // of the same length, its attributes in another order (the third may be
+    // held where the first was).
+    OnFirstTag(&reader, u"<Place id='abc' depth='1'/>");
+    attributes.Screen();
+    EXPECT_EQ(Narrow(attributes.Text(MMLPlacementKey::id)), "abc");
+    OnFirstTag(&reader, u"<Place depth='1' id='xyz'/>");
+    EXPECT_EQ(Narrow(attributes.Text(MMLPlacementKey::id)), "xyz");
+    OnFirstTag(&reader, u"<Place depth='1' id='uvw'/>");
+    EXPECT_EQ(Narrow(attributes.Text(MMLPlacementKey::id)), "uvw");
+}
+
 // Read through a screened table, a tag gives what the reader gives.
 TEST(AttributeScreen, ScreenedReadsAnswerAsTheReader)
 {

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "engine/log_codes.h"
 #include "markup/mml_media_input.h"
 #include "markup_test_support.h"
+#include "movie/movie_object.h"
 
 namespace {
 
@@ -223,6 +225,73 @@ TEST_F(MMLParser, UnknownAndUnsupportedTagsWarnAndParsingGoesOn)
               1);
     EXPECT_EQ(quiet.GetLogCount(), 0u);
     EXPECT_EQ(Timeline(movie.Root()), "L:b");
+}
+
+// Each element name reaches its handler: exact names in any case, then
+// the prefixes in the table's order ("textfield" before "text"); a name
+// that only starts like an exact one, or is shorter than a prefix, is
+// unknown. What a handler did shows which one ran.
+TEST_F(MMLParser, ElementNamesFindTheirHandlers)
+{
+    struct Case {
+        const char16_t* element;
+        const char* outcome;
+    } cases[] = {
+        {u"<Label name='a'/>", "L:a"},
+        {u"<LABEL name='a'/>", "L:a"},
+        {u"<lAbEl name='a'/>", "L:a"},
+        {u"<Labels name='a'/>", "unknown"},
+        {u"<Labe name='a'/>", "unknown"},
+        {u"<Text font='F'>a</Text>", "text ?"},
+        {u"<TEXT font='F'>a</TEXT>", "text ?"},
+        {u"<Texts font='F'>a</Texts>", "text ?"},
+        {u"<Textfiel font='F'>a</Textfiel>", "text ?"},
+        {u"<TextField font='F' size='40,20'>a</TextField>", "textfield ?"},
+        {u"<textfieldbox font='F' size='40,20'>a</textfieldbox>", "textfield ?"},
+        {u"<Tex font='F'>a</Tex>", "unknown"},
+        {u"<VarX name='v' value='1'/>", ""},
+        {u"<XMLDataSetY/>", ""},
+        {u"<?anything?>", ""},
+        {u"<Quit/><Label name='a'/>", ""},
+        // A first character that lowers to a letter of the table's names.
+        {u"<\u0130mage src='i.png'/>", "file"},
+        {u"<Image src='i.png'/>", "file"},
+        {u"<Imagex src='i.png'/>", "unknown"},
+        {u"<Foo/>", "unknown"},
+        {u"<_/>", "unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.element));
+        EnvStoreClass fresh;
+        DictionaryClass movie;
+        movie.SetEnvironment(&fresh);
+        ASSERT_EQ(movie.CreateRoot(), 1);
+        // A font of the document's own for the texts.
+        const std::u16string text =
+            std::u16string(
+                u"<mml><Font font='F' ascent='800' descent='200'><Glyph unicode='97' advance='500'/>"
+                u"</Font>") +
+            c.element + u"</mml>";
+        ASSERT_EQ(ParseMMLMedia(1, text.c_str(), u"*/t", nullptr, kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &movie,
+                                &fresh),
+                  1);
+        std::string outcome;
+        auto add = [&](const std::string& word) { outcome += (outcome.empty() ? "" : " ") + word; };
+        for (uint32_t i = 0; i < movie.EntryCount(); i++) {
+            const DictionaryEntry* entry = movie.EntryAt(int32_t(i));
+            const int32_t kind = entry && entry->object ? entry->object->kind : OBJECT_NONE;
+            if (kind == OBJECT_TEXT) add("text");
+            if (kind == OBJECT_TEXTFIELD) add("textfield");
+        }
+        const std::string timeline = Timeline(movie.Root());
+        if (!timeline.empty()) add(timeline);
+        for (uint32_t i = 0; i < fresh.GetLogCount(); i++) {
+            const std::string message = U8(fresh.GetLogRecordAt(i)->message);
+            if (fresh.GetLogRecordAt(i)->code == kUnknownTagCode) add("unknown");
+            if (message.find("file 'i.png' not found") != std::string::npos) add("file");
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
 }
 
 TEST_F(MMLParser, LabelWarnings)

@@ -178,4 +178,42 @@ TEST(StartTagCheck, MessagesOfEveryKindOfTag)
     }
 }
 
+// A listener that, told of a value, has the reader index other tags (as
+// one that looks at the document does): the check goes on over the tag it
+// checks and gives the same messages.
+class IndexingMessages : public Messages {
+public:
+    explicit IndexingMessages(XMLReaderClass* readerIn) : reader(readerIn) {}
+    void UnusableValue(const char16_t* name, const char16_t* message) override
+    {
+        Messages::UnusableValue(name, message);
+        for (int32_t at = 0; at < 3; at++) {
+            XMLElementFrame other{};
+            other.tagStart = at;
+            other.tagLength = 2;
+            other.nameEnd = at + 1;
+            reader->AttributesOf(other);
+        }
+    }
+
+private:
+    XMLReaderClass* reader;
+};
+
+TEST(StartTagCheck, AListenerLookingAtOtherTagsChangesNoMessage)
+{
+    for (const CheckCase& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        XMLReaderClass reader;
+        IndexingMessages messages(&reader);
+        reader.SetValueListener(&messages);
+        ASSERT_EQ(reader.SetText(c.tag.data(), int32_t(c.tag.size())), 1);
+        ASSERT_NE(reader.NextChild(nullptr, 1), nullptr);
+        const MMLElementAttributes* table = MMLFindElementAttributes(reader.GetName());
+        ASSERT_NE(table, nullptr);
+        MMLCheckElementAttributes(&reader, *table);
+        EXPECT_EQ(messages.said, c.messages);
+    }
+}
+
 }  // namespace

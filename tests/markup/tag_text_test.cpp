@@ -90,6 +90,37 @@ TEST_F(TextTags, MarkupFontIsFoundByKey)
     EXPECT_EQ(text->CommandAt(0).font, font);
 }
 
+// A text's face is the first of a list of faces, trimmed, of at most 63
+// characters as written: the markup font's own, or one a message names.
+TEST_F(TextTags, TheFaceIsTheFirstOfItsListTrimmed)
+{
+    const std::u16string blanks(59, u' ');
+    const struct {
+        std::u16string written;
+        std::string face;
+    } cases[] = {
+        {u"Mine", "Mine"},
+        {u" \tMine ", "Mine"},
+        {u"Mine,Other", "Mine"},
+        {u"  Mine , Other", "Mine"},
+        {u"Mine" + blanks + u"x", "Mine"},  // the 64th character is past the face
+        {u"Mine" + blanks.substr(1) + u"x", "Mine" + std::string(58, ' ') + "x"},
+        {blanks + u" Mine", "Min"},
+        {u"Nine,Mine", "Nine"},
+        {u"Mi ne,", "Mi ne"},
+    };
+    std::u16string markup = kMine;
+    for (const auto& c : cases) markup += u"<Text font='" + c.written + u"'>A</Text>";
+    ASSERT_EQ(Parse(markup), 1);
+    std::string said;
+    for (const LoggedMessage& m : Messages()) said += m.message + "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.written.c_str()));
+        const bool named = said.find("ont '" + c.face + "'") != std::string::npos;
+        EXPECT_EQ(named, c.face != "Mine") << said;
+    }
+}
+
 TEST_F(TextTags, TheCodePageIsReadAgainOnceItChanges)
 {
     // One input keeps what it read of media.flash.codepage while no
