@@ -46,19 +46,6 @@ struct TextFontRequest {
     uint32_t color;
 };
 
-// The face of the request: of the first kFontFaceChars characters of the
-// value, those before a comma (the first of a list of faces), trimmed.
-void CopyFace(char16_t (&face)[kFontFaceChars + 1], const char16_t* value)
-{
-    int32_t end = 0;
-    while (end < kFontFaceChars && value[end] && value[end] != u',') ++end;
-    while (end > 0 && value[end - 1] <= 32) --end;
-    int32_t start = 0;
-    while (start < end && value[start] <= 32) ++start;
-    for (int32_t i = start; i < end; ++i) face[i - start] = value[i];
-    face[end - start] = 0;
-}
-
 // Positions "x,y;x,y;..." in units, one pair per character (blanks allowed
 // before each number); characters beyond the list follow on.
 void ReadCharPositions(const char* text, double scale, int32_t* positions, int count)
@@ -229,7 +216,7 @@ int MMLMediaInputClass::ParseText()
     TextFontRequest request;
     const char16_t* value = attributes.Untrimmed(Key::font);
     if (!value) value = attributes.Untrimmed(Key::face);
-    CopyFace(request.face, value ? value : TextFormatFace(&textformat, env));
+    CutFaceList(value ? value : TextFormatFace(&textformat, env), request.face);
     value = attributes.Untrimmed(Key::fontstyle);
     if (!value) value = attributes.Untrimmed(Key::style);
     request.style = value ? llFontStyleFromStringW(value) : textformat.style;

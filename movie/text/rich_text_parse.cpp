@@ -88,18 +88,6 @@ private:
 
 int NameIs(const char16_t* name, const char16_t* word) { return llStrCmpInsensitiveW(name, word); }
 
-// A face attribute: at most 63 characters, cut at the first ',' and trimmed.
-void CutFace(const char16_t* value, char16_t* face)
-{
-    llStrCopyNW(face, value, 2 * (kFontFaceChars + 1));
-    for (char16_t* c = face; *c; ++c)
-        if (*c == u',') {
-            *c = 0;
-            break;
-        }
-    llStrTrimW(face);
-}
-
 int32_t FloorToInt(double value) { return llTruncToInt32(llFloor(value)); }
 
 }  // namespace
@@ -201,7 +189,7 @@ int ParseRichText(TextRunList* runs, XMLReaderClass* reader, const char16_t* clo
             char16_t face[kFontFaceChars + 1] = {0};
             value = reader->GetAttribute(u"face");
             if (value)
-                CutFace(value, face);
+                CutFaceList(value, face);
             else if (next.font)
                 llStrCopyNW(face, next.font->info.requestedName, int(sizeof face));
             int32_t style = next.font ? next.font->info.style : 0;
@@ -240,4 +228,15 @@ int ParseRichText(TextRunList* runs, XMLReaderClass* reader, const char16_t* clo
     }
     if (XMLElementFrame* top = reader->Top()) *top = saved;
     return result;
+}
+
+void CutFaceList(const char16_t* value, char16_t (&face)[kFontFaceChars + 1])
+{
+    int32_t end = 0;
+    while (end < kFontFaceChars && value[end] && value[end] != u',') ++end;
+    while (end > 0 && value[end - 1] <= 32) --end;
+    int32_t start = 0;
+    while (start < end && value[start] <= 32) ++start;
+    for (int32_t i = start; i < end; ++i) face[i - start] = value[i];
+    face[end - start] = 0;
 }

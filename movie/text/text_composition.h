@@ -41,6 +41,11 @@ FontClass* FindOrCreateFont(const char16_t* face, int32_t style, int32_t charset
 int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass* baseFont, DictionaryClass* dictionary,
                      EnvStoreClass* environment);
 
+// The face a text asks for by a face attribute: of the value's first
+// kFontFaceChars characters, those before the first ',' (the first of a
+// list of faces), without the characters with codes 0-32 at their ends.
+void CutFaceList(const char16_t* value, char16_t (&face)[kFontFaceChars + 1]);
+
 // Hears of each start tag of inline markup the parser reads, the reader on
 // the tag, so that the layer that gave the text can check its attributes.
 class RichTextTagListener {
