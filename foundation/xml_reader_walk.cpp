@@ -35,14 +35,6 @@ bool Closes(const XMLElementFrame& closing, const XMLElementFrame& element)
            llStrCmpPrefixInsensitiveW(element.name, name);
 }
 
-// Whether two search patterns are the same, unit for unit.
-inline bool SamePattern(const char16_t* a, const char16_t* b)
-{
-    for (; *a == *b; ++a, ++b)
-        if (!*a) return true;
-    return false;
-}
-
 // A name given by a caller, cut as frame names are.
 void CutName(char16_t* cut, const char16_t* name)
 {
@@ -73,7 +65,7 @@ int XMLReaderClass::ScanTagLimited(int32_t offset, const char16_t* name, int32_t
     }
     pattern[1 + n] = 0;
 
-    if (n > 0 && foundKept && found.offset == offset && SamePattern(found.pattern, pattern)) {
+    if (n > 0 && foundKept && found.offset == offset && llStrCmpW(found.pattern, pattern)) {
         *frame = found.tag;
         return 1;
     }
