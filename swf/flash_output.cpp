@@ -57,10 +57,7 @@ float SaneFrameRate(float rate)
 
 }  // namespace
 
-FlashOutputClass::FlashOutputClass()
-    : writtenIds(1024, 2048, 1.5f), pendingInit(512, 1024, 1.5f), dependencies(200, 200, 2.0f)
-{
-}
+FlashOutputClass::FlashOutputClass() : pendingInit(512, 1024, 1.5f), dependencies(200, 200, 2.0f) {}
 
 FlashOutputClass::~FlashOutputClass() = default;
 
@@ -88,8 +85,6 @@ int FlashOutputClass::Begin()
     if (!rootEntry->object || rootEntry->object->kind != OBJECT_MOVIECLIP) return 0;
     rootClip = static_cast<MovieClipClass*>(rootEntry->object);
     frameCounter = 0;
-    writtenIds.mclear();
-    writtenCount = 0;
     std::memset(writtenBits, 0, sizeof writtenBits);
     std::memset(leafKnownBits, 0, sizeof leafKnownBits);
     std::memset(leafBits, 0, sizeof leafBits);

@@ -81,6 +81,8 @@ public:
     int FlushInitActions();
     void PickJpegQuality();
     void WriteHeader();
+    // Whether the character of an id that is not temporary is defined
+    // already; temporary ids are defined at every use and never marked.
     int IsWritten(uint32_t id);
     void MarkWritten(uint32_t id);
     // 1 when the id is written and its character references nothing.
@@ -96,13 +98,10 @@ public:
     // --- fields ------------------------------------------------------------
     MovieClipClass* rootClip = nullptr;
     FlashWriterClass writer;
-    // The ids already defined: those below 0x10000 (every id that is not
-    // temporary) as one bit each, since the definition of every placement
-    // asks; any other in the list of u32 ids.
+    // The ids already defined, one bit each: every id that is not temporary
+    // lies below 0x10000, and the definition of every placement asks.
     static constexpr uint32_t kWrittenBitIds = 0x10000;
     uint8_t writtenBits[kWrittenBitIds / 8] = {};
-    MFileClass writtenIds;
-    uint32_t writtenCount = 0;
     // Of the written ids, whether the character references nothing (its
     // CollectIds lists no id), found when first asked (IsWrittenLeaf).
     uint8_t leafKnownBits[kWrittenBitIds / 8] = {};

@@ -1,5 +1,6 @@
 // The Flash output driver: definitions with their dependencies, sprites,
 // init actions and sounds.
+#include <cassert>
 #include <cstring>
 
 #include "engine/env_store.h"
@@ -30,29 +31,19 @@ MovieClipClass* ReadClipAt(const MFileClass& file, uint32_t index)
 }
 
 bool IsTemporary(uint32_t id) { return id >= static_cast<uint32_t>(kFirstTempId); }
+static_assert(uint32_t(kFirstTempId) == FlashOutputClass::kWrittenBitIds, "a bit for every id that is not temporary");
 
 }  // namespace
 
 int FlashOutputClass::IsWritten(uint32_t id)
 {
-    if (id < kWrittenBitIds) return (writtenBits[id >> 3] >> (id & 7)) & 1;
-    for (uint32_t i = writtenCount; i > 0; --i)
-        if (ReadU32At(writtenIds, i - 1) == id) return 1;
-    return 0;
+    return id < kWrittenBitIds ? (writtenBits[id >> 3] >> (id & 7)) & 1 : 0;
 }
 
 void FlashOutputClass::MarkWritten(uint32_t id)
 {
-    if (id < kWrittenBitIds) {
-        writtenBits[id >> 3] = uint8_t(writtenBits[id >> 3] | (1u << (id & 7)));
-        return;
-    }
-    writtenIds.mseek(4u * writtenCount);
-    if (writtenIds.mwrite(&id, 4) != 4) {
-        outOfMemory = 1;
-        return;
-    }
-    ++writtenCount;
+    assert(id < kWrittenBitIds && "temporary ids are written at every use");
+    if (id < kWrittenBitIds) writtenBits[id >> 3] = uint8_t(writtenBits[id >> 3] | (1u << (id & 7)));
 }
 
 int FlashOutputClass::IsWrittenLeaf(uint32_t id)
