@@ -222,13 +222,11 @@ public:
         tagOpen = 1;
         tagStart = output.position;
         tagCode = code;
+        WriteU16((code << 6) | 0x3f);
+        bodyStart = tagStart + 2;
         if (SwfKeepsLongHeader(code)) {
-            WriteU16((code << 6) | 0x3f);
             WriteU32(0x99999999u);
             bodyStart = tagStart + 6;
-        } else {
-            WriteU16((code << 6) | 0x3f);
-            bodyStart = tagStart + 2;
         }
     }
     // Closes the open tag: the short header below 63 body bytes unless the
