@@ -15,10 +15,11 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "bench/thread_seconds.h"
 
 // What one render in the child took; seconds < 0 when it failed.
 struct ChildRenderTiming {
@@ -98,12 +99,6 @@ public:
     }
 
 private:
-    static double ThreadSeconds()
-    {
-        struct timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-    }
     static double Faults()
     {
         struct rusage usage {};

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/thread_seconds.h"
 #include "foundation/mfile.h"
 #include "media/bitmap.h"
 
@@ -269,14 +270,6 @@ Files& TheFiles()
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The processor time of this thread so far.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // Times this system's road and the libraries' work for the same job
 // alternately in every iteration, the system's road as the iteration's
