@@ -50,12 +50,8 @@ uint32_t TagTextLimit(EnvStoreClass* env)
 int CheckInputFile(EnvStoreClass* env, const char16_t* path)
 {
     const uint64_t limit = InputFileSizeLimit(env);
-    int problem = kFileInputOk;
-    FILE* stream = llFileOpenInputW(path, limit, &problem, env ? env->ExpectedFile(path) : nullptr);
-    if (stream) {
-        llFileClose(stream);
-        return 1;
-    }
+    const int problem = llFileCheckInputW(path, limit, env ? env->ExpectedFile(path) : nullptr);
+    if (problem == kFileInputOk) return 1;
     ReportRefused(env, path, problem, limit);
     return 0;
 }

@@ -429,59 +429,140 @@ char16_t* llTextLoadMW(const char16_t* path, MFileClass* file, uint32_t* count)
 
 namespace {
 
-// The stream of an open descriptor (taken over) when it is a regular file
-// of at most maxBytes bytes and, when one is expected, that file; else
-// null with the reason, the descriptor closed.
-FILE* AdoptInput(int fd, uint64_t maxBytes, const FileIdentity* expected, int* reason)
+// A regular file open for reading that passed the checks of an input: its
+// descriptor (owned when opened here; the expected one, left open, when
+// one was given) and its size when checked.
+struct CheckedInput {
+    int fd = -1;
+    bool owned = false;
+    uint64_t size = 0;
+};
+
+// Why what fd is open on may not be read: not a regular file, not the
+// expected file, larger than maxBytes; kFileInputOk with its size.
+int CheckDescriptor(int fd, uint64_t maxBytes, const FileIdentity* expected, uint64_t* size)
 {
     struct stat info;
-    FILE* stream = nullptr;
-    *reason = kFileInputCannotOpen;
-    if (fd >= 0 && fstat(fd, &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            *reason = kFileInputNotRegular;
-        else if (expected && (uint64_t(info.st_dev) != expected->device || uint64_t(info.st_ino) != expected->inode))
-            *reason = kFileInputChanged;
-        else if (uint64_t(info.st_size) > maxBytes)
-            *reason = kFileInputTooLarge;
-        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-            stream = fdopen(fd, "rb");
+    if (fd < 0 || fstat(fd, &info) != 0) return kFileInputCannotOpen;
+    if (!S_ISREG(info.st_mode)) return kFileInputNotRegular;
+    if (expected && (uint64_t(info.st_dev) != expected->device || uint64_t(info.st_ino) != expected->inode))
+        return kFileInputChanged;
+    if (uint64_t(info.st_size) > maxBytes) return kFileInputTooLarge;
+    *size = uint64_t(info.st_size);
+    return kFileInputOk;
+}
+
+// The file to read: the expected descriptor when there is one (the file as
+// it was opened and checked, whatever the path names now), else the path
+// opened. Non-blocking, so that a file replaced by a FIFO meanwhile is not
+// waited on; fstat then tells what was opened (the flag does nothing to a
+// regular file's reads).
+int OpenCheckedInput(const char16_t* path, uint64_t maxBytes, const FileIdentity* expected, CheckedInput* input)
+{
+    if (expected && expected->descriptor >= 0) {
+        input->fd = expected->descriptor;
+        return CheckDescriptor(input->fd, maxBytes, expected, &input->size);
     }
-    if (stream)
-        *reason = kFileInputOk;
-    else if (fd >= 0)
-        close(fd);
-    return stream;
+    char u8path[kPlatformPathMax];
+    struct stat info;
+    if (!path || !llPlatformPathU8(path, u8path, sizeof u8path) || stat(u8path, &info) != 0)
+        return kFileInputCannotOpen;
+    if (!S_ISREG(info.st_mode)) return kFileInputNotRegular;
+    const int fd = open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int reason = CheckDescriptor(fd, maxBytes, expected, &input->size);
+    if (reason != kFileInputOk) {
+        if (fd >= 0) close(fd);
+        return reason;
+    }
+    input->fd = fd;
+    input->owned = true;
+    return kFileInputOk;
+}
+
+void CloseCheckedInput(const CheckedInput& input)
+{
+    if (input.owned) close(input.fd);
+}
+
+// Reads n bytes from the file's start without moving the descriptor's
+// offset (an expected descriptor may have copies): the bytes read, fewer
+// only at the file's end, or -1.
+int64_t ReadFromStart(int fd, uint8_t* out, uint64_t n)
+{
+    uint64_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, out + done, size_t(n - done), off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += uint64_t(got);
+    }
+    return int64_t(done);
+}
+
+// The whole file as it was checked, read once from its start: the size it
+// had then (at most maxBytes), so that a file growing meanwhile is read to
+// that size; one that shrank is not read. Null with the reason otherwise.
+uint8_t* LoadChecked(const CheckedInput& input, uint32_t* size, int* reason)
+{
+    *reason = kFileInputCannotOpen;
+    if (input.size > uint64_t(UINT32_MAX) - 4) return nullptr;
+    const uint32_t n = uint32_t(input.size);
+    uint8_t* block = static_cast<uint8_t*>(llMemAlloc(n ? n : 1));
+    if (!block) return nullptr;
+    if (ReadFromStart(input.fd, block, n) != int64_t(n)) {
+        llMemFree(block);
+        return nullptr;
+    }
+    *reason = kFileInputOk;
+    *size = n;
+    return block;
 }
 
 }  // namespace
 
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected)
 {
-    int reason = kFileInputCannotOpen;
+    CheckedInput input;
+    int reason = OpenCheckedInput(path, maxBytes, expected, &input);
     FILE* stream = nullptr;
-    if (expected && expected->descriptor >= 0) {
-        // The file as it was opened and checked, whatever the path names now.
-        const int fd = fcntl(expected->descriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0)
-            stream = AdoptInput(fd, maxBytes, expected, &reason);
-        else if (fd >= 0)
-            close(fd);
-        if (problem) *problem = reason;
-        return stream;
-    }
-    char u8path[kPlatformPathMax];
-    struct stat info;
-    if (path && llPlatformPathU8(path, u8path, sizeof u8path) && stat(u8path, &info) == 0) {
-        reason = kFileInputNotRegular;
-        // Non-blocking, so that a file replaced by a FIFO meanwhile is not
-        // waited on; fstat then tells what was opened.
-        if (S_ISREG(info.st_mode))
-            stream =
-                AdoptInput(open(u8path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), maxBytes, expected, &reason);
+    if (reason == kFileInputOk) {
+        // A stream of its own on an expected file: a copy of its
+        // descriptor, from the start (the copies share one offset).
+        int fd = input.fd;
+        if (!input.owned) {
+            fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
+            if (fd >= 0 && lseek(fd, 0, SEEK_SET) != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        // Blocking again for the stream's readers.
+        if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "rb");
+        if (!stream) {
+            if (fd >= 0) close(fd);
+            reason = kFileInputCannotOpen;
+        }
     }
     if (problem) *problem = reason;
     return stream;
+}
+
+int llFileCheckInputW(const char16_t* path, uint64_t maxBytes, const FileIdentity* expected)
+{
+    CheckedInput input;
+    const int reason = OpenCheckedInput(path, maxBytes, expected, &input);
+    if (reason == kFileInputOk) CloseCheckedInput(input);
+    return reason;
+}
+
+int64_t llFileReadInputStartW(const char16_t* path, const FileIdentity* expected, void* out, uint32_t bytes)
+{
+    CheckedInput input;
+    if (!out || OpenCheckedInput(path, ~uint64_t(0), expected, &input) != kFileInputOk) return -1;
+    const int64_t n = ReadFromStart(input.fd, static_cast<uint8_t*>(out), bytes);
+    CloseCheckedInput(input);
+    return n;
 }
 
 int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes)
@@ -525,19 +606,14 @@ int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes)
 char16_t* llTextLoadInputW(const char16_t* path, uint32_t* count, uint64_t maxBytes, int* problem,
                            const FileIdentity* expected, TextReading* reading, TextByteCheck* check)
 {
-    int reason = kFileInputOk;
-    FILE* stream = llFileOpenInputW(path, maxBytes, &reason, expected);
+    CheckedInput input;
+    int reason = OpenCheckedInput(path, maxBytes, expected, &input);
     char16_t* text = nullptr;
-    if (stream) {
+    if (reason == kFileInputOk) {
         uint32_t n = 0;
-        uint8_t* block = llFileLoad(stream, &n);
-        llFileClose(stream);
-        if (!block) {
-            reason = kFileInputCannotOpen;
-        } else if (n > maxBytes) {
-            llMemFree(block);
-            reason = kFileInputTooLarge;
-        } else {
+        uint8_t* block = LoadChecked(input, &n, &reason);
+        CloseCheckedInput(input);
+        if (block) {
             const TextReading decided = llTextDecideReading(block, n);
             if (reading) *reading = decided;
             if (check) *check = llTextCheckBytes(block, n);

@@ -106,13 +106,22 @@ struct FileIdentity {
 // reader at a time). Null otherwise, with the reason in *problem (which may
 // be null).
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected = nullptr);
+// Why llFileOpenInputW would refuse the file (kFileInputOk when it would
+// open it), without a stream: one look at an expected descriptor.
+int llFileCheckInputW(const char16_t* path, uint64_t maxBytes, const FileIdentity* expected = nullptr);
+// The first bytes of a file llFileOpenInputW would open (of any size),
+// read into out: the number read, fewer when the file is shorter, or -1
+// when it is refused or cannot be read. An expected descriptor's offset
+// does not move.
+int64_t llFileReadInputStartW(const char16_t* path, const FileIdentity* expected, void* out, uint32_t bytes);
 // Why the file cannot be read, in the words of a message: "not found" when
 // the path names nothing, "is a folder", or the system's reason for
 // refusing it ("cannot be read: Permission denied"); 0 (out left empty)
 // when it opens as a regular file, or the path is a URL.
 int llFileReadProblemW(const char16_t* path, char16_t* out, int bytes);
-// The text of a file opened by llFileOpenInputW (also refused when it grew
-// past maxBytes before it was read), its bytes read by the whole rule of
+// The text of a file llFileOpenInputW would open, read once as its check
+// found it (a file that grows meanwhile is read to the size it was checked
+// at, one that shrank is not read), its bytes read by the whole rule of
 // text_file_reading.h (byte-order mark, XML declaration, UTF-8, Latin-1);
 // what was decided in *reading when reading is not null, and the check of
 // its bytes (llTextCheckBytes) in *check when check is not null.

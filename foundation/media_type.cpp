@@ -141,10 +141,8 @@ int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileI
     if (!fileName) return MediaTypeUnreadable;
     // A regular file only, opened without waiting: a FIFO or device put in
     // a file's place is unreadable here, never waited on.
-    int problem = 0;
-    FILE* stream = llFileOpenInputW(fileName, ~uint64_t(0), &problem, expected);
-    if (!stream) return MediaTypeUnreadable;
-    const int32_t code = llMediaTypeFromFile(stream, mask);
-    llFileClose(stream);
-    return code;
+    uint8_t header[kMediaTypeHeaderSize] = {};
+    const int64_t n = llFileReadInputStartW(fileName, expected, header, kMediaTypeHeaderSize);
+    if (n < 0) return MediaTypeUnreadable;
+    return llMediaTypeFromHeader(header, int32_t(n), mask);
 }

@@ -65,6 +65,6 @@ int32_t llMediaTypeFromHeader(const void* bytes, int32_t length, int32_t mask);
 // the read fails (or the stream is null).
 int32_t llMediaTypeFromFile(FILE* stream, int32_t mask);
 
-// Opens the file "rb" (as llFileOpenInputW, with the expected file when
-// given) and classifies it; -2 when it cannot be opened or read.
+// Classifies the first bytes of the file (one llFileOpenInputW would open,
+// with the expected file when given); -2 when it cannot be opened or read.
 int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileIdentity* expected = nullptr);

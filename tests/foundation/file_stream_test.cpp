@@ -1,7 +1,9 @@
 #include "foundation/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -410,8 +412,65 @@ TEST_F(FileStreamTest, InputFilesAreRegularAndBounded)
             EXPECT_EQ(std::u16string(text, count), u"<mml/>");
         }
         llMemFree(text);
+        // The check alone and the read of the first bytes refuse the same files.
+        EXPECT_EQ(llFileCheckInputW(path.c_str(), c.limit), c.problem);
+        char start[4] = {};
+        const int64_t got = llFileReadInputStartW(path.c_str(), nullptr, start, sizeof start);
+        if (c.problem == kFileInputOk || c.problem == kFileInputTooLarge)
+            EXPECT_EQ(got, 4);  // any size: the first bytes only
+        else
+            EXPECT_EQ(got, -1);
     }
     EXPECT_EQ(llFileOpenInputW(nullptr, 10, nullptr), nullptr);
+    EXPECT_EQ(llFileCheckInputW(nullptr, 10), kFileInputCannotOpen);
+    char start[4];
+    EXPECT_EQ(llFileReadInputStartW(nullptr, nullptr, start, sizeof start), -1);
+}
+
+// With the descriptor it was opened with, the file is read from its start
+// whatever the path names now, and the descriptor's offset never moves.
+TEST_F(FileStreamTest, InputFilesExpectedByDescriptorAreReadFromTheirStart)
+{
+    writeFile(dir.file("page.mml"), "<mml>page</mml>");
+    writeFile(dir.file("other.mml"), "<other/>");
+    const int fd = open(dir.file("page.mml").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    FileIdentity page;
+    page.device = uint64_t(info.st_dev);
+    page.inode = uint64_t(info.st_ino);
+    page.descriptor = fd;
+    ASSERT_EQ(lseek(fd, 3, SEEK_SET), 3);
+    std::rename(dir.file("other.mml").c_str(), dir.file("page.mml").c_str());
+    const std::u16string path = dir.wide("page.mml");
+
+    EXPECT_EQ(llFileCheckInputW(path.c_str(), 1000, &page), kFileInputOk);
+    EXPECT_EQ(llFileCheckInputW(path.c_str(), 14, &page), kFileInputTooLarge);
+    char start[6] = {};
+    EXPECT_EQ(llFileReadInputStartW(path.c_str(), &page, start, 5), 5);
+    EXPECT_STREQ(start, "<mml>");
+    uint32_t count = 0;
+    int problem = -1;
+    char16_t* text = llTextLoadInputW(path.c_str(), &count, 1000, &problem, &page);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text, count), u"<mml>page</mml>");
+    llMemFree(text);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3);
+    // The stream reads a copy of its own from the start.
+    FILE* stream = llFileOpenInputW(path.c_str(), 1000, &problem, &page);
+    ASSERT_NE(stream, nullptr);
+    char first[6] = {};
+    EXPECT_EQ(fread(first, 1, 5, stream), 5u);
+    EXPECT_STREQ(first, "<mml>");
+    llFileClose(stream);
+    // Not the file expected: the descriptor is of another file.
+    FileIdentity other = page;
+    other.inode += 1;
+    EXPECT_EQ(llFileCheckInputW(path.c_str(), 1000, &other), kFileInputChanged);
+    EXPECT_EQ(llFileReadInputStartW(path.c_str(), &other, start, 5), -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);  // still open, never closed here
+    close(fd);
 }
 
 TEST_F(FileStreamTest, InputFilesExpectedAreReadOnlyAsThatFile)
