@@ -60,6 +60,7 @@ void Watcher::Loop()
     std::vector<uint64_t> ids;
     while (!core.stopping.load()) {
         int64_t now = NowMs();
+        TakeAdopted();
         if (core.Draining() && !WindDown(now)) break;
         polled.clear();
         ids.clear();
@@ -78,7 +79,7 @@ void Watcher::Loop()
         bool listening = false;
         if (!acceptPausedUntil && !listenerLeft) {
             int64_t graceEnds = 0;
-            listening = !core.slots.Full() || GiveWay(now, &graceEnds);
+            listening = core.slots.Full() ? GiveWay(now, &graceEnds) != 0 : TakesConnections();
             if (!listening && graceEnds && graceEnds < nearest) nearest = graceEnds;
         }
         polled.push_back({listenerLeft ? -1 : core.listenFd, short(listening ? POLLIN : 0), 0});
@@ -128,7 +129,7 @@ void Watcher::Loop()
         bool posted;
         {
             std::lock_guard<std::mutex> hold(lock);
-            posted = !finished.empty();
+            posted = !finished.empty() || !adopted.empty();
         }
         int ready = poll(polled.data(), polled.size(), posted ? 0 : timeout);
         polling.store(false);
@@ -218,6 +219,7 @@ void Watcher::Accept(int64_t now)
             if (errno != EAGAIN && errno != EWOULDBLOCK) AcceptStalled(errno, now);
             return;
         }
+        if (acceptStalled) core.acceptStalls.fetch_sub(1);
         acceptStalled = false;
         std::string address;
         int port = 0;
@@ -258,8 +260,33 @@ void Watcher::Accept(int64_t now)
         size = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
             AddressText(local, &c->localAddress, &c->localPort);
-        connections[c->id] = std::move(c);
+        // With room, the first thread hands what it takes to all in turn.
+        Watcher* owner = this;
+        if (placed && index == 0 && core.watchers > 1 && core.acceptStalls.load() == 0) {
+            owner = core.watching[size_t(nextOwner)];
+            nextOwner = (nextOwner + 1) % core.watchers;
+        }
+        if (owner == this)
+            connections[c->id] = std::move(c);
+        else
+            owner->Adopt(std::move(c));
     }
+}
+
+void Watcher::Adopt(std::unique_ptr<Connection> c)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        adopted.push_back(std::move(c));
+    }
+    if (polling.load()) Wake();
+}
+
+void Watcher::TakeAdopted()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto& c : adopted) connections[c->id] = std::move(c);
+    adopted.clear();
 }
 
 uint64_t Watcher::GiveWay(int64_t now, int64_t* graceEnds, int* transferShare)
@@ -305,6 +332,12 @@ void Watcher::AcceptStalled(int error, int64_t now)
     acceptPausedUntil = now + 1000;
     if (acceptStalled) return;
     acceptStalled = true;
+    // Every thread polls the listener while this lasts, each until it
+    // stalls too, so that the first to find a descriptor takes the
+    // connection.
+    if (core.acceptStalls.fetch_add(1) == 0)
+        for (Watcher* other : core.watching)
+            if (other != this) other->Wake();
     core.Tell(ServerCore::kNoDescriptor,
               std::string("no descriptor for a new connection (") + std::strerror(error) +
                   "): new connections wait until one is freed",
@@ -690,12 +723,19 @@ void Watcher::Close(uint64_t id, bool keepPlace)
     if (c.held) core.buffered.fetch_sub(c.held, std::memory_order_relaxed);
     if (c.answerHeld) core.answered.fetch_sub(c.answerHeld, std::memory_order_relaxed);
     core.slots.GiveShare(c.remoteAddress);
-    if (!keepPlace) core.slots.GivePlace();
+    if (!keepPlace) {
+        // Room again: the first thread may have left the listener while the
+        // server was full.
+        const bool wasFull = core.slots.Full();
+        core.slots.GivePlace();
+        if (wasFull && index != 0) core.watching[0]->Wake();
+    }
     connections.erase(it);
 }
 
 void Watcher::CloseAll()
 {
+    TakeAdopted();
     std::vector<uint64_t> ids;
     for (auto& entry : connections) ids.push_back(entry.first);
     for (uint64_t id : ids) Close(id);

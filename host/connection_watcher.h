@@ -1,7 +1,9 @@
-// The watching threads of the HTTP server: each takes new connections from
-// the one listener, reads requests as their bytes arrive, answers what
-// needs no page itself (the quick stage), hands whole requests to the page
-// workers (server_core.h) and writes the answers they post back.
+// The watching threads of the HTTP server: each watches connections of its
+// own (handed to it by the first, which alone takes new connections from
+// the one listener while there is room; see ServerCore::watching), reads
+// requests as their bytes arrive, answers what needs no page itself (the
+// quick stage), hands whole requests to the page workers (server_core.h)
+// and writes the answers they post back.
 #pragma once
 
 #include <sys/eventfd.h>
@@ -78,9 +80,8 @@ struct Connection {
     int localPort = 0, remotePort = 0;
 };
 
-// One watching thread and the connections it took: only it reads, writes
-// and closes them. Every watching thread takes new connections from the one
-// listener; the quick stage runs on the thread itself.
+// One watching thread and the connections it took or was handed: only it
+// reads, writes and closes them. The quick stage runs on the thread itself.
 struct Watcher final : AnswerInbox {
     explicit Watcher(ServerCore& core) : core(core), options(core.options)
     {
@@ -98,6 +99,13 @@ struct Watcher final : AnswerInbox {
     // when this thread is done (nothing left, or the grace is over).
     bool WindDown(int64_t now);
     void Accept(int64_t now);
+    // Whether this thread takes new connections while there is room (see
+    // ServerCore::watching): the first one, or all while accept() stalls.
+    bool TakesConnections() const { return index == 0 || core.watchers == 1 || core.acceptStalls.load() > 0; }
+    // A new connection taken by another watching thread, for this one
+    // (from any thread); TakeAdopted makes them its own.
+    void Adopt(std::unique_ptr<Connection> c);
+    void TakeAdopted();
     // The connection of this thread that gives way to a new one now (0:
     // none may; see GiveWayChoice), and when the first head still in its
     // grace may (0: none is).
@@ -177,6 +185,8 @@ struct Watcher final : AnswerInbox {
 
     ServerCore& core;
     const HttpServerOptions& options;
+    int index = 0;      // among the watching threads
+    int nextOwner = 0;  // the thread the next connection taken goes to
     int wakeFd = -1;
     // In poll, or about to be: an answer posted meanwhile wakes it. A
     // thread at work takes what was posted before it polls again, unwoken.
@@ -192,6 +202,7 @@ struct Watcher final : AnswerInbox {
     // The answers posted, and those being taken: swapped, so that their
     // room stays (no block a worker allocated is freed here).
     std::vector<Finished> finished, taking;
+    std::vector<std::unique_ptr<Connection>> adopted;  // under lock too
 };
 
 }  // namespace serving

@@ -81,7 +81,11 @@ struct HttpServer::Impl {
     explicit Impl(const HttpServerOptions& options) : core(options)
     {
         const int count = std::max(1, std::min(options.watchers, std::max(1, options.maxConnections)));
-        for (int i = 0; i < count; i++) watchers.emplace_back(new Watcher(core));
+        for (int i = 0; i < count; i++) {
+            watchers.emplace_back(new Watcher(core));
+            watchers.back()->index = i;
+            core.watching.push_back(watchers.back().get());
+        }
         core.watchers = count;
     }
 

@@ -33,6 +33,8 @@ int64_t NowMs();
 constexpr char kAnswerStart[] = "HTTP/1.1 ";
 constexpr size_t kAnswerStartSize = sizeof kAnswerStart - 1;
 
+struct Watcher;
+
 // An answer of a page worker, on its way back to the watching thread of its
 // connection.
 struct Finished {
@@ -114,8 +116,17 @@ struct ServerCore {
     std::atomic<int64_t> drainEnds{0};  // when a shutdown's grace ends
     std::atomic<bool> graceEnded{false};
     std::function<void()> shutdownEnd;
-    int watchers = 1;                  // the watching threads, which all poll the listener
+    int watchers = 1;                  // the watching threads, which poll the listener
     std::atomic<int> listenerLeft{0};  // those that no longer do
+    // While there is room for a new connection the first watching thread
+    // alone takes new connections and hands them to all in turn, so that a
+    // new connection wakes two threads and not every one. When the server
+    // is full (a connection of a thread may give way to a new one) or
+    // accept() is stalled for want of descriptors (acceptStalls: the
+    // threads it stalls), each thread that may take one polls the listener
+    // and keeps what it takes.
+    std::vector<Watcher*> watching;
+    std::atomic<int> acceptStalls{0};
     std::atomic<uint64_t> nextId{1};
     std::atomic<size_t> buffered{0};  // the request bytes all connections hold
     std::atomic<size_t> answered{0};  // the answer bytes all connections hold

@@ -1,7 +1,7 @@
 // The HTTP server with several watching threads and the quick stage answered
 // on them: pipelined requests answered at once one after another, the cap on
-// connections shared by the threads, and many clients at once, their held
-// bytes all given back.
+// connections shared by the threads, new connections shared out among the
+// threads, and many clients at once, their held bytes all given back.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,10 @@ public:
                 return;
             }
             (exchange.quickStage ? quick : pages)++;
+            if (exchange.quickStage) {
+                std::lock_guard<std::mutex> hold(lock);
+                answeredBy[exchange.request.query] = std::this_thread::get_id();
+            }
             exchange.response.SetText(200, "text/plain", "answer " + path + "?" + exchange.request.query + "\n");
         });
         EXPECT_TRUE(server->Bind());
@@ -79,6 +85,8 @@ public:
 
     std::atomic<int> quick{0};
     std::atomic<int> pages{0};
+    std::mutex lock;
+    std::map<std::string, std::thread::id> answeredBy;  // the thread that answered each query
     std::unique_ptr<HttpServer> server;
     std::thread runner;
 };
@@ -141,6 +149,39 @@ TEST(HttpServerWatchersTest, TheCapOnConnectionsIsTheServersWhateverThreadTookTh
         close(s);
     }
     EXPECT_EQ(1, closedCount);
+}
+
+TEST(HttpServerWatchersTest, NewConnectionsAreSharedOutAmongTheThreadsInTurn)
+{
+    // One thread takes the new connections and hands them to all in turn:
+    // eight connections taken one after another, each kept open, are
+    // answered by the four threads, two each.
+    HttpServerOptions options;
+    options.watchers = 4;
+    WatchedServer server(options);
+    std::vector<int> open;
+    for (int i = 0; i < 8; i++) {
+        open.push_back(server.Connect());
+        SendAll(open.back(), "GET /who?" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_NE(std::string::npos, WatchedServer::ReadAnswers(open.back(), 1).find("answer /who?"));
+    }
+    std::map<std::thread::id, int> connectionsOf;
+    {
+        std::lock_guard<std::mutex> hold(server.lock);
+        ASSERT_EQ(8u, server.answeredBy.size());
+        for (auto& entry : server.answeredBy) connectionsOf[entry.second]++;
+    }
+    EXPECT_EQ(4u, connectionsOf.size());
+    for (auto& entry : connectionsOf) EXPECT_EQ(2, entry.second);
+    // Each keeps answering on the thread it was given.
+    SendAll(open[5], "GET /who?again HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(std::string::npos, WatchedServer::ReadAnswers(open[5], 1).find("answer /who?again"));
+    {
+        std::lock_guard<std::mutex> hold(server.lock);
+        EXPECT_EQ(server.answeredBy["5"], server.answeredBy["again"]);
+    }
+    for (int fd : open) close(fd);
+    EXPECT_TRUE(server.HoldsNothing());
 }
 
 TEST(HttpServerWatchersTest, ManyClientsAtOnceGetTheirOwnAnswers)
