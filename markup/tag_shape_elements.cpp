@@ -327,8 +327,14 @@ int ParsePalette(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClass* 
     const MMLTableAttributes attributes(reader, MMLPaletteAttributes());
     const int read = attributes.Integer(MMLPaletteKey::use, &index, MML_BAD_QUIET);
     if (read >= 0) {
-        if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index)))
-            input.ReportError(MML_WARNING, kPaletteMissingCode, u"Palette '%i' is not available", index);
+        if (read == 0 || index < 0 || !shape->SwitchPalette(uint32_t(index))) {
+            // Quoted as written: a number past the whole numbers is not cut
+            // to the digits the parser took.
+            char16_t written[48];
+            const char16_t* text = attributes.Text(MMLPaletteKey::use);
+            llStrCopyNW(written, text ? text : u"", int(sizeof written));
+            input.ReportError(MML_WARNING, kPaletteMissingCode, u"Palette '%ls' is not available", written);
+        }
         return 1;
     }
     return shape->NewPalette() ? 1 : 0;

@@ -110,6 +110,30 @@ TEST_F(ShapeDrawing, ACirclesRadiusIsOneNumber)
     }
 }
 
+// A palette that is not there is named as the template wrote it.
+TEST_F(ShapeDrawing, MissingPalettesAreQuotedAsWritten)
+{
+    const struct {
+        const char16_t* use;
+        const char* quoted;
+    } cases[] = {
+        {u"3", "Palette '3' is not available"},
+        {u" 7 ", "Palette '7' is not available"},
+        {u"-1", "Palette '-1' is not available"},
+        {u"4294967295", "Palette '4294967295' is not available"},
+        {u"12345678901234", "Palette '12345678901234' is not available"},
+        {u"two", "Palette 'two' is not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.use));
+        env.Clear();
+        Draw(std::u16string(u"<Palette use='") + c.use + u"'/><Rect pos='0,0' size='1,1'/>");
+        const std::vector<LoggedMessage> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages.back().message.find(c.quoted), std::string::npos) << messages.back().message;
+    }
+}
+
 TEST_F(ShapeDrawing, SubTagWarningsSkipOnlyTheSubTag)
 {
     struct Case {
