@@ -97,7 +97,7 @@ int32_t FontStore::AddEntry(const FontInfo& info, const FontSource& source, int3
 
 int32_t FontStore::Open(const char16_t* face, int32_t style, int32_t charset, FontInfo* info)
 {
-    if (!face || !face[0] || !info || !FontCharsetIsValid(charset)) return -1;
+    if (!face || !info || !FontCharsetIsValid(charset)) return -1;
     style &= 3;
     char16_t resolved[kFontFaceChars + 1];
     if (!ResolveFace(face, style, charset, resolved, 1)) return -1;

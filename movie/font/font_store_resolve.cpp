@@ -89,7 +89,7 @@ int FontStore::ResolveFace(const char16_t* face, int32_t style, int32_t charset,
 int FontStore::ResolveFaceNow(const char16_t* face, int32_t style, int32_t charset, char16_t* resolved,
                               int registerFlag)
 {
-    if (!face || !face[0] || !FontCharsetIsValid(charset)) return FONT_RESOLVE_NONE;
+    if (!face || !FontCharsetIsValid(charset)) return FONT_RESOLVE_NONE;
     style &= 3;
     char16_t requestKey[kKeyChars];
     FontKeyMake(requestKey, kKeyChars, face, style, charset);

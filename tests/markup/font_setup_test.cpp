@@ -2,7 +2,7 @@
 // the installed faces are listed, the font folder is scanned and the
 // default families are chosen only when a text asks, once however many
 // engines ask at the same time, with the movies, log lines and font list
-// that a set-up done at the start gives.
+// that a set-up done at the start gives; an empty face takes the sans family.
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -141,6 +141,21 @@ TEST_F(FontSetup, MoviesLogAndFontListEqualThoseOfASetUpDoneAtOnce)
     // The default face is the sans family.
     Fresh(false);
     EXPECT_TRUE(Holds(Render(templates[0]), "Bitstream Vera Sans"));
+}
+
+// An empty face (font="", a variable left empty, a list whose first name is
+// blank) is a face not found: the text is drawn in the sans family, with
+// the warning, not dropped with an error.
+TEST_F(FontSetup, AnEmptyFaceIsDrawnInTheSansFamily)
+{
+    for (const char16_t* text : {u"<Media><Text font=''>Empty face</Text></Media>",
+                                 u"<Media><Text font=' , serif'>Empty face</Text></Media>"}) {
+        Fresh(false);
+        const std::vector<uint8_t> movie = Render(text);
+        const std::string log = Log(engine.get());
+        EXPECT_EQ(log, "Font '' not found - using 'Bitstream Vera Sans' at line 1\n") << N(text);
+        EXPECT_TRUE(Holds(movie, "Bitstream Vera Sans")) << N(text);
+    }
 }
 
 TEST_F(FontSetup, EnginesOnManyThreadsSetTheFontsUpOnce)

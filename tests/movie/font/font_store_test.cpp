@@ -115,7 +115,9 @@ TEST(FontStoreFamilies, MissingFacesResolveToTheSansFamily)
     store.sourceFlags = FONT_SOURCE_DEFAULT_FAMILIES;
     store.families[0] = llStrDupW(u"Arial Unicode MS");
     char16_t resolved[64];
-    for (const char16_t* face : {u"Unicode", u"Nothing Like It"}) {
+    // An empty name is a missing face too (a template's font="" or a
+    // variable left empty), never a failure.
+    for (const char16_t* face : {u"Unicode", u"Nothing Like It", u""}) {
         EXPECT_EQ(store.ResolveFace(face, 0, -1, resolved, 1), FONT_RESOLVE_FAMILY);
         EXPECT_EQ(std::u16string(resolved), u"Arial Unicode MS");
     }
