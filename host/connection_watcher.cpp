@@ -260,9 +260,10 @@ void Watcher::Accept(int64_t now)
         size = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
             AddressText(local, &c->localAddress, &c->localPort);
-        // With room, the first thread hands what it takes to all in turn.
+        // With room, the first thread hands what it takes to all in turn
+        // (itself among them).
         Watcher* owner = this;
-        if (placed && index == 0 && core.watchers > 1 && core.acceptStalls.load() == 0) {
+        if (placed && index == 0 && core.acceptStalls.load() == 0) {
             owner = core.watching[size_t(nextOwner)];
             nextOwner = (nextOwner + 1) % core.watchers;
         }

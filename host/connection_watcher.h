@@ -101,7 +101,7 @@ struct Watcher final : AnswerInbox {
     void Accept(int64_t now);
     // Whether this thread takes new connections while there is room (see
     // ServerCore::watching): the first one, or all while accept() stalls.
-    bool TakesConnections() const { return index == 0 || core.watchers == 1 || core.acceptStalls.load() > 0; }
+    bool TakesConnections() const { return index == 0 || core.acceptStalls.load() > 0; }
     // A new connection taken by another watching thread, for this one
     // (from any thread); TakeAdopted makes them its own.
     void Adopt(std::unique_ptr<Connection> c);
