@@ -47,13 +47,13 @@ uint32_t TagTextLimit(EnvStoreClass* env)
     return uint32_t(PositiveSetting(env, setting::kMaxTagText.name, kDefaultMaxTagText, 0x7fffffffu));
 }
 
-int CheckInputFile(EnvStoreClass* env, const char16_t* path)
+int64_t ReadInputFileStart(EnvStoreClass* env, const char16_t* path, void* out, uint32_t bytes)
 {
     const uint64_t limit = InputFileSizeLimit(env);
-    const int problem = llFileCheckInputW(path, limit, env ? env->ExpectedFile(path) : nullptr);
-    if (problem == kFileInputOk) return 1;
-    ReportRefused(env, path, problem, limit);
-    return 0;
+    int problem = kFileInputOk;
+    const int64_t n = llFileReadInputStartW(path, limit, &problem, env ? env->ExpectedFile(path) : nullptr, out, bytes);
+    if (n < 0) ReportRefused(env, path, problem, limit);
+    return n;
 }
 
 char16_t* LoadInputText(EnvStoreClass* env, const char16_t* path, uint32_t* count, TextByteCheck* check)

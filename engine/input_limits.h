@@ -24,18 +24,20 @@ constexpr uint32_t kDefaultMaxTagText = uint32_t(setting::kMaxTagText.number);  
 uint64_t InputFileSizeLimit(EnvStoreClass* env);
 uint32_t TagTextLimit(EnvStoreClass* env);
 
-// 1 when the file may be read as input (the file its host expects at this
-// path, when it does: EnvStoreClass::ExpectFile); otherwise an error record
-// names the file and the reason (no regular file: code 204; larger than the
-// limit: code 205; another file than the expected one: code 213; it cannot
-// be opened: nothing logged, the caller reports it) and 0.
-int CheckInputFile(EnvStoreClass* env, const char16_t* path);
+// The first bytes of the file, into out, when it may be read as input (the
+// file its host expects at this path, when it does: EnvStoreClass::
+// ExpectFile): the number read, fewer when the file is shorter. Otherwise
+// an error record names the file and the reason (no regular file: code
+// 204; larger than the limit: code 205; another file than the expected one:
+// code 213; it cannot be opened or read: nothing logged, the caller reports
+// it) and -1.
+int64_t ReadInputFileStart(EnvStoreClass* env, const char16_t* path, void* out, uint32_t bytes);
 
 // The text of an input file (see llTextLoadInputW: a byte-order mark, else
 // an XML declaration's encoding, else UTF-8 when the bytes are multi-byte
 // UTF-8, else Latin-1; a declared encoding that is not read gets a warning,
 // code 221, naming it and the reading used), read only when it passes
-// the checks of CheckInputFile (reported the same way) and, when the host
+// the checks of ReadInputFileStart (reported the same way) and, when the host
 // expects a file at this path (EnvStoreClass::ExpectFile), is that file
 // (else code 213); null otherwise or when it cannot be read. The file is
 // opened once: what is checked is what is read. With check, the check of

@@ -548,20 +548,18 @@ FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, co
     return stream;
 }
 
-int llFileCheckInputW(const char16_t* path, uint64_t maxBytes, const FileIdentity* expected)
+int64_t llFileReadInputStartW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected,
+                              void* out, uint32_t bytes)
 {
     CheckedInput input;
-    const int reason = OpenCheckedInput(path, maxBytes, expected, &input);
-    if (reason == kFileInputOk) CloseCheckedInput(input);
-    return reason;
-}
-
-int64_t llFileReadInputStartW(const char16_t* path, const FileIdentity* expected, void* out, uint32_t bytes)
-{
-    CheckedInput input;
-    if (!out || OpenCheckedInput(path, ~uint64_t(0), expected, &input) != kFileInputOk) return -1;
-    const int64_t n = ReadFromStart(input.fd, static_cast<uint8_t*>(out), bytes);
-    CloseCheckedInput(input);
+    int reason = OpenCheckedInput(path, maxBytes, expected, &input);
+    int64_t n = -1;
+    if (reason == kFileInputOk) {
+        n = out ? ReadFromStart(input.fd, static_cast<uint8_t*>(out), bytes) : -1;
+        CloseCheckedInput(input);
+        if (n < 0) reason = kFileInputCannotOpen;
+    }
+    if (problem) *problem = reason;
     return n;
 }
 

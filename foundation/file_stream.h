@@ -106,14 +106,13 @@ struct FileIdentity {
 // reader at a time). Null otherwise, with the reason in *problem (which may
 // be null).
 FILE* llFileOpenInputW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected = nullptr);
-// Why llFileOpenInputW would refuse the file (kFileInputOk when it would
-// open it), without a stream: one look at an expected descriptor.
-int llFileCheckInputW(const char16_t* path, uint64_t maxBytes, const FileIdentity* expected = nullptr);
-// The first bytes of a file llFileOpenInputW would open (of any size),
-// read into out: the number read, fewer when the file is shorter, or -1
-// when it is refused or cannot be read. An expected descriptor's offset
-// does not move.
-int64_t llFileReadInputStartW(const char16_t* path, const FileIdentity* expected, void* out, uint32_t bytes);
+// The first bytes of a file llFileOpenInputW would open, read into out
+// without a stream (one look at an expected descriptor, whose offset does
+// not move): the number read, fewer when the file is shorter, or -1 when it
+// is refused or cannot be read, with the reason in *problem (which may be
+// null) as llFileOpenInputW gives it.
+int64_t llFileReadInputStartW(const char16_t* path, uint64_t maxBytes, int* problem, const FileIdentity* expected,
+                              void* out, uint32_t bytes);
 // Why the file cannot be read, in the words of a message: "not found" when
 // the path names nothing, "is a folder", or the system's reason for
 // refusing it ("cannot be read: Permission denied"); 0 (out left empty)

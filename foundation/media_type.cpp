@@ -142,7 +142,7 @@ int32_t llMediaTypeFromFileW(const char16_t* fileName, int32_t mask, const FileI
     // A regular file only, opened without waiting: a FIFO or device put in
     // a file's place is unreadable here, never waited on.
     uint8_t header[kMediaTypeHeaderSize] = {};
-    const int64_t n = llFileReadInputStartW(fileName, expected, header, kMediaTypeHeaderSize);
+    const int64_t n = llFileReadInputStartW(fileName, ~uint64_t(0), nullptr, expected, header, kMediaTypeHeaderSize);
     if (n < 0) return MediaTypeUnreadable;
     return llMediaTypeFromHeader(header, int32_t(n), mask);
 }

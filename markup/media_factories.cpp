@@ -242,9 +242,11 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
     if (!RoomToNest(environment, path) || !environment->PushInclude(path)) return 0;
     IncludeScope includeScope(environment);
     // Neither a FIFO nor a device is waited on, nor a huge file read.
-    if (!CheckInputFile(environment, path)) return 0;
-    const int32_t type = llMediaTypeFromFileW(path, MediaGroupFlash, environment->ExpectedFile(path));
-    if (type == MediaTypeUnreadable) return 0;
+    // Checked and sniffed in one look.
+    uint8_t header[kMediaTypeHeaderSize] = {};
+    const int64_t n = ReadInputFileStart(environment, path, header, kMediaTypeHeaderSize);
+    if (n < 0) return 0;
+    const int32_t type = llMediaTypeFromHeader(header, int32_t(n), MediaGroupFlash);
     return ParseFileOrMemory(type, u"Error opening media", nullptr, 0, path,
                              {path, nullptr, flags, format, scale, frame, target, dictionary, environment});
 }

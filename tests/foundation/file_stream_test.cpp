@@ -412,19 +412,25 @@ TEST_F(FileStreamTest, InputFilesAreRegularAndBounded)
             EXPECT_EQ(std::u16string(text, count), u"<mml/>");
         }
         llMemFree(text);
-        // The check alone and the read of the first bytes refuse the same files.
-        EXPECT_EQ(llFileCheckInputW(path.c_str(), c.limit), c.problem);
+        // The read of the first bytes refuses the same files, for the same
+        // reasons; without a limit, a file of any size gives them.
         char start[4] = {};
-        const int64_t got = llFileReadInputStartW(path.c_str(), nullptr, start, sizeof start);
+        problem = -1;
+        const int64_t got = llFileReadInputStartW(path.c_str(), c.limit, &problem, nullptr, start, sizeof start);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(got, c.problem == kFileInputOk ? 4 : -1);
+        const int64_t unbounded =
+            llFileReadInputStartW(path.c_str(), ~uint64_t(0), nullptr, nullptr, start, sizeof start);
         if (c.problem == kFileInputOk || c.problem == kFileInputTooLarge)
-            EXPECT_EQ(got, 4);  // any size: the first bytes only
+            EXPECT_EQ(unbounded, 4);  // the first bytes only
         else
-            EXPECT_EQ(got, -1);
+            EXPECT_EQ(unbounded, -1);
     }
     EXPECT_EQ(llFileOpenInputW(nullptr, 10, nullptr), nullptr);
-    EXPECT_EQ(llFileCheckInputW(nullptr, 10), kFileInputCannotOpen);
+    int problem = -1;
     char start[4];
-    EXPECT_EQ(llFileReadInputStartW(nullptr, nullptr, start, sizeof start), -1);
+    EXPECT_EQ(llFileReadInputStartW(nullptr, 10, &problem, nullptr, start, sizeof start), -1);
+    EXPECT_EQ(problem, kFileInputCannotOpen);
 }
 
 // With the descriptor it was opened with, the file is read from its start
@@ -445,13 +451,14 @@ TEST_F(FileStreamTest, InputFilesExpectedByDescriptorAreReadFromTheirStart)
     std::rename(dir.file("other.mml").c_str(), dir.file("page.mml").c_str());
     const std::u16string path = dir.wide("page.mml");
 
-    EXPECT_EQ(llFileCheckInputW(path.c_str(), 1000, &page), kFileInputOk);
-    EXPECT_EQ(llFileCheckInputW(path.c_str(), 14, &page), kFileInputTooLarge);
+    int problem = -1;
     char start[6] = {};
-    EXPECT_EQ(llFileReadInputStartW(path.c_str(), &page, start, 5), 5);
+    EXPECT_EQ(llFileReadInputStartW(path.c_str(), 14, &problem, &page, start, 5), -1);
+    EXPECT_EQ(problem, kFileInputTooLarge);
+    EXPECT_EQ(llFileReadInputStartW(path.c_str(), 1000, &problem, &page, start, 5), 5);
+    EXPECT_EQ(problem, kFileInputOk);
     EXPECT_STREQ(start, "<mml>");
     uint32_t count = 0;
-    int problem = -1;
     char16_t* text = llTextLoadInputW(path.c_str(), &count, 1000, &problem, &page);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text, count), u"<mml>page</mml>");
@@ -467,8 +474,8 @@ TEST_F(FileStreamTest, InputFilesExpectedByDescriptorAreReadFromTheirStart)
     // Not the file expected: the descriptor is of another file.
     FileIdentity other = page;
     other.inode += 1;
-    EXPECT_EQ(llFileCheckInputW(path.c_str(), 1000, &other), kFileInputChanged);
-    EXPECT_EQ(llFileReadInputStartW(path.c_str(), &other, start, 5), -1);
+    EXPECT_EQ(llFileReadInputStartW(path.c_str(), 1000, &problem, &other, start, 5), -1);
+    EXPECT_EQ(problem, kFileInputChanged);
     EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);  // still open, never closed here
     close(fd);
 }
