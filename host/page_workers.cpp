@@ -35,6 +35,20 @@ std::string CgiHeaderName(const std::string& header)
     return name;
 }
 
+// The length of the scheme that begins an absolute target, before its
+// "://" (a letter, then letters, digits, '+', '-' and '.'), or 0 when the
+// target does not begin so.
+size_t AbsoluteTargetScheme(const std::string& target)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (target.empty() || !letter(target[0])) return 0;
+    size_t end = 1;
+    while (end < target.size() && (letter(target[end]) || (target[end] >= '0' && target[end] <= '9') ||
+                                   target[end] == '+' || target[end] == '-' || target[end] == '.'))
+        end++;
+    return target.compare(end, 3, "://") == 0 ? end : 0;
+}
+
 // True when the connection broke (a reset, also the client's answer to the
 // start of an answer sent after it had gone): its request is not worth
 // running. A client that only closed its sending end still reads.
@@ -53,15 +67,21 @@ bool FillRequest(Job& job, const HttpServerOptions& options, ServerRequest* out,
     out->method = in.method;
     out->version = in.version;
     std::string target = in.target;
-    // An absolute target ("http://host/path") names its path after the authority.
+    // An absolute target ("http://host/path?query") names its path and query
+    // after the authority, which ends at the first '/', '?' or '#'; any other
+    // target that does not start with '/' is malformed.
     if (target[0] != '/') {
-        size_t scheme = target.find("://");
-        size_t slash = scheme == std::string::npos ? std::string::npos : target.find('/', scheme + 3);
-        if (scheme == std::string::npos) {
+        const size_t scheme = AbsoluteTargetScheme(target);
+        if (!scheme) {
             *problem = "Bad request: malformed request target\n";
             return false;
         }
-        target = slash == std::string::npos ? "/" : target.substr(slash);
+        const size_t end = target.find_first_of("/?#", scheme + 3);
+        if (end == std::string::npos || target[end] == '#') {
+            target = "/";
+        } else {
+            target = target[end] == '/' ? target.substr(end) : "/" + target.substr(end);
+        }
     }
     size_t question = target.find('?');
     out->rawPath = target.substr(0, question);

@@ -239,6 +239,52 @@ TEST_F(HttpServerTest, OtherMethodsAreRefused)
     EXPECT_EQ(0u, answer.find("HTTP/1.1 405")) << answer;
 }
 
+TEST(HttpServerTargetTest, AnAbsoluteTargetNamesItsPathAfterTheAuthority)
+{
+    HttpServerOptions options;
+    options.port = 0;
+    options.quickStage = true;
+    HttpServer server(options);
+    server.SetHandler([](ServerExchange& exchange) {
+        const ServerRequest& request = exchange.request;
+        exchange.response.SetText(200, "text/plain", request.rawPath + "|" + request.query);
+    });
+    ASSERT_TRUE(server.Bind());
+    std::thread runner([&server] { server.Run(); });
+    const struct {
+        const char* target;
+        const char* answer;  // the page's path and query, or the status line's start
+    } cases[] = {
+        {"http://host/a/b?q=1", "/a/b|q=1"},
+        {"HTTP://host:8080/a", "/a|"},
+        {"http://host", "/|"},
+        {"http://host?q=/secret.txt", "/|q=/secret.txt"},
+        {"http://user@host?q=1#top", "/|q=1"},
+        {"http://host#/secret.txt", "/|"},
+        {"svn+ssh.x-y://host/a", "/a|"},
+        {"/plain?q=http://host/secret.txt", "/plain|q=http://host/secret.txt"},
+        {"secret.txt?x=http://host/other.txt", "HTTP/1.1 400"},
+        {"://host/secret.txt", "HTTP/1.1 400"},
+        {"1http://host/secret.txt", "HTTP/1.1 400"},
+        {"a/b://host/secret.txt", "HTTP/1.1 400"},
+        {"*", "HTTP/1.1 400"},
+    };
+    for (const auto& c : cases) {
+        int fd = ConnectLoopback(server.BoundPort(), 5);
+        test::SendAll(fd, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const std::string answer = test::ReadToClose(fd);
+        close(fd);
+        if (std::string(c.answer).rfind("HTTP/", 0) == 0) {
+            EXPECT_EQ(0u, answer.find(c.answer)) << c.target << ": " << answer;
+        } else {
+            const size_t body = answer.find("\r\n\r\n");
+            EXPECT_EQ(c.answer, body == std::string::npos ? answer : answer.substr(body + 4)) << c.target;
+        }
+    }
+    server.Stop();
+    runner.join();
+}
+
 TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
 {
     std::string requests;
