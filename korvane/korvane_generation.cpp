@@ -1,6 +1,8 @@
 // Generation: the stage defaults, the debug overlay, the output driver over
 // the root clip, and the finished movie kept per output family, stored in
 // the cache folder when the page asked for it.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine/data_store.h"
@@ -11,6 +13,26 @@
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "foundation/platform_path.h"
+
+namespace {
+
+// Writes the movie to the path. A file that cannot be written whole (no
+// room, a size limit) is removed again, so that no cut movie stays under the
+// name as if it were one; a FIFO or a device is left as it is.
+int SaveWholeMovie(const char16_t* path, const uint8_t* movie, uint32_t size)
+{
+    FILE* stream = llFileOpenW(path, u"wb");
+    if (!stream) return 0;
+    struct stat info;
+    const bool regular = fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = size > 0 && llFileWriteAll(stream, movie, size) == int64_t(size);
+    // The last bytes may only be written while the stream is closed.
+    if (llFileClose(stream) != 0) ok = false;
+    if (!ok && regular) llFileRemoveW(path);
+    return ok ? 1 : 0;
+}
+
+}  // namespace
 
 int KorvaneClass::RunOutput(int family)
 {
@@ -100,7 +122,7 @@ int KorvaneClass::GenerateToFile(const char16_t* path, int family)
     const uint8_t* movie = nullptr;
     uint32_t size = 0;
     if (!Generate(family, &movie, &size)) return 0;
-    if (!llFileSaveW(resolved, movie, size)) {
+    if (!SaveWholeMovie(resolved, movie, size)) {
         env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot write the movie to %ls", resolved);
         lasterror = KORVANE_ERROR_PATH;
         return 0;

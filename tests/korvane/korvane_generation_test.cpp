@@ -1,5 +1,9 @@
 // Generation: family words, regeneration only after a change, the version
 // and compression the writer reads, failures of the output, files, and the debug overlay.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "tests/korvane/korvane_test_support.h"
 
 using KorvaneGeneration = KorvaneTest;
@@ -7,6 +11,28 @@ using KorvaneGeneration = KorvaneTest;
 namespace {
 
 std::string Bytes(const uint8_t* data, uint32_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// Files of this process may grow to at most the given bytes while it lives
+// (a write past them fails instead of raising SIGXFSZ), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    struct rlimit old;
+};
 
 }  // namespace
 
@@ -239,6 +265,32 @@ TEST_F(KorvaneGeneration, GenerateToFile)
     engine->SetVarString(u"x", u"1");
     EXPECT_EQ(engine->GenerateToFile(u"out2.swf", 0), 0);
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PROCESSING);
+}
+
+TEST_F(KorvaneGeneration, GenerateToFileThatCannotBeWrittenWholeLeavesNoCutMovie)
+{
+    // The fake movie has 5 bytes; the disk takes 3.
+    KorvaneClass* engine = MakeEngine();
+    WriteFile("old.swf", "an older movie");
+    struct Case {
+        const char16_t* path;
+        const char* file;
+    };
+    const Case cases[] = {{u"new.swf", "new.swf"}, {u"old.swf", "old.swf"}};
+    for (const Case& c : cases) {
+        int result;
+        {
+            FileSizeLimit full(3);
+            result = engine->GenerateToFile(c.path, 0);
+        }
+        EXPECT_EQ(result, 0) << c.file;
+        EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH) << c.file;
+        struct stat info;
+        EXPECT_NE(stat(dir.file(c.file).c_str(), &info), 0) << c.file << " holds " << ReadFile(dir.file(c.file));
+    }
+    // With room again the movie is written whole.
+    EXPECT_EQ(engine->GenerateToFile(u"new.swf", 0), 1);
+    EXPECT_EQ(ReadFile(dir.file("new.swf")), "FWS#1");
 }
 
 TEST_F(KorvaneGeneration, BuiltInOverlayMarkup)
