@@ -113,8 +113,9 @@ public:
     static int SplitURL(const char* url, HTTPTarget* target);
     // A redirect's Location applied to the current target: an absolute
     // "http://" URL replaces all of it, "//host..." host, port and path,
-    // "/path" the path only (host and port stay), and any other text is
-    // taken relative to the current path's folder. 1, or HTTP_ERROR_URL.
+    // "/path" the path only (host and port stay), "?query" the query of
+    // the current path, and any other text is taken relative to the current
+    // path's folder. 1, or HTTP_ERROR_URL.
     static int FollowLocation(const char* location, HTTPTarget* target);
     // The request text for the target.
     static std::string RequestText(const HTTPTarget& target, const char* cookie);

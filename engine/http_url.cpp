@@ -144,6 +144,13 @@ int HTTPClientClass::FollowLocation(const char* location, HTTPTarget* target)
     int result;
     if (location[0] == '/') {
         result = SetPath(location, &next);
+    } else if (location[0] == '?' || location[0] == '#') {
+        // A query alone is that of the current path; a fragment alone
+        // names the current path as it is.
+        size_t n = std::strcspn(location, "#");
+        if (n >= size_t(HTTPTarget::kPathBytes)) return HTTP_ERROR_URL;
+        if (n) next.path = target->path.substr(0, target->path.find('?')) + EncodePath(location, n);
+        result = 1;
     } else {
         // Relative to the folder of the current path (its query dropped);
         // the current path is encoded already, the new part is not.

@@ -170,6 +170,11 @@ TEST(HTTPClient, FollowsLocations)
         {"/moved here", 1, "host", 81, "/moved+here"},
         {"sibling.png", 1, "host", 81, "/dir/sibling.png"},
         {"../up.png#top", 1, "host", 81, "/dir/../up.png"},
+        // A query alone replaces the query of the current path, a fragment
+        // alone names the current path.
+        {"?page=2", 1, "host", 81, "/dir/page.mml?page=2"},
+        {"?a b#top", 1, "host", 81, "/dir/page.mml?a+b"},
+        {"#top", 1, "host", 81, "/dir/page.mml?q=1"},
         {"https://host/", HTTP_ERROR_URL, "", 0, ""},
         {"mailto:someone", HTTP_ERROR_URL, "", 0, ""},
         {"", HTTP_ERROR_URL, "", 0, ""},
