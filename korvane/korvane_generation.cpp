@@ -1,7 +1,10 @@
 // Generation: the stage defaults, the debug overlay, the output driver over
 // the root clip, and the finished movie kept per output family, stored in
 // the cache folder when the page asked for it.
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -18,17 +21,22 @@ namespace {
 
 // Writes the movie to the path. A file that cannot be written whole (no
 // room, a size limit) is removed again, so that no cut movie stays under the
-// name as if it were one; a FIFO or a device is left as it is.
+// name as if it were one (through a symbolic link, the file it names); a
+// FIFO or a device is left as it is.
 int SaveWholeMovie(const char16_t* path, const uint8_t* movie, uint32_t size)
 {
-    FILE* stream = llFileOpenW(path, u"wb");
+    char name[kPlatformPathMax];
+    if (!llPlatformPathU8(path, name, sizeof name)) return 0;
+    FILE* stream = llFileOpenA(name, "wb");
     if (!stream) return 0;
     struct stat info;
     const bool regular = fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+    char written[PATH_MAX];
+    const bool known = regular && realpath(name, written);
     bool ok = size > 0 && llFileWriteAll(stream, movie, size) == int64_t(size);
     // The last bytes may only be written while the stream is closed.
     if (llFileClose(stream) != 0) ok = false;
-    if (!ok && regular) llFileRemoveW(path);
+    if (!ok && known) unlink(written);
     return ok ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/korvane/korvane_test_support.h"
 
@@ -272,11 +273,13 @@ TEST_F(KorvaneGeneration, GenerateToFileThatCannotBeWrittenWholeLeavesNoCutMovie
     // The fake movie has 5 bytes; the disk takes 3.
     KorvaneClass* engine = MakeEngine();
     WriteFile("old.swf", "an older movie");
+    WriteFile("target.swf", "a movie behind a link");
+    ASSERT_EQ(symlink(dir.file("target.swf").c_str(), dir.file("link.swf").c_str()), 0);
     struct Case {
         const char16_t* path;
-        const char* file;
+        const char* file;  // where the bytes went
     };
-    const Case cases[] = {{u"new.swf", "new.swf"}, {u"old.swf", "old.swf"}};
+    const Case cases[] = {{u"new.swf", "new.swf"}, {u"old.swf", "old.swf"}, {u"link.swf", "target.swf"}};
     for (const Case& c : cases) {
         int result;
         {
