@@ -192,8 +192,8 @@ public:
     // 1 a valid cached movie (in the scratch buffer); 0 none or expired; -1 failure.
     int LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size);
     // 1 a valid cached movie: the path of its file (kPathChars) and the
-    // seconds it stays valid; 0 none or expired (an expired file removed);
-    // -1 failure. The file may be replaced or removed at any time: open it
+    // seconds it stays valid; 0 none, expired (an expired file removed) or
+    // empty; -1 failure. The file may be replaced or removed at any time: open it
     // once and read only from what was opened.
     int FindCachedMovie(const char16_t* reference, int family, char16_t* path, long long* secondsLeft);
     // 1 a file deleted; 0 none; -1 no cache directory.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -269,6 +270,12 @@ int KorvaneClass::FindCachedMovie(const char16_t* reference, int family, char16_
         RemoveCached(path);
         return 0;
     }
+    // An empty file (emptied in place) holds no movie.
+    char name[kPathChars * 3 + 1];
+    struct stat info;
+    if (!llPlatformPathU8(path, name, sizeof name) || stat(name, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= 0)
+        return 0;
     if (secondsLeft) *secondsLeft = StampSeconds(now, expiry);
     return 1;
 }

@@ -290,3 +290,28 @@ TEST_F(KorvaneCache, LeftoverTemporaryFilesAreRemoved)
     EXPECT_EQ(engine->LoadFromCache(u"a", 0, &bytes, &size), 0);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"b-20300101000000.swf.tmpNew123"}));
 }
+
+TEST_F(KorvaneCache, AnEmptiedFileIsNoStoredMovie)
+{
+    // A stored movie emptied in place (by hand, or by a disk that lost it):
+    // neither the lookup of its file nor the load finds a movie, and the
+    // next generation stores one again.
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    ASSERT_EQ(engine->CacheOnGenerate(u"page", u"+10000", 0), 1);
+    const uint8_t* movie = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(engine->Generate(0, &movie, &size), 1);
+    const std::string name = "cache/page-20260314150000.swf";
+    char16_t path[KorvaneClass::kPathChars];
+    ASSERT_EQ(engine->FindCachedMovie(u"page", 0, path, nullptr), 1);
+    std::ofstream(dir.file(name), std::ios::trunc).close();
+    KorvaneClass* reader = MakeEngine();
+    EXPECT_EQ(reader->FindCachedMovie(u"page", 0, path, nullptr), 0);
+    const uint8_t* bytes = nullptr;
+    EXPECT_EQ(reader->LoadFromCache(u"page", 0, &bytes, &size), 0);
+    ASSERT_EQ(reader->CacheOnGenerate(u"page", u"+10000", 0), 1);
+    ASSERT_EQ(reader->Generate(0, &movie, &size), 1);
+    EXPECT_EQ(reader->FindCachedMovie(u"page", 0, path, nullptr), 1);
+    EXPECT_EQ(ReadFile(dir.file(name)), "FWS#2");
+}
