@@ -193,8 +193,8 @@ public:
     int LoadFromCache(const char16_t* reference, int family, const uint8_t** bytes, uint32_t* size);
     // 1 a valid cached movie: the path of its file (kPathChars) and the
     // seconds it stays valid; 0 none, expired (an expired file removed) or
-    // empty; -1 failure. The file may be replaced or removed at any time: open it
-    // once and read only from what was opened.
+    // empty; -1 failure. The file may be replaced or removed at any time:
+    // open it once and read only from what was opened.
     int FindCachedMovie(const char16_t* reference, int family, char16_t* path, long long* secondsLeft);
     // 1 a file deleted; 0 none; -1 no cache directory.
     int DeleteCached(const char16_t* reference, int family);
