@@ -101,7 +101,7 @@ int IsKnownSampleFormat(int format)
 }  // namespace
 
 FFmpegAudioSourceClass::FFmpegAudioSourceClass()
-    : passThrough(0), streamStart(0), silenceFrames(0), emitAt(0), nextRun(0), ended(0)
+    : passThrough(0), streamStart(0), readStart(0), silenceFrames(0), emitAt(0), nextRun(0), ended(0)
 {
 }
 
@@ -122,6 +122,7 @@ void FFmpegAudioSourceClass::Close()
     open = 0;
     passThrough = 0;
     streamStart = 0;
+    readStart = 0;
     silenceFrames = 0;
     emitAt = 0;
     nextRun = 0;
@@ -161,6 +162,7 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
     const AVStream* stream = decoder.Stream();
     const AVRational frameBase = {1, rate};
     streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    readStart = streamStart;
 
     // Stored PCM counts its frames; otherwise the duration tells (an
     // estimate for some containers: readers go on until the stream ends).
@@ -176,8 +178,18 @@ int FFmpegAudioSourceClass::Open(const char16_t* path)
 
     silenceFrames = 0;
     if (LeadsWithSilence() && stream->start_time != AV_NOPTS_VALUE) {
+        // The track starts where its first packet stands. FFmpeg counts the
+        // samples the decoder drops at the start (an MP3's encoder delay)
+        // into the stream's start time: they are no late start, and the
+        // sound would begin that much later than its file does.
+        int64_t start = stream->start_time;
+        AVPacket* first = nullptr;
+        if (start > 0 && decoder.NextPacket(&first) == 1) {
+            const int64_t stamp = first->pts != AV_NOPTS_VALUE ? first->pts : first->dts;
+            if (stamp != AV_NOPTS_VALUE && stamp < start) start = readStart = stamp;
+        }
         // Formats whose clocks start anywhere count from the file's start.
-        int64_t offset = FFmpegLibrary()->av_rescale_q(stream->start_time, stream->time_base, frameBase);
+        int64_t offset = FFmpegLibrary()->av_rescale_q(start, stream->time_base, frameBase);
         if ((decoder.Format()->iformat->flags & AVFMT_TS_DISCONT) && decoder.Format()->start_time != AV_NOPTS_VALUE)
             offset -= FFmpegLibrary()->av_rescale(decoder.Format()->start_time, rate, AV_TIME_BASE);
         if (offset > 0) silenceFrames = static_cast<uint32_t>(offset < int64_t(kMaxFrames) ? offset : kMaxFrames);
@@ -224,8 +236,10 @@ int FFmpegAudioSourceClass::SetPosition(uint32_t frame)
     ended = 0;
     const uint64_t media = frame > silenceFrames ? frame - silenceFrames : 0;
     if (media == 0) {
-        // From the stream's first sample: seek only when reading has begun.
-        if (decoder.HasRead() && !decoder.SeekBackward(streamStart)) return 0;
+        // From the stream's first sample: seek only when reading has begun,
+        // to its first packet (a seek to the start time could land after
+        // it, and the decoder would then keep part of the encoder delay).
+        if (decoder.HasRead() && !decoder.SeekBackward(readStart)) return 0;
         nextRun = silenceFrames;
         return 1;
     }

@@ -44,6 +44,7 @@ protected:
     FFmpegDecoder decoder;
     int passThrough;         // 1: packets are stored PCM, appended as they are
     int64_t streamStart;     // the stream's first timestamp (its time base)
+    int64_t readStart;       // where a read from the start seeks: the first packet's timestamp
     uint32_t silenceFrames;  // output frames of silence before the stream
     uint64_t emitAt;         // output frame of the next frame Decode appends
     int64_t nextRun;         // output frame of the next run; -1: from its timestamp

@@ -141,6 +141,40 @@ TEST_F(AudioSources, TheQuickTimeRoleReadsWhatTheReadersDoNotTake)
     }
 }
 
+TEST_F(AudioSources, AnMp3ReadAsPcmStartsWithItsOwnFirstSample)
+{
+    // The encoder delay that FFmpeg's decoder drops is no late start: the
+    // tone after 0.2 s of silence starts 0.2 s in, at 48 kHz (frames of
+    // 1152 samples) as at 16 and 8 kHz (frames of 576, where a seek to the
+    // stream's start time lands on the second frame), and the sound lasts
+    // the source's 0.5 s.
+    const struct {
+        uint32_t rate;
+        uint32_t flashRate;
+    } cases[] = {{48000, 44100}, {16000, 22050}, {8000, 11025}};
+    for (const auto& c : cases) {
+        const std::string rate = std::to_string(c.rate);
+        const std::string mp3 = "tone" + rate + ".mp3";
+        ASSERT_TRUE(RunTool("ffmpeg -y -f lavfi -i 'aevalsrc=if(lt(t\\,0.2)\\,0\\,0.8*sin(2*PI*1000*t)):s=" + rate +
+                            ":d=0.5' -c:a libmp3lame -b:a 64k '" + Path(mp3) + "'"));
+        QTAudioSourceClass source;
+        ASSERT_EQ(source.Open(WidePath(mp3).c_str()), 1) << rate;
+        EXPECT_EQ(source.LeadingSilence(), 0u) << rate;
+
+        AudioClass sound;
+        ASSERT_EQ(sound.LoadFile(WidePath(mp3).c_str()), AUDIO_LOAD_OK) << rate;
+        ASSERT_EQ(sound.sampleRate, c.flashRate);
+        ASSERT_EQ(sound.sampleBits, 16u);
+        ASSERT_EQ(sound.channels, 1u);
+        EXPECT_NEAR(double(sound.totalSamples), 0.5 * c.flashRate, 2.0) << rate;
+        const int16_t* pcm = reinterpret_cast<const int16_t*>(sound.samples.mgetstartpointer());
+        int64_t onset = -1;
+        for (int64_t k = 0; k < sound.totalSamples && onset < 0; ++k)
+            if (pcm[k] > 8000 || pcm[k] < -8000) onset = k;
+        EXPECT_NEAR(double(onset), 0.2 * c.flashRate, 0.002 * c.flashRate) << rate;
+    }
+}
+
 TEST_F(AudioSources, FilesWithoutASoundTrackOrNoMediaAtAll)
 {
     ASSERT_TRUE(Ffmpeg("color=c=black:s=16x16:r=10:d=1", "-c:v mjpeg", "silent.avi"));
