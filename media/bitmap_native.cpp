@@ -249,7 +249,12 @@ int BitmapClass::LoadJpegCompressed(const char16_t* path, int32_t mediaType)
     uint32_t size = 0;
     uint8_t* data = llFileLoadW(path, &size);
     if (!data) return MEDIA_READ_CANNOT_OPEN;
-    const int result = SetNativeJpeg(data, size, 255, 0, data, size, nullptr, 0);
+    // A file cut before its first scan holds no picture: kept as it is, it
+    // would be written to the movie and show nothing there. The library's
+    // read reports it as damaged instead.
+    uint32_t scans = 0;
+    ParseJpegStream(data, size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &scans);
+    const int result = scans ? SetNativeJpeg(data, size, 255, 0, data, size, nullptr, 0) : MEDIA_READ_BAD_DATA;
     llMemFree(data);
     return result;
 }

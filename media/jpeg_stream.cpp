@@ -90,7 +90,7 @@ uint32_t ReadU16BE(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 }  // namespace
 
 int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* components,
-                    uint32_t* precision, int32_t* quality, uint32_t* process)
+                    uint32_t* precision, int32_t* quality, uint32_t* process, uint32_t* scans)
 {
     uint32_t w = 0, h = 0, c = 0, p = 0, level = 0;
     QualityEstimate estimate;
@@ -131,8 +131,8 @@ int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_
             c = body[5];
         } else if (marker == 0xDB && quality) {
             EstimateQuality(body, bodyLength, &estimate);
-        } else if (marker == 0xDA) {
-            afterScan = true;
+        } else if (marker == 0xDA && length <= size - i) {
+            afterScan = true;  // a whole scan header
         }
         if (length > size - i) break;
         i += length;
@@ -145,6 +145,7 @@ int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_
     if (precision) *precision = p;
     if (quality) *quality = q;
     if (process) *process = level;
+    if (scans) *scans = afterScan ? 1 : 0;
     if ((width && !w) || (height && !h) || (components && !c) || (precision && !p)) return 0;
     if (quality && q < 0) return 0;
     return 1;

@@ -15,9 +15,11 @@ class MFileClass;
 // (-1 without DQT). The walk ends at the first end-of-image after a scan,
 // so trailing data or a second image does not count. Every output is
 // optional and written when given; the result is 0 when a requested value
-// is 0 or the quality is negative, else 1.
+// is 0 or the quality is negative, else 1. scans, when given, is 1 when the
+// walk reached a scan header (SOS), else 0: data without one holds no
+// picture.
 int ParseJpegStream(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* components,
-                    uint32_t* precision, int32_t* quality, uint32_t* process);
+                    uint32_t* precision, int32_t* quality, uint32_t* process, uint32_t* scans = nullptr);
 
 // Appends the DQT and DHT segments to tablesOut and everything else (frame
 // and scan headers, other segments, entropy-coded data) to imageOut, each

@@ -175,6 +175,46 @@ TEST(StoredJpeg, CombinedStreamIsSplitAndDecodes)
     EXPECT_NEAR(c.b, want.b, 30);
 }
 
+TEST(StoredJpeg, AFileCutBeforeItsScanIsNotKept)
+{
+    // Kept as its own data, a file without a whole scan header would be
+    // written to the movie and show nothing; the library's read refuses it
+    // as damaged. A file cut inside its scan data is a picture (its top
+    // part) and is kept.
+    TempDir dir;
+    const Bytes jpeg = Cjpeg(dir, 40, 32, "-quality 80");
+    size_t scan = 0;
+    for (size_t i = 2; i + 1 < jpeg.size() && !scan; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+    ASSERT_GT(scan, 0u);
+    const struct {
+        const char* name;
+        size_t size;
+        uint32_t scans;
+        int load;
+    } cases[] = {
+        {"before the scan", scan, 0, MEDIA_READ_BAD_DATA},
+        {"in the scan header", scan + 4, 0, MEDIA_READ_BAD_DATA},
+        {"in the scan data", jpeg.size() - 40, 1, MEDIA_READ_OK},
+        {"whole", jpeg.size(), 1, MEDIA_READ_OK},
+    };
+    for (const auto& c : cases) {
+        const Bytes cut(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(c.size));
+        uint32_t w = 0, scans = 7;
+        EXPECT_EQ(ParseJpegStream(cut.data(), uint32_t(cut.size()), &w, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  &scans),
+                  1)
+            << c.name;
+        EXPECT_EQ(scans, c.scans) << c.name;
+        WriteFile(dir.file("cut.jpg"), cut);
+        BitmapClass b;
+        EXPECT_EQ(b.LoadJpegCompressed(Wide(dir.file("cut.jpg")).c_str(), -1), c.load) << c.name;
+        EXPECT_EQ(b.nativeType == BITMAP_NATIVE_JPEG, c.load == MEDIA_READ_OK) << c.name;
+        BitmapClass loaded;
+        EXPECT_EQ(loaded.Load(Wide(dir.file("cut.jpg")).c_str(), 1), c.load) << c.name;
+    }
+}
+
 TEST(StoredJpeg, SeparateStreamsWithSharedTablesAndAlpha)
 {
     TempDir dir;
