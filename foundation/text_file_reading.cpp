@@ -131,8 +131,11 @@ void keepUnfollowed(TextReading* r, const char* name)
 TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n)
 {
     TextByteCheck check;
-    if (n >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff))) {
-        check.utf16Mark = 1;
+    // UTF-16 by its mark, or by a declaration written in UTF-16, which the
+    // reading follows (llTextDecideReading): its zero bytes are text.
+    const bool marked = n >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (marked || declarationForm(bytes, n) >= 2) {
+        check.utf16 = 1;
         return check;
     }
     constexpr uint64_t kSpaces = 0x2020202020202020ull;

@@ -43,11 +43,12 @@ struct TextReading {
 };
 
 // What the bytes of a file hold that no text holds, for a warning: a file
-// read as text takes any bytes. A UTF-16 mark in front lets zero bytes
-// through and nothing is looked at.
+// read as text takes any bytes. UTF-16 (a mark in front, or a declaration
+// written in UTF-16 without one) lets zero bytes through and nothing is
+// looked at.
 constexpr uint32_t kTextNoStrayByte = 0xffffffffu;
 struct TextByteCheck {
-    uint8_t utf16Mark = 0;                // the bytes begin with FF FE or FE FF
+    uint8_t utf16 = 0;                    // the bytes are UTF-16: a mark, or a declaration in UTF-16
     uint8_t blank = 1;                    // every byte a space, tab, CR or LF (or none)
     uint8_t stray = 0;                    // the first byte below 0x20 other than tab, CR, LF
     uint32_t strayAt = kTextNoStrayByte;  // its offset, else kTextNoStrayByte

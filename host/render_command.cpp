@@ -72,7 +72,7 @@ bool IsFlashFamily(const std::string& word)
 std::string TemplateWarning(const TextByteCheck& check)
 {
     // UTF-16 text holds zero bytes.
-    if (check.utf16Mark) return std::string();
+    if (check.utf16) return std::string();
     if (check.strayAt != kTextNoStrayByte) {
         char text[96];
         std::snprintf(text, sizeof text, " holds a byte that no text holds (0x%02x at offset %llu)", check.stray,

@@ -35,7 +35,7 @@ TEST(TextByteCheck, TheFirstStrayByteAtEveryOffset)
                     const TextByteCheck check = Check(bytes);
                     EXPECT_EQ(check.stray, uint8_t(stray));
                     EXPECT_EQ(check.strayAt, uint32_t(at));
-                    EXPECT_EQ(check.utf16Mark, 0);
+                    EXPECT_EQ(check.utf16, 0);
                 }
             }
         }
@@ -84,12 +84,26 @@ TEST(TextByteCheck, BlankOnlyWhenEveryByteIsASpaceTabCrOrLf)
     EXPECT_EQ(Check("plain text\r\nof lines\n").strayAt, kTextNoStrayByte);
 }
 
-TEST(TextByteCheck, AUtf16MarkLetsEveryByteThrough)
+TEST(TextByteCheck, Utf16ByMarkOrDeclarationLetsEveryByteThrough)
 {
-    for (const std::string& mark : {std::string("\xff\xfe"), std::string("\xfe\xff")}) {
-        const TextByteCheck check = Check(mark + std::string("a\0b\0", 4));
-        EXPECT_EQ(check.utf16Mark, 1);
-        EXPECT_EQ(check.strayAt, kTextNoStrayByte);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        uint8_t utf16;
+    } cases[] = {
+        {"little-endian mark", std::string("\xff\xfe") + std::string("a\0b\0", 4), 1},
+        {"big-endian mark", std::string("\xfe\xff") + std::string("a\0b\0", 4), 1},
+        {"little-endian declaration", std::string("<\0?\0x\0m\0l\0 \0v\0", 14), 1},
+        {"big-endian declaration", std::string("\0<\0?\0x\0m\0l\0 \0v", 14), 1},
+        // Zero bytes after a declaration of 8-bit bytes are stray.
+        {"8-bit declaration", std::string("<?xml v\0", 8), 0},
+        {"UTF-16 text without mark or declaration", std::string("<\0m\0m\0l\0", 8), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TextByteCheck check = Check(c.bytes);
+        EXPECT_EQ(check.utf16, c.utf16);
+        EXPECT_EQ(check.strayAt == kTextNoStrayByte, c.utf16 == 1);
     }
 }
 

@@ -46,6 +46,20 @@ std::string RandomBytes(size_t count)
     return bytes;
 }
 
+// A template of ASCII text in UTF-16 without a mark, opened by an XML
+// declaration, big- or little-endian.
+std::string Utf16Declared(bool bigEndian)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<mml>\n<Media width=\"100\"/>\n</mml>\n";
+    std::string bytes;
+    for (const char c : text) {
+        if (bigEndian) bytes += '\0';
+        bytes += c;
+        if (!bigEndian) bytes += '\0';
+    }
+    return bytes;
+}
+
 TEST_F(RenderErrorsTest, BrokenTemplatesAreNamedWithTheirLines)
 {
     Write("loop.mml", "<mml>\n<Include src=\"loop.mml\"/>\n</mml>\n");
@@ -114,7 +128,8 @@ TEST_F(RenderErrorsTest, BrokenTemplatesAreNamedWithTheirLines)
 
 // The warning about a template that is empty or holds bytes no text holds:
 // its words and byte offset, the exit status, and its absence where the
-// file is text (a UTF-16 mark lets zero bytes through) or a Flash movie.
+// file is text (UTF-16, by its mark or its declaration, lets zero bytes
+// through) or a Flash movie.
 TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
 {
     const std::string clean = "<mml>\n<Media width=\"100\" height=\"100\"/>\n</mml>\n";
@@ -140,6 +155,9 @@ TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
         {"marked.mml", "\xef\xbb\xbf<mml>\x01</mml>", {}, kExitOk, binary + "(0x01 at offset 8)"},
         {"utf16le.mml", utf16, {}, kExitOk, ""},
         {"utf16be.mml", std::string("\xfe\xff\0<\0m\0m\0l\0/\0>", 14), {}, kExitOk, ""},
+        // Without a mark, a declaration written in UTF-16 says so: its zero bytes are text too.
+        {"declared16le.mml", Utf16Declared(false), {}, kExitOk, ""},
+        {"declared16be.mml", Utf16Declared(true), {}, kExitOk, ""},
         {"clean.mml", clean, {}, kExitOk, ""},
         {"movie.swf", std::string(flash.begin(), flash.end()), {}, kExitOk, ""},
         {"quiet-empty.mml", "", {"--quiet"}, kExitOk, ""},
