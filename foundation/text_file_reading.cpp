@@ -140,7 +140,9 @@ TextByteCheck llTextCheckBytes(const uint8_t* bytes, uint32_t n)
     }
     constexpr uint64_t kSpaces = 0x2020202020202020ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
-    uint32_t i = 0;
+    // A UTF-8 mark is no text: a file of the mark and blanks is blank.
+    // Offsets still count from the file's first byte.
+    uint32_t i = n >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the bytes below ' ', of them the stray ones
     // (the first ends the check), and whether any before it is above ' '.

@@ -49,7 +49,7 @@ struct TextReading {
 constexpr uint32_t kTextNoStrayByte = 0xffffffffu;
 struct TextByteCheck {
     uint8_t utf16 = 0;                    // the bytes are UTF-16: a mark, or a declaration in UTF-16
-    uint8_t blank = 1;                    // every byte a space, tab, CR or LF (or none)
+    uint8_t blank = 1;                    // every byte after a UTF-8 mark a space, tab, CR or LF (or none)
     uint8_t stray = 0;                    // the first byte below 0x20 other than tab, CR, LF
     uint32_t strayAt = kTextNoStrayByte;  // its offset, else kTextNoStrayByte
 };

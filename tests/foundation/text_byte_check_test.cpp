@@ -56,6 +56,11 @@ TEST(TextByteCheck, BlankOnlyWhenEveryByteIsASpaceTabCrOrLf)
         {"a letter in the last short run", std::string(16, ' ') + "  x", false},
         {"a byte above 0x7f", std::string(8, ' ') + "\xa0", false},
         {"a letter before a stray byte", "x" + std::string(10, ' ') + '\x01', false},
+        // A UTF-8 mark is no text of its own.
+        {"a UTF-8 mark alone", "\xef\xbb\xbf", true},
+        {"a UTF-8 mark and blanks", "\xef\xbb\xbf\r\n" + std::string(20, ' '), true},
+        {"a UTF-8 mark and a letter", "\xef\xbb\xbf" + std::string(20, ' ') + "x", false},
+        {"a mark's first bytes alone", "\xef\xbb", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

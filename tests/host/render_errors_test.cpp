@@ -146,6 +146,8 @@ TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
     } cases[] = {
         {"empty.mml", "", {}, kExitOk, " is empty: so is the movie"},
         {"blanks.mml", " \t\r\n  \n", {}, kExitOk, " is empty: so is the movie"},
+        {"mark-only.mml", "\xef\xbb\xbf", {}, kExitOk, " is empty: so is the movie"},
+        {"mark-and-blanks.mml", "\xef\xbb\xbf\r\n", {}, kExitOk, " is empty: so is the movie"},
         {"bell.mml", "<mml>\x07</mml>", {}, kExitOk, binary + "(0x07 at offset 5)"},
         {"first.mml", std::string("\0<mml/>", 7), {}, kExitOk, binary + "(0x00 at offset 0)"},
         {"blank-then-byte.mml", "  \n\x1f", {}, kExitOk, binary + "(0x1f at offset 3)"},
