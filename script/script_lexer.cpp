@@ -191,6 +191,35 @@ uint32_t SaturatingValue(const char* p, size_t n, uint32_t radix)
     return static_cast<uint32_t>(v);
 }
 
+// Whether a decimal number text is 1 or more: the power of ten of its first
+// significant digit, from the digits before the point (or the zeros after
+// it) and the exponent, decides. Only asked of numbers beyond a double's
+// range, so the digits themselves never matter.
+bool AtLeastOne(const char* p, size_t n)
+{
+    int64_t power = 0;  // of the first significant digit, plus one
+    bool significant = false, fraction = false;
+    size_t i = 0;
+    for (; i < n && p[i] != 'e' && p[i] != 'E'; ++i) {
+        if (p[i] == '.') {
+            fraction = true;
+        } else if (!significant && p[i] == '0') {
+            if (fraction) --power;
+        } else {
+            significant = true;
+            if (!fraction) ++power;
+        }
+    }
+    int64_t exponent = 0;
+    bool negative = false;
+    if (i < n) {
+        ++i;
+        if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+        for (; i < n && exponent < 100000000; ++i) exponent = exponent * 10 + (p[i] - '0');
+    }
+    return power + (negative ? -exponent : exponent) > 0;
+}
+
 int32_t AsInt32(uint32_t v)
 {
     int32_t r;
@@ -496,14 +525,8 @@ int ScriptLexer::Number(const char* p, size_t* length, ScriptSemantic* value)
     if (value) {
         double d = 0.0;
         std::from_chars_result r = std::from_chars(p, p + n, d, std::chars_format::general);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Too large gives infinity, too small zero (as strtod does).
-            bool negativeExponent = false;
-            for (size_t i = 0; i < n; ++i) {
-                if ((p[i] == 'e' || p[i] == 'E') && p[i + 1] == '-') negativeExponent = true;
-            }
-            d = negativeExponent ? 0.0 : __builtin_inf();
-        }
+        // Too large gives infinity, too small zero (as strtod does).
+        if (r.ec == std::errc::result_out_of_range) d = AtLeastOne(p, n) ? __builtin_inf() : 0.0;
         value->real = d;
     }
     return TOK_DOUBLE;

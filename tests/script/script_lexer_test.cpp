@@ -87,6 +87,30 @@ TEST(ScriptLexer, Numbers)
     EXPECT_EQ(t[13].number, 0);
 }
 
+TEST(ScriptLexer, NumbersBeyondADoubleRange)
+{
+    const std::string zeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"1e400", __builtin_inf()},
+        {"1e-400", 0.0},
+        {"1" + zeros, __builtin_inf()},
+        {"0." + zeros + "1", 0.0},                // tiny, written out without an exponent
+        {"1" + zeros + "e-10", __builtin_inf()},  // huge, though its exponent is negative
+        {"0." + zeros + "1e-300", 0.0},
+        {"0." + zeros + "1e300", 1e-101},  // in range: converted as usual
+        {"0.00001e-320", 0.0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Token> t = Scan(c.text.c_str());
+        ASSERT_EQ(t.size(), 1u) << c.text;
+        EXPECT_EQ(t[0].code, TOK_DOUBLE) << c.text;
+        EXPECT_EQ(t[0].real, c.value) << c.text;
+    }
+}
+
 TEST(ScriptLexer, OperatorsLongestMatch)
 {
     EXPECT_EQ(Codes(">>>= >>> >>= << <= === == !== != ++ --"),
