@@ -406,8 +406,24 @@ ScriptSemantic ScriptParseContext::Delete(const ScriptSemantic& ref)
     return Code(Op(RefCode(ref), action));
 }
 
+int ScriptParseContext::Assignable(const ScriptSemantic& target)
+{
+    if (KindOf(target) != REF_VALUE) return 1;
+    // A value has no place to store into: the SetMember would take its
+    // object and name from below the code's own stack.
+    if (!Failed()) {
+        compileError = 1;
+        ReportError("only a variable or a member can be assigned, ++ or --");
+    }
+    return 0;
+}
+
 ScriptSemantic ScriptParseContext::PrefixIncrement(const ScriptSemantic& ref, int action)
 {
+    if (!Assignable(ref)) {
+        Discard(ref);
+        return Code(nullptr);
+    }
     RefKind kind = KindOf(ref);
     ASByteCodeClass* reference = RefCode(ref);
     ASByteCodeClass* b = nullptr;
@@ -431,6 +447,10 @@ ScriptSemantic ScriptParseContext::PrefixIncrement(const ScriptSemantic& ref, in
 
 ScriptSemantic ScriptParseContext::PostfixIncrement(const ScriptSemantic& ref, int action)
 {
+    if (!Assignable(ref)) {
+        Discard(ref);
+        return ValueRef(nullptr);
+    }
     RefKind kind = KindOf(ref);
     int get = kind == REF_NAME ? AS_GETVARIABLE : AS_GETMEMBER;
     ASByteCodeClass* reference = RefCode(ref);
@@ -532,6 +552,11 @@ ScriptSemantic ScriptParseContext::Comma(ASByteCodeClass* a, ASByteCodeClass* b)
 ScriptSemantic ScriptParseContext::Assign(const ScriptSemantic& target, int op, ASByteCodeClass* value,
                                           int asExpression)
 {
+    if (!Assignable(target)) {
+        Discard(target);
+        ReleaseBuffer(value);
+        return Code(nullptr);
+    }
     RefKind kind = KindOf(target);
     ASByteCodeClass* reference = RefCode(target);
     if (kind != REF_VALUE) NoteAssignedName(TailPushString(reference));

@@ -165,6 +165,9 @@ public:
 
     // Operators.
     ScriptSemantic Delete(const ScriptSemantic& ref);
+    // 1 when the target of an assignment, ++ or -- is a variable or a
+    // member; otherwise reports the compile error and returns 0.
+    int Assignable(const ScriptSemantic& target);
     ScriptSemantic PrefixIncrement(const ScriptSemantic& ref, int action);
     ScriptSemantic PostfixIncrement(const ScriptSemantic& ref, int action);
     ScriptSemantic Unary(ASByteCodeClass* operand, int kind);

@@ -148,6 +148,33 @@ TEST(ParserMessages, ContinueOutsideALoop)
     EXPECT_EQ(ok2.Compile("for (k in o) { if (k) continue; }"), 0);
 }
 
+// Only a variable or a member can take a value: a literal, a call or a
+// parenthesised expression on the left would make a SetMember that takes
+// its object from under the code's own stack (the names of a for-in loop).
+TEST(ParserMessages, AssignmentToAValue)
+{
+    const char* bad[] = {"5 = 3;",           "for (k in o) { \"a\" = 1; }",
+                         "f() = 1;",         "(a) = 5;",
+                         "x = (o.a) += 2;",  "null++;",
+                         "++f();",           "t = true--;",
+                         "eval(\"v\") = 1;", "[1] = g = function () {};",
+                         "(a)++;",           "x = {a: 1} *= 3;"};
+    for (const char* source : bad) {
+        Harness h;
+        EXPECT_EQ(h.Compile(source), -1) << source;
+        EXPECT_EQ(h.Messages(),
+                  std::vector<std::string>{"Line 1: only a variable or a member can be assigned, ++ or --"})
+            << source;
+        EXPECT_EQ(h.script.GetByteCode(nullptr), nullptr) << source;
+    }
+    const char* good[] = {"a = 5;", "o.a += 2;", "f().a = 1;", "(o).a++;", "a[f()]--;", "x = y = 1;"};
+    for (const char* source : good) {
+        Harness h;
+        EXPECT_EQ(h.Compile(source), 0) << source;
+        EXPECT_EQ(h.Messages(), std::vector<std::string>{}) << source;
+    }
+}
+
 TEST(ParserMessages, SixteenBitLimits)
 {
     const std::string kMessage = "code too large: a jump, length or size exceeds the 16-bit limit of Flash actions";
