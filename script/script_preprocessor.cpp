@@ -66,6 +66,22 @@ const char* FindOutsideData(const char* p, const char* wanted)
     return nullptr;
 }
 
+// The first line end (CR or LF) at or after p that stands outside marked
+// data, or null when none does.
+const char* FindLineEnd(const char* p)
+{
+    while (*p) {
+        if (size_t data = llDataRegionBytesU8(p)) {
+            p += data;
+        } else if (*p == '\r' || *p == '\n') {
+            return p;
+        } else {
+            ++p;
+        }
+    }
+    return nullptr;
+}
+
 // "\n#line <line> \"<name>\"\n" (leading line feed optional).
 int WriteLine(MFileClass* output, int leadingLineFeed, uint32_t line, const char* name)
 {
@@ -173,7 +189,8 @@ int ScriptClass::Preprocess(const char* source, MFileClass* output, const char* 
         if (p[0] == '/' && p[1] == '/') {
             if (!CopyText(output, cursor, p)) break;
             lines += CountLineEnds(cursor, p);
-            const char* next = FindOutsideData(p, "\n");
+            // The comment ends at the line's end, which stays.
+            const char* next = FindLineEnd(p);
             cursor = p = next ? next : p + std::strlen(p);
             continue;
         }

@@ -63,6 +63,28 @@ TEST(Preprocessor, CommentsAndStrings)
     EXPECT_EQ(Preprocessed(t, "x = 1; #include \"a.as\"\n"), "x = 1; #include \"a.as\"\n\n");
 }
 
+// A line comment ends at the line's end however the file ends its lines: a
+// file with CR alone (as old Mac editors write) keeps the code after it.
+TEST(Preprocessor, LineCommentsEndAtEveryLineEnd)
+{
+    const struct {
+        const char* source;
+        const char* text;
+    } cases[] = {
+        {"a = 1; // one\rb = 2;", "a = 1; \rb = 2;\n"},
+        {"a = 1; // one\r\nb = 2;", "a = 1; \r\nb = 2;\n"},
+        {"a = 1; // one\nb = 2;", "a = 1; \nb = 2;\n"},
+        {"// one\r// two\rb = 2;", "\r\rb = 2;\n"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        EXPECT_EQ(Preprocessed(h, c.source), c.text) << c.source;
+    }
+    Harness h;
+    EXPECT_EQ(h.Compile("a = 1; // one\rb = 2;"), 0);
+    EXPECT_EQ(h.Code(), Str("a") + Int(1) + Act(SETVARIABLE) + Str("b") + Int(2) + Act(SETVARIABLE) + Act(END));
+}
+
 TEST(Preprocessor, UnterminatedStringsAndComments)
 {
     Harness h;
