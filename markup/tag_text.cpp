@@ -362,6 +362,9 @@ int MMLMediaInputClass::ParseText()
         InlineTagCheck inlineTags;
         ok = LayoutRichText(content, u"/text", text, initial, areaList, areaCount, nullptr, firstLine, html, scale,
                             dictionary, env, &inlineTags);
+        // Said as for positioned characters: a character whose font has no
+        // glyph for it nor for its default character leaves the text out.
+        if (!ok) ReportError(MML_ERROR, kTextBlockCode, u"Error creating text block");
         *reader->Top() = start;
     }
 

@@ -337,6 +337,34 @@ TEST_F(TextTags, CharactersTheFontLacksAreNamedOncePerText)
     }
 }
 
+// A character that has no glyph, in a font that has none for its default
+// character either (a markup font without a blank), cannot be laid out: the
+// text is left out, and that is said, laid out in lines or positioned.
+TEST_F(TextTags, ATextThatCannotBeLaidOutIsAnError)
+{
+    const std::u16string font = u"<Font font='Bare'><Glyph char='A' advance='600'/></Font>";
+    struct Case {
+        const char16_t* text;
+        bool made;
+    };
+    const Case cases[] = {
+        {u"<Text font='Bare'>AA</Text>", true},
+        {u"<Text font='Bare'>A A</Text>", false},
+        {u"<Text font='Bare'>AC</Text>", false},
+        {u"<Text font='Bare' width='10'>AAA AC</Text>", false},
+        {u"<Text font='Bare' charpos='0,0;10,0;20,0'>A A</Text>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text));
+        env.Clear();
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        ASSERT_EQ(Parse(font + c.text), 1);
+        EXPECT_EQ(PlacedText(0) != nullptr, c.made);
+        EXPECT_EQ(Codes(), c.made ? std::vector<int>{} : std::vector<int>{kTextBlockCode});
+    }
+}
+
 TEST_F(TextTags, DeviceFontNamesNeverWarn)
 {
     ASSERT_EQ(Parse(u"<TextField font='_sans' size='100,20'>hello</TextField>"), 1);
