@@ -64,7 +64,8 @@ void FontFileValueParse(const char16_t* value, char16_t* path, int chars, int32_
 {
     int n = 0;
     *faceIndex = 0;
-    const char16_t* star = value ? llStrChrW(value, u'*') : nullptr;
+    // The path may hold a '*' of its own; the index follows the last one.
+    const char16_t* star = value ? llStrRChrW(value, u'*') : nullptr;
     int end = star ? int(star - value) : (value ? llStrLenW(value) : 0);
     while (n < end && n < chars - 1) {
         path[n] = value[n];

@@ -220,7 +220,7 @@ void FontKeyMake(char16_t* key, int chars, const char16_t* face, int32_t style, 
 void FontKeyParse(const char16_t* key, char16_t* face, int chars);
 // "%ls*%x": the path and the face index in hexadecimal.
 char16_t* FontFileValueMake(const char16_t* path, int32_t faceIndex);
-// Splits a value at its first '*' (index 0 when there is none). path has
+// Splits a value at its last '*' (index 0 when there is none). path has
 // room for `chars` characters.
 void FontFileValueParse(const char16_t* value, char16_t* path, int chars, int32_t* faceIndex);
 // 1 for -1 and 0..255: the character sets a store accepts.

@@ -38,7 +38,7 @@ TEST(FontKeys, LongFacesAreCutSoEqualRequestsGiveEqualKeys)
     EXPECT_EQ(std::u16string(key), std::u16string(63, u'x') + u"//0");
 }
 
-TEST(FontKeys, FileValuesSplitAtTheFirstStar)
+TEST(FontKeys, FileValuesSplitIntoPathAndIndex)
 {
     char16_t* value = FontFileValueMake(u"/fonts/a.ttc", 0x1c);
     ASSERT_NE(value, nullptr);
@@ -52,6 +52,27 @@ TEST(FontKeys, FileValuesSplitAtTheFirstStar)
     FontFileValueParse(u"/fonts/b.ttf", path, 64, &index);
     EXPECT_EQ(std::u16string(path), u"/fonts/b.ttf");
     EXPECT_EQ(index, 0);
+}
+
+// A '*' is a character a file name may hold: the value gives the path back
+// whole, the index being what follows the last one.
+TEST(FontKeys, FileValuesKeepPathsThatHoldAStar)
+{
+    const struct {
+        const char16_t* path;
+        int32_t index;
+    } cases[] = {{u"/srv/a*b/font/c.ttc", 3}, {u"/font/my*font.ttf", 0}, {u"/font/**.ttf", 0x1c}, {u"*", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        char16_t* value = FontFileValueMake(c.path, c.index);
+        ASSERT_NE(value, nullptr);
+        char16_t path[64];
+        int32_t index = -1;
+        FontFileValueParse(value, path, 64, &index);
+        EXPECT_EQ(std::u16string(path), c.path);
+        EXPECT_EQ(index, c.index);
+        llMemFree(value);
+    }
 }
 
 TEST(FontKeys, OnlyAnyAndByteCharsetsAreAccepted)
