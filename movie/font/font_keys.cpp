@@ -39,8 +39,23 @@ void FontKeyMake(char16_t* key, int chars, const char16_t* face, int32_t style, 
 
 void FontKeyParse(const char16_t* key, char16_t* face, int chars)
 {
+    // The face may hold a '/' of its own; the style and the character set
+    // never do, so the face ends at the last '/' but one.
+    int end = key ? llStrLenW(key) : 0;
+    int slashes = 0;
+    int cut = end;
+    for (int i = end; i-- > 0 && slashes < 2;) {
+        if (key[i] == u'/') {
+            slashes++;
+            cut = i;
+        }
+    }
+    if (slashes < 2) {
+        cut = 0;
+        while (cut < end && key[cut] != u'/') cut++;
+    }
     int n = 0;
-    while (key && key[n] && key[n] != u'/' && n < chars - 1) {
+    while (n < cut && n < chars - 1) {
         face[n] = key[n];
         n++;
     }

@@ -216,7 +216,7 @@ private:
 // italic, the character set in lowercase hexadecimal. key has room for
 // `chars` characters (at least 80).
 void FontKeyMake(char16_t* key, int chars, const char16_t* face, int32_t style, int32_t charset);
-// The face of a key: the text up to the first '/' (at most chars - 1).
+// The face of a key: the text before its last two '/' (at most chars - 1).
 void FontKeyParse(const char16_t* key, char16_t* face, int chars);
 // "%ls*%x": the path and the face index in hexadecimal.
 char16_t* FontFileValueMake(const char16_t* path, int32_t faceIndex);

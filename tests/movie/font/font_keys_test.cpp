@@ -15,10 +15,9 @@ TEST(FontKeys, KeysFollowFaceStyleAndCharset)
         int32_t charset;
         const char16_t* key;
     } cases[] = {
-        {u"Arial", 1, 0, u"Arial/B/0"},
-        {u"Arial", 0, -1, u"Arial//ffffffff"},
-        {u"Arial", 3, 0x80, u"Arial/BI/80"},
-        {u"Arial", 2, 255, u"Arial/I/ff"},
+        {u"Arial", 1, 0, u"Arial/B/0"},           {u"Arial", 0, -1, u"Arial//ffffffff"},
+        {u"Arial", 3, 0x80, u"Arial/BI/80"},      {u"Arial", 2, 255, u"Arial/I/ff"},
+        {u"Sans/Serif", 1, 0, u"Sans/Serif/B/0"}, {u"/a//", 0, -1, u"/a////ffffffff"},
     };
     for (const Case& c : cases) {
         char16_t key[96];

@@ -130,6 +130,34 @@ TEST(FontStoreFamilies, MissingFacesResolveToTheSansFamily)
     EXPECT_EQ(body.find(u"<b>&"), std::u16string::npos);
 }
 
+// A face's name may hold a '/' (the store's keys separate their parts with
+// it): a resolution recorded the first time gives the same face every time.
+TEST(FontStoreFamilies, RecordedResolutionsKeepNamesThatHoldASlash)
+{
+    FontStore store;
+    store.sourceFlags = FONT_SOURCE_DEFAULT_FAMILIES;
+    store.families[0] = llStrDupW(u"Sans/Serif 2/");
+    struct Case {
+        const char16_t* face;
+        int32_t style;
+        int32_t charset;
+        int result;
+    } cases[] = {
+        {u"Missing", 0, -1, FONT_RESOLVE_FAMILY},
+        {u"Missing/B", 1, 0, FONT_RESOLVE_FAMILY},
+        {u"Sans/Serif 2/", 0, -1, FONT_RESOLVE_FACE},
+        {u"sans/serif 2/", 3, 0x80, FONT_RESOLVE_FACE},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(round);
+            char16_t resolved[64];
+            EXPECT_EQ(store.ResolveFace(c.face, c.style, c.charset, resolved, 1), c.result);
+            EXPECT_EQ(std::u16string(resolved), u"Sans/Serif 2/");
+        }
+    }
+}
+
 TEST(FontStoreFamilies, RecordedResolutionsAreBounded)
 {
     FontStore store;
