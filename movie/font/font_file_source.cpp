@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FONT_FORMATS_H
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +20,14 @@
 
 namespace {
 
+// Only a regular file is read: FreeType would wait for ever on a FIFO (and
+// read a device without end), holding the store's lock all the while.
+int IsRegularFile(const char* native)
+{
+    struct stat info;
+    return stat(native, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int IsType1(FT_Face face)
 {
     const char* format = FT_Get_Font_Format(face);
@@ -30,9 +40,11 @@ void AttachType1Metrics(FT_Face face, const char16_t* path)
     char16_t metrics[kType1MetricsPathChars];
     char native[kPlatformPathMax];
     if (!Type1MetricsPath(path, u'a', metrics, kType1MetricsPathChars)) return;
-    if (FontFilePathToNative(metrics, native, sizeof native) && FT_Attach_File(face, native) == 0) return;
+    if (FontFilePathToNative(metrics, native, sizeof native) && IsRegularFile(native) &&
+        FT_Attach_File(face, native) == 0)
+        return;
     if (!Type1MetricsPath(path, u'p', metrics, kType1MetricsPathChars)) return;
-    if (FontFilePathToNative(metrics, native, sizeof native)) FT_Attach_File(face, native);
+    if (FontFilePathToNative(metrics, native, sizeof native) && IsRegularFile(native)) FT_Attach_File(face, native);
 }
 
 int SizeFace(FT_Face face) { return FT_Set_Char_Size(face, 0x10000, 0x10000, 72, 72) == 0; }
@@ -45,7 +57,7 @@ int FontFileOpen(const char16_t* face, const char16_t* path, int32_t faceIndex, 
     std::memset(source, 0, sizeof *source);
     source->kind = FONT_SOURCE_FILE;
     char native[kPlatformPathMax];
-    if (faceIndex < 0 || !FontFilePathToNative(path, native, sizeof native)) return 0;
+    if (faceIndex < 0 || !FontFilePathToNative(path, native, sizeof native) || !IsRegularFile(native)) return 0;
     if (!FreeTypeSourceOpen(source, native, faceIndex)) return 0;
     FT_Face ft = source->face;
     if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
@@ -107,7 +119,7 @@ int FontFileKerning(FontSource* source, uint32_t first, uint32_t second, int32_t
 int FontFileScan(FontStore* store, const char16_t* path, FT_LibraryRec_* library)
 {
     char native[kPlatformPathMax];
-    if (!library || !FontFilePathToNative(path, native, sizeof native)) return 0;
+    if (!library || !FontFilePathToNative(path, native, sizeof native) || !IsRegularFile(native)) return 0;
     FT_Face face = nullptr;
     if (FT_New_Face(library, native, 0, &face) != 0) return 0;
     FT_Long faces = face->num_faces;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "foundation/mfile.h"
 #include "foundation/string_functions.h"
 #include "movie/font/font.h"
+#include "movie/font/font_source.h"
 #include "movie/shape.h"
 #include "tests/movie/font/font_fixture.h"
 
@@ -296,6 +299,31 @@ TEST(FontStoreFiles, TheFirstListedFileOfAFamilyServes)
     EXPECT_NE(body.find(u"a.ttf*0'<br/>\n"), std::u16string::npos);
     EXPECT_NE(body.find(u"b.ttf*0'<br/>\n"), std::u16string::npos);
     EXPECT_EQ(store.SetFontDirectory(u"/nonexistent/korvanix/"), 0);
+}
+
+// A FIFO named like a font (or any file that is not a regular one) is
+// passed over: reading it would wait for a writer for ever. The fonts beside
+// it are found, and a face registered on it does not open.
+TEST(FontStoreFiles, OnlyRegularFilesAreRead)
+{
+    REQUIRE_VERA();
+    FontFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_TRUE(folder.Add(fonttest::Vera("Vera.ttf"), "b.ttf"));
+    folder.Track("a.ttf");
+    ASSERT_EQ(mkfifo((folder.path + "a.ttf").c_str(), 0600), 0);
+    FontStore store;
+    store.sourceFlags = FONT_SOURCE_FONT_FILES;
+    ASSERT_EQ(store.SetFontDirectory(folder.WidePath().c_str()), 1);
+    EXPECT_EQ(store.fileMapping->mused(), 1u);
+    uintptr_t value = 0;
+    ASSERT_TRUE(store.fileMapping->mfind(u"Bitstream Vera Sans//ffffffff", &value));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(value)), folder.WidePath() + u"b.ttf*0");
+
+    FontInfo info;
+    FontSource source;
+    EXPECT_EQ(FontFileOpen(u"Bitstream Vera Sans", (folder.WidePath() + u"a.ttf").c_str(), 0, 0, -1, &info, &source),
+              0);
 }
 
 TEST_F(FileStore, OpenFacesAreBounded)
