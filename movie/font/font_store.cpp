@@ -219,7 +219,7 @@ int FontStore::ScanNow()
         result = 1;
         char16_t name[kDirNameChars];
         int isDirectory = 0;
-        char16_t path[260 + kDirNameChars + 1];
+        char16_t path[kFontDirectoryChars + 1 + kDirNameChars];
         while (llDirNext(&dir, name, &isDirectory)) {
             if (isDirectory) continue;
             llStrCopyW(path, fontDirectory);

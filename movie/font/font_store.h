@@ -63,6 +63,8 @@ constexpr uint32_t kFontEntryIdleMs = 28800000u;
 // none idle the open fails.
 constexpr uint32_t kFontMaxResolutions = 4096;
 constexpr uint32_t kFontMaxEntries = 256;
+// Characters of the font folder's path, terminator included.
+constexpr int kFontDirectoryChars = 272;
 
 // What a deferred setup still has to do (FontStore::SetupPending).
 enum FontStoreSetup : int32_t {
@@ -170,7 +172,8 @@ public:
     char16_t* families[3];   // owned, each may be null
     MVector<FontCacheEntry> entries;
     uint32_t entryCount;
-    char16_t fontDirectory[260];
+    // A bin directory of up to 260 characters with "font/" after it.
+    char16_t fontDirectory[kFontDirectoryChars];
     MHashClass* faceMapping;  // request key -> resolution key (owned values)
     MHashClass* fileMapping;  // face key -> file value (owned values)
     int32_t sourceFlags;

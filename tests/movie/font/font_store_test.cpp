@@ -326,6 +326,43 @@ TEST(FontStoreFiles, OnlyRegularFilesAreRead)
               0);
 }
 
+// The font folder of the longest bin directory the engine takes (260
+// characters with its '/') is listed whole, not cut at that length.
+TEST(FontStoreFiles, ALongFolderPathIsKeptWhole)
+{
+    REQUIRE_VERA();
+    FontFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    std::string bin = folder.path;
+    const std::string part(40, 'd');
+    std::vector<std::string> made;
+    while (bin.size() + part.size() + 1 <= 260) {
+        bin += part + "/";
+        ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+        made.push_back(bin);
+    }
+    bin.append(260 - bin.size() - 1, 'b');
+    bin += "/";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    made.push_back(bin);
+    const std::string fonts = bin + "font/";
+    ASSERT_EQ(mkdir(fonts.c_str(), 0700), 0);
+    made.push_back(fonts);
+    ASSERT_EQ(bin.size(), 260u);
+    ASSERT_TRUE(fonttest::CopyFile(fonttest::Vera("Vera.ttf"), fonts + "v.ttf"));
+
+    FontStore store;
+    store.sourceFlags = FONT_SOURCE_FONT_FILES;
+    const std::u16string wide = fonttest::Wide(fonts);
+    EXPECT_EQ(store.SetFontDirectory(wide.c_str()), 1);
+    EXPECT_EQ(std::u16string(store.GetFontDirectory()), wide);
+    uintptr_t value = 0;
+    EXPECT_TRUE(store.fileMapping->mfind(u"Bitstream Vera Sans//ffffffff", &value));
+
+    std::remove((fonts + "v.ttf").c_str());
+    for (size_t i = made.size(); i-- > 0;) rmdir(made[i].c_str());
+}
+
 TEST_F(FileStore, OpenFacesAreBounded)
 {
     store.SetEntryLimit(2);
