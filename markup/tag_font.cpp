@@ -87,6 +87,10 @@ int ParseFontGlyphs(MMLMediaInputClass& input, XMLReaderClass* reader, FontClass
             code = given;
         } else if (const char16_t* character = glyphAttributes.Untrimmed(MMLGlyphKey::character)) {
             if (character[0]) code = character[0];
+            // A character beyond U+FFFF is its pair of halves: its code, out
+            // of range below, not that of its first half.
+            if (code >= 0xd800 && code < 0xdc00 && character[1] >= 0xdc00 && character[1] < 0xe000)
+                code = 0x10000 + ((code - 0xd800) << 10) + (character[1] - 0xdc00);
         }
         if (code < 0 && !glyphAttributes.Has(MMLGlyphKey::unicode)) {
             input.ReportError(MML_ERROR, kFontGlyphCodeCode,

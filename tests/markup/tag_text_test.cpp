@@ -168,6 +168,28 @@ TEST_F(TextTags, GlyphErrorsAndEmptyGlyphs)
     EXPECT_EQ(Glyphs(PlacedText(0)), "H1024 a@0 b@100 ");
 }
 
+// A glyph's "char" beyond U+FFFF (a pair of surrogates) is out of range as
+// its "unicode" would be: left out with the error, not kept under the code of
+// its first half.
+TEST_F(TextTags, GlyphCharactersBeyondTheBasicPlaneAreOutOfRange)
+{
+    ASSERT_EQ(Parse(u"<Font font='F'><Glyph char='\U0001F600' advance='100'/><Glyph char='\U0001D11E'>"
+                    u"<FillColor color='#000000'/><Rect pos='0,0' size='10,10'/></Glyph>"
+                    u"<Glyph char='\u00e9' advance='200'/><Glyph char='\xd83d' advance='300'/></Font>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<int>{kFontGlyphCodeCode, kFontGlyphCodeCode}));
+    std::vector<std::string> said;
+    for (const LoggedMessage& m : Messages()) said.push_back(m.message);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Glyph code 128512 is out of range on tag <Font> at line 1");
+    FontClass* f = FontNamed(u"F");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GlyphCount(), 2u);
+    EXPECT_NE(f->FindGlyph(0xe9, 0), nullptr);
+    // A half without its other half is a code of its own.
+    EXPECT_NE(f->FindGlyph(0xd83d, 0), nullptr);
+}
+
 TEST_F(TextTags, FontFromFileWithByteOrderMark)
 {
     TempDir dir;
