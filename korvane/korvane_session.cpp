@@ -351,7 +351,10 @@ int KorvaneClass::ResetSession(int systemReset)
     if (!InitState())
         ok = 0;
     else {
-        const char16_t* base = savedBase[0] ? savedBase : nullptr;
+        // The page's folder as it was, also when it was empty (paths then
+        // stay relative to the current folder): no fallback to the bin
+        // directory, which would move the fresh session's relative paths.
+        const char16_t* base = savedBase;
         const char16_t* url = hadURL ? savedScript : nullptr;
         if (builder)
             InitSession(base, url, builder, builderContext);

@@ -74,6 +74,22 @@ TEST_F(KorvaneSession, BaseDirectoryTable)
     }
 }
 
+TEST_F(KorvaneSession, ResetKeepsTheBaseDirectory)
+{
+    KorvaneClass* engine = MakeEngine();
+    // An empty page folder (a request without a file) stays empty, so that
+    // a relative path names the same file before and after a reset.
+    const char16_t* const given[] = {u"/srv/site/page.aspx", u"app/page.aspx", u"", nullptr};
+    for (const char16_t* base : given) {
+        engine->InitSession(base, nullptr, nullptr);
+        const std::string before = N(engine->GetBaseDirectory());
+        EXPECT_EQ(engine->Reset(), 1);
+        EXPECT_EQ(N(engine->GetBaseDirectory()), before) << N(base);
+        EXPECT_EQ(engine->SystemReset(), 1);
+        EXPECT_EQ(N(engine->GetBaseDirectory()), before) << N(base);
+    }
+}
+
 TEST_F(KorvaneSession, SessionStartsWithSystemDefaults)
 {
     KorvaneClass* engine = MakeEngine();
