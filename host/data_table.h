@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,14 +94,16 @@ private:
     bool sortDescending = false;
 };
 
+// The tables stay where they are as more are added: the reference AddTable
+// gives, and a view made on it, hold for the data set's life.
 class DataSet {
 public:
     DataTable& AddTable(std::u16string tableName);
-    std::vector<DataTable>& Tables() { return tables; }
-    const std::vector<DataTable>& Tables() const { return tables; }
+    std::deque<DataTable>& Tables() { return tables; }
+    const std::deque<DataTable>& Tables() const { return tables; }
 
 private:
-    std::vector<DataTable> tables;
+    std::deque<DataTable> tables;
 };
 
 }  // namespace Korvane

@@ -196,6 +196,24 @@ TEST_F(ComponentMembersTest, DataSetConvertsEveryTable)
     EXPECT_EQ(2, page.GetDataSetRowCount(u"two"));
 }
 
+TEST_F(ComponentMembersTest, TablesOfADataSetStayWhereTheyAreAsMoreAreAdded)
+{
+    // A page fills its tables after making all of them, and keeps views of
+    // them: neither may move when the next table is added.
+    TestPage page;
+    DataSet set;
+    DataTable& first = set.AddTable(u"first");
+    DataView view(&first);
+    for (int i = 0; i < 20; i++) set.AddTable(u"more" + std::u16string(1, char16_t(u'a' + i)));
+    first.AddColumn(u"name");
+    first.AddRow({DataCell(u"ada")});
+    first.AddRow({DataCell(u"bo")});
+    ASSERT_TRUE(page.DataSetFromDataView(view, u"viewed"));
+    ASSERT_TRUE(page.DataSetFromDataSet(set));
+    EXPECT_EQ(2, page.GetDataSetRowCount(u"first"));
+    EXPECT_EQ(u"bo", page.GetDataSetValue(u"viewed", u"name", 1));
+}
+
 TEST_F(ComponentMembersTest, TableAdaptersReportFailures)
 {
     TestPage page;
