@@ -113,8 +113,13 @@ int CreateStores(korvaneglobalsettings* record)
     }
     llStrCopyW(path, record->bindirectory);
     llStrCatW(path, kSystemSettingsFile);
-    // A missing settings file leaves the store empty.
-    char16_t* text = llTextLoadW(path, nullptr);
+    // A missing settings file leaves the store empty, and so does anything
+    // but a regular file in its place: a FIFO is never waited on.
+    char16_t* text = nullptr;
+    if (FILE* file = llFileOpenInputW(path, UINT32_MAX, nullptr)) {
+        text = llTextLoad(file, nullptr);
+        llFileClose(file);
+    }
     int ok = 1;
     if (text) {
         ok = store->LoadSettings(text);

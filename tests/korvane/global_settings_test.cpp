@@ -1,6 +1,12 @@
 // The process-wide settings record: created once, shared, rebuilt by a
 // system reset while other engines keep working.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -77,6 +83,33 @@ TEST_F(GlobalSettings, ShippedSettingsFileChangesNothing)
     EXPECT_EQ(Var(engine, u"system.logto"), "file,media");
     EXPECT_EQ(engine->GetVarString(u"system.compress"), nullptr);
     EXPECT_EQ(engine->GetVarString(u"system.compatibility"), nullptr);
+}
+
+TEST_F(GlobalSettings, ASettingsFileThatIsNoRegularFileIsPassedOver)
+{
+    const std::string path = dir.file("korvanix.system.settings");
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        GlobalSettingsDiscard();
+        std::filesystem::remove_all(path);
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(path);
+        std::u16string bin = Bin();
+        auto made = std::async(std::launch::async, [&bin] {
+            KorvaneClass engine(bin.c_str(), kHostKindWebComponent);
+            return N(engine.GetVarString(u"system.log"));
+        });
+        // An engine waiting on the FIFO for a writer is set free by one that
+        // writes nothing, and the test fails instead of hanging.
+        if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the engine waited on the settings file";
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        EXPECT_EQ(made.get(), "errors,warnings");
+    }
 }
 
 TEST_F(GlobalSettings, SystemResetRereadsTheSettingsFile)
