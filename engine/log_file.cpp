@@ -3,8 +3,10 @@
 // its cap the file is rotated to "korvane.log.1". A write that fails, and
 // the first that works after it, are told (engine/write_notices.h); that
 // one's block begins with a record of the blocks lost.
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +41,25 @@ void RotateLogFile(const char16_t* path, uint64_t adding, double cap)
     llStrCopyA(old, file);
     llStrCatA(old, ".1");
     rename(file, old);
+}
+
+// The log file open for appending, created when missing. The open does not
+// wait: a FIFO that no process reads fails (ENXIO) instead of holding the
+// session for ever; the write then blocks as any write does.
+FILE* OpenLogFile(const char16_t* path)
+{
+    char file[EnvStoreClass::kPathChars * 3 + 1];
+    if (!llPlatformPathU8(path, file, sizeof file)) return nullptr;
+    const int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = nullptr;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = fdopen(fd, "ab");
+    if (!stream) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
 }
 
 }  // namespace
@@ -109,7 +130,7 @@ int EnvStoreClass::WriteLogFile(const char16_t* binDirectory)
     RotateLogFile(path, block.size, cap);
     int error = 0;
     errno = 0;
-    FILE* file = llFileOpenW(path, u"ab");
+    FILE* file = OpenLogFile(path);
     if (file) {
         // Unbuffered, so the block reaches the file in one write.
         setvbuf(file, nullptr, _IONBF, 0);

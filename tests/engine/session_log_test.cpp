@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "engine/env_store.h"
+#include "engine/write_notices.h"
 #include "engine_test_text.h"
 
 namespace {
@@ -327,4 +331,30 @@ TEST_F(LogFileTest, TheFileIsRotatedAtItsCap)
     for (int number = 0; number < 4; number++) session(u"uncapped", number, u"0");
     EXPECT_NE(Contents().find("uncapped 0 "), std::string::npos);
     EXPECT_NE(Contents().find("uncapped 3 "), std::string::npos);
+}
+
+TEST_F(LogFileTest, AFifoNoOneReadsIsNotWaitedOn)
+{
+    const std::string fifo = directory + "korvane.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SetWriteNoticeListener([](void*, const char*) {}, nullptr);
+    auto written = std::async(std::launch::async, [this] {
+        EnvStoreClass env;
+        env.data.SetVarString(u"system.logto", u"file");
+        env.Log(kLogError, -1, 1, u"to no reader");
+        return env.WriteLogFile(wideDirectory.c_str());
+    });
+    // A session waiting for a reader is given one, so that the test fails
+    // instead of hanging.
+    int reader = -1;
+    if (written.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the session waited for a reader of the log file";
+        reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    EXPECT_EQ(written.get(), 0);
+    EXPECT_GE(KeptWriteFailures(KeptWrite::kLogFile), 1u);
+    if (reader >= 0) close(reader);
+    // Writes work again for the tests after this one.
+    NoteKeptWrite(KeptWrite::kLogFile, true, fifo, 0);
+    SetWriteNoticeListener(nullptr, nullptr);
 }
