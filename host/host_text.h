@@ -11,9 +11,10 @@ std::u16string WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const std::u16string& text);
 std::string Utf8FromWide(const char16_t* text);  // null gives ""
 
-// UTF-8 text fit for one line of a record: control characters (and the
-// Unicode line separators) written as escapes ("\n", "\x01", "\u2028"),
-// line ends at its end dropped, so that it never starts a line of its own.
+// UTF-8 text fit for one line of a record on a terminal: control characters
+// (the C1 controls and the Unicode line separators among them) written as
+// escapes ("\n", "\x01", "\u009b", "\u2028"), line ends at its end dropped,
+// so that it never starts a line of its own nor drives the terminal.
 std::string OneLineText(const std::string& text);
 
 // ASCII letters lowered; other bytes unchanged.

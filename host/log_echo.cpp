@@ -65,8 +65,10 @@ void LogEcho::Show(const EnvStoreClass& env, const LogRecord& record)
     MFileClass line(512, 1024, 2.0f);
     env.PrintLogLine(&record, &line);
     if (!line.mputwc(0)) return;
-    const std::string text = Utf8FromWide(reinterpret_cast<const char16_t*>(line.mgetstartpointer()));
-    EchoLine(out, prefix + text);
+    // The log's line, already one line, with what a terminal would act on
+    // escaped too.
+    const std::string text = OneLineText(Utf8FromWide(reinterpret_cast<const char16_t*>(line.mgetstartpointer())));
+    EchoLine(out, prefix + text + "\n");
 }
 
 }  // namespace Korvane

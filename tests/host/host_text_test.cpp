@@ -40,6 +40,22 @@ TEST(ConvertToInt32Test, ReadsWholeDecimalIntegers)
     EXPECT_FALSE(ConvertToInt32(nullptr, &value));
 }
 
+TEST(OneLineTextTest, NothingATerminalActsOnIsLeft)
+{
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"a\x1b[31mb\n", "a\\x1b[31mb"},
+        {"csi \xc2\x9b"
+         "31m, nel \xc2\x85, \xc2\x80\xc2\x9f",
+         "csi \\u009b31m, nel \\u0085, \\u0080\\u009f"},
+        {"caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OneLineText(c.text), c.line) << c.text;
+}
+
 TEST(UrlEncodingTest, EncodesLikeTheFramework)
 {
     EXPECT_EQ("x+y", UrlEncode("x y"));

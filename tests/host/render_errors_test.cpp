@@ -187,6 +187,21 @@ TEST_F(RenderErrorsTest, EmptyOrBinaryTemplatesAreWarnedOf)
     EXPECT_EQ(errors, "korvanix render: cannot open " + site + "/absent.mml: No such file or directory\n");
 }
 
+TEST_F(RenderErrorsTest, TheEchoedLogCannotDriveTheTerminal)
+{
+    // A value quoted by a message, holding the terminal's one-character CSI
+    // (U+009B) and ESC: both shown as escapes.
+    const std::string mml = Write("quote.mml", "<mml><Media width=\"100\" height=\"40\"/><Image src=\"{x}\"/></mml>");
+    std::string errors;
+    Render({mml, "-o", site + "/quote.swf", "--bin", bin, "-D",
+            "x=a\xc2\x9b"
+            "31m\x1b[2Jb.png"},
+           &errors);
+    EXPECT_NE(errors.find("a\\u009b31m\\x1b[2Jb.png"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\xc2\x9b"), std::string::npos) << errors;
+    EXPECT_EQ(errors.back(), '\n');
+}
+
 TEST_F(RenderErrorsTest, QuietAndVerboseChooseTheLevels)
 {
     const std::string path = Write("levels.mml",
