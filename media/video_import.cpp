@@ -101,7 +101,7 @@ FrameSettings ReadFrameSettings(EnvStoreClass* env, const char* encoding)
 {
     FrameSettings s;
     s.bitmap = SystemBitmapSettings(env);
-    s.zlibLevel = llTruncToInt32(FlooredSystemNumber(env, setting::kZlibCompression));
+    s.zlibLevel = ZlibLevel(FlooredSystemNumber(env, setting::kZlibCompression));
     if (const char* video = encoding ? llStrStrInsensitiveA(encoding, "video(") : nullptr) {
         const char* word = video + 6;
         if (llStrCmpPrefixInsensitiveA(word, "verylow"))

@@ -35,6 +35,13 @@ uint32_t NumberToU32(double value)
     return uint32_t(value);
 }
 
+int ZlibLevel(double value)
+{
+    if (!(value > -1)) return -1;
+    if (value >= 9) return 9;
+    return int(value);
+}
+
 double MovieFrameDuration(EnvStoreClass* env)
 {
     const char16_t* text = env->data.GetVarString(u"media.framerate");

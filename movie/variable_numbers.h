@@ -17,6 +17,10 @@ double FlooredSystemNumber(EnvStoreClass* env, const char16_t* name, double fall
 double FlooredSystemNumber(EnvStoreClass* env, const SystemSetting& setting);
 // 0 for what is not positive, at most 0xFFFFFFFF.
 uint32_t NumberToU32(double value);
+// The zlib level a setting's number asks for, cut into the levels zlib
+// takes: -1 (its own default) to 9. Any other level would fail every
+// lossless bitmap, and with it the movie.
+int ZlibLevel(double value);
 
 // Milliseconds per frame of the movie; media.framerate becomes "12" when it
 // is not a number, and a rate that is not positive counts as 12 (as the

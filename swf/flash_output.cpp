@@ -161,7 +161,7 @@ int FlashOutputClass::ReadSettings(EnvStoreClass* environment)
                              double(played));
     }
     frameRate = SaneFrameRate(frameRate);
-    if (ReadFlooredNumber(data, setting::kZlibCompression.name, &v)) zlibLevel = llTruncToInt32(v);
+    if (ReadFlooredNumber(data, setting::kZlibCompression.name, &v)) zlibLevel = ZlibLevel(v);
     if (ReadFlooredNumber(data, setting::kImageEncodeQuality.name, &v)) imageQuality = llTruncToInt32(v);
     PickJpegQuality();
     if (imageQuality >= 0 && imageQuality <= 100) writer.jpegTablesQuality = imageQuality;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "tests/engine/engine_test_text.h"
 #include "tests/media/media_test_support.h"
 #include "engine/env_store.h"
 #include "foundation/memory.h"
@@ -305,6 +306,36 @@ TEST_F(BitmapMovieTest, TheTagFollowsFlagsAndAlpha)
     BitmapClass* first = static_cast<BitmapClass*>(dict.GetObject(1, OBJECT_BITMAP));
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->pixels, nullptr);
+}
+
+// A zlib level the setting gives outside zlib's own is cut into them: the
+// bitmaps are still written, and one beyond the highest level is written as
+// the highest one writes it.
+TEST_F(BitmapMovieTest, ZlibLevelsOutOfRangeAreCutIntoZlibsOwn)
+{
+    const auto lossless = [this](const char16_t* level) {
+        dict.Clear();
+        EXPECT_EQ(dict.CreateRoot(), 1);
+        env.data.SetVarString(u"system.zlibcompression", level);
+        AddBitmap(IMAGE_ENCODE_ZLIB, 80, false);
+        AddBitmap(IMAGE_ENCODE_ZLIB, 80, true);
+        FlashOutputClass out;
+        out.SetDictionary(&dict);
+        EXPECT_EQ(out.SetEnvironment(dict.RootEntry()), 1);
+        EXPECT_EQ(out.ReadSettings(&env), 1);
+        EXPECT_EQ(out.WriteAllFrames(), 1) << U8(level);
+        std::vector<uint8_t> tags;
+        for (const swftest::Tag& t : swftest::SplitTags(swftest::Bytes(out.writer)))
+            if (t.code == SWF_DEFINE_BITS_LOSSLESS || t.code == SWF_DEFINE_BITS_LOSSLESS2)
+                tags.insert(tags.end(), t.body.begin(), t.body.end());
+        return tags;
+    };
+    const std::vector<uint8_t> highest = lossless(u"9");
+    const std::vector<uint8_t> byDefault = lossless(u"-1");
+    ASSERT_FALSE(highest.empty());
+    for (const char16_t* level : {u"10", u"99999999999999999999"}) EXPECT_EQ(lossless(level), highest) << U8(level);
+    for (const char16_t* level : {u"-2", u"-5", u"-99999999999999999999"})
+        EXPECT_EQ(lossless(level), byDefault) << U8(level);
 }
 
 TEST_F(BitmapMovieTest, TheMostFrequentQualityIsShared)
