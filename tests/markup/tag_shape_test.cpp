@@ -227,6 +227,13 @@ TEST_F(ShapeTag, GradientFills)
          {13107, 0, 0, 26214, 100, 100},
          2,
          255},
+        // Past the eighth stop the rest of the list is left out.
+        {u"control='0# #000000, 10# #111111, 20# #222222, 30# #333333, 40# #444444, 50# #555555, 60# #666666, "
+         u"70# #777777, 80# #888888, 90# #999999'",
+         FillStyle::LINEAR,
+         {4000, 0, 0, 4000, 1000, 1000},
+         8,
+         70},
     };
     for (const Case& c : cases) {
         DictionaryClass movie;
