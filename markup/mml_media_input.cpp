@@ -43,7 +43,8 @@ MMLMediaInputClass::MMLMediaInputClass()
       valuewarnings(this),
       unhandleddeeper(0),
       buttontag(),
-      unclosedreported(0)
+      unclosedreported(0),
+      masktag()
 {
     stoptag[0] = 0;
     skiplabel[0] = 0;

@@ -399,6 +399,7 @@ public:
     uint32_t unhandleddeeper;   // more of them, beyond those the list holds
     XMLElementFrame buttontag;  // the start tag of the button being defined
     int unclosedreported;       // the unfinished button was reported
+    XMLElementFrame masktag;    // the start tag of the outermost open <Mask>
     MMLTextFontMemo textfont;   // the text tags' last font
     // Settings read for every tag, kept while the session's variables stay
     // as they were: system.maxtagtext, and whether media.flash.codepage

@@ -49,6 +49,12 @@ int MMLMediaInputClass::ParseFrames(uint32_t count)
         unclosedreported = 1;
         ReportUnclosedAt(buttontag, u"it is left out");
     }
+    // The document ended inside <Mask>: the mask is never placed, and what
+    // was placed inside it shows unmasked.
+    if (ended && maskstack.size) {
+        maskstack.mclear();
+        ReportUnclosedAt(masktag, u"it is left out");
+    }
     if (ended && reading) ReportUnclosedAt(owner, u"the rest of the document is its content");
     element = nullptr;
     const uint32_t closed = targetclip->frameCount;

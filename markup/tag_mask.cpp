@@ -11,6 +11,7 @@
 int MMLMediaInputClass::ParseMask()
 {
     const int32_t depth = currentbutton ? currentbutton->NextDepth() : targetclip->NextDepth();
+    if (maskstack.size == 0) masktag = *reader->Top();
     maskstack.mseek(maskstack.size);
     if (maskstack.mwrite(&depth, sizeof(depth)) != sizeof(depth)) {
         ReportOutOfMemory(u"Mask");

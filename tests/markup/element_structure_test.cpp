@@ -73,6 +73,11 @@ TEST_F(ElementStructure, AnElementNeverClosedIsNamedWithItsLine)
          "L:before",
          {"207 <Button> is never closed: it is left out at line 3"}},
         {u"<Button><Place id='s'/></Button><Label name='after'/>", "? L:after", {}},
+        // What was placed inside stays, unmasked.
+        {u"<Label name='before'/>\n<Mask id='s'>\n<Place id='s'/>",
+         "L:before ?",
+         {"207 <Mask> is never closed: it is left out at line 3"}},
+        {u"<Mask id='s'><Place id='s'/></Mask><Label name='after'/>", "? ? L:after", {}},
     };
     Expect(cases, std::size(cases));
 }
