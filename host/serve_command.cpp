@@ -355,7 +355,9 @@ bool AnswerFromMemo(ServerExchange& exchange, const ServeOptions& options)
         inode != movie.pageInode)
         return false;
     std::unique_ptr<FileBody> opened = FileBody::Open(movie.file);
-    if (!opened) {
+    // Gone, or emptied in place: no stored movie, and the cache is asked
+    // again (which renders and stores the page anew).
+    if (!opened || opened->Size() == 0) {
         memo.Forget(key);
         return false;
     }

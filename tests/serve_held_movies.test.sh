@@ -122,6 +122,12 @@ fetch "$base/movie.mml?v=3" >/dev/null
 settle
 status="$(fetch "$base/movie.mml?v=3")"
 check "with --cache-memory 0 the stored movie answers from its file ($status)" same "$work/993366.swf"
+# Emptied in place: no stored movie; the page is rendered and stored again.
+: > "$(ls -t "$cache"/*.swf | head -1)"
+status="$(fetch "$base/movie.mml?v=3")"
+check "a stored movie emptied in place is rendered again ($status)" \
+  bash -c "[ '$status' = 200 ] && cmp -s '$work/b' '$work/993366.swf'"
+check "and stored again" bash -c "[ -s \"\$(ls -t '$cache'/*.swf | head -1)\" ]"
 stop_server
 
 end_checks
