@@ -3,7 +3,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 
-char16_t* llStrEscapeControlsDupW(const char16_t* text)
+char16_t* llStrEscapeControlsDupW(const char16_t* text, bool c1Controls)
 {
     if (!text) text = u"";
     int length = llStrLenW(text);
@@ -23,7 +23,7 @@ char16_t* llStrEscapeControlsDupW(const char16_t* text)
             *w++ = u'x';
             *w++ = hex[(c >> 4) & 15];
             *w++ = hex[c & 15];
-        } else if (c == 0x85 || c == 0x2028 || c == 0x2029) {
+        } else if (c == 0x85 || c == 0x2028 || c == 0x2029 || (c1Controls && c >= 0x80 && c <= 0x9f)) {
             *w++ = u'\\';
             *w++ = u'u';
             for (int shift = 12; shift >= 0; shift -= 4) *w++ = hex[(c >> shift) & 15];

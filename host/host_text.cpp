@@ -26,21 +26,13 @@ std::string OneLineText(const std::string& text)
     bool plain = true;
     for (char c : text) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
     if (plain) return text;
-    char16_t* escaped = llStrEscapeControlsDupW(WideFromUtf8(text).c_str());
-    if (!escaped) return std::string();
     // A terminal acts on the C1 controls as on ESC sequences (U+009B is its
     // CSI), so these are escaped too; the log itself keeps them, as a
     // template read byte by byte holds them for its Windows-1252 text.
-    static const char hex[] = "0123456789abcdef";
-    std::u16string wide;
-    for (const char16_t* p = escaped; *p; p++) {
-        if (*p >= 0x80 && *p <= 0x9f)
-            wide += {u'\\', u'u', u'0', u'0', char16_t(hex[*p >> 4]), char16_t(hex[*p & 15])};
-        else
-            wide += *p;
-    }
+    char16_t* escaped = llStrEscapeControlsDupW(WideFromUtf8(text).c_str(), true);
+    std::string result = Utf8FromWide(escaped);
     llMemFree(escaped);
-    return Utf8FromWide(wide);
+    return result;
 }
 
 std::string Utf8FromWide(const char16_t* text)
