@@ -50,14 +50,15 @@ int CopyText(MFileClass* output, const char* from, const char* to)
 
 int WriteText(MFileClass* output, const char* text) { return CopyText(output, text, text + std::strlen(text)); }
 
-// The first of the characters at or after p that stands outside marked data
-// (a quote, a comment end, a line end), or null when none does.
-const char* FindOutsideData(const char* p, const char* wanted)
+// The first place at or after p, outside marked data, where matches holds,
+// or null when there is none.
+template <typename Matches>
+const char* FindOutsideDataWhere(const char* p, Matches matches)
 {
     while (*p) {
         if (size_t data = llDataRegionBytesU8(p)) {
             p += data;
-        } else if (std::strncmp(p, wanted, std::strlen(wanted)) == 0) {
+        } else if (matches(p)) {
             return p;
         } else {
             ++p;
@@ -66,20 +67,19 @@ const char* FindOutsideData(const char* p, const char* wanted)
     return nullptr;
 }
 
+// The first of the characters at or after p that stands outside marked data
+// (a quote, a comment end), or null when none does.
+const char* FindOutsideData(const char* p, const char* wanted)
+{
+    const size_t n = std::strlen(wanted);
+    return FindOutsideDataWhere(p, [wanted, n](const char* at) { return std::strncmp(at, wanted, n) == 0; });
+}
+
 // The first line end (CR or LF) at or after p that stands outside marked
 // data, or null when none does.
 const char* FindLineEnd(const char* p)
 {
-    while (*p) {
-        if (size_t data = llDataRegionBytesU8(p)) {
-            p += data;
-        } else if (*p == '\r' || *p == '\n') {
-            return p;
-        } else {
-            ++p;
-        }
-    }
-    return nullptr;
+    return FindOutsideDataWhere(p, [](const char* at) { return *at == '\r' || *at == '\n'; });
 }
 
 // "\n#line <line> \"<name>\"\n" (leading line feed optional).
