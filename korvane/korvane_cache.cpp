@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,31 @@ int CompareStamps(const char16_t* a, const char16_t* b)
     for (int i = 0; i < kStampDigits; i++)
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
+}
+
+// Creates the temporary file of a store: path ends in six 'X', which become
+// random letters and digits until a name is free. The file is made as any
+// new file of the process is (0666 less the umask, or as the folder's
+// default ACL says), so that a stored movie can be read by whoever may read
+// the files written beside it. The descriptor, or -1 with errno set.
+int CreateTemporary(char* path)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t length = llStrLenA(path);
+    if (length < 6) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* tail = path + length - 6;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        uint8_t random[6];
+        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return -1;
+        for (int i = 0; i < 6; i++) tail[i] = letters[random[i] % (sizeof letters - 1)];
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -355,7 +381,7 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
     char tempPath[sizeof(finalPath)];
     llStrCopyA(tempPath, finalPath);
     llStrCatA(tempPath, ".tmpXXXXXX");
-    int fd = mkstemp(tempPath);
+    int fd = CreateTemporary(tempPath);
     if (fd < 0) {
         error = errno;
         return 0;

@@ -1,5 +1,7 @@
 // The disk cache: expiry arithmetic on an injected clock, writing, serving,
 // expiring and deleting, exact name matching and safe keys.
+#include <sys/stat.h>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -314,4 +316,28 @@ TEST_F(KorvaneCache, AnEmptiedFileIsNoStoredMovie)
     ASSERT_EQ(reader->Generate(0, &movie, &size), 1);
     EXPECT_EQ(reader->FindCachedMovie(u"page", 0, path, nullptr), 1);
     EXPECT_EQ(ReadFile(dir.file(name)), "FWS#2");
+}
+
+TEST_F(KorvaneCache, StoredMoviesGetTheModeOfAnyNewFile)
+{
+    // A stored movie is made as GenerateToFile's file and any other new file
+    // of the process: 0666 less the umask.
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    const mode_t before = umask(0);
+    for (mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        umask(mask);
+        std::filesystem::remove_all(dir.file("cache"));
+        std::filesystem::create_directories(dir.file("cache"));
+        std::filesystem::remove(dir.file("out.swf"));
+        KorvaneClass* engine = MakeEngine();
+        ASSERT_EQ(engine->CacheOnGenerate(u"page", u"+100", 0), 1);
+        ASSERT_EQ(engine->GenerateToFile(W(dir.file("out.swf")).c_str(), 0), 1);
+        struct stat stored, written;
+        ASSERT_EQ(stat(dir.file("cache/page-20260314140100.swf").c_str(), &stored), 0);
+        ASSERT_EQ(stat(dir.file("out.swf").c_str(), &written), 0);
+        EXPECT_EQ(stored.st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(written.st_mode & 07777, 0666 & ~mask);
+    }
+    umask(before);
 }
