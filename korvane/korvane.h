@@ -279,7 +279,8 @@ private:
     int RemoveCached(const char16_t* path);
     CacheFolderLimits CacheLimits();
     // 1 stored; 0 not, *failure (when given) the errno of a write that
-    // failed, or 0 when nothing was written (a bad key or expiry).
+    // failed, or 0 when nothing was written (a bad key or expiry, a movie
+    // larger than system.cachemaxbytes).
     int WriteCacheFile(const char16_t* key, const char16_t* expiry, int family, const uint8_t* bytes, uint32_t size,
                        int* failure = nullptr);
     // Stores the movie just made as the slot's cache key and expiry ask;

@@ -361,6 +361,10 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
     if (!expiry || llStrLenW(expiry) != kStampDigits || !bytes || !size) return 0;
     for (int i = 0; i < kStampDigits; i++)
         if (!IsDigit(expiry[i])) return 0;
+    // A movie larger than the folder may hold is not stored: it would push
+    // every other movie out and then go itself.
+    const CacheFolderLimits limits = CacheLimits();
+    if (limits.maxBytes && size > limits.maxBytes) return 0;
     char16_t directory[kPathChars];
     if (!CacheDirectory(directory)) return 0;
     char16_t name[kPathChars];
@@ -409,7 +413,7 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
     if (!llTimeStampW(now)) now[0] = 0;
     if (ok) {
         errno = 0;
-        ok = CacheIndexStore(directory, tempPath, name, size, now, CacheLimits());
+        ok = CacheIndexStore(directory, tempPath, name, size, now, limits);
         if (!ok) error = errno ? errno : EIO;
     }
     if (!ok) unlink(tempPath);
