@@ -123,6 +123,15 @@ int KorvaneClass::CacheKeyFromReference(const char16_t* reference, char16_t* out
         char bytes[4];
         int units = 1;
         int count = llCharsToU8(p, bytes, &units);
+        if (units == 1 && c >= 0xD800 && c <= 0xDFFF) {
+            // Half a character is kept as its own unit (in UTF-8's form
+            // for a code point), never as the replacement character, so that
+            // it names no other reference's movie.
+            bytes[0] = char(0xE0 | (c >> 12));
+            bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = char(0x80 | (c & 0x3F));
+            count = 3;
+        }
         p += units;
         if (length + 3 * count > korvaneoutputslot::kCacheKeyChars - 1) return 0;
         for (int i = 0; i < count; i++) {

@@ -360,3 +360,25 @@ TEST_F(KorvaneCache, AMovieLargerThanTheFolderMayHoldIsNotStored)
     EXPECT_EQ(Store(engine, "full", u"20300101000000", std::string(20, 'x')), 1);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"full-20300101000000.swf"}));
 }
+
+TEST_F(KorvaneCache, ReferencesWithHalfACharacterNameTheirOwnMovies)
+{
+    // Half a UTF-16 character, the replacement character and a whole pair
+    // are four different references, each with a file of its own.
+    SetFixedTime(2026, 3, 14, 14, 0, 0);
+    KorvaneClass* engine = MakeEngine();
+    const std::u16string references[] = {u"a\xD800", u"a\xDC00", u"a\xFFFD", u"a\xD800\xDC00"};
+    for (size_t i = 0; i < 4; i++) {
+        const std::string movie = "FWS" + std::to_string(i);
+        ASSERT_EQ(engine->WriteCache(references[i].c_str(), u"20300101000000", 0,
+                                     reinterpret_cast<const uint8_t*>(movie.data()), uint32_t(movie.size())),
+                  1);
+    }
+    EXPECT_EQ(CacheFiles().size(), 4u);
+    for (size_t i = 0; i < 4; i++) {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(engine->LoadFromCache(references[i].c_str(), 0, &bytes, &size), 1) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "FWS" + std::to_string(i));
+    }
+}
