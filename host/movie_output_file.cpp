@@ -50,7 +50,10 @@ bool ReplaceFile(const std::string& path, const struct stat* old, const std::vec
 {
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = FolderOf(path) + "." + name + ".XXXXXX";
+    // "." + the target's name + ".XXXXXX", the name cut so that the whole is
+    // no longer than a name may be.
+    const size_t longest = NAME_MAX - std::strlen("..XXXXXX");
+    std::string temporary = FolderOf(path) + "." + name.substr(0, longest) + ".XXXXXX";
     int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) {
         *problem = std::strerror(errno);

@@ -121,6 +121,23 @@ TEST_F(RenderOutputTest, FilesAreReplacedWholeAndLinksFollowedToTheirTarget)
     }
 }
 
+TEST_F(RenderOutputTest, ANameAsLongAsANameMayBeIsReplacedWhole)
+{
+    // The temporary file beside it needs a name of its own that the system
+    // takes: 255 bytes, free and taken.
+    const std::string folder = site + "/long";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string out = folder + "/" + std::string(251, 'a') + ".swf";
+    for (const char* before : {"", "old"}) {
+        SCOPED_TRACE(before);
+        if (*before) std::ofstream(out) << before;
+        std::string errors;
+        ASSERT_EQ(Render(out, &errors), kExitOk) << errors;
+        EXPECT_EQ(Read(out).substr(0, 3), "FWS");
+        EXPECT_EQ(system(("test \"$(ls -A '" + folder + "' | wc -l)\" = 1").c_str()), 0);
+    }
+}
+
 TEST_F(RenderOutputTest, StreamsAreWrittenAsTheyStand)
 {
     // A FIFO, whose reader is open before the movie is written (the movie
