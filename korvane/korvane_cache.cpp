@@ -371,9 +371,14 @@ int KorvaneClass::WriteCacheFile(const char16_t* key, const char16_t* expiry, in
     for (int i = 0; i < kStampDigits; i++)
         if (!IsDigit(expiry[i])) return 0;
     // A movie larger than the folder may hold is not stored: it would push
-    // every other movie out and then go itself.
+    // every other movie out and then go itself. The key's older movie goes,
+    // as at any store.
     const CacheFolderLimits limits = CacheLimits();
-    if (limits.maxBytes && size > limits.maxBytes) return 0;
+    if (limits.maxBytes && size > limits.maxBytes) {
+        char16_t older[kPathChars];
+        if (FindCached(key, family, older, nullptr) > 0) RemoveCached(older);
+        return 0;
+    }
     char16_t directory[kPathChars];
     if (!CacheDirectory(directory)) return 0;
     char16_t name[kPathChars];

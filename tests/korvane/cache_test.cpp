@@ -344,18 +344,22 @@ TEST_F(KorvaneCache, StoredMoviesGetTheModeOfAnyNewFile)
 
 TEST_F(KorvaneCache, AMovieLargerThanTheFolderMayHoldIsNotStored)
 {
-    // It is refused alone: the movies already stored stay, and nothing is
-    // reported stored that is not there. One of the cap's size is stored.
+    // It is refused alone: the other keys' movies stay (its own key's older
+    // movie goes, as at any store), and nothing is reported stored that is
+    // not there. One of the cap's size is stored.
     SetFixedTime(2026, 3, 14, 14, 0, 0);
     WriteFile("korvanix.system.settings", "system.cachemaxbytes=20\n");
     KorvaneClass* engine = MakeEngine();
     ASSERT_EQ(Store(engine, "k1", u"20300101000000"), 1);
     ASSERT_EQ(Store(engine, "k2", u"20300101000000"), 1);
+    ASSERT_EQ(Store(engine, "k3", u"20300101000000"), 1);
     EXPECT_EQ(Store(engine, "big", u"20300101000000", std::string(21, 'x')), 0);
+    EXPECT_EQ(Store(engine, "k3", u"20310101000000", std::string(21, 'x')), 0);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"k1-20300101000000.swf", "k2-20300101000000.swf"}));
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(engine->LoadFromCache(u"big", 0, &bytes, &size), 0);
+    EXPECT_EQ(engine->LoadFromCache(u"k3", 0, &bytes, &size), 0);
     EXPECT_EQ(engine->LoadFromCache(u"k1", 0, &bytes, &size), 1);
     EXPECT_EQ(Store(engine, "full", u"20300101000000", std::string(20, 'x')), 1);
     EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"full-20300101000000.swf"}));
