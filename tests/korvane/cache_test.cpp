@@ -323,7 +323,10 @@ TEST_F(KorvaneCache, StoredMoviesGetTheModeOfAnyNewFile)
     // A stored movie is made as GenerateToFile's file and any other new file
     // of the process: 0666 less the umask.
     SetFixedTime(2026, 3, 14, 14, 0, 0);
-    const mode_t before = umask(0);
+    struct KeptUmask {
+        const mode_t before = umask(022);
+        ~KeptUmask() { umask(before); }
+    } kept;
     for (mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
         SCOPED_TRACE(mask);
         umask(mask);
@@ -339,7 +342,6 @@ TEST_F(KorvaneCache, StoredMoviesGetTheModeOfAnyNewFile)
         EXPECT_EQ(stored.st_mode & 07777, 0666 & ~mask);
         EXPECT_EQ(written.st_mode & 07777, 0666 & ~mask);
     }
-    umask(before);
 }
 
 TEST_F(KorvaneCache, AMovieLargerThanTheFolderMayHoldIsNotStored)
