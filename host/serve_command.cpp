@@ -309,7 +309,7 @@ bool StoredMovieMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 // query is the whole cache key), or a HEAD, which gets the head of what
 // the GET would get, from a browser the component treats as any other
 // (Internet Explorer and its plug-in probes get answers of their own). It
-// learns from GETs only.
+// learns from the pages of GETs (a HEAD's page runs as its GET).
 bool MemoMayAnswer(ServerExchange& exchange, const ServeOptions& options)
 {
     const ServerRequest& request = exchange.request;
@@ -424,6 +424,11 @@ void RunTemplatePage(ServerExchange& exchange, const std::string& file, const Fi
     ServerRequest& request = exchange.request;
     request.physicalPath = file;
     request.applicationPath = options.canonicalRoot;
+    // A HEAD is answered with the head of what the GET would get: the page
+    // runs as that GET (its query, the stored movie, the plug-in page or the
+    // movie) and the server sends the head alone. REQUEST_METHOD still says
+    // what was sent.
+    if (request.method == "HEAD") request.method = "GET";
 
     // The page's variables: the query's fields, then the posted ones (the
     // server split the form on a page worker, no further than --max-fields;

@@ -33,6 +33,11 @@ cat > "$work/site/say.mml" <<'EOF'
 <Frame><Script>trace('{name}');</Script></Frame>
 </Media>
 EOF
+cat > "$work/site/query.mml" <<'EOF'
+<Media width="200" height="100" compress="false">
+<Frame><Script>trace('{media.query}');</Script></Frame>
+</Media>
+EOF
 # A damaged compressed Flash movie under a template's name: its body is no
 # zlib stream.
 printf 'CWS\006\040\000\000\000damaged' > "$work/site/broken.mml"
@@ -41,6 +46,15 @@ header_exact() {  # header_exact NAME: 0 when a header is spelled exactly so
   tr -d '\r' < "$work/h" | grep -q "^$1: "
 }
 body_size() { stat -c %s "$work/b"; }
+# same_head WHAT URL: a HEAD of the URL, asked first, has the status, type
+# and length of the GET that follows it, whose length is its body's.
+same_head() {
+  local what="$1" url="$2" asked got
+  asked="$(fetch "$url" -I)|$(header Content-Type)|$(header Content-Length)"
+  got="$(fetch "$url")|$(header Content-Type)|$(header Content-Length)"
+  check "HEAD $what has GET's head ($asked; $got)" \
+    bash -c '[ "$1" = "$2" ] && [ "${2##*|}" = "$3" ]' _ "$asked" "$got" "$(body_size)"
+}
 # parallel_fetch COUNT PREFIX URL: COUNT requests at once; body i to
 # $work/PREFIX-i, its status to $work/PREFIX-i.status.
 parallel_fetch() {
@@ -162,6 +176,8 @@ check "markup in a request value is not run" bash -c "! grep -q -a INJECTED '$wo
 status="$(fetch "$base/say.mml" --get --data-urlencode 'name=a<b>&"c')"
 check "a request value with markup characters answers 200" [ "$status" = 200 ]
 check "a request value arrives in the script as it was sent" grep -q -a -F 'a<b>&"c' "$work/b"
+# A HEAD runs the page its GET would run: its query is the page's too.
+same_head "of a page with a query" "$base/query.mml?name=somebody"
 # Pages in parallel, each with its own component and engine.
 parallel_fetch 8 parallel "$base/movie.mml?i={i}"
 parallel_ok=yes
@@ -210,6 +226,8 @@ check "plug-in page does not reflect markup from the query" bash -c "! grep -q '
 status="$(fetch "$base/movie.mml?a=1&_media")"
 check "movie request goes on to generate" bash -c "[ '$status' = 200 ] || [ '$status' = 500 ]"
 check "movie request is no plug-in page" bash -c "! grep -q '<embed' '$work/b'"
+same_head "of the plug-in page" "$base/query.mml?a=1"
+same_head "of the movie's own request" "$base/query.mml?a=1&_media"
 
 # Player check: the page in headless Chromium with the site's Flash player
 # script.
@@ -326,6 +344,11 @@ for file in "$cache"/*.swf; do
   cmp -s "$file" "$work/movie-first" || cmp -s "$file" "$work/render-second.swf" || whole=no
 done
 check "every stored file is a whole movie" [ "$whole" = yes ]
+# A HEAD asked first stores the movie its GET then gets from the cache.
+before="$(stored)"
+same_head "asked first, with the cache" "$base/query.mml?v=head"
+check "the HEAD stored the movie the GET was answered" \
+  bash -c "[ '$(stored)' = $((before + 1)) ] && grep -q -a -F 'v=head' '$work/b'"
 
 # A movie answered from the cache is answered again without the page while
 # it lasts; yet a stored movie removed is rendered again, and a page removed,
