@@ -584,6 +584,11 @@ void Answer(ServerExchange& exchange, const ServeOptions& options)
     switch (OpenSitePath(options.canonicalRoot, options.rootFd, exchange.request.path, &file, &opened)) {
     case SitePathResult::kRefused: exchange.response.SetText(403, "text/plain", "Forbidden\n"); return;
     case SitePathResult::kNotFound: exchange.response.SetText(404, "text/plain", "Not found\n"); return;
+    // A passing want of descriptors is no answer about the file: a cache
+    // or a proxy in front may keep a 404, and tries a 503 again.
+    case SitePathResult::kUnavailable:
+        exchange.response.SetText(503, "text/plain", "Busy: no descriptor left to open the file; try again later\n");
+        return;
     case SitePathResult::kFile: break;
     }
     if (FolderWithoutSlash(exchange, file, options)) return;

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -69,11 +70,14 @@ int OpenBeneath(int rootFd, const char* relative, uint64_t flags)
     return int(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
 }
 
-// The regular file at the relative path, opened to be sent, or null.
+// The regular file at the relative path, opened to be sent, or null;
+// *starved when the open failed for want of descriptors or memory.
 // O_NONBLOCK: a FIFO put in the file's place never blocks the open.
-std::unique_ptr<FileBody> OpenBodyBeneath(int rootFd, const char* relative)
+std::unique_ptr<FileBody> OpenBodyBeneath(int rootFd, const char* relative, bool* starved)
 {
-    return FileBody::Adopt(OpenBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK));
+    const int fd = OpenBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
+    *starved = fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM);
+    return FileBody::Adopt(fd);
 }
 
 }  // namespace
@@ -91,14 +95,16 @@ SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const 
     if (rootFd < 0) return ResolveSitePath(canonicalRoot, path, file);
     if (IsPlainPath(path)) {
         // Beneath the root, no link followed: what opens is inside.
-        std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, path.c_str() + 1);
+        bool starved = false;
+        std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, path.c_str() + 1, &starved);
         if (body) {
             *file = canonicalRoot == "/" ? path : canonicalRoot + path;
             *opened = std::move(body);
             return SitePathResult::kFile;
         }
         // A folder, a link on the way, nothing there: looked at segment
-        // by segment.
+        // by segment (which needs no descriptor, so a path that names no
+        // file is still not found when none was left).
     }
     const SitePathResult result = ResolveSitePath(canonicalRoot, path, file);
     if (result != SitePathResult::kFile) return result;
@@ -107,8 +113,9 @@ SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const 
     // the root) is never followed; the file is then not found.
     const size_t skip = canonicalRoot == "/" ? 1 : canonicalRoot.size() + 1;
     if (file->size() <= skip) return SitePathResult::kNotFound;
-    std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, file->c_str() + skip);
-    if (!body) return SitePathResult::kNotFound;
+    bool starved = false;
+    std::unique_ptr<FileBody> body = OpenBodyBeneath(rootFd, file->c_str() + skip, &starved);
+    if (!body) return starved ? SitePathResult::kUnavailable : SitePathResult::kNotFound;
     *opened = std::move(body);
     return SitePathResult::kFile;
 }

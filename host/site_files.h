@@ -16,6 +16,9 @@ enum class SitePathResult {
     kFile,      // *file names a regular file under the root
     kNotFound,  // nothing there (or a folder without an index page)
     kRefused,   // the path leaves the root or is malformed
+    // The file may be there, but the process has no descriptor (or memory)
+    // left to open it: a passing state, no answer about the file.
+    kUnavailable,
 };
 
 // The root's canonical form (no trailing '/'), or "" when it is no folder.
@@ -34,7 +37,9 @@ int OpenSiteRoot(const std::string& canonicalRoot);
 // folder without following a link (*opened), so that what is sent is what
 // was checked whatever is renamed meanwhile. A plain path ("/a/b.txt": no
 // empty or "." segment) that meets no link is opened in one look; any other
-// is resolved segment by segment first, and its real name opened.
+// is resolved segment by segment first, and its real name opened. When the
+// open fails for want of descriptors or memory the result is kUnavailable,
+// never kNotFound.
 SitePathResult OpenSitePath(const std::string& canonicalRoot, int rootFd, const std::string& path, std::string* file,
                             std::unique_ptr<FileBody>* opened);
 

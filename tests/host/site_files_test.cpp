@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <vector>
 
 #include "host/site_files.h"
 
@@ -97,6 +102,49 @@ TEST_F(SiteFilesTest, MapsPathsUnderTheRoot)
     std::unique_ptr<FileBody> opened;
     EXPECT_EQ(SitePathResult::kRefused,
               OpenSitePath(canonical, rootFd, std::string("/movie.mml\0x", 12), &file, &opened));
+}
+
+TEST_F(SiteFilesTest, AFileIsUnavailableNotMissingWhileNoDescriptorIsLeft)
+{
+    // In a child, whose descriptors are all taken; the parent keeps its own.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        limit.rlim_cur = 256;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < limit.rlim_cur) limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+        std::vector<int> taken;
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+        if (errno != EMFILE) _exit(4);
+        const struct {
+            const char* path;
+            SitePathResult result;
+        } cases[] = {
+            {"/movie.mml", SitePathResult::kUnavailable}, {"/sub", SitePathResult::kUnavailable},
+            {"/inner.mml", SitePathResult::kUnavailable}, {"/none.mml", SitePathResult::kNotFound},
+            {"/link.txt", SitePathResult::kRefused},
+        };
+        int code = 10;
+        for (const auto& c : cases) {
+            std::string file;
+            std::unique_ptr<FileBody> opened;
+            if (OpenSitePath(canonical, rootFd, c.path, &file, &opened) != c.result || opened) _exit(code);
+            code++;
+        }
+        // Once a descriptor is freed the file is found again.
+        close(taken.back());
+        std::string file;
+        std::unique_ptr<FileBody> opened;
+        if (OpenSitePath(canonical, rootFd, "/movie.mml", &file, &opened) != SitePathResult::kFile) _exit(20);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    // 10 and up: the case of that index answered otherwise.
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST_F(SiteFilesTest, TheIdentityOfAPlainPathsFile)
