@@ -64,7 +64,10 @@
 // behind pages.
 // Static files and movies from the cache are sent from the open file as the
 // client takes them, with Date, Last-Modified, ETag and Accept-Ranges, and
-// answer conditional requests (304) and single byte ranges (206, 416).
+// answer conditional requests (304) and single byte ranges (206, 416). A
+// HEAD runs the page its GET would, and is sent the head alone. A file that
+// is there but cannot be opened for want of descriptors is answered 503,
+// never 404.
 #include <pthread.h>
 #include <signal.h>
 
