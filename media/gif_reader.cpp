@@ -661,7 +661,7 @@ BitmapClass* GifReaderClass::ComposeOne(uint32_t index)
     return result;
 }
 
-BitmapClass* GifReaderClass::GetFrameBitmap(uint32_t index, int ownership)
+BitmapClass* GifReaderClass::GetFrameBitmap(uint32_t index, int ownership, bool keepOnTheWay)
 {
     if (!isOpen) return nullptr;
     GifFrameRecord* record = Frame(index);
@@ -676,6 +676,15 @@ BitmapClass* GifReaderClass::GetFrameBitmap(uint32_t index, int ownership)
             current->composed = ComposeOne(i);
             current->callerOwns = 0;
             if (!current->composed) return nullptr;
+            if (!keepOnTheWay && i > first) {
+                // Composed on the way and never handed out: only the frame
+                // after it needed it.
+                GifFrameRecord* passed = Frame(i - 1);
+                delete passed->composed;
+                passed->composed = nullptr;
+                delete passed->restore;
+                passed->restore = nullptr;
+            }
         }
     }
     if (ownership >= 0) record->callerOwns = ownership;

@@ -110,8 +110,12 @@ public:
     // record's buffers.
     int DecodeFrame(uint32_t index);
     // The frame composed onto the logical screen; ownership >= 0 sets the
-    // record's caller-owns flag. Null on failure.
-    BitmapClass* GetFrameBitmap(uint32_t index, int ownership);
+    // record's caller-owns flag. Null on failure. The frames before it that
+    // are not composed yet are composed on the way and kept, unless
+    // keepOnTheWay is false: then each is let go of once the next is built
+    // on it, so that a walk over many frames holds two screens, not one for
+    // every frame it passes.
+    BitmapClass* GetFrameBitmap(uint32_t index, int ownership, bool keepOnTheWay = true);
     // Lets go of the composed frames before the index that the reader owns
     // (a caller walking forward keeps only what the next frames build on;
     // an earlier frame is composed again when asked for).

@@ -100,7 +100,9 @@ BitmapClass* GifVideoSourceClass::GetBitmapAtTime(int64_t ms)
     if (ms < 0) return nullptr;
     const int64_t frame = TimeToFrameChecked(ms);
     if (frame < 0 || frame >= int64_t(reader.FrameCount())) return nullptr;
-    BitmapClass* composed = reader.GetFrameBitmap(uint32_t(frame), -1);
+    // The frames between the last one asked for and this one are let go of
+    // as the walk passes them (a movie frame may pass over many).
+    BitmapClass* composed = reader.GetFrameBitmap(uint32_t(frame), -1, false);
     if (!composed) return nullptr;
     // The caller's copy: the reader's composition is the canvas of the next
     // frame and stays as it is.

@@ -794,6 +794,48 @@ TEST_F(GifTest, LongAnimationsComposeWithoutRecursion)
     EXPECT_EQ(PixelOf(*last, 3, 0), (Rgb{0, 0, 255}));  // frame 2999: 1 + 2999 % 3 = 3
 }
 
+TEST_F(GifTest, AVideoStepOverManyFramesComposesThemOneAtATime)
+{
+    // Frames of 10 ms taken a second apart (a movie at 1 frame a second):
+    // each step composes the hundred frames on the way, disposals 1 and 3
+    // among them, and lets go of each once the next is built on it (on a
+    // large screen every one held would be a screen of memory). The last
+    // frame, two blocks of 4 pixels, cannot be composed under a limit of 4
+    // pixels: the walk to it leaves nothing composed behind.
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 300; ++i) {
+        frames.push_back(Frame(uint16_t(i % 4), 0, 1, 1, {uint8_t(1 + i % 3)}));
+        frames.back().delay = 1;
+        frames.back().disposal = i % 7 == 3 ? 3 : 1;
+    }
+    frames.push_back(Frame(0, 0, 4, 1, {1, 2, 3, 1}));
+    frames.back().delay = 0;
+    frames.push_back(Frame(0, 0, 4, 1, {2, 2, 2, 2}));
+    const std::u16string path = Write(BuildGif(4, 1, kPalette, frames));
+    GifReaderClass reader;
+    ASSERT_EQ(reader.Open(path.c_str()), GIF_OK);
+    ASSERT_EQ(reader.ScanFrames(1000), GIF_OK);
+    auto composedFrames = [](GifReaderClass& r) {
+        uint32_t held = 0;
+        for (uint32_t i = 0; i < r.FrameCount(); ++i) held += r.Frame(i)->composed ? 1 : 0;
+        return held;
+    };
+    GifVideoSourceClass video;
+    video.SetPixelLimit(4);
+    ASSERT_EQ(video.Open(path.c_str()), 1);
+    for (uint32_t shown = 99; shown < 300; shown += 100) {
+        BitmapClass* expected = reader.GetFrameBitmap(shown, -1);
+        ASSERT_NE(expected, nullptr) << shown;
+        EXPECT_EQ(VideoPixels(video, 10 * int64_t(shown) + 5), StoredPixels(*expected)) << shown;
+        EXPECT_LE(composedFrames(video.reader), 2u) << shown;
+    }
+    GifVideoSourceClass fromTheStart;
+    fromTheStart.SetPixelLimit(4);
+    ASSERT_EQ(fromTheStart.Open(path.c_str()), 1);
+    EXPECT_EQ(fromTheStart.GetBitmapAtTime(3005), nullptr);
+    EXPECT_LE(composedFrames(fromTheStart.reader), 1u);
+}
+
 TEST_F(GifTest, PilAnimationsRead)
 {
     // Pillow interlaces single pictures of 16 rows or more, and writes an
