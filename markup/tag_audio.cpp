@@ -45,6 +45,11 @@ void ReportLoadFailure(MMLMediaInputClass& input, int result, const char16_t* pa
         {AUDIO_LOAD_NO_AUDIO, kAudioEmptyCode, u"No audio in '%ls'"},
     };
     if (result == AUDIO_LOAD_UNREADABLE && input.ReportFileNotRead(kSourceNotAccessibleCode, u"Sound", path)) return;
+    if (result == AUDIO_LOAD_TIME_UP) {
+        input.ReportError(MML_ERROR, EnvStoreClass::kTimeLimitCode,
+                          u"Sound '%ls' was not read: the page ran past its time limit", path);
+        return;
+    }
     for (const auto& f : kFailures)
         if (f.result == result) {
             input.ReportError(MML_ERROR, f.code, f.format, path);

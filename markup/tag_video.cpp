@@ -124,6 +124,9 @@ int AddSoundTrack(MMLMediaInputClass& input, const char16_t* path, const VideoSo
             input.ReportError(MML_ERROR, kAudioUnknownFormatCode, u"Unknown audio format in format in '%ls'", path);
         else if (loaded == AUDIO_LOAD_BAD_DATA)
             input.ReportError(MML_ERROR, kAudioBrokenCode, u"Broken audio format in '%ls'", path);
+        else if (loaded == AUDIO_LOAD_TIME_UP)
+            input.ReportError(MML_ERROR, EnvStoreClass::kTimeLimitCode,
+                              u"Sound '%ls' was not read: the page ran past its time limit", path);
         else
             input.ReportOutOfMemory(u"ParseVideo-Audio2");
         return 1;

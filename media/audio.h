@@ -36,6 +36,7 @@ enum AudioLoadResult : int {
     AUDIO_LOAD_UNSUPPORTED = -3,  // not a form this reader takes (the next one is tried)
     AUDIO_LOAD_NO_MEMORY = -4,
     AUDIO_LOAD_NO_AUDIO = -6,  // a Flash video file without audio
+    AUDIO_LOAD_TIME_UP = -7,   // the page ran past its time limit while the samples were read
 };
 
 // One entry of the frame table.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/env_store.h"
 #include "foundation/file_stream.h"
 #include "foundation/media_type.h"
 #include "media/audio.h"
@@ -44,7 +45,7 @@ int AudioClass::LoadFile(const char16_t* path)
         if (type == MediaTypeAVI || type == MediaTypeWAV) {
             Empty();
             const int avi = LoadViaAvi(path);
-            if (avi >= 0) return avi;
+            if (avi >= 0 || avi == AUDIO_LOAD_TIME_UP) return avi;
         }
         Empty();
         result = LoadViaQuickTime(path);
@@ -97,6 +98,11 @@ int AudioClass::LoadViaSource(AudioSourceClass* source, const char16_t* path)
     const uint32_t frameBytes = bits / 8 * channelCount;
     int result = AUDIO_LOAD_OK;
     for (;;) {
+        // A file that decodes to hours of sound stops with the page.
+        if (PastThreadTimeLimit()) {
+            result = AUDIO_LOAD_TIME_UP;
+            break;
+        }
         piece.mclear();
         const int32_t got = source->ReadFrames(kSourcePiece, &piece);
         if (got < 0) {

@@ -1,5 +1,6 @@
 // WAV files of PCM samples (8 or 16 bits, one or two channels); other WAVE
 // forms are unsupported here and go to the audio sources.
+#include "engine/env_store.h"
 #include "foundation/file_stream.h"
 #include "media/audio.h"
 #include "media/audio_internal.h"
@@ -67,6 +68,7 @@ int AudioClass::LoadWav(FILE* file)
             if (samples.size + stored < 0xffffffffu) samples.mreserve(static_cast<uint32_t>(samples.size + stored));
             if (llFileSeek(file, static_cast<int64_t>(body), 0) != 1) return AUDIO_LOAD_BAD_DATA;
             for (uint64_t left = size; left > 0;) {
+                if (PastThreadTimeLimit()) return AUDIO_LOAD_TIME_UP;
                 const uint32_t n = left < kWavPiece ? static_cast<uint32_t>(left) : kWavPiece;
                 if (llFileReadAll(file, piece, n) != int64_t(n)) return AUDIO_LOAD_BAD_DATA;
                 if (Feed(piece, n, sourceRate) < 0) return AUDIO_LOAD_NO_MEMORY;

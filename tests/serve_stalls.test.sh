@@ -21,6 +21,7 @@ top="${KORVANIX_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
 . "$top/tests/serve_test_support.sh"
 require_tool timeout coreutils
 require_tool python3 python3
+require_tool ffmpeg ffmpeg
 make_work stalls
 
 mkdir -p "$work/site"
@@ -113,6 +114,22 @@ check "the page of one huge picture is answered 500 (${result% *})" [ "${result%
 check "at its time limit, not when the picture is done (${result#* } s)" awk -v t="${result#* }" 'BEGIN { exit !(t < 9) }'
 check "the picture says why it is missing" \
   grep -q "Image '.*huge.png' was not written: the page ran past its time limit" "$work/serve-$serve_count.log"
+stop_server
+check "the server exits with 0" [ "$server_status" = 0 ]
+
+# 1c. So does a sound's read: a FLAC file of an hour of silence (2 MB)
+#     decodes to 635 MB of samples, for many seconds.
+ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 3600 -c:a flac -compression_level 0 \
+  "$work/site/long.flac" || { echo "FAIL ffmpeg could not write long.flac"; exit 1; }
+cat > "$work/site/long.mml" <<'EOF2'
+<Media width="100" height="100"><Sound src="long.flac"/></Media>
+EOF2
+start_server --page-timeout 1 || exit 1
+result="$(curl -s --max-time 60 -o "$work/b" -w '%{http_code}' "$base/long.mml")"
+echo "a page of an hour of sound under --page-timeout 1: $result"
+check "the page of an hour of sound is answered 500 ($result)" [ "$result" = 500 ]
+check "the sound says why it is missing" \
+  grep -q "Sound '.*long.flac' was not read: the page ran past its time limit" "$work/serve-$serve_count.log"
 stop_server
 check "the server exits with 0" [ "$server_status" = 0 ]
 

@@ -16,22 +16,11 @@
 #include "image_fixtures.h"
 #include "media/bitmap.h"
 #include "media_test_support.h"
+#include "passed_time_limit.h"
 
 using namespace mediatest;
 
 namespace {
-
-// An environment whose time limit has passed (its first check logs it).
-struct PassedLimit {
-    PassedLimit()
-    {
-        // A millisecond from now: the wait for it ends within that.
-        env.SetTimeLimit(1);
-        while (env.TimeLimitLeftMs() > 0) {
-        }
-    }
-    EnvStoreClass env;
-};
 
 Bytes RgbRows(uint32_t w, uint32_t h, uint32_t channels)
 {
