@@ -219,7 +219,12 @@ int XMLReaderClass::HasContent()
 int32_t XMLReaderClass::GetLineNumber()
 {
     XMLElementFrame* top = Top();
-    return top ? CountLines(top->tagStart) : -1;
+    if (!top) return -1;
+    // A tag turned back (UngetTag) is still the current element: its '<'
+    // stands one after the frame's start, which may be the line end before
+    // it.
+    const bool turnedBack = top->tagLength == 0 && top->nameEnd == top->tagStart && top->tagStart < INT32_MAX;
+    return CountLines(turnedBack ? top->tagStart + 1 : top->tagStart);
 }
 
 namespace {

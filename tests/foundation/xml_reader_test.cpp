@@ -788,6 +788,31 @@ TEST(XMLReader, LineNumbers)
     }
 }
 
+// A tag turned back for the next walk is still the current element, and a
+// message about it names its line, not the line before it.
+TEST(XMLReader, TurnedBackTagKeepsItsLine)
+{
+    struct Case {
+        const char16_t* document;
+        int32_t line;
+    } cases[] = {
+        {u"<x/>", 0},         {u"\n<x/>", 1},       {u"<a/>\r\n<x/>", 1},
+        {u"<a/>\n\r<x/>", 1}, {u"a\r\rb\n<x/>", 3}, {u"<a/> <x/>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.document));
+        XMLReaderClass r;
+        ASSERT_EQ(r.SetText(c.document), 1);
+        ASSERT_NE(r.FindNext(nullptr, u"x"), nullptr);
+        ASSERT_EQ(r.UngetTag(), 1);
+        EXPECT_EQ(r.GetLineNumber(), c.line);
+        char16_t name[kXMLNameSize];
+        ASSERT_NE(r.FindNext(name, nullptr), nullptr);
+        EXPECT_TEXT(name, u"x");
+        EXPECT_EQ(r.GetLineNumber(), c.line);
+    }
+}
+
 // -------------------------------------------------------------------- names
 
 TEST(XMLReader, LongNamesAreCutAt47)

@@ -204,6 +204,26 @@ TEST_F(PlaceTag, AFailedClipScriptLeavesThePlacementWithoutActions)
     EXPECT_EQ(codes.back(), 123);
 }
 
+// The element that ended the clip scripts is turned back for the main loop;
+// the message about them names that element's own line.
+TEST_F(PlaceTag, AFailedClipScriptIsToldAtTheLineOfTheElementAfterIt)
+{
+    struct Case {
+        const char16_t* children;
+        const char* message;
+    } cases[] = {
+        {u"\n<Script type='bogus'>x = 1;</Script></Place>", "Error compiling <Place> script at line 3"},
+        {u"\n<Script type='load'>x = = ;</Script>\n<Label name='a'/>", "Error compiling <Place> script at line 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ASSERT_EQ(Parse(u"<MovieClip id='c'></MovieClip>\n<Place id='c'>" + std::u16string(c.children)), 1);
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back().code, 123);
+        EXPECT_EQ(Messages().back().message, c.message);
+    }
+}
+
 TEST_F(PlaceTag, AnEmptyPlaceDoesNotTakeItsNextSiblingAsChild)
 {
     ASSERT_EQ(Parse(u"<MovieClip id='c'></MovieClip><Place id='c'/><Script type='load'>x = 1;</Script>"
