@@ -53,7 +53,10 @@ char16_t* ReadScriptSource(MMLMediaInputClass& input, ScriptClass* script, int* 
         llMemFree(name);
         return text;
     }
-    script->SetContext(env, reader->GetLineNumber(), nullptr);
+    // The script's lines count from the line where its text starts: the end
+    // of the start tag, which may stand lines below its '<'.
+    const XMLElementFrame* tag = reader->Top();
+    script->SetContext(env, tag ? reader->CountLines(tag->tagStart + tag->tagLength) : 0, nullptr);
     // Values from outside keep their marks: the compiler reads them as data.
     XMLDataMarksKept marks(reader);
     const char16_t* content = reader->HasContent() ? reader->GetText(1) : nullptr;

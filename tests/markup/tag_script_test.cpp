@@ -109,6 +109,29 @@ TEST_F(ScriptTag, CompileErrorsDropTheScript)
     EXPECT_NE(Messages()[0].message.find("Line 2"), std::string::npos) << Messages()[0].message;
 }
 
+// A compile message names the template's line: the script's lines count
+// from where its text starts, also below a start tag written over lines.
+TEST_F(ScriptTag, CompileMessagesNameTheLineOfTheTemplate)
+{
+    struct Case {
+        const char16_t* text;
+        const char* line;
+    } cases[] = {
+        {u"<Script>x = (;</Script>", "Line 1: "},
+        {u"<Label name='a'/>\r\n<Script>\n\nx = (;</Script>", "Line 4: "},
+        {u"<Script\n>x = (;</Script>", "Line 2: "},
+        {u"<Label name='a'/>\n<Script\r\n\r\n>\nx = (;</Script>", "Line 5: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t before = Messages().size();
+        ASSERT_EQ(Parse(c.text), 1);
+        ASSERT_GT(Messages().size(), before);
+        EXPECT_EQ(Messages()[before].code, 29);
+        EXPECT_EQ(Messages()[before].message.rfind(c.line, 0), 0u) << Messages()[before].message;
+    }
+}
+
 TEST_F(ScriptTag, SourceFiles)
 {
     const std::u16string path = WriteFile("code.as", "y = 2;\n");
