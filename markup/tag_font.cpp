@@ -11,6 +11,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
+#include "markup/file_elements.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
@@ -146,11 +147,11 @@ int MMLMediaInputClass::ParseFont()
             font->Delete(1);
             return 1;
         }
-        XMLReaderClass* own = reader;
-        reader = &file;
-        XMLValueListening listening(&file, &valuewarnings);
-        parsed = ParseFontGlyphs(*this, &file, font);
-        reader = own;
+        {
+            MMLFileElements reading(*this, &file, name.get());
+            XMLValueListening listening(&file, &valuewarnings);
+            parsed = ParseFontGlyphs(*this, &file, font);
+        }
         // The element in the document has no content of its own.
         SkipElementContent(0);
     } else {

@@ -9,6 +9,7 @@
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
+#include "markup/file_elements.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
 #include "markup/tag_helpers.h"
@@ -183,11 +184,12 @@ int MMLMediaInputClass::ParseShape()
             return 1;
         }
         // The sub-tags (and their conditionals and messages) read the file.
-        XMLReaderClass* own = reader;
-        reader = &file;
-        XMLValueListening listening(&file, &valuewarnings);
-        const int drawn = DrawElements(*this, &file, shape, u"shape", scale, 0);
-        reader = own;
+        int drawn;
+        {
+            MMLFileElements reading(*this, &file, name.get());
+            XMLValueListening listening(&file, &valuewarnings);
+            drawn = DrawElements(*this, &file, shape, u"shape", scale, 0);
+        }
         if (drawn == kShapeElementMissing) {
             ReportError(MML_WARNING, kSourceNotOpenedCode, u"No <shape> element in '%ls'", path);
             delete shape;
