@@ -381,8 +381,8 @@ MemberExpression
     | MemberExpression '.' "loadMovie" { $$ = ctx->MemberName($1, "loadMovie"); OK; }
     | MemberExpression '.' "loadMovieNum" { $$ = ctx->MemberName($1, "loadMovieNum"); OK; }
     | MemberExpression '.' "callFrame" { $$ = ctx->MemberName($1, "callFrame"); OK; }
-    | MemberExpression '.' "startDrag" { $$ = ctx->MemberName($1, "startdrag"); OK; }
-    | MemberExpression '.' "stopDrag" { $$ = ctx->MemberName($1, "stopdrag"); OK; }
+    | MemberExpression '.' "startDrag" { $$ = ctx->MemberName($1, "startDrag"); OK; }
+    | MemberExpression '.' "stopDrag" { $$ = ctx->MemberName($1, "stopDrag"); OK; }
     | MemberExpression '.' "setTarget" { $$ = ctx->MemberName($1, "setTarget"); OK; }
     | MemberExpression '.' "duplicateMovieClip" { $$ = ctx->MemberName($1, "duplicateMovieClip"); OK; }
     | MemberExpression '.' "removeMovieClip" { $$ = ctx->MemberName($1, "removeMovieClip"); OK; }

@@ -2,7 +2,8 @@
 // media.flashversion from the page), plus the manifest.json that
 // tests/player/check.mjs plays them from: clip event scripts and <Param>
 // written as docs/mml.md writes them, and frame scripts of Flash 5 and 6
-// (clip members, an onEnterFrame handler, a generator's member script),
+// (clip members, an onEnterFrame handler, a generator's member script)
+// and of Flash 7 (clip methods, whose names count case),
 // which the player runs only when the header carries the version their tags
 // and scripts raised; a compressed movie of
 // version 6; and compression asked for below version 6, which is written
@@ -122,6 +123,16 @@ int main(int argc, char** argv)
          'F',
          {"arrived 100"},
          {{"110,40", "3366cc"}, {"10,40", "ffffff"}}},
+        // Flash 7 players tell names apart by case: the clip's startDrag and
+        // stopDrag are found only as they are spelled.
+        {"clip-methods-in-version-7",
+         u"<mml><Media width='200' height='100' version='7'/>" + std::u16string(kMover) +
+             u"<Place id='mover' instance='mover' pos='0,30'/>"
+             u"<Script>trace(typeof mover.startDrag + \" \" + typeof mover.stopDrag + \" \" + typeof mover.STOPDRAG);"
+             u"mover.startDrag(); mover.stopDrag();</Script></mml>",
+         7,
+         'F',
+         {"function function function"}},
         // A generator's member script sets each row's cell on its instance.
         {"member-script-raises-to-5",
          u"<mml><Media width='200' height='100' color='#ffffff'/>" + std::u16string(kMover) +

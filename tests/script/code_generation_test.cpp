@@ -114,7 +114,9 @@ TEST(CodeGeneration, AssignmentsAndCalls)
         {"x = new Foo;", SetX(Int(0) + Str("Foo") + Act(NEWOBJECT)) + Act(END)},
         {"x = new a.B();", SetX(Int(0) + V("a") + Str("B") + Act(NEWMETHOD)) + Act(END)},
         {"x = function.apply;", SetX(Str("function") + Act(GETVARIABLE) + Str("apply") + Act(GETMEMBER)) + Act(END)},
-        {"obj.startDrag();", Int(0) + V("obj") + Str("startdrag") + Act(CALLMETHOD) + Act(POP) + Act(END)},
+        // Clip methods keep their spelling: Flash 7 players tell names apart by case.
+        {"obj.startDrag();", Int(0) + V("obj") + Str("startDrag") + Act(CALLMETHOD) + Act(POP) + Act(END)},
+        {"obj.STOPDRAG();", Int(0) + V("obj") + Str("stopDrag") + Act(CALLMETHOD) + Act(POP) + Act(END)},
         {"x = o.length + o.mbSubString;",
          SetX(V("o") + Str("length") + Act(GETMEMBER) + V("o") + Str("mbsubstring") + Act(GETMEMBER) + Act(ADD2)) +
              Act(END)},
