@@ -124,10 +124,35 @@ constexpr const SwfActionInfo* FindSwfAction(uint32_t code)
     return nullptr;
 }
 
+// The Push action's value types: Flash 4 players read only strings (0) and
+// floats (1); null, undefined, registers, booleans, doubles, integers and
+// constants (2 to 9) came with version 5.
+constexpr uint8_t kFirstVersion5PushType = 2;
+
+// The first player version that reads every value of a Push payload: 5 when
+// a value has a type of version 5, else 4. A string runs to its NUL; a cut
+// value ends the walk.
+constexpr int SwfPushVersion(const uint8_t* values, uint32_t size)
+{
+    uint32_t at = 0;
+    while (at < size) {
+        const uint8_t type = values[at++];
+        if (type >= kFirstVersion5PushType) return 5;
+        if (type == 1) {
+            at += 4;
+            continue;
+        }
+        while (at < size && values[at] != 0) ++at;
+        ++at;
+    }
+    return 4;
+}
+
 // The first player version that runs every action of the records in
-// [code, code + size): the highest of their versions, at least 1. A record
-// whose payload runs past the end ends the walk; a code outside the table
-// counts as 1 (players skip what they do not know).
+// [code, code + size): the highest of their versions (for a Push, of the
+// values it holds), at least 1. A record whose payload runs past the end
+// ends the walk; a code outside the table counts as 1 (players skip what
+// they do not know).
 constexpr int SwfActionsVersion(const uint8_t* code, uint32_t size)
 {
     int version = 1;
@@ -144,6 +169,10 @@ constexpr int SwfActionsVersion(const uint8_t* code, uint32_t size)
         const uint32_t length = uint32_t(code[at + 1]) | uint32_t(code[at + 2]) << 8;
         at += 3;
         if (length > size - at) break;
+        if (action == 0x96) {
+            const int push = SwfPushVersion(code + at, length);
+            if (push > version) version = push;
+        }
         at += length;
     }
     return version;

@@ -43,7 +43,8 @@ TEST_F(ScriptVersions, TheHeaderCarriesWhatTheScriptsNeed)
     const std::u16string box = kBox;
     const Case cases[] = {
         {"no script", u"<Media width='50' height='50'/>", 4, nullptr},
-        {"a Flash 4 frame script", u"<Script>x = 1; trace(x - 1); stop();</Script>", 4, nullptr},
+        {"a Flash 4 frame script", u"<Script>x = \"1\"; trace(x - \"1\"); stop();</Script>", 4, nullptr},
+        {"a number in a frame script", u"<Script>x = 1; stop();</Script>", 5, nullptr},
         {"clip members in a frame script",
          box + u"<Place id='clip' instance='mover'/><Script>mover._x = 50; trace(_root._totalframes);</Script>", 5,
          nullptr},

@@ -39,9 +39,17 @@ TEST(ScriptVersion, CompiledScriptsRaiseTheMovie)
     const Case cases[] = {
         // Flash 4 actions leave a movie that asks for nothing alone.
         {"stop();", nullptr, nullptr, "(unset)", nullptr, 0},
-        {"x = 1; trace(x - 2); gotoAndPlay(3);", nullptr, nullptr, "(unset)", nullptr, 0},
+        {"x = \"1\"; trace(x - \"2\"); gotoAndPlay(\"top\");", nullptr, nullptr, "(unset)", nullptr, 0},
         {"stop();", u"3", nullptr, "3", nullptr, 0},
-        {"trace(1);", u"3", nullptr, "4", nullptr, 0},
+        {"trace(\"1\");", u"3", nullptr, "4", nullptr, 0},
+        // Flash 4 players read only strings from a push: numbers, booleans,
+        // null and undefined are values of Flash 5.
+        {"x = 1;", nullptr, nullptr, "5", nullptr, 0},
+        {"gotoAndPlay(3);", nullptr, nullptr, "5", nullptr, 0},
+        {"trace(1.5);", u"3", nullptr, "5", nullptr, 0},
+        {"x = true;", nullptr, nullptr, "5", nullptr, 0},
+        {"x = null;", nullptr, nullptr, "5", nullptr, 0},
+        {"x = set(\"y\", \"1\");", nullptr, nullptr, "5", nullptr, 0},
         // The compiler's + is Flash 5's Add2.
         {"trace(x + 2);", nullptr, nullptr, "5", nullptr, 0},
         // Members, functions, objects and methods are Flash 5.
