@@ -5,10 +5,12 @@
 #include "engine/data_store.h"
 #include "korvane/korvane.h"
 #include "korvane/korvane_forward.h"
+#include "foundation/held_text.h"
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/dictionary.h"
 #include "movie/movie_clip.h"
+#include "movie/movie_names.h"
 
 namespace {
 
@@ -38,17 +40,19 @@ void KorvaneClass::ReleaseClip(DictionaryEntry* entry) { dictionary->ReleaseEntr
 
 int KorvaneClass::PlaceClip(int32_t id, DictionaryEntry* entry, const char16_t* instanceName)
 {
+    // A name Windows-1252 cannot hold is kept as UTF-8 (movie/movie_names.h).
+    HeldTextA utf8(MovieNameFromTemplateW(instanceName));
     char name[256];
     name[0] = 0;
-    if (instanceName) llStrConvertAW(name, instanceName, sizeof(name), ' ');
+    if (instanceName && !utf8.get()) llStrConvertAW(name, instanceName, sizeof(name), ' ');
     // Above everything placed so far; a template may have used the highest
     // depth there is, and then the clip shares it.
     int64_t above = int64_t(root->highestDepth) + 1;
     if (above > INT32_MAX) above = INT32_MAX;
     int32_t next = root->NextDepth();
     int32_t depth = above > next ? int32_t(above) : next;
-    return root->AddPlace(PLACE_ID | PLACE_NAME, uint32_t(depth), uint32_t(id), entry->object, nullptr, nullptr, name,
-                          0, 0, nullptr);
+    return root->AddPlace(PLACE_ID | PLACE_NAME, uint32_t(depth), uint32_t(id), entry->object, nullptr, nullptr,
+                          utf8.get() ? utf8.get() : name, 0, 0, nullptr);
 }
 
 int KorvaneClass::LoadIntoNamedClip(const char16_t* path, const char16_t* text, uint32_t bytes,

@@ -13,9 +13,11 @@
 
 #include "foundation/color.h"
 #include "foundation/mfile.h"
+#include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
 #include "markup/attribute_parsers.h"
 #include "markup/element_attributes.h"
+#include "movie/movie_names.h"
 
 // The entries of the table that the reader's current tag may write, one bit
 // per key (bit i: entry i): the names of the reader's index of the tag
@@ -86,6 +88,18 @@ public:
     char* TrimmedA(Key key) const
     {
         return May(key) ? reader->GetAttributeTrimA(Name(key)) : nullptr;
+    }
+    // A name the movie carries (an instance name, a label, an export, a
+    // field's variable), an owned copy: the 8-bit text of TextA (TrimmedA
+    // when trim), or, when Windows-1252 lacks a character of it, its UTF-8
+    // after the template's mark (movie/movie_names.h). Null when missing.
+    template <class Key>
+    char* NameA(Key key, int trim = 0) const
+    {
+        if (!May(key)) return nullptr;
+        if (char* utf8 = MovieNameFromTemplateW(Value(key, trim))) return utf8;
+        const char* text = trim ? reader->GetAttributeTrimA(Name(key)) : reader->GetAttributeA(Name(key));
+        return text ? llStrDupA(text) : nullptr;
     }
     // A file or URL, as MMLGetAttrPath.
     template <class Key>

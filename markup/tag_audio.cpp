@@ -180,8 +180,8 @@ int MMLMediaInputClass::ParseAudio()
     const uint32_t id = static_cast<uint32_t>(sound->id);
 
     // 2. An export under another name, at the root.
-    if (const char* exported = attributes.TextA(Key::exportName)) {
-        if (!rootclip->AddExport(id, exported)) {
+    if (const HeldTextA exported(attributes.NameA(Key::exportName)); exported.get()) {
+        if (!rootclip->AddExport(id, exported.get())) {
             ReportOutOfMemory(u"ParseAudio2");
             return 0;
         }

@@ -285,8 +285,8 @@ bool Placement::FitsTarget()
 // 3. Export.
 bool Placement::AddExport()
 {
-    const char* name = attributes.TextA(Key::exported);
-    if (!name || input.rootclip->AddExport(uint32_t(id), name)) return true;
+    const HeldTextA name(attributes.NameA(Key::exported));
+    if (!name.get() || input.rootclip->AddExport(uint32_t(id), name.get())) return true;
     input.ReportOutOfMemory(u"Place export");
     return false;
 }
@@ -543,9 +543,8 @@ void Placement::ReadColorTransform()
 // 17. Instance name.
 void Placement::ReadInstanceName()
 {
-    const char* nameText = attributes.TextA(Key::instance);
-    if (!nameText) nameText = attributes.TextA(Key::name);
-    instanceName.reset(nameText ? llStrDupA(nameText) : nullptr);
+    instanceName.reset(attributes.NameA(Key::instance));
+    if (!instanceName.get()) instanceName.reset(attributes.NameA(Key::name));
     if (instanceName.get()) placeFlags |= PLACE_NAME;
 }
 

@@ -2,6 +2,7 @@
 // frames and merge further documents into the target clip.
 #include "engine/env_store.h"
 #include "engine/log_codes.h"
+#include "foundation/held_text.h"
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
@@ -25,7 +26,8 @@ int MMLMediaInputClass::ParseLabel()
 {
     if (flags & MEDIA_INCLUDE) return 1;
     if (RefusedInButton(MML_WARNING, kLabelInButtonCode, u"Label")) return 1;
-    const char* name = MMLTableAttributes(reader, MMLLabelAttributes()).TextA(MMLLabelKey::name);
+    const HeldTextA held(MMLTableAttributes(reader, MMLLabelAttributes()).NameA(MMLLabelKey::name));
+    const char* name = held.get();
     if (!name) {
         ReportError(MML_WARNING, kLabelNoNameCode, u"<Label> tag must have a name parameter");
         return 1;

@@ -170,9 +170,9 @@ int MMLMediaInputClass::ParseTextField()
     // 7. Maximum length, variable.
     int32_t maxLength = 0;
     if (attributes.Integer(Key::maxlength, &maxLength) == 1) field->SetMaxLength(maxLength);
-    const char* variable = attributes.TrimmedA(Key::variable);
-    if (!variable) variable = attributes.TrimmedA(Key::var);
-    if (variable) field->SetVariableName(variable);
+    HeldTextA variable(attributes.NameA(Key::variable, 1));
+    if (!variable.get()) variable.reset(attributes.NameA(Key::var, 1));
+    if (variable.get()) field->SetVariableName(variable.get());
 
     // 8. Layout.
     int layout = 0;

@@ -5,10 +5,30 @@
 #include "foundation/memory.h"
 #include "foundation/text_encoding.h"
 
-const char* MovieNameUtf8(const char* name)
+const char* MovieNameUtf8(const char* name, char* lacking)
 {
     if (!name || std::strncmp(name, kUtf8NameMark, kUtf8NameMarkBytes) != 0) return nullptr;
-    return name + kUtf8NameMarkBytes;
+    const bool fromTemplate = name[kUtf8NameMarkBytes] == kUtf8TemplateNameMark[kUtf8NameMarkBytes];
+    if (lacking) *lacking = fromTemplate ? ' ' : '?';
+    return name + (fromTemplate ? kUtf8TemplateNameMarkBytes : kUtf8NameMarkBytes);
+}
+
+char* MovieNameFromTemplateW(const char16_t* text)
+{
+    if (!text) return nullptr;
+    size_t bytes = 0;
+    bool held = true;
+    for (const char16_t* p = text; *p; ++p) {
+        char encoded[3];
+        bytes += size_t(llCharToU8(*p, encoded));
+        if (!llCharToCP1252(*p, 0)) held = false;
+    }
+    if (held) return nullptr;
+    char* name = static_cast<char*>(llMemAlloc(kUtf8TemplateNameMarkBytes + bytes + 1));
+    if (!name) return nullptr;
+    llMemCopy(name, kUtf8TemplateNameMark, kUtf8TemplateNameMarkBytes);
+    llStrConvertU8W(name + kUtf8TemplateNameMarkBytes, text, int(bytes + 1));
+    return name;
 }
 
 namespace {

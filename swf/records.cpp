@@ -136,13 +136,14 @@ void FlashWriterClass::WriteRGBA(uint32_t color)
 
 void FlashWriterClass::WriteString(const char* text)
 {
-    if (const char* utf8 = MovieNameUtf8(text)) {
-        // A name kept as its movie had it: its UTF-8 bytes, or what
-        // Windows-1252 holds of it below version 6.
+    char lacking = '?';
+    if (const char* utf8 = MovieNameUtf8(text, &lacking)) {
+        // A name kept as its movie or template had it: its UTF-8 bytes, or
+        // what Windows-1252 holds of it below version 6.
         if (version >= 6) {
             WriteBytes(utf8, static_cast<uint32_t>(std::strlen(utf8)));
         } else if (char16_t* wide = llStrDupWU8(utf8)) {
-            for (const char16_t* p = wide; *p; ++p) FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, '?')));
+            for (const char16_t* p = wide; *p; ++p) FlushByte(static_cast<uint8_t>(llCharToCP1252(*p, lacking)));
             llMemFree(wide);
         }
     } else if (text && version >= 6) {

@@ -7,6 +7,7 @@
 #include "markup/mml_media_input.h"
 #include "media/audio.h"
 #include "movie/button.h"
+#include "movie/movie_names.h"
 #include "script/script.h"
 #include "tests/media/sound_fixtures.h"
 
@@ -91,6 +92,28 @@ TEST_F(SoundTag, OnTheCurrentFrameAndStoppedByIdLater)
     ASSERT_EQ(Parse(u"<Sound id='#" + std::u16string(number.begin(), number.end()) + u"' type='event'/>"), 1);
     EXPECT_EQ(RootRecords(),
               "L:one / | / L:two / | / " + A(0, id) + " / | / " + A(0, id, " s2") + " / " + A(0, id, " s1"));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(SoundTag, ExportedUnderItsNameWhateverItsCharacters)
+{
+    // A name Windows-1252 holds is its 8-bit text; another one is kept as
+    // UTF-8 after the template's mark, which the writer writes as UTF-8.
+    const struct {
+        const char16_t* name;
+        std::string held;
+    } cases[] = {
+        {u"caf\u00e9", "caf\xe9"},
+        {u"\u97f3", std::string(kUtf8TemplateNameMark) + "\xe9\x9f\xb3"},
+    };
+    for (const auto& c : cases) {
+        dictionary.Clear();
+        ASSERT_EQ(dictionary.CreateRoot(), 1);
+        ASSERT_EQ(Parse(Tag(u"src='" + Src("click.wav") + u"' export='" + c.name + u"' type='event'")), 1);
+        const uint32_t id = OnlySound();
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(RootRecords(), "E #" + std::to_string(id) + " " + c.held + " / " + A(0, id, " s1")) << U8(c.name);
+    }
     EXPECT_TRUE(Messages().empty());
 }
 
