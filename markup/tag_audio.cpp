@@ -157,22 +157,22 @@ int MMLMediaInputClass::ParseAudio()
                 return 1;
             }
             created = 1;
-            if (const char* exported = attributes.TextA(Key::id)) {
-                if (!dictionary->SetExportName(entry, exported)) {
+            if (const HeldTextA exported(attributes.NameA(Key::id)); exported.get()) {
+                if (!dictionary->SetExportName(entry, exported.get())) {
                     ReportOutOfMemory(u"ParseAudio2");
                     return 0;
                 }
             }
         }
     } else {
-        const char* name = attributes.TextA(Key::id);
-        if (!name) {
+        const HeldTextA name(attributes.NameA(Key::id));
+        if (!name.get()) {
             ReportError(MML_ERROR, kNoIdCode, u"Must specify an id");
             return 1;
         }
-        entry = FindNamedCharacter(dictionary, name);
+        entry = FindNamedCharacter(dictionary, name.get());
         if (!entry || entry->object->kind != OBJECT_AUDIO) {
-            ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
+            ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%ls'", attributes.Untrimmed(Key::id));
             return 1;
         }
         sound = static_cast<AudioClass*>(entry->object);

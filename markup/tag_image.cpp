@@ -235,9 +235,9 @@ int MMLMediaInputClass::ProbeImageBitmap(int32_t* id, uint32_t* width, uint32_t*
         if (!bitmap) return 0;
     }
 
-    if (const char* idText = attributes.TextA(Key::id)) {
+    if (const HeldTextA idText(attributes.NameA(Key::id)); idText.get()) {
         char exportName[sizeof kBitmapExportPrefix + 256];
-        std::snprintf(exportName, sizeof exportName, "%s%s", kBitmapExportPrefix, idText);
+        std::snprintf(exportName, sizeof exportName, "%s%s", kBitmapExportPrefix, idText.get());
         dictionary->SetExportName(entry, exportName);
     }
     *id = bitmap->id;

@@ -238,10 +238,8 @@ bool Placement::FindCharacter()
     if (preset.id >= 0) {
         entry = dictionary->FindById(preset.id);
         if (!entry || !entry->object) return false;
-        if (const char* name = attributes.TextA(Key::id)) {
-            HeldTextA held(llStrDupA(name));
-            if (held.get()) dictionary->SetExportName(entry, held.get());
-        }
+        const HeldTextA name(attributes.NameA(Key::id));
+        if (name.get()) dictionary->SetExportName(entry, name.get());
     } else {
         // A registered component is the character exported under its id;
         // without a registry (or an unknown name) "id" names the character.
@@ -256,14 +254,14 @@ bool Placement::FindCharacter()
                 return false;
             }
         } else {
-            const char* name = attributes.TextA(Key::id);
-            if (!name) {
+            const HeldTextA name(attributes.NameA(Key::id));
+            if (!name.get()) {
                 input.ReportError(MML_ERROR, kNoIdCode, u"Must specify an id");
                 return false;
             }
-            entry = FindNamedCharacter(dictionary, name);
+            entry = FindNamedCharacter(dictionary, name.get());
             if (!entry) {
-                input.ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
+                input.ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%ls'", attributes.Untrimmed(Key::id));
                 return false;
             }
         }

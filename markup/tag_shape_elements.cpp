@@ -592,9 +592,9 @@ int ParseFillBitmap(MMLMediaInputClass& input, XMLReaderClass* reader, ShapeClas
     const MMLTableAttributes attributes(reader, MMLFillBitmapAttributes());
     int32_t id = -1;
     uint32_t pixelWidth = 0, pixelHeight = 0;
-    if (const char* name = attributes.TextA(MMLFillBitmapKey::id)) {
+    if (const HeldTextA name(attributes.NameA(MMLFillBitmapKey::id)); name.get()) {
         char exportName[280];
-        std::snprintf(exportName, sizeof exportName, "__BiTmAp__%s", name);
+        std::snprintf(exportName, sizeof exportName, "__BiTmAp__%s", name.get());
         DictionaryEntry* entry = input.dictionary->FindByExportName(exportName);
         if (entry && entry->object && entry->object->kind == OBJECT_BITMAP) {
             const BitmapClass* bitmap = static_cast<const BitmapClass*>(entry->object);

@@ -35,8 +35,7 @@ int MMLMediaInputClass::ParseUse()
     // The name is "id", else "component": the character exported under it,
     // else the registered component's character, else "#" and an id.
     const MMLTableAttributes attributes(reader, MMLUseAttributes());
-    const char* idText = attributes.TextA(MMLUseKey::id);
-    HeldTextA id(idText ? llStrDupA(idText) : nullptr);
+    HeldTextA id(attributes.NameA(MMLUseKey::id));
     const char* componentText = attributes.TextA(MMLUseKey::component);
     HeldTextA component(componentText ? llStrDupA(componentText) : nullptr);
     if (!id.get() && !component.get()) {
@@ -51,7 +50,8 @@ int MMLMediaInputClass::ParseUse()
     }
     if (!entry || !entry->object) entry = FindNamedCharacter(dictionary, name);
     if (!entry) {
-        ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%hs'", name);
+        ReportError(MML_ERROR, kUnknownIdCode, u"Unknown id '%ls'",
+                    attributes.Untrimmed(id.get() ? MMLUseKey::id : MMLUseKey::component));
         return 1;
     }
     if (!targetclip->AddRef(uint32_t(entry->object->id))) {
@@ -91,8 +91,8 @@ int MMLMediaInputClass::ParseMove()
     uint32_t placeFlags = PLACE_MOVE | PLACE_MATRIX;
     uint32_t id = 0;
     MovieObjectClass* object = nullptr;
-    if (const char* name = attributes.TextA(MMLMoveKey::id)) {
-        DictionaryEntry* entry = dictionary->FindByExportName(name);
+    if (const HeldTextA name(attributes.NameA(MMLMoveKey::id)); name.get()) {
+        DictionaryEntry* entry = dictionary->FindByExportName(name.get());
         if (entry && entry->object) {
             object = entry->object;
             id = uint32_t(object->id);
@@ -141,8 +141,8 @@ int MMLMediaInputClass::ParseRemove()
         }
         if (!DepthFits(depth)) return 1;
         uint32_t idGiven = 0, id = 0;
-        if (const char* name = attributes.TextA(MMLRemoveKey::id)) {
-            DictionaryEntry* entry = dictionary->FindByExportName(name);
+        if (const HeldTextA name(attributes.NameA(MMLRemoveKey::id)); name.get()) {
+            DictionaryEntry* entry = dictionary->FindByExportName(name.get());
             if (entry && entry->object) {
                 idGiven = 1;
                 id = uint32_t(entry->object->id);

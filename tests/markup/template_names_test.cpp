@@ -121,3 +121,30 @@ TEST_F(TemplateNames, ThePageAndTheTemplateNameClipsAlike)
         if (tag.code == 39 && Holds(tag.body, Terminated("\xe4\xb8\xad"))) placed = true;
     EXPECT_TRUE(placed);
 }
+
+TEST_F(TemplateNames, CharactersAreToldApartByIdsOfAnyCharacters)
+{
+    // Ids of the same length beyond Windows-1252 name characters of their
+    // own; a clip's id is exported with it under its whole name.
+    ASSERT_EQ(engine->SetVarString(u"media.flashversion", u"6"), 1);
+    const std::vector<uint8_t> movie = Render(
+        u"<mml><Shape id='\u8d64' flags='define'><FillColor color='#ff0000'/><Rect pos='0,0' size='9,9'/>"
+        u"</Shape><Shape id='\u9752' flags='define'><FillColor color='#0000ff'/><Rect pos='0,0' size='9,9'/>"
+        u"</Shape><MovieClip id='\u7bb1' flags='define'></MovieClip>"
+        u"<Place id='\u8d64' depth='1'/><Place id='\u9752' depth='2'/><Place id='\u7bb1' depth='3'/>"
+        u"</Frame><Move depth='2' id='\u8d64'/></mml>");
+    ASSERT_GT(movie.size(), 8u);
+    std::vector<uint32_t> placed;  // the character of each placement, in order
+    bool exported = false;
+    for (const swftest::Tag& tag : Tags(movie)) {
+        if (tag.code == 4) placed.push_back(tag.body[0] | (tag.body[1] << 8));
+        if (tag.code == 26 && (tag.body[0] & 0x02)) placed.push_back(tag.body[3] | (tag.body[4] << 8));
+        if (tag.code == 56 && EndsWith(tag.body, Terminated("\xe7\xae\xb1"))) exported = true;
+    }
+    ASSERT_EQ(placed.size(), 4u);
+    EXPECT_NE(placed[0], placed[1]);
+    EXPECT_NE(placed[1], placed[2]);
+    EXPECT_EQ(placed[3], placed[0]);
+    EXPECT_TRUE(exported);
+    EXPECT_FALSE(Holds(movie, {0xef, 0xbb, 0xbf}));
+}
