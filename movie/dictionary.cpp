@@ -9,6 +9,7 @@
 #include "foundation/string_functions.h"
 #include "foundation/text_encoding.h"
 #include "movie/movie_clip.h"
+#include "movie/movie_names.h"
 
 namespace {
 
@@ -322,8 +323,22 @@ DictionaryEntry* DictionaryClass::FindByExportName(const char* name)
 {
     if (!name) return nullptr;
     int32_t index = -1;
-    if (!LookupIndex(exportHash, name, &index)) return nullptr;
-    return EntryAt(index);
+    if (LookupIndex(exportHash, name, &index)) return EntryAt(index);
+    // A name held as UTF-8 is the same name in the other form: a template's
+    // and an imported movie's mark differ (movie_names.h).
+    char lacking = 0;
+    const char* utf8 = MovieNameUtf8(name, &lacking);
+    if (!utf8) return nullptr;
+    const char* mark = lacking == '?' ? kUtf8TemplateNameMark : kUtf8NameMark;
+    const size_t markBytes = lacking == '?' ? kUtf8TemplateNameMarkBytes : kUtf8NameMarkBytes;
+    const size_t bytes = std::strlen(utf8);
+    char* other = static_cast<char*>(llMemAlloc(markBytes + bytes + 1));
+    if (!other) return nullptr;
+    llMemCopy(other, mark, markBytes);
+    llMemCopy(other + markBytes, utf8, bytes + 1);
+    const int found = LookupIndex(exportHash, other, &index);
+    llMemFree(other);
+    return found ? EntryAt(index) : nullptr;
 }
 
 DictionaryEntry* DictionaryClass::FindByExportNameW(const char16_t* name)

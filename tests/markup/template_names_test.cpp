@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,4 +148,38 @@ TEST_F(TemplateNames, CharactersAreToldApartByIdsOfAnyCharacters)
     EXPECT_EQ(placed[3], placed[0]);
     EXPECT_TRUE(exported);
     EXPECT_FALSE(Holds(movie, {0xef, 0xbb, 0xbf}));
+}
+
+TEST_F(TemplateNames, AnIdFindsWhatAMovieExportsUnderIt)
+{
+    // A movie of our own exports a clip under a name beyond Windows-1252 (and
+    // one under an ASCII name); a template that loads it places both by id.
+    ASSERT_EQ(engine->SetVarString(u"media.flashversion", u"6"), 1);
+    const std::vector<uint8_t> library = Render(
+        u"<mml><MovieClip id='\u65e5\u672c' flags='define'><Shape><FillColor color='#00ff00'/>"
+        u"<Rect pos='0,0' size='9,9'/></Shape></MovieClip><MovieClip id='box' flags='define'><Shape>"
+        u"<FillColor color='#ff00ff'/><Rect pos='0,0' size='9,9'/></Shape></MovieClip></mml>");
+    ASSERT_GT(library.size(), 8u);
+    {
+        std::ofstream out(dir.file("library.swf"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(library.data()), std::streamsize(library.size()));
+    }
+    TearDown();
+    SetUp();
+    ASSERT_EQ(engine->SetVarString(u"media.flashversion", u"6"), 1);
+    const std::vector<uint8_t> movie =
+        Render(u"<mml><MovieClip src='" + dir.wide("library.swf") +
+               u"' flags='define'/><Place id='\u65e5\u672c' depth='1'/><Place id='box' depth='2'/></mml>");
+    ASSERT_GT(movie.size(), 8u);
+    std::vector<uint32_t> placed;
+    uint32_t exported = 0;
+    for (const swftest::Tag& tag : Tags(movie)) {
+        if (tag.code == 4) placed.push_back(tag.body[0] | (tag.body[1] << 8));
+        if (tag.code == 56 && EndsWith(tag.body, Terminated("\xe6\x97\xa5\xe6\x9c\xac")))
+            exported = tag.body[2] | (tag.body[3] << 8);
+    }
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_NE(exported, 0u);
+    EXPECT_EQ(placed[0], exported);
+    EXPECT_NE(placed[1], exported);
 }
