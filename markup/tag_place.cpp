@@ -313,16 +313,15 @@ void Placement::WarnOfClipInHitArea()
 // given then names it).
 bool Placement::ChooseDepth()
 {
-    if (const char* depthText = attributes.TextA(Key::depth)) {
+    if (const HeldTextA depthText(attributes.NameA(Key::depth)); depthText.get()) {
         unsigned int number;
-        if (llStrToUIntA(depthText, &number)) {
+        if (llStrToUIntA(depthText.get(), &number)) {
             depth = int32_t(number);
         } else if (preset.depth >= 0) {
             depth = preset.depth;
         } else {
-            HeldTextA held(llStrDupA(depthText));
             depth = button ? button->NextDepth() : input.targetclip->NextDepth();
-            if (held.get()) input.AddInstance(held.get(), depth);
+            input.AddInstance(depthText.get(), depth);
         }
     } else if (preset.depth >= 0) {
         depth = preset.depth;

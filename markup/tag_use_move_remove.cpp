@@ -75,13 +75,13 @@ int MMLMediaInputClass::ParseMove()
     if (flags & MEDIA_INCLUDE) return 1;
     if (RefusedInButton(MML_ERROR, kMoveInButtonCode, u"Move")) return 1;
     const MMLTableAttributes attributes(reader, MMLMoveAttributes());
-    const char* depthText = attributes.TextA(MMLMoveKey::depth);
-    if (!depthText) {
+    const HeldTextA depthText(attributes.NameA(MMLMoveKey::depth));
+    if (!depthText.get()) {
         ReportError(MML_ERROR, kNoDepthCode, u"Must specify depth");
         return 1;
     }
     uint32_t depth;
-    if (!ResolveDepthAttribute(*this, depthText, &depth)) {
+    if (!ResolveDepthAttribute(*this, depthText.get(), &depth)) {
         ReportUnknownDepth(attributes.Name(MMLMoveKey::depth));
         return 1;
     }
@@ -133,9 +133,9 @@ int MMLMediaInputClass::ParseRemove()
     if (flags & MEDIA_INCLUDE) return 1;
     if (RefusedInButton(MML_ERROR, kRemoveInButtonCode, u"Remove")) return 1;
     const MMLTableAttributes attributes(reader, MMLRemoveAttributes());
-    if (const char* depthText = attributes.TextA(MMLRemoveKey::depth)) {
+    if (const HeldTextA depthText(attributes.NameA(MMLRemoveKey::depth)); depthText.get()) {
         uint32_t depth;
-        if (!ResolveDepthAttribute(*this, depthText, &depth)) {
+        if (!ResolveDepthAttribute(*this, depthText.get(), &depth)) {
             ReportUnknownDepth(attributes.Name(MMLRemoveKey::depth));
             return 1;
         }

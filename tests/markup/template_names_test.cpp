@@ -183,3 +183,24 @@ TEST_F(TemplateNames, AnIdFindsWhatAMovieExportsUnderIt)
     EXPECT_EQ(placed[0], exported);
     EXPECT_NE(placed[1], exported);
 }
+
+TEST_F(TemplateNames, DepthsAreFoundByNamesOfAnyCharacters)
+{
+    // Two depths named beyond Windows-1252: <Move> and <Remove> find each
+    // by its own name.
+    const std::vector<uint8_t> movie = Render(
+        u"<mml><Shape id='r' flags='define'><FillColor color='#ff0000'/><Rect pos='0,0' size='9,9'/></Shape>"
+        u"<Place id='r' depth='\u8d64'/><Place id='r' depth='\u9752'/></Frame>"
+        u"<Move depth='\u8d64' pos='5,5'/><Remove depth='\u9752'/></mml>");
+    ASSERT_GT(movie.size(), 8u);
+    std::vector<uint32_t> placed, moved, removed;
+    for (const swftest::Tag& tag : Tags(movie)) {
+        if (tag.code == 4) placed.push_back(tag.body[2] | (tag.body[3] << 8));
+        if (tag.code == 26 && (tag.body[0] & 0x01)) moved.push_back(tag.body[1] | (tag.body[2] << 8));
+        if (tag.code == 28) removed.push_back(tag.body[0] | (tag.body[1] << 8));
+    }
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_NE(placed[0], placed[1]);
+    EXPECT_EQ(moved, std::vector<uint32_t>{placed[0]});
+    EXPECT_EQ(removed, std::vector<uint32_t>{placed[1]});
+}
