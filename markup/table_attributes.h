@@ -89,10 +89,11 @@ public:
     {
         return May(key) ? reader->GetAttributeTrimA(Name(key)) : nullptr;
     }
-    // A name the movie carries (an instance name, a label, an export, a
-    // field's variable), an owned copy: the 8-bit text of TextA (TrimmedA
-    // when trim), or, when Windows-1252 lacks a character of it, its UTF-8
-    // after the template's mark (movie/movie_names.h). Null when missing.
+    // A name the movie or the markup holds (an id, a depth's name, an
+    // instance name, a label, an export, a field's variable), an owned copy:
+    // the 8-bit text of TextA (TrimmedA when trim), or, when Windows-1252
+    // lacks a character of it, its UTF-8 after the template's mark
+    // (movie/movie_names.h). Null when missing.
     template <class Key>
     char* NameA(Key key, int trim = 0) const
     {
