@@ -1,4 +1,7 @@
 // CollectHTMLFonts: the font variants an HTML text field's markup needs.
+// Each is a font of a text field, so it carries its layout block, as the
+// field's own font does: a player lays an edit text out by the advances
+// of its fonts.
 #include "movie/text/text_composition.h"
 
 #include "foundation/memory.h"
@@ -110,7 +113,9 @@ int CollectHTMLFonts(TextFieldClass* field, char16_t* html, int copy, FontClass*
         FontClass* font = FindOrCreateFont(face, style, basis->info.charset, dictionary, environment);
         StackEntry entry = {kind, font};
         if (stack.madd(entry) < 0) return 0;
-        if (font && !field->AddFont(uint32_t(font->id))) return 0;
+        if (!font) continue;
+        font->genericFlags |= FONT_FLAG_NEEDS_LAYOUT;
+        if (!field->AddFont(uint32_t(font->id))) return 0;
     }
     return field->SetText(html, copy);
 }
