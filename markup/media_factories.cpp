@@ -235,7 +235,12 @@ int ParseFileMedia(const char16_t* path, uint32_t flags, const MMLTextFormat* fo
                    DictionaryEntry* target, DictionaryClass* dictionary, EnvStoreClass* environment)
 {
     if (!path || !environment || !dictionary) return 0;
-    if (IsIncludedExactly(environment, path)) {
+    // A path ending in '/' names a folder, never a document: the page's own
+    // folder stands on the stack, yet an empty src resolved to it was never
+    // included; the reading below says it is a folder.
+    const int length = llStrLenW(path);
+    const int folder = length > 0 && path[length - 1] == u'/';
+    if (!folder && IsIncludedExactly(environment, path)) {
         environment->Log(kLogError, -1, kAlreadyIncludedCode, kAlreadyIncluded, path);
         return 0;
     }

@@ -46,6 +46,27 @@ TEST_F(IncludeRoad, SelfIncludeIsRefusedAndTheOuterDocumentGoesOn)
     EXPECT_EQ(env.GetIncludeCount(), 0u);
 }
 
+TEST_F(IncludeRoad, AnEmptySourceNamesTheFolderNotAnIncludedFile)
+{
+    // A session stands its page's folder on the stack; an empty src (or
+    // "./") resolves to that folder, which is no document included before.
+    const std::u16string folder = dir.wide("");
+    ASSERT_EQ(env.PushInclude(folder.c_str()), 1);
+    std::u16string page = WriteFile("page.mml", "<Include src=''/><Include src='./'/><Label name='after'/>");
+    ASSERT_EQ(ParseFileMedia(page.c_str(), kIncludeFlagsLoad, nullptr, 20.0, 0, nullptr, &dictionary, &env), 1);
+    env.PopInclude();
+    EXPECT_EQ(Timeline(), "L:after");
+    const std::vector<LoggedMessage> m = Messages();
+    ASSERT_EQ(m.size(), 4u);
+    for (size_t k = 0; k < m.size(); k += 2) {
+        EXPECT_EQ(m[k].code, 204);
+        EXPECT_EQ(m[k].message, "'" + dir.file("") + "' is not a regular file and is not read");
+        EXPECT_EQ(m[k + 1].code, 94);
+        EXPECT_EQ(m[k + 1].message, "<Include> file '" + dir.file("") + "' is a folder at line 1");
+    }
+    EXPECT_EQ(env.GetIncludeCount(), 0u);
+}
+
 TEST_F(IncludeRoad, LoopThroughAnotherFile)
 {
     std::u16string a = WriteFile("a.mml", "<Include src='b.mml'/>");
