@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/data_store.h"
 #include "korvane/korvane.h"
 #include "foundation/paths.h"
 #include "foundation/string_functions.h"
@@ -23,6 +24,16 @@ constexpr size_t kAvoidItemChars = 127;
 const char16_t* OrNull(const std::u16string& text) { return text.c_str(); }
 
 std::u16string Copy(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
+
+// The text of a refused variable write: the engine refuses as an argument a
+// name longer than a variable name may be and one that is empty once its
+// blanks and braces are removed; anything else is memory.
+const char* VarRefusal(const std::u16string& name, int code)
+{
+    if (code != KORVANE_ERROR_ARGUMENT) return "Could not set variable";
+    const size_t length = std::char_traits<char16_t>::length(name.c_str());
+    return length > size_t(DataStoreClass::kMaxNameLength) ? "Variable name is too big" : "Variable name is empty";
+}
 
 }  // namespace
 
@@ -278,21 +289,21 @@ void Korvanix::set_Var(const std::u16string& name, const std::u16string& value)
 {
     if (!m_korvane) return;
     if (m_korvane->SetVarString(name.c_str(), value.c_str())) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
+    throw Exception(VarRefusal(name, ErrorCode()));
 }
 
 void Korvanix::SetRequestVar(const std::u16string& name, const std::string& value)
 {
     if (!m_korvane) return;
     if (m_korvane->SetOutsideVarU8(name.c_str(), value.c_str())) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
+    throw Exception(VarRefusal(name, ErrorCode()));
 }
 
 void Korvanix::set_Var(const std::u16string& name, std::nullptr_t)
 {
     if (!m_korvane) return;
     if (m_korvane->SetVarString(name.c_str(), nullptr)) return;
-    throw Exception(ErrorCode() == KORVANE_ERROR_ARGUMENT ? "Variable name is too big" : "Could not set variable");
+    throw Exception(VarRefusal(name, ErrorCode()));
 }
 
 bool Korvanix::LoadVar(const std::u16string& location)

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -117,8 +118,10 @@ int RenderCommand(const std::vector<std::string>& args, std::ostream& out, std::
             std::string definition = arg.substr(2);
             if (definition.empty() && !arguments.Value("name=value", &definition)) return kExitUsage;
             const size_t equals = definition.find('=');
-            if (equals == std::string::npos || equals == 0) return arguments.Error("-D needs name=value");
-            const std::string name = definition.substr(0, equals);
+            const std::string name = definition.substr(0, equals == std::string::npos ? 0 : equals);
+            // A name of blanks alone is none: the engine trims it away.
+            if (std::all_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' '; }))
+                return arguments.Error("-D needs name=value");
             // The store refuses a longer name: a bad argument, not a failed movie.
             if (WideFromUtf8(name).size() > size_t(DataStoreClass::kMaxNameLength)) {
                 return arguments.Error("-D " + name + ": a variable name has at most " +

@@ -72,6 +72,8 @@ refused "-D needs name=value" render "$page" -D
 refused "-D needs name=value" render "$page" -D novalue
 refused "-D needs name=value" render "$page" -D =value
 refused "-D needs name=value" render "$page" -Dnovalue
+refused "-D needs name=value" render "$page" -D " =value"
+refused "-D needs name=value" render "$page" "-D	=value"
 refused "-D $name52: a variable name has at most 51 characters" render "$page" -D "$name52=1"
 refused "-D $name52: a variable name has at most 51 characters" render "$page" "-D$name52=1"
 refused "--quiet and --verbose cannot be given together" render "$page" --quiet --verbose
