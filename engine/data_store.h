@@ -139,6 +139,14 @@ public:
     // Reads name=value lines (the settings-file format). 1; 0 only when a
     // write fails, which stops the reading.
     int LoadSettings(const char16_t* text);
+    // Hears the name of a line left out because it is no variable name.
+    typedef void (*SettingsNameSkipped)(void* context, const char16_t* name);
+    // The same over the length units of a text read from a file, which may
+    // hold zero characters: a line is read up to its first one (no value
+    // holds one), and the lines after it are read as well. skipped (when
+    // given) hears each line left out for its name.
+    int LoadSettings(const char16_t* text, uint32_t length, SettingsNameSkipped skipped = nullptr,
+                     void* context = nullptr);
 
     // --- computed variables -------------------------------------------------
 

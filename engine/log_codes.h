@@ -196,6 +196,7 @@ constexpr int kTextCutCode = 211;  // warning: a '<' that starts no tag cuts a <
 constexpr int kMisplacedTagCode = 212;  // warning: a known element where it does nothing
 constexpr int kFileChangedCode = 213;  // error: not the file its host checked (EnvStoreClass::ExpectFile)
 constexpr int kMissingGlyphsCode = 214;  // warning: characters of a text that its font lacks
+constexpr int kUnstorableNameCode = 215;  // warning: <Var> lines and data-set values whose variable name cannot be one, left out
 constexpr int kUnfollowedEncodingCode = 221;  // warning: an XML declaration's encoding that is not read
 constexpr int kTimeLimitCode = 230;  // error: the page's work stopped past its time limit, or by its host
 

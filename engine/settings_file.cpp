@@ -7,22 +7,30 @@
 
 int DataStoreClass::LoadSettings(const char16_t* text)
 {
+    return LoadSettings(text, text ? uint32_t(llStrLenW(text)) : 0);
+}
+
+int DataStoreClass::LoadSettings(const char16_t* text, uint32_t textLength, SettingsNameSkipped skipped, void* context)
+{
     if (!text) return 1;
+    // A zero character read from a file ends no text: the lines after it
+    // are settings too.
     const char16_t* p = text;
-    const char16_t* textEnd = text + llStrLenW(text);
-    while (*p) {
+    const char16_t* textEnd = text + textLength;
+    while (p < textEnd) {
         // A line end in marked data (a value from outside) ends no line.
         const char16_t* line = p;
-        while (*p && *p != u'\r' && *p != u'\n') {
+        while (p < textEnd && *p != u'\r' && *p != u'\n') {
             const char16_t* after = llSkipDataRegionW(p, textEnd);
             p = after != p ? after : p + 1;
         }
         uint32_t length = uint32_t(p - line);
-        while (*p == u'\r' || *p == u'\n') p++;
+        while (p < textEnd && (*p == u'\r' || *p == u'\n')) p++;
         if (length == 0 || line[0] == u'#') continue;
 
         // Work on a terminated copy of the line in the scratch buffer; the
-        // store's writes below never touch the scratch buffer.
+        // store's writes below never touch the scratch buffer. The copy
+        // ends at a zero character in the line.
         scratch.mclear();
         if (!scratch.mgrow((length + 1) * 2)) return 0;
         scratch.mwrite(line, length * 2);
@@ -38,7 +46,10 @@ int DataStoreClass::LoadSettings(const char16_t* text)
         llStrTrimCharsW(name, u'{', u'}');
         // CheckName looks only up to a '}': a longer name after it is no
         // name either, and must not stop the reading of the lines after it.
-        if (!CheckName(name, 0) || llStrLenW(name) > kMaxNameLength) continue;
+        if (!CheckName(name, 0) || llStrLenW(name) > kMaxNameLength) {
+            if (skipped) skipped(context, name);
+            continue;
+        }
         llStrTrimW(value);
         if (!SetVarString(name, value)) return 0;
     }

@@ -116,13 +116,14 @@ int CreateStores(korvaneglobalsettings* record)
     // A missing settings file leaves the store empty, and so does anything
     // but a regular file in its place: a FIFO is never waited on.
     char16_t* text = nullptr;
+    uint32_t length = 0;
     if (FILE* file = llFileOpenInputW(path, UINT32_MAX, nullptr)) {
-        text = llTextLoad(file, nullptr);
+        text = llTextLoad(file, &length);
         llFileClose(file);
     }
     int ok = 1;
     if (text) {
-        ok = store->LoadSettings(text);
+        ok = store->LoadSettings(text, length);
         llMemFree(text);
     }
     char16_t pi[32];

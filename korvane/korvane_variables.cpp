@@ -97,13 +97,14 @@ int KorvaneClass::LoadVar(const char16_t* path)
 {
     char16_t resolved[kPathChars];
     if (!StartFileOperation(path, resolved)) return 0;
-    char16_t* text = LoadInputText(&env, resolved, nullptr);
+    uint32_t length = 0;
+    char16_t* text = LoadInputText(&env, resolved, &length);
     if (!text) {
         env.Log(kLogError, -1, kFileNotAccessibleCode, u"Cannot read variables file %ls", resolved);
         lasterror = KORVANE_ERROR_PATH;
         return 0;
     }
-    int ok = store->LoadSettings(text);
+    int ok = store->LoadSettings(text, length);
     llMemFree(text);
     modified = 1;
     if (!ok) {

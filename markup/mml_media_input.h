@@ -301,8 +301,9 @@ public:
     // The text of the file that a tag's source attribute names (its value as
     // MMLGetAttrPath reads it, null when the tag has none) as new wide text
     // (free with llMemFree): 1 read, 0 no source, -1 failed (error 19 or 20
-    // logged), -2 out of memory.
-    int ReadDataSource(const char16_t* source, char16_t** text);
+    // logged), -2 out of memory. *count (when given) gets the text's length,
+    // which a zero character in the file does not end.
+    int ReadDataSource(const char16_t* source, char16_t** text, uint32_t* count = nullptr);
 
     // --- tag handlers (the dispatcher's table) ------------------------------------
     int ParseAutoLayout();

@@ -74,6 +74,28 @@ TEST_F(GlobalSettings, SettingsFileSeedsEverySessionButPagesChangeOnlyTheirOwn)
     EXPECT_EQ(Var(c, u"system.fontsize"), "320");
 }
 
+// A zero byte (a damaged file) ends its own line only: the settings after
+// it were lost, in the settings file and in a variables file the page loads.
+TEST_F(GlobalSettings, AZeroByteEndsItsLineOnly)
+{
+    static const char kText[] = "site.a=1\nsite.b=2\0junk\n\0site.x=9\nsite.c=3\n";
+    const std::string text(kText, sizeof kText - 1);
+    WriteFile("korvanix.system.settings", text);
+    WriteFile("vars.txt", text);
+    KorvaneClass* engine = MakeEngine();
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "variables file" : "settings file");
+        if (loaded) {
+            for (const char16_t* name : {u"site.a", u"site.b", u"site.c"}) engine->SetVarString(name, nullptr);
+            ASSERT_EQ(engine->LoadVar(u"vars.txt"), 1);
+        }
+        EXPECT_EQ(Var(engine, u"site.a"), "1");
+        EXPECT_EQ(Var(engine, u"site.b"), "2");
+        EXPECT_EQ(engine->GetVarString(u"site.x"), nullptr);
+        EXPECT_EQ(Var(engine, u"site.c"), "3");
+    }
+}
+
 TEST_F(GlobalSettings, ShippedSettingsFileChangesNothing)
 {
     std::filesystem::copy_file(std::string(KORVANIX_SOURCE_DIR) + "/bin/korvanix.system.settings",

@@ -101,6 +101,42 @@ TEST_F(MMLPrePass, RowsOfNoDataSetAreToldNotLost)
               "<columns> must begin with its '<') at line 1");
 }
 
+TEST_F(MMLPrePass, VarLinesWhoseNameIsNoVariableNameAreTold)
+{
+    const std::string long52(52, 'n');
+    const struct {
+        std::u16string line;
+        std::string message;
+    } cases[] = {
+        {std::u16string(52, u'n') + u"=1",
+         "<Var>: the name '" + long52 +
+             "' has 52 characters, more than a variable name may have (51): its line is "
+             "left out at line 1"},
+        {u"2x=1",
+         "<Var>: '2x' is no variable name (a letter, '_' or '&' first, then letters, digits, '#', '$', '.', '[', ']' "
+         "or '_'): its line is left out at line 1"},
+        {u" = 1",
+         "<Var>: '' is no variable name (a letter, '_' or '&' first, then letters, digits, '#', '$', '.', '[', ']' or "
+         "'_'): its line is left out at line 1"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = Messages().size();
+        ASSERT_EQ(Parse(u"<Var>\n" + c.line + u"\n" + std::u16string(51, u'm') + u"=2\n</Var>"), 1);
+        EXPECT_EQ(Var(std::u16string(51, u'm').c_str()), "2");
+        ASSERT_EQ(Messages().size(), before + 1);
+        EXPECT_EQ(Messages().back().code, 215);
+        EXPECT_EQ(Messages().back().message, c.message);
+    }
+}
+
+TEST_F(MMLPrePass, AZeroByteInAVarFileEndsItsLineOnly)
+{
+    std::u16string vars = WriteFile("vars.txt", std::string("a=1\nb=2\0junk\nc=3\n", 18));
+    ASSERT_EQ(Parse(u"<Var src='" + vars + u"'/><Label name='{a}{b}{c}'/>"), 1);
+    EXPECT_EQ(Timeline(), "L:123");
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MMLPrePass, ConditionalsChooseWhatIsDefined)
 {
     ASSERT_EQ(Parse(u"<If test='0'><Var>a=1</Var><Else/><Var>b=1</Var></If>"
