@@ -212,13 +212,15 @@ int DataStoreClass::DefineDataSet(const char16_t* name, const char16_t* header)
     return 1;
 }
 
-int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
+int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end, uint32_t* dropped)
 {
     if (datasetrow < 0 || !datasetname[0]) return 0;
     int registered = 0;
     for (uint32_t i = 0; i < columncount; i++)
         if (ColumnAt(columnnames, i)) registered = 1;
-    if (!registered) return 0;
+    // Without a column to fill the row stores nothing; its values are
+    // still read when someone counts what is dropped.
+    if (!registered && !dropped) return 0;
 
     int stored = 0;
     const char16_t* cursor = row;
@@ -236,16 +238,18 @@ int DataStoreClass::AddRowText(const char16_t* row, const char16_t* end)
         const int fits =
             column && (cellColumn >= 0 ? cells.PrefixLength(cellColumn) + 1 + RowDigits(datasetrow) <= kMaxNameLength
                                        : JoinRow(column, llStrLenW(column), datasetrow, cell));
+        while (a < b && IsTrimBlank(*a)) a++;
+        while (b > a && IsTrimBlank(b[-1])) b--;
         if (fits) {
-            while (a < b && IsTrimBlank(*a)) a++;
-            while (b > a && IsTrimBlank(b[-1])) b--;
             if (!SetPieceTo(cell, cellColumn, datasetrow, a, b)) break;
             stored++;
+        } else if (dropped && b > a) {
+            (*dropped)++;
         }
         if (!more) break;
     }
     if (stored && datasetrow < INT32_MAX) datasetrow++;
-    return 1;
+    return registered;
 }
 
 int DataStoreClass::AddDataSetRow(const char16_t* row)

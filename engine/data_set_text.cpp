@@ -7,9 +7,11 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 
-int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows)
+int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows,
+                                            uint32_t* droppedValues)
 {
     if (orphanRows) *orphanRows = 0;
+    if (droppedValues) *droppedValues = 0;
     const char16_t* source = text ? text : u"";
     // The text may be a value of this store, which rows and headers write to.
     char16_t* copy = nullptr;
@@ -59,7 +61,7 @@ int DataStoreClass::CreateDataSetFromString(const char16_t* name, const char16_t
             llMemFree(header);
             haveHeader = 1;
         } else if (haveHeader && datasetrow >= 0 && datasetname[0]) {
-            AddRowText(line, end);
+            AddRowText(line, end, droppedValues);
         } else if (orphanRows) {
             (*orphanRows)++;
         }

@@ -227,7 +227,11 @@ public:
     // headers and rows. 1; 0 only when memory fails. *orphanRows (when
     // given) counts the rows that met no open data set (before any header,
     // or after a header that named none) and so were dropped.
-    int CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows = nullptr);
+    // *droppedValues (when given) counts the values of rows that were read
+    // but have no cell to go to: their column takes none (its name and the
+    // data set's together too long), or the cell's name would be too long.
+    int CreateDataSetFromString(const char16_t* name, const char16_t* text, uint32_t* orphanRows = nullptr,
+                                uint32_t* droppedValues = nullptr);
     // Every element named rowTag is a row; the columns come from the
     // comma-separated specifications (see ParseColumnSpec) or, without them,
     // from the row element's own text. 1; 0 when the XML cannot be read or
@@ -334,7 +338,9 @@ private:
     int AppendValue(const void* bytes, uint32_t length, int32_t* offset);
     int RegisterColumns(const char16_t* columns);
     void FreeColumnNames();
-    int AddRowText(const char16_t* row, const char16_t* end);
+    // The row into the open data set; *dropped (when given) counts its
+    // non-empty values that found no cell.
+    int AddRowText(const char16_t* row, const char16_t* end, uint32_t* dropped = nullptr);
     int AddColumnToList(const char16_t* name, const char16_t* column);
     // name$column.row into out (52 characters); 0 when it would be longer
     // than 51 characters or the row is negative.

@@ -45,10 +45,17 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
         ReportError(MML_ERROR, kDataSetNoNameCode, u"DataSet attribute must be defined on <DataSet...> tag");
         return 1;
     }
-    uint32_t orphans = 0;
-    const int ok = env->data.CreateDataSetFromString(name, text, &orphans);
+    uint32_t orphans = 0, dropped = 0;
+    const int ok = env->data.CreateDataSetFromString(name, text, &orphans, &dropped);
     llMemFree(text);
     if (!ok) return 0;
+    // A cell is a variable: a data set's name and a column's name together
+    // leave room for '$', '.' and the row only below 44 characters.
+    if (dropped)
+        ReportError(MML_WARNING, kUnstorableNameCode,
+                    u"<DataSet dataset=\"%ls\">: %u values are dropped: a column takes values only while the data "
+                    u"set's name and the column's name have at most %i characters together",
+                    name, dropped, DataStoreClass::kMaxDataSetColumnName - 1);
     // A header indented by blanks is read as a row: say so rather than
     // leave an empty data set.
     if (orphans)

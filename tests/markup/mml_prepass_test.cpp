@@ -137,6 +137,31 @@ TEST_F(MMLPrePass, AZeroByteInAVarFileEndsItsLineOnly)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(MMLPrePass, DataSetValuesWithoutACellAreTold)
+{
+    // A cell is a variable: the data set's name and its column leave room
+    // for '$', '.' and the row only below 44 characters.
+    const std::u16string name44(44, u'd'), name43(43, u'e');
+    ASSERT_EQ(Parse(u"<DataSet dataset='" + name44 + u"'>\n&lt;x,y&gt;\n1,2\n3,4\n</DataSet>"), 1);
+    ASSERT_EQ(Codes(), std::vector<int>{215});
+    EXPECT_EQ(Messages()[0].message,
+              "<DataSet dataset=\"" + std::string(44, 'd') +
+                  "\">: 4 values are dropped: a column takes values only while the data set's name and the "
+                  "column's name have at most 43 characters together at line 1");
+    // One column too long: the others are filled, an empty value is no loss.
+    ASSERT_EQ(Parse(u"<DataSet dataset='s'>\n&lt;a," + name43 +
+                    u",c&gt;\n1,2,3\n4,,6\n</DataSet>"
+                    u"<Label name='{s$a.1}{s$c.1}'/>"),
+              1);
+    EXPECT_EQ(Timeline(), "L:46");
+    ASSERT_EQ(Codes(), (std::vector<int>{215, 215}));
+    EXPECT_EQ(Messages()[1].message.substr(0, 43), "<DataSet dataset=\"s\">: 1 values are dropped");
+    // Name and column of 43 characters together are filled.
+    ASSERT_EQ(Parse(u"<DataSet dataset='" + std::u16string(42, u'f') + u"'>\n&lt;x&gt;\n1\n</DataSet>"), 1);
+    EXPECT_EQ(Codes().size(), 2u);
+    EXPECT_EQ(Var((std::u16string(42, u'f') + u"$x.0").c_str()), "1");
+}
+
 TEST_F(MMLPrePass, ConditionalsChooseWhatIsDefined)
 {
     ASSERT_EQ(Parse(u"<If test='0'><Var>a=1</Var><Else/><Var>b=1</Var></If>"
