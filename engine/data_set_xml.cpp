@@ -21,9 +21,18 @@ const char16_t* ElementText(XMLReaderClass* reader)
 
 }  // namespace
 
-int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
-                                   const char16_t* xml)
+int DataStoreClass::AddCountedValue(const char16_t* name, const char16_t* column, int row, const char16_t* value,
+                                    uint32_t* dropped)
 {
+    const int stored = AddDataSetValue(name, column, row, value);
+    if (!stored && dropped && value && value[0]) (*dropped)++;
+    return stored;
+}
+
+int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns,
+                                   const char16_t* xml, uint32_t* droppedValues)
+{
+    if (droppedValues) *droppedValues = 0;
     if (!rowTag || !rowTag[0]) return 0;
     if (!name || llStrLenW(name) > kMaxNameLength) return 0;
     // The arguments are copied before the store is written: they may be
@@ -55,7 +64,7 @@ int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag,
         if (llStrCmpInsensitiveW(frame->name, wanted)) {
             XMLElementFrame rowFrame = *frame;
             if (!specs) {
-                AddDataSetValue(setName, rowFrame.name, row, ElementText(&reader));
+                AddCountedValue(setName, rowFrame.name, row, ElementText(&reader), droppedValues);
             } else if (rowFrame.content) {
                 const char16_t* p = specs;
                 for (;;) {
@@ -71,7 +80,7 @@ int DataStoreClass::LoadXMLDataSet(const char16_t* name, const char16_t* rowTag,
                             reader.FindChild(element, attribute[0] ? attribute : nullptr, nullptr, 1, depth - 1)) {
                             const char16_t* value =
                                 attribute[0] ? reader.GetAttribute(attribute) : ElementText(&reader);
-                            AddDataSetValue(setName, column, row, value ? value : u"");
+                            AddCountedValue(setName, column, row, value ? value : u"", droppedValues);
                         }
                         // Back to the row element for the next specification.
                         while (reader.Depth() >= depth) reader.Pop();

@@ -236,7 +236,10 @@ public:
     // comma-separated specifications (see ParseColumnSpec) or, without them,
     // from the row element's own text. 1; 0 when the XML cannot be read or
     // the row tag is empty.
-    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns, const char16_t* xml);
+    // *droppedValues (when given) counts the non-empty values that were
+    // found but not stored: their cell's name would be too long.
+    int LoadXMLDataSet(const char16_t* name, const char16_t* rowTag, const char16_t* columns, const char16_t* xml,
+                       uint32_t* droppedValues = nullptr);
     // Adds the column when the list lacks it, then stores the cell. 1; 0 when
     // the column cannot be added or the cell name is too long.
     int AddDataSetValue(const char16_t* name, const char16_t* column, int row, const char16_t* value);
@@ -342,6 +345,10 @@ private:
     // non-empty values that found no cell.
     int AddRowText(const char16_t* row, const char16_t* end, uint32_t* dropped = nullptr);
     int AddColumnToList(const char16_t* name, const char16_t* column);
+    // AddDataSetValue; a non-empty value it does not store counts in
+    // *dropped (when given).
+    int AddCountedValue(const char16_t* name, const char16_t* column, int row, const char16_t* value,
+                        uint32_t* dropped);
     // name$column.row into out (52 characters); 0 when it would be longer
     // than 51 characters or the row is negative.
     static int MakeCellName(const char16_t* name, const char16_t* column, int row, char16_t* out);

@@ -92,9 +92,16 @@ int MMLMediaInputClass::ParseXMLDataSet(int* defined)
         llMemFree(columns);
         return read == -2 ? 0 : 1;
     }
-    env->data.LoadXMLDataSet(name, rowTag, columns ? columns : u"", xml);
+    uint32_t dropped = 0;
+    env->data.LoadXMLDataSet(name, rowTag, columns ? columns : u"", xml, &dropped);
     llMemFree(xml);
     llMemFree(columns);
+    // A single value's cell keeps 12 characters for '$', '.' and the row.
+    if (dropped)
+        ReportError(MML_WARNING, kUnstorableNameCode,
+                    u"<XMLDataSet dataset=\"%ls\">: %u values are dropped: a column takes values only while the "
+                    u"data set's name and the column's name have at most %i characters together",
+                    name, dropped, DataStoreClass::kMaxNameLength - DataStoreClass::kCellNameReserve);
     if (defined) *defined = 1;
     return 1;
 }

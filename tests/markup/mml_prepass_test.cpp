@@ -162,6 +162,23 @@ TEST_F(MMLPrePass, DataSetValuesWithoutACellAreTold)
     EXPECT_EQ(Var((std::u16string(42, u'f') + u"$x.0").c_str()), "1");
 }
 
+TEST_F(MMLPrePass, XMLDataSetValuesWithoutACellAreTold)
+{
+    // A single value's cell keeps 12 characters of room: 39 for the data
+    // set's name and the column together.
+    ASSERT_EQ(Parse(u"<XMLDataSet dataset='" + std::u16string(39, u'g') +
+                    u"' rowtag='r'><r>1</r><r>2</r><r/></XMLDataSet>"),
+              1);
+    ASSERT_EQ(Codes(), std::vector<int>{215});
+    EXPECT_EQ(Messages()[0].message,
+              "<XMLDataSet dataset=\"" + std::string(39, 'g') +
+                  "\">: 2 values are dropped: a column takes values only while the data set's name and the "
+                  "column's name have at most 39 characters together at line 1");
+    ASSERT_EQ(Parse(u"<XMLDataSet dataset='" + std::u16string(38, u'h') + u"' rowtag='r'><r>1</r></XMLDataSet>"), 1);
+    EXPECT_EQ(Codes().size(), 1u);
+    EXPECT_EQ(Var((std::u16string(38, u'h') + u"$r.0").c_str()), "1");
+}
+
 TEST_F(MMLPrePass, ConditionalsChooseWhatIsDefined)
 {
     ASSERT_EQ(Parse(u"<If test='0'><Var>a=1</Var><Else/><Var>b=1</Var></If>"
