@@ -7,6 +7,7 @@
 #include "korvane/korvane_forward.h"
 #include "foundation/file_stream.h"
 #include "foundation/memory.h"
+#include "foundation/zero_characters.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ int KorvaneClass::LoadDataSet(const char16_t* name, const char16_t* path)
     if (!Ready()) return Refuse(0);
     env.MarkLog();
     char16_t resolved[kPathChars];
-    char16_t* text = ResolvePath(path, resolved) ? LoadInputText(&env, resolved, nullptr) : nullptr;
+    uint32_t length = 0;
+    char16_t* text = ResolvePath(path, resolved) ? LoadInputText(&env, resolved, &length) : nullptr;
+    // A zero byte in the file ends its own row only.
+    if (text) llCutLinesAtZeroW(text, length);
     return StoreFileText(text, path, env, &lasterror, &modified,
                          [&](const char16_t* content) { return store->CreateDataSetFromString(name, content); });
 }

@@ -6,6 +6,7 @@
 #include "foundation/memory.h"
 #include "foundation/string_functions.h"
 #include "foundation/xml_reader.h"
+#include "foundation/zero_characters.h"
 #include "markup/data_tag_text.h"
 #include "markup/mml_media_input.h"
 #include "markup/table_attributes.h"
@@ -35,10 +36,13 @@ int MMLMediaInputClass::ParseDataSet(int* defined)
         return ParseXMLDataSet(defined);
 
     char16_t* text = nullptr;
+    uint32_t length = 0;
     const int read = ReadDataTagText(this, attributes.Path(Key::src), DATA_TAG_TEXT, kDataSetContentCode,
-                                     u"Could not read contents of the <DataSet...> tag", &text);
+                                     u"Could not read contents of the <DataSet...> tag", &text, &length);
     if (read == -2) return 0;
     if (read < 0) return 1;
+    // A zero byte in the file ends its own row only.
+    llCutLinesAtZeroW(text, length);
     char16_t name[DataStoreClass::kMaxNameLength + 1];
     if (!CopyAttribute(attributes, Key::dataset, name, DataStoreClass::kMaxNameLength + 1)) {
         llMemFree(text);

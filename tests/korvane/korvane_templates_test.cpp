@@ -204,6 +204,17 @@ TEST_F(KorvaneTemplates, LoadVarReadsAVariablesFile)
     EXPECT_EQ(engine->GetLastError(), KORVANE_ERROR_PATH);
 }
 
+// A zero byte (a damaged file) ends its own row only, not the data set.
+TEST_F(KorvaneTemplates, LoadDataSetReadsPastAZeroByte)
+{
+    WriteFile("rows.txt", std::string("<x>\n1\n2\0junk\n3\n", 15));
+    KorvaneClass* engine = MakeEngine();
+    ASSERT_EQ(engine->LoadDataSet(u"d", u"rows.txt"), 1);
+    EXPECT_EQ(engine->GetDataSetRowCount(u"d"), 3);
+    EXPECT_EQ(N(engine->GetDataSetValue(u"d", u"x", 1)), "2");
+    EXPECT_EQ(N(engine->GetDataSetValue(u"d", u"x", 2)), "3");
+}
+
 TEST_F(KorvaneTemplates, LastErrorIsPerFailureAndLogIsPerOperation)
 {
     KorvaneClass* engine = MakeEngine();

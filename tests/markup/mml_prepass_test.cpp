@@ -137,6 +137,14 @@ TEST_F(MMLPrePass, AZeroByteInAVarFileEndsItsLineOnly)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(MMLPrePass, AZeroByteInADataSetFileEndsItsRowOnly)
+{
+    std::u16string rows = WriteFile("rows.txt", std::string("<x>\n1\n2\0junk\n3\n", 15));
+    ASSERT_EQ(Parse(u"<DataSet dataset='d' src='" + rows + u"'/><Label name='{d$x.0}{d$x.1}{d$x.2}'/>"), 1);
+    EXPECT_EQ(Timeline(), "L:123");
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MMLPrePass, DataSetValuesWithoutACellAreTold)
 {
     // A cell is a variable: the data set's name and its column leave room
